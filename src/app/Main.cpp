@@ -1,0 +1,212 @@
+#include "app/Main.h"
+
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include "menu/Options.h"
+#include "menu/LinksMenu.h"
+#include "menu/Procs.h"
+#include "settings/FileChange.h"
+#include "shell/Varkel_ShellRoutines.h"
+#include "ui/application.h"
+#include "ui/controls.h"
+#include "ui/errors.h"
+#include "ui/screen.h"
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+std::unique_ptr<ui::TMenuItem> NewItem(const std::wstring& caption, const std::wstring& name, int tag) {
+  auto item = std::make_unique<ui::TMenuItem>(caption);
+  item->Name = name;
+  item->Tag = tag;
+  return item;
+}
+
+}  // namespace
+
+TMainForm::TMainForm(ui::TComponent* owner) : ui::TForm(owner, L"Pathwick", 459, 314) {
+  MainForm = this;
+  SetShellOwnerWindow(Handle());
+
+  ui::WindowDC screen(nullptr);
+  measuring_dc_.reset(CreateCompatibleDC(screen.get()));
+  measuring_canvas_.SetHandle(measuring_dc_.get());
+  measuring_canvas_.Font.SetSize(8);
+
+  CreateFixedMenu();
+
+  TrayIcon = new TKelmTrayIcon(this);
+  TrayIcon->Name = L"TrayIcon";
+  TrayIcon->SetHint(L"Pathwick");
+  TrayIcon->SetSeparateIcon(true);
+  TrayIcon->OnMouseUp = [this](ui::TComponent* s, TMouseButton b, TShiftState sh, int x, int y) {
+    TrayIconMouseUp(s, b, sh, x, y);
+  };
+
+  PageControl = new ui::TPageControl(this, this, 0, 0, 459, 314);
+  PageControl->Name = L"PageControl";
+  TabSheetLinks = PageControl->AddPage(L"Links");
+  TabSheetLinks->Name = L"TabSheetLinks";
+  TabSheetOptions = PageControl->AddPage(L"Options");
+  TabSheetOptions->Name = L"TabSheetOptions";
+  TabSheetAbout = PageControl->AddPage(L"About");
+  TabSheetAbout->Name = L"TabSheetAbout";
+  PageControl->SetActivePage(TabSheetLinks);
+  PageControl->OnChange = [this](ui::TComponent* s) { PageControlChange(s); };
+
+  CreateLinksPage();
+  CreateOptionsPage();
+  CreateAboutPage();
+
+  OnCloseQuery = [this](ui::TComponent* s, bool& can_close) { FormCloseQuery(s, can_close); };
+  auto route = [this](UINT msg, void (TMainForm::*handler)(ui::TMessage&)) {
+    SetMessageHandler(msg, [this, handler](ui::TMessage& m) { (this->*handler)(m); });
+  };
+  route(WM_QUERYENDSESSION, &TMainForm::WMQueryEndSession);
+  route(WM_ENDSESSION, &TMainForm::WMEndSession);
+  route(WM_DRAWITEM, &TMainForm::WMDrawItem);
+  route(WM_MEASUREITEM, &TMainForm::WMMeasureItem);
+  route(WM_COMMAND, &TMainForm::WMCommand);
+  route(WM_INITMENUPOPUP, &TMainForm::WMInitMenuPopup);
+  route(WM_RBUTTONDOWN, &TMainForm::WMRButtonDown);
+}
+
+TMainForm::~TMainForm() {
+  if (MainForm == this) MainForm = nullptr;
+  SetShellOwnerWindow(nullptr);
+}
+
+void TMainForm::CreateFixedMenu() {
+  M = new ui::TPopupMenu(this);
+  M->Name = L"M";
+  M->AutoPopup = false;
+  Separator = M->Items()->Add(NewItem(L"-", L"Separator", 0));
+  MenuItemLinks = M->Items()->Add(NewItem(L"Links", L"MenuItemLinks", 0));
+  MenuItemSettings = M->Items()->Add(NewItem(L"Settings", L"MenuItemSettings", -1));
+  MenuItemSettings->OnClick = [this](ui::TMenuItem* s) { MenuItemSettingsClick(s); };
+  MenuItemExit = M->Items()->Add(NewItem(L"Exit", L"MenuItemExit", -1));
+  MenuItemExit->OnClick = [this](ui::TMenuItem* s) { MenuItemExitClick(s); };
+}
+
+void TMainForm::FormCreate(ui::TComponent*) {
+  try {
+    // 1. The system image lists, shared with the shell.
+    SHFILEINFOW sfi{};
+    ImageList = reinterpret_cast<HIMAGELIST>(
+        SHGetFileInfoW(L"", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+    ImageListLarge = reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(L"", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX));
+    // 2.
+    LoadOptions();
+    // 3. The measuring font: the stored face when installed, else Tahoma, else
+    // MS Sans Serif. Options.FontName itself stays as stored.
+    if (ui::ScreenFontInstalled(Options.FontName))
+      measuring_canvas_.Font.SetName(Options.FontName);
+    else if (ui::ScreenFontInstalled(L"Tahoma"))
+      measuring_canvas_.Font.SetName(L"Tahoma");
+    else
+      measuring_canvas_.Font.SetName(L"MS Sans Serif");
+    // 4.
+    ItemHeight = ComputeItemHeight();
+    MaxItems = ComputeMaxItems();
+    // 5.
+    CreateOwnerDrawScratch();
+    // 6.
+    BuildRootMenu();
+    BuildLinksMenu();
+    // 7.
+    TrayIcon->SetActive(true);
+    // 8. Start in the tray: the loop minimises the application instead of
+    // showing the form.
+    WindowState = ui::TWindowState::Minimized;
+    // 9, 10.
+    SetOptionsPageFromOptions();
+    // 11, 12.
+    SetUpLinksPage();
+    // 13.
+    FillLinksList();
+    StartLinksWatcher();
+    // 14.
+    CreateFileDrag();
+    // 15. Nothing is pending at start.
+    ButtonApply->SetEnabled(false);
+    // 16.
+    ImageAppIcon->SetIcon(ui::Application().Icon());
+  } catch (const std::exception& e) {
+    ui::Application().HandleException(e);
+  }
+}
+
+void TMainForm::FormCloseQuery(ui::TComponent*, bool& can_close) {
+  can_close = false;
+  ui::Application().Minimize();
+}
+
+void TMainForm::DeferUntilMenuClosed(std::function<void()> work) {
+  if (!tray_menu_open_) {
+    work();
+    return;
+  }
+  deferred_.push_back(std::move(work));
+}
+
+void TMainForm::TrayIconMouseUp(ui::TComponent*, TMouseButton, TShiftState, int x, int y) {
+  SetForegroundWindow(Handle());
+  tray_menu_open_ = true;
+  M->Popup(x, y, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, Handle());
+  tray_menu_open_ = false;
+  PostMessageW(ui::Application().Handle(), WM_USER, 0, 0);
+  // Work that would have changed the open menu under the user runs now.
+  auto work = std::move(deferred_);
+  deferred_.clear();
+  for (auto& w : work) w();
+}
+
+void TMainForm::MenuItemSettingsClick(ui::TMenuItem*) { ui::Application().Restore(); }
+
+void TMainForm::MenuItemExitClick(ui::TMenuItem*) {
+  ui::Application().Terminate();
+  SaveOptions();
+}
+
+void TMainForm::WMQueryEndSession(ui::TMessage& m) { m.Result = 1; }
+
+void TMainForm::WMEndSession(ui::TMessage& m) {
+  m.Result = 0;
+  ui::Application().Terminate();
+  SaveOptions();
+}
+
+void TMainForm::WMCommand(ui::TMessage& m) {
+  if (m.LParam) {  // a control's notification
+    ReflectChildMessage(m.Msg, m.WParam, m.LParam, m.Result);
+    return;
+  }
+  WORD id = LOWORD(m.WParam);
+  ui::TMenuItem* item = M->Items()->Find(id);
+  if (!item && PopupMenuListView) item = PopupMenuListView->Items()->Find(id);
+  if (item) item->Click();
+}
+
+void TMainForm::WMDrawItem(ui::TMessage& m) {
+  auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam);
+  if (dis->CtlType != ODT_MENU) {
+    ReflectChildMessage(m.Msg, m.WParam, m.LParam, m.Result);
+    return;
+  }
+  DrawMenuItem(dis);
+  m.Result = TRUE;
+}
+
+void TMainForm::WMMeasureItem(ui::TMessage& m) {
+  auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(m.LParam);
+  if (mis->CtlType != ODT_MENU) {
+    ReflectChildMessage(m.Msg, m.WParam, m.LParam, m.Result);
+    return;
+  }
+  MeasureMenuItem(mis);
+  m.Result = TRUE;
+}
+
+void TMainForm::WMInitMenuPopup(ui::TMessage& m) { InitMenuPopup(reinterpret_cast<HMENU>(m.WParam)); }

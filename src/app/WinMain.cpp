@@ -1,0 +1,25 @@
+// Program entry: COM and the common controls for the user-interface thread,
+// the application object, the main form, the message loop.
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include "app/Main.h"
+#include "ui/application.h"
+#include "ui/com.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  ui::ComInit com;
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
+  InitCommonControlsEx(&icc);
+  auto& app = ui::Application();
+  app.SetTitle(L"Pathwick");
+  app.Initialize();
+  {
+    auto form = std::make_unique<TMainForm>(nullptr);
+    app.SetMainForm(form.get());
+    form->FormCreate(form.get());
+    app.Run();
+  }
+  return 0;
+}

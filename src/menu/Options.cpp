@@ -1,0 +1,3 @@
+#include "menu/Options.h"
+
+TOptionsType Options;

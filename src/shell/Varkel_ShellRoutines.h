@@ -1,0 +1,134 @@
+#pragma once
+// The program's routines for the Windows shell namespace: identifier lists,
+// display names, icon indexes, path resolution, the special folder tests,
+// folder enumeration, shell verbs, renaming, and shortcut files.
+//
+// Identifier lists are blocks of the shell's task allocator. A list held by
+// one owner is a UniquePidl; a list shared between an enumerated object and
+// the menu items made from it is a SharedPidl, freed by its last holder.
+// Interface references are ComPtr. Everything here runs on the user-interface
+// thread, except the shortcut readers, which initialise COM themselves.
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/com.h"
+
+// ---- identifier lists -------------------------------------------------------
+
+using UniquePidl = ui::CoTaskMem<ITEMIDLIST>;
+struct PidlDeleter {
+  void operator()(ITEMIDLIST* p) const { CoTaskMemFree(p); }
+};
+using SharedPidl = std::shared_ptr<ITEMIDLIST>;
+inline SharedPidl MakeShared(UniquePidl p) { return SharedPidl(p.release(), PidlDeleter{}); }
+
+// A zero-filled block of the task allocator, or null when it refuses.
+void* ShellAlloc(uint32_t size);
+// Size in bytes with the terminator; 0 for null.
+uint32_t ItemIdListSize(const ITEMIDLIST* list);
+// A new list: the items of first (may be null), then those of second, then the
+// terminator. Null when no memory could be had. The inputs are unchanged.
+UniquePidl ConcatItemIdLists(const ITEMIDLIST* first, const ITEMIDLIST* second);
+// A display name as text. A STRRET_WSTR string is freed here.
+std::wstring StrRetToString(STRRET& str, const ITEMIDLIST* list);
+// System image list indexes; -1 when the shell gives none.
+int32_t GetSysIconIndex(const ITEMIDLIST* absolute);
+int32_t GetSysOpenIconIndex(const ITEMIDLIST* absolute);
+// Resolves a file-system path into the folder that contains the object and
+// the object's list relative to it. Null (and folder untouched) when it cannot
+// be resolved; raises ui::OleError when a bind or a name request fails.
+UniquePidl PathToItemIdList(const std::wstring& path, ui::ComPtr<IShellFolder>& folder);
+
+bool IsControlPanel(const ITEMIDLIST* absolute);
+bool IsNetworkNeighborhood(const ITEMIDLIST* absolute);
+bool IsPrinters(const ITEMIDLIST* absolute);
+bool IsRecycleBin(const ITEMIDLIST* absolute);
+
+// ---- folder enumeration -----------------------------------------------------
+
+struct TShellSpaceObject {
+  std::wstring ParsingName;
+  std::wstring InFolderName;
+  std::wstring DisplayName;
+  SharedPidl ItemIdList;  // absolute
+  bool HasSubFolder = false;
+  bool IsFileSystem = false;
+  SharedPidl RelativeIdList;  // relative to the enumerated folder
+  ui::ComPtr<IShellFolder> ShellFolder;
+  int32_t IconIndex = 0;
+  int32_t OpenIconIndex = 0;
+  bool IsFolder = false;  // SFGAO_FOLDER, kept for the two-phase fill
+  bool Completed = false;  // names, bind, attributes and icons filled
+};
+using ShellObjectPtr = std::shared_ptr<TShellSpaceObject>;
+
+// A string list with an object per string: the key is the parsing name.
+struct TShellObjectEntry {
+  std::wstring Key;
+  ShellObjectPtr Object;
+};
+using TShellObjectList = std::vector<TShellObjectEntry>;
+
+// Lists the children of folder: clears list, then appends one complete object
+// per child in the enumerator's order.
+void EnumShellFolder(IShellFolder* folder, const ITEMIDLIST* folder_list, DWORD flags, TShellObjectList& list,
+                     bool folders_only, bool with_icons);
+
+// The cheap first phase of the same listing: per child only the enumeration,
+// the parsing name (the key) and the folder attribute. FillShellSpaceObject
+// later completes one object exactly as EnumShellFolder would have.
+void EnumShellFolderKeys(IShellFolder* folder, const ITEMIDLIST* folder_list, DWORD flags, TShellObjectList& list,
+                         bool folders_only);
+void FillShellSpaceObject(IShellFolder* folder, const ITEMIDLIST* folder_list, TShellSpaceObject& object,
+                          bool with_icons);
+
+// Sorts by key without regard to case (CompareStringW, LOCALE_USER_DEFAULT,
+// NORM_IGNORECASE).
+void SortShellObjectList(TShellObjectList& list);
+
+// ---- shell verbs ------------------------------------------------------------
+
+void InvokeDefaultVerb(IShellFolder* folder, const ITEMIDLIST* relative);
+void InvokeMenuVerb(IShellFolder* folder, const ITEMIDLIST* relative, const std::wstring& verb);
+void OpenPath(const std::wstring& path);
+void InvokeMenuVerbOnPath(const std::wstring& path, const std::wstring& verb);
+void ShellRenameFile(const std::wstring& old_path, const std::wstring& new_path);
+
+// Runs command identifier id (1-based) of a context menu as the shell would;
+// an error raised inside becomes "The system menu for this file could not be
+// created.".
+void RunContextMenuCommand(IContextMenu* menu, UINT id);
+// The owner window of shell dialogs: the main form's window (set by the main
+// form when it is created; null before).
+HWND ShellOwnerWindow();
+void SetShellOwnerWindow(HWND hwnd);
+
+// ---- shortcut files ---------------------------------------------------------
+
+void CreateShortcut(const std::wstring& target, const std::wstring& link_file, const std::wstring& description);
+std::wstring GetShortcutTarget(const std::wstring& link_file);
+std::wstring GetShortcutArguments(const std::wstring& link_file);
+std::wstring GetShortcutWorkingDir(const std::wstring& link_file);
+WORD GetShortcutHotKey(const std::wstring& link_file);
+int GetShortcutShowCmd(const std::wstring& link_file);
+
+// All five properties with one load of the link.
+struct TShortcutInfo {
+  std::wstring Target, Arguments, WorkingDir;
+  WORD HotKey = 0;
+  int ShowCmd = 0;
+};
+TShortcutInfo GetShortcutInfo(const std::wstring& link_file);
+
+std::wstring HotKeyToText(WORD hot_key);
+// "Normal window", "Maximized", "Minimized" for 1, 3, 7; empty otherwise.
+std::wstring ShowCmdToText(int show_cmd);
+std::wstring RemoveFileExt(const std::wstring& path);
+void ListFiles(const std::wstring& folder, std::vector<std::wstring>& list, const std::wstring& pattern,
+               bool read_only, bool hidden, bool system, bool archive);
+std::wstring AddBackslash(const std::wstring& path);

@@ -1,0 +1,282 @@
+#include "support/helpers.h"
+
+#include <shellapi.h>
+
+#include <map>
+
+#include "ui/application.h"
+
+namespace testsupport {
+
+namespace {
+std::wstring Utf8ToWide(const char* s) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, s, -1, nullptr, 0);
+  std::wstring out(n, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s, -1, out.data(), n);
+  if (!out.empty() && out.back() == L'\0') out.pop_back();
+  return out;
+}
+
+// A Unix path of the build (from CMake) as a Windows path through Z:.
+std::wstring UnixToWindows(const std::wstring& unix_path) {
+  std::wstring p = L"Z:" + unix_path;
+  for (auto& c : p)
+    if (c == L'/') c = L'\\';
+  return p;
+}
+}  // namespace
+
+TempDir::TempDir(const std::wstring& prefix) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  static int counter = 0;
+  for (;;) {
+    path_ = std::wstring(temp) + prefix + L"_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+            std::to_wstring(++counter);
+    if (CreateDirectoryW(path_.c_str(), nullptr)) break;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+}
+
+TempDir::~TempDir() { RemoveTree(path_); }
+
+std::wstring TempDir::MakeDir(const std::wstring& relative) {
+  std::wstring full = path_;
+  size_t start = 0;
+  while (start <= relative.size()) {
+    size_t end = relative.find(L'\\', start);
+    if (end == std::wstring::npos) end = relative.size();
+    full += L"\\" + relative.substr(start, end - start);
+    CreateDirectoryW(full.c_str(), nullptr);
+    start = end + 1;
+  }
+  return full;
+}
+
+std::wstring TempDir::MakeFile(const std::wstring& relative, const std::string& content, DWORD attributes) {
+  std::wstring full = path_ + L"\\" + relative;
+  HANDLE h = CreateFileW(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    DWORD written = 0;
+    WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+    CloseHandle(h);
+  }
+  if (attributes != FILE_ATTRIBUTE_NORMAL) SetFileAttributesW(full.c_str(), attributes);
+  return full;
+}
+
+bool RemoveTree(const std::wstring& path) {
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((path + L"\\*").c_str(), &fd);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      std::wstring name = fd.cFileName;
+      if (name == L"." || name == L"..") continue;
+      std::wstring full = path + L"\\" + name;
+      SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        RemoveTree(full);
+      else
+        DeleteFileW(full.c_str());
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+  }
+  RemoveDirectoryW(path.c_str());
+  return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+void PumpMessages(int ms) {
+  DWORD end = GetTickCount() + ms;
+  do {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+  } while (static_cast<int>(end - GetTickCount()) > 0);
+}
+
+bool WaitFor(const std::function<bool()>& cond, int timeout_ms) {
+  DWORD end = GetTickCount() + timeout_ms;
+  while (!cond()) {
+    if (static_cast<int>(end - GetTickCount()) <= 0) return cond();
+    PumpMessages(10);
+  }
+  return true;
+}
+
+std::vector<HWND> OpenPopupMenus(DWORD thread_id) {
+  std::vector<HWND> found;
+  EnumThreadWindows(
+      thread_id,
+      [](HWND hwnd, LPARAM lp) -> BOOL {
+        if (IsWindowVisible(hwnd) && ClassName(hwnd) == L"#32768")
+          reinterpret_cast<std::vector<HWND>*>(lp)->push_back(hwnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+HWND FindOpenPopupMenu(DWORD thread_id) {
+  auto all = OpenPopupMenus(thread_id);
+  return all.empty() ? nullptr : all.back();
+}
+
+HMENU PopupMenuHandle(HWND popup) { return reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0)); }
+
+void SendMenuKey(UINT vk) {
+  HWND popup = FindOpenPopupMenu();
+  if (!popup) return;
+  PostMessageW(popup, WM_KEYDOWN, vk, 1);
+  PostMessageW(popup, WM_KEYUP, vk, 0xC0000001);
+}
+
+namespace {
+std::map<UINT_PTR, TimerScript*>& Scripts() {
+  static std::map<UINT_PTR, TimerScript*> scripts;
+  return scripts;
+}
+}  // namespace
+
+TimerScript::TimerScript(std::vector<std::function<bool()>> steps, int delay_ms) : steps_(std::move(steps)) {
+  timer_ = SetTimer(nullptr, 0, delay_ms, &TimerScript::OnTimer);
+  Scripts()[timer_] = this;
+}
+
+TimerScript::~TimerScript() {
+  KillTimer(nullptr, timer_);
+  Scripts().erase(timer_);
+}
+
+void CALLBACK TimerScript::OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
+  auto it = Scripts().find(id);
+  if (it == Scripts().end()) return;
+  TimerScript* self = it->second;
+  if (self->next_ >= self->steps_.size()) {
+    KillTimer(nullptr, id);
+    return;
+  }
+  size_t index = self->next_++;
+  if (!self->steps_[index]()) self->next_ = self->steps_.size();
+}
+
+std::wstring SaveScreenshot(const std::wstring& name) {
+  std::wstring dir = UnixToWindows(Utf8ToWide(PW_BINARY_DIR)) + L"\\..\\screenshots";
+  CreateDirectoryW(dir.c_str(), nullptr);
+  std::wstring path = dir + L"\\" + name + L".bmp";
+  HDC screen = GetDC(nullptr);
+  int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY | CAPTUREBLT);
+  SelectObject(mem, old);
+  GdiFlush();
+  DWORD row = ((w * 3 + 3) / 4) * 4;
+  DWORD image = row * h;
+  BITMAPFILEHEADER fh{};
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
+  fh.bfSize = fh.bfOffBits + image;
+  bool ok = false;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    DWORD n;
+    ok = WriteFile(file, &fh, sizeof fh, &n, nullptr) && WriteFile(file, &bi.bmiHeader, sizeof bi.bmiHeader, &n, nullptr) &&
+         WriteFile(file, bits, image, &n, nullptr);
+    CloseHandle(file);
+  }
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return ok ? path : std::wstring();
+}
+
+ErrorCapture::ErrorCapture() {
+  ui::Application().OnShowException = [this](const std::wstring& text) { messages_.push_back(text); };
+}
+ErrorCapture::~ErrorCapture() { ui::Application().OnShowException = nullptr; }
+
+std::wstring PathwickExe() { return UnixToWindows(Utf8ToWide(PW_BINARY_DIR)) + L"\\Pathwick.exe"; }
+std::wstring SourcePath(const std::wstring& relative) {
+  return UnixToWindows(Utf8ToWide(PW_SOURCE_DIR)) + L"\\" + relative;
+}
+
+ChildProcess::ChildProcess(const std::wstring& exe, const std::wstring& args) {
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  std::wstring cmd = L"\"" + exe + L"\" " + args;
+  CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_);
+  if (pi_.hProcess) WaitForInputIdle(pi_.hProcess, 10000);
+}
+
+ChildProcess::~ChildProcess() {
+  if (!pi_.hProcess) return;
+  if (Running()) {
+    TerminateProcess(pi_.hProcess, 1);
+    WaitForSingleObject(pi_.hProcess, 5000);
+  }
+  CloseHandle(pi_.hThread);
+  CloseHandle(pi_.hProcess);
+}
+
+bool ChildProcess::Running() const {
+  return pi_.hProcess && WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+bool ChildProcess::WaitExit(int timeout_ms) {
+  return pi_.hProcess && WaitForSingleObject(pi_.hProcess, timeout_ms) == WAIT_OBJECT_0;
+}
+
+DWORD ChildProcess::ExitCode() const {
+  DWORD code = 0;
+  GetExitCodeProcess(pi_.hProcess, &code);
+  return code;
+}
+
+std::vector<HWND> ChildProcess::Windows(bool visible_only) const {
+  struct Ctx {
+    DWORD pid;
+    bool visible_only;
+    std::vector<HWND> found;
+  } ctx{pi_.dwProcessId, visible_only, {}};
+  EnumWindows(
+      [](HWND hwnd, LPARAM lp) -> BOOL {
+        auto* c = reinterpret_cast<Ctx*>(lp);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(hwnd, &pid);
+        if (pid == c->pid && (!c->visible_only || IsWindowVisible(hwnd))) c->found.push_back(hwnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&ctx));
+  return ctx.found;
+}
+
+HWND ChildProcess::FindWindowOfClass(const std::wstring& class_name, bool visible_only) const {
+  for (HWND h : Windows(visible_only))
+    if (ClassName(h) == class_name) return h;
+  return nullptr;
+}
+
+std::wstring ClassName(HWND hwnd) {
+  wchar_t name[256] = {};
+  GetClassNameW(hwnd, name, 256);
+  return name;
+}
+
+std::wstring WindowText(HWND hwnd) {
+  wchar_t text[512] = {};
+  GetWindowTextW(hwnd, text, 512);
+  return text;
+}
+
+}  // namespace testsupport

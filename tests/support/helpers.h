@@ -1,0 +1,111 @@
+#pragma once
+// Helpers the tests share: fixture folders, message pumping, the open popup
+// menu and keyboard input into it, screenshots, captured error boxes, and the
+// real Pathwick.exe as a child process.
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh folder under the temporary folder, removed with everything in it
+// when the object goes.
+class TempDir {
+ public:
+  explicit TempDir(const std::wstring& prefix = L"pw");
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::wstring& Path() const { return path_; }
+  // Full path of a name inside the folder.
+  std::wstring operator/(const std::wstring& name) const { return path_ + L"\\" + name; }
+  // Creates a subfolder (and its parents) and returns its full path.
+  std::wstring MakeDir(const std::wstring& relative);
+  // Creates a file with the given bytes and attributes; returns its full path.
+  std::wstring MakeFile(const std::wstring& relative, const std::string& content = "x",
+                        DWORD attributes = FILE_ATTRIBUTE_NORMAL);
+
+ private:
+  std::wstring path_;
+};
+
+// Removes a folder tree; true when it is gone.
+bool RemoveTree(const std::wstring& path);
+
+// Handles the thread's messages for about ms milliseconds.
+void PumpMessages(int ms);
+// Handles messages until cond() holds or timeout_ms passes; returns cond().
+bool WaitFor(const std::function<bool()>& cond, int timeout_ms = 5000);
+
+// The visible popup menu window ("#32768") of this thread, or null.
+HWND FindOpenPopupMenu(DWORD thread_id = GetCurrentThreadId());
+// All visible popup menu windows of the thread, outermost first.
+std::vector<HWND> OpenPopupMenus(DWORD thread_id = GetCurrentThreadId());
+// The menu shown by a popup menu window (MN_GETHMENU).
+HMENU PopupMenuHandle(HWND popup);
+// A key press into the open menu (WM_KEYDOWN / WM_KEYUP to its window).
+void SendMenuKey(UINT vk);
+
+// Runs the steps one after another on a timer of this thread, each after
+// delay_ms, so that they run inside a modal loop (an open popup menu)
+// started after this call. Steps run until one returns false or all ran.
+class TimerScript {
+ public:
+  explicit TimerScript(std::vector<std::function<bool()>> steps, int delay_ms = 150);
+  ~TimerScript();
+  bool Done() const { return next_ >= steps_.size(); }
+  size_t StepsRun() const { return next_; }
+
+ private:
+  static void CALLBACK OnTimer(HWND, UINT, UINT_PTR id, DWORD);
+  std::vector<std::function<bool()>> steps_;
+  size_t next_ = 0;
+  UINT_PTR timer_ = 0;
+};
+
+// Saves what the display shows into <build>/screenshots/<name>.bmp (the test
+// script converts them to PNG). Returns the path, or empty on failure.
+std::wstring SaveScreenshot(const std::wstring& name);
+
+// While alive, the application's error box is not shown: its texts are kept.
+class ErrorCapture {
+ public:
+  ErrorCapture();
+  ~ErrorCapture();
+  const std::vector<std::wstring>& Messages() const { return messages_; }
+
+ private:
+  std::vector<std::wstring> messages_;
+};
+
+// The built Pathwick.exe (next to the tests' folder).
+std::wstring PathwickExe();
+// The Windows path of a file in the source tree.
+std::wstring SourcePath(const std::wstring& relative);
+
+// A child process, ended (if still running) when the object goes.
+class ChildProcess {
+ public:
+  ChildProcess(const std::wstring& exe, const std::wstring& args = L"");
+  ~ChildProcess();
+  DWORD Pid() const { return pi_.dwProcessId; }
+  HANDLE Process() const { return pi_.hProcess; }
+  bool Running() const;
+  // Waits for the end; true when it ended in time.
+  bool WaitExit(int timeout_ms);
+  DWORD ExitCode() const;
+  // Top-level windows of the process, with their class names.
+  std::vector<HWND> Windows(bool visible_only = false) const;
+  HWND FindWindowOfClass(const std::wstring& class_name, bool visible_only = false) const;
+
+ private:
+  PROCESS_INFORMATION pi_{};
+};
+
+std::wstring ClassName(HWND hwnd);
+std::wstring WindowText(HWND hwnd);
+
+}  // namespace testsupport
