@@ -23,10 +23,13 @@ pw_ensure_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $PW_PACKAGES >/dev/null
 }
 
-# pw_build ARCH [TARGETS...]: configure and build build/ARCH.
+# pw_build ARCH [TARGETS...]: configure and build build/ARCH (or
+# build/ARCH-$PW_BUILD_TAG when PW_BUILD_TAG is set, for side-by-side work).
+pw_build_dir() { echo "$PW_ROOT/build/$1${PW_BUILD_TAG:+-$PW_BUILD_TAG}"; }
 pw_build() {
   local arch=$1; shift
-  local dir="$PW_ROOT/build/$arch"
+  local dir
+  dir=$(pw_build_dir "$arch")
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S "$PW_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$PW_ROOT/cmake/toolchain-$arch.cmake" >/dev/null || return 1
@@ -79,7 +82,8 @@ REG
   /usr/lib/wine/wine64 regedit /S "$(winepath -w "$reg" 2>/dev/null)" </dev/null >/dev/null 2>&1
   /usr/lib/wine/wine64 cmd.exe /c exit </dev/null >/dev/null 2>&1
   # Keep the desktop process alive for the whole run, away from any pipe.
-  local keep="$PW_ROOT/build/x86_64/tests/pw_keepalive.exe"
+  local keep
+  keep="$(pw_build_dir x86_64)/tests/pw_keepalive.exe"
   if [ -f "$keep" ]; then
     /usr/lib/wine/wine64 "$keep" </dev/null >/dev/null 2>&1 &
     PW_KEEPALIVE_PID=$!
