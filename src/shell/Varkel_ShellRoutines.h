@@ -3,11 +3,23 @@
 // display names, icon indexes, path resolution, the special folder tests,
 // folder enumeration, shell verbs, renaming, and shortcut files.
 //
-// Identifier lists are blocks of the shell's task allocator. A list held by
-// one owner is a UniquePidl; a list shared between an enumerated object and
-// the menu items made from it is a SharedPidl, freed by its last holder.
-// Interface references are ComPtr. Everything here runs on the user-interface
-// thread, except the shortcut readers, which initialise COM themselves.
+// Ownership of identifier lists. Every list is a block of the shell's task
+// allocator (CoTaskMemAlloc / CoTaskMemFree). A list with one holder is a
+// UniquePidl: a move-only owner that frees the block when it goes, so a list
+// that an error skips past is freed all the same. A list that outlives the
+// call that made it is shared: the enumerated TShellSpaceObject holds its
+// absolute and relative lists as SharedPidl (a shared_ptr whose deleter is
+// CoTaskMemFree), and the menu item made from the object copies those
+// SharedPidl values rather than the bytes. Whichever of them goes last (the
+// object in a continuation list, or the menu item when the menu is rebuilt)
+// frees the block, exactly once; none of them can see it freed early. Raw
+// ITEMIDLIST pointers passed into these routines are borrowed for the call
+// only and never freed by the callee. Interface references are ComPtr, one
+// reference per holder.
+//
+// Threads: everything here runs on the user-interface thread (the file-type
+// icon cache and the owner window are not guarded), except the shortcut
+// routines, which initialise COM themselves and may run on any thread.
 
 #include <windows.h>
 #include <shlobj.h>
@@ -87,12 +99,17 @@ void EnumShellFolderKeys(IShellFolder* folder, const ITEMIDLIST* folder_list, DW
 void FillShellSpaceObject(IShellFolder* folder, const ITEMIDLIST* folder_list, TShellSpaceObject& object,
                           bool with_icons);
 
+// Forgets the icon indexes kept by file type (FillShellSpaceObject's cache).
+void ResetFileTypeIconCache();
+
 // Sorts by key without regard to case (CompareStringW, LOCALE_USER_DEFAULT,
 // NORM_IGNORECASE).
 void SortShellObjectList(TShellObjectList& list);
 
 // ---- shell verbs ------------------------------------------------------------
 
+// Both raise ui::OleError when GetUIObjectOf or QueryContextMenu fails; they
+// run nothing, quietly, when there is no default item / no item of that text.
 void InvokeDefaultVerb(IShellFolder* folder, const ITEMIDLIST* relative);
 void InvokeMenuVerb(IShellFolder* folder, const ITEMIDLIST* relative, const std::wstring& verb);
 void OpenPath(const std::wstring& path);
@@ -103,6 +120,15 @@ void ShellRenameFile(const std::wstring& old_path, const std::wstring& new_path)
 // an error raised inside becomes "The system menu for this file could not be
 // created.".
 void RunContextMenuCommand(IContextMenu* menu, UINT id);
+// The same two searches on a context menu handler already obtained: fill an
+// off-screen popup menu from it (identifiers 1..0x7FFF), then run its enabled
+// default item, or the first top-level item whose text, less its first "&",
+// equals verb exactly.
+void InvokeDefaultVerbOf(IContextMenu* menu);
+void InvokeMenuVerbOf(IContextMenu* menu, const std::wstring& verb);
+// The command identifier of the first top-level item of popup whose text less
+// its first "&" equals verb; 0 when none matches or it opens a submenu.
+UINT FindMenuVerb(HMENU popup, const std::wstring& verb);
 // The owner window of shell dialogs: the main form's window (set by the main
 // form when it is created; null before).
 HWND ShellOwnerWindow();

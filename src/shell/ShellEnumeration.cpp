@@ -1,0 +1,152 @@
+// Folder enumeration into TShellSpaceObject lists.
+//
+// EnumShellFolder asks the shell, per child, for three names, a bind, the
+// attributes and (with icons) one or two icon indexes. That costs little for
+// the names but much for the icons (milliseconds per child), so the menu
+// engine uses two phases instead: EnumShellFolderKeys collects only what it
+// needs to sort and cut a folder's list (the parsing name, and the folder bit
+// when folders only are wanted), and FillShellSpaceObject completes just the
+// objects that become menu items. A completed object holds exactly what
+// EnumShellFolder would have given it, with one saving: an ordinary file whose
+// icon comes from its type takes the index from a cache by extension.
+#include <algorithm>
+#include <map>
+
+#include "shell/ShellInternal.h"
+#include "shell/Varkel_ShellRoutines.h"
+#include "ui/strings.h"
+
+namespace {
+
+constexpr SFGAOF kAttributeMask = SFGAO_HASSUBFOLDER | SFGAO_FILESYSTEM | SFGAO_FOLDER | SFGAO_FILESYSANCESTOR;
+
+// Extensions whose files carry icons of their own (or whose icon the shell
+// works out per file): never taken from the cache.
+const wchar_t* const kOwnIconTypes[] = {L"exe", L"lnk", L"ico", L"cur", L"ani", L"scr",
+                                        L"cpl", L"url", L"msc", L"pif"};
+
+std::map<std::wstring, int32_t>& TypeIconCache() {
+  static std::map<std::wstring, int32_t> cache;
+  return cache;
+}
+
+// The lower-case extension (no dot) of a path's file name; empty when none.
+std::wstring ExtensionOf(const std::wstring& path) {
+  auto name_start = path.find_last_of(L"\\:/");
+  name_start = name_start == std::wstring::npos ? 0 : name_start + 1;
+  auto dot = path.rfind(L'.');
+  if (dot == std::wstring::npos || dot < name_start) return {};
+  return ui::AsciiLower(path.substr(dot + 1));
+}
+
+// The icon index shared by every file of this extension, or -1 when the type
+// does not decide the icon (or the shell gives none for it).
+int32_t TypeIconIndex(const std::wstring& ext) {
+  if (ext.empty()) return -1;
+  for (auto* own : kOwnIconTypes)
+    if (ext == own) return -1;
+  auto& cache = TypeIconCache();
+  auto it = cache.find(ext);
+  if (it != cache.end()) return it->second;
+  SHFILEINFOW info{};
+  std::wstring name = L"file." + ext;
+  int32_t index = -1;
+  if (SHGetFileInfoW(name.c_str(), FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
+                     SHGFI_USEFILEATTRIBUTES | SHGFI_SYSICONINDEX))
+    index = info.iIcon;
+  cache.emplace(ext, index);
+  return index;
+}
+
+SFGAOF AttributesOf(IShellFolder* folder, const ITEMIDLIST* child, SFGAOF mask) {
+  SFGAOF attrs = mask;
+  const ITEMIDLIST* children[1] = {child};
+  // A failed request is taken as "no attribute set": the variable may still
+  // hold the requested mask, which would make a plain file a folder.
+  if (FAILED(folder->GetAttributesOf(1, children, &attrs))) return 0;
+  return attrs;
+}
+
+// Everything after the parsing name, in EnumShellFolder's order: the other
+// two names, the bind, the attributes, the absolute list and the icons.
+void Complete(IShellFolder* folder, const ITEMIDLIST* folder_list, TShellSpaceObject& object,
+              const ITEMIDLIST* relative, bool with_icons, bool type_icons) {
+  shell_detail::DisplayNameOf(folder, relative, SHGDN_INFOLDER, object.InFolderName);
+  shell_detail::DisplayNameOf(folder, relative, SHGDN_NORMAL, object.DisplayName);
+
+  ui::ComPtr<IShellFolder> child_folder;
+  if (folder->BindToObject(relative, nullptr, IID_PPV_ARGS(child_folder.GetAddressOf())) == S_OK)
+    object.ShellFolder = child_folder;
+
+  SFGAOF attrs = AttributesOf(folder, relative, kAttributeMask);
+  object.HasSubFolder = (attrs & SFGAO_HASSUBFOLDER) != 0;
+  object.IsFileSystem = (attrs & SFGAO_FILESYSTEM) != 0;
+  object.IsFolder = (attrs & SFGAO_FOLDER) != 0;
+
+  if (UniquePidl absolute = ConcatItemIdLists(folder_list, relative)) object.ItemIdList = MakeShared(std::move(absolute));
+
+  if (with_icons) {
+    int32_t index = -1;
+    bool ordinary_file = type_icons && object.IsFileSystem && !object.IsFolder && !object.ShellFolder;
+    if (ordinary_file) index = TypeIconIndex(ExtensionOf(object.ParsingName));
+    if (index < 0) index = GetSysIconIndex(object.ItemIdList.get());
+    object.IconIndex = index;
+    object.OpenIconIndex = object.ShellFolder ? GetSysOpenIconIndex(object.ItemIdList.get()) : index;
+  }
+  object.Completed = true;
+}
+
+}  // namespace
+
+void ResetFileTypeIconCache() { TypeIconCache().clear(); }
+
+void EnumShellFolder(IShellFolder* folder, const ITEMIDLIST* folder_list, DWORD flags, TShellObjectList& list,
+                     bool folders_only, bool with_icons) {
+  list.clear();
+  if (!folder) return;
+  ui::ComPtr<IEnumIDList> items;
+  folder->EnumObjects(nullptr, flags, items.GetAddressOf());
+  if (!items) return;
+  for (;;) {
+    UniquePidl child;
+    if (items->Next(1, reinterpret_cast<LPITEMIDLIST*>(child.put()), nullptr) != S_OK || !child) break;
+    auto object = std::make_shared<TShellSpaceObject>();
+    shell_detail::DisplayNameOf(folder, child.get(), SHGDN_FORPARSING, object->ParsingName);
+    Complete(folder, folder_list, *object, child.get(), with_icons, false);
+    object->RelativeIdList = MakeShared(std::move(child));
+    if (!folders_only || object->IsFolder) list.push_back({object->ParsingName, std::move(object)});
+  }
+}
+
+void EnumShellFolderKeys(IShellFolder* folder, const ITEMIDLIST* /*folder_list*/, DWORD flags,
+                         TShellObjectList& list, bool folders_only) {
+  list.clear();
+  if (!folder) return;
+  ui::ComPtr<IEnumIDList> items;
+  folder->EnumObjects(nullptr, flags, items.GetAddressOf());
+  if (!items) return;
+  for (;;) {
+    UniquePidl child;
+    if (items->Next(1, reinterpret_cast<LPITEMIDLIST*>(child.put()), nullptr) != S_OK || !child) break;
+    auto object = std::make_shared<TShellSpaceObject>();
+    shell_detail::DisplayNameOf(folder, child.get(), SHGDN_FORPARSING, object->ParsingName);
+    if (folders_only) {
+      object->IsFolder = (AttributesOf(folder, child.get(), SFGAO_FOLDER) & SFGAO_FOLDER) != 0;
+      if (!object->IsFolder) continue;
+    }
+    object->RelativeIdList = MakeShared(std::move(child));
+    list.push_back({object->ParsingName, std::move(object)});
+  }
+}
+
+void FillShellSpaceObject(IShellFolder* folder, const ITEMIDLIST* folder_list, TShellSpaceObject& object,
+                          bool with_icons) {
+  if (object.Completed || !folder || !object.RelativeIdList) return;
+  Complete(folder, folder_list, object, object.RelativeIdList.get(), with_icons, true);
+}
+
+void SortShellObjectList(TShellObjectList& list) {
+  std::stable_sort(list.begin(), list.end(), [](const TShellObjectEntry& a, const TShellObjectEntry& b) {
+    return ui::CompareTextLocale(a.Key, b.Key) < 0;
+  });
+}

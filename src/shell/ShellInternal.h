@@ -1,0 +1,18 @@
+#pragma once
+// Helpers shared by the shell routine files; not for use outside src/shell.
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <string>
+
+namespace shell_detail {
+
+// ANSI text of the system code page, up to its first zero or max_bytes.
+std::wstring AnsiToWide(const char* text, size_t max_bytes);
+
+// One display name of a child; true (and name set) only when the shell
+// answered S_OK.
+bool DisplayNameOf(IShellFolder* folder, const ITEMIDLIST* child, SHGDNF kind, std::wstring& name);
+
+}  // namespace shell_detail

@@ -1,0 +1,112 @@
+// Shell verbs: an object's context menu is built off screen only to find one
+// command in it and run that command; renaming goes through the shell's file
+// operation so that its own messages and undo apply.
+#include "shell/Varkel_ShellRoutines.h"
+
+#include <shellapi.h>
+
+#include "ui/application.h"
+#include "ui/errors.h"
+#include "ui/handles.h"
+#include "ui/strings.h"
+
+namespace {
+
+constexpr UINT kFirstCommand = 1;
+constexpr UINT kLastCommand = 0x7FFF;
+
+ui::ComPtr<IContextMenu> ContextMenuOf(IShellFolder* folder, const ITEMIDLIST* relative) {
+  ui::ComPtr<IContextMenu> menu;
+  const ITEMIDLIST* children[1] = {relative};
+  ui::OleCheck(folder->GetUIObjectOf(ShellOwnerWindow(), 1, children, IID_IContextMenu, nullptr,
+                                     reinterpret_cast<void**>(menu.GetAddressOf())));
+  return menu;
+}
+
+// The handler's commands in a fresh popup menu; an empty owner when no popup
+// menu could be had.
+ui::UniqueMenu FillPopup(IContextMenu* menu) {
+  ui::UniqueMenu popup(CreatePopupMenu());
+  if (!popup) return popup;
+  ui::OleCheck(menu->QueryContextMenu(popup.get(), 0, kFirstCommand, kLastCommand, CMF_NORMAL));
+  return popup;
+}
+
+bool IsCommand(UINT id) { return id >= kFirstCommand && id <= kLastCommand; }
+
+}  // namespace
+
+void RunContextMenuCommand(IContextMenu* menu, UINT id) {
+  CMINVOKECOMMANDINFO info{};
+  info.cbSize = sizeof info;
+  info.hwnd = ShellOwnerWindow();
+  info.lpVerb = reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(id - 1));
+  info.nShow = SW_SHOWNORMAL;
+  try {
+    menu->InvokeCommand(&info);  // the shell reports its own failures
+  } catch (...) {
+    throw ui::Error(L"The system menu for this file could not be created.");
+  }
+}
+
+UINT FindMenuVerb(HMENU popup, const std::wstring& verb) {
+  int count = GetMenuItemCount(popup);
+  wchar_t text[MAX_PATH];
+  for (int i = 0; i < count; ++i) {
+    text[0] = 0;
+    GetMenuStringW(popup, i, text, MAX_PATH, MF_BYPOSITION);
+    if (ui::StripFirstAmpersand(text) != verb) continue;
+    UINT id = GetMenuItemID(popup, i);  // 0xFFFFFFFF for an item that opens a submenu
+    return IsCommand(id) ? id : 0;
+  }
+  return 0;
+}
+
+void InvokeDefaultVerbOf(IContextMenu* menu) {
+  ui::UniqueMenu popup = FillPopup(menu);
+  if (!popup) return;
+  UINT id = GetMenuDefaultItem(popup.get(), FALSE, 0);
+  if (id == static_cast<UINT>(-1) || !IsCommand(id)) return;
+  RunContextMenuCommand(menu, id);
+}
+
+void InvokeMenuVerbOf(IContextMenu* menu, const std::wstring& verb) {
+  ui::UniqueMenu popup = FillPopup(menu);
+  if (!popup) return;
+  if (UINT id = FindMenuVerb(popup.get(), verb)) RunContextMenuCommand(menu, id);
+}
+
+void InvokeDefaultVerb(IShellFolder* folder, const ITEMIDLIST* relative) {
+  InvokeDefaultVerbOf(ContextMenuOf(folder, relative).Get());
+}
+
+void InvokeMenuVerb(IShellFolder* folder, const ITEMIDLIST* relative, const std::wstring& verb) {
+  InvokeMenuVerbOf(ContextMenuOf(folder, relative).Get(), verb);
+}
+
+void OpenPath(const std::wstring& path) {
+  ui::ComPtr<IShellFolder> folder;
+  UniquePidl relative = PathToItemIdList(path, folder);
+  if (!relative) return;
+  InvokeDefaultVerb(folder.Get(), relative.get());
+}
+
+void InvokeMenuVerbOnPath(const std::wstring& path, const std::wstring& verb) {
+  ui::ComPtr<IShellFolder> folder;
+  UniquePidl relative = PathToItemIdList(path, folder);
+  if (!relative) return;
+  InvokeMenuVerb(folder.Get(), relative.get(), verb);
+}
+
+void ShellRenameFile(const std::wstring& old_path, const std::wstring& new_path) {
+  // Each string gets a second terminator behind its own (c_str adds one more).
+  std::wstring from = old_path + L'\0';
+  std::wstring to = new_path + L'\0';
+  SHFILEOPSTRUCTW op{};
+  op.hwnd = ui::Application().Handle();
+  op.wFunc = FO_RENAME;
+  op.pFrom = from.c_str();
+  op.pTo = to.c_str();
+  op.fFlags = FOF_NOCONFIRMATION | FOF_ALLOWUNDO;
+  SHFileOperationW(&op);  // the shell shows its own messages; nothing to report
+}

@@ -1,0 +1,177 @@
+// Shortcut files through the shell link object, the text of a hot key, and
+// the small file-name and folder-listing helpers of the Links page.
+//
+// Every call makes its own shell link object and initialises COM around its
+// work (balanced: the thread's COM count is the same before and after), so
+// these routines may run on any thread.
+#include "shell/Varkel_ShellRoutines.h"
+
+#include <shellapi.h>
+
+#include "ui/handles.h"
+#include "ui/strings.h"
+
+namespace {
+
+constexpr int kTextSize = MAX_PATH;
+
+// A shell link object loaded from link_file, or null when there is no link
+// object or the file cannot be loaded as a shortcut.
+ui::ComPtr<IShellLinkW> LoadLink(const std::wstring& link_file) {
+  ui::ComPtr<IShellLinkW> link;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_PPV_ARGS(link.GetAddressOf()))))
+    return {};
+  ui::ComPtr<IPersistFile> file;
+  if (FAILED(link.As(&file))) return {};
+  if (FAILED(file->Load(link_file.c_str(), STGM_READ))) return {};
+  return link;
+}
+
+// The reader's text buffer: 260 blanks, trimmed after the call, so that the
+// zero the shell writes and everything behind it go, and so do blanks around
+// the value itself.
+template <typename Call>
+std::wstring ReadText(Call call) {
+  std::wstring buffer(kTextSize, L' ');
+  if (FAILED(call(buffer.data(), kTextSize))) return {};
+  return ui::TrimControl(buffer);
+}
+
+std::wstring ReadTarget(IShellLinkW* link) {
+  return ReadText([link](wchar_t* b, int n) {
+    WIN32_FIND_DATAW data{};
+    return link->GetPath(b, n, &data, SLGP_UNCPRIORITY);
+  });
+}
+std::wstring ReadArguments(IShellLinkW* link) {
+  return ReadText([link](wchar_t* b, int n) { return link->GetArguments(b, n); });
+}
+std::wstring ReadWorkingDir(IShellLinkW* link) {
+  return ReadText([link](wchar_t* b, int n) { return link->GetWorkingDirectory(b, n); });
+}
+WORD ReadHotKey(IShellLinkW* link) {
+  WORD key = 0;
+  return SUCCEEDED(link->GetHotkey(&key)) ? key : 0;
+}
+int ReadShowCmd(IShellLinkW* link) {
+  int cmd = 0;
+  return SUCCEEDED(link->GetShowCmd(&cmd)) ? cmd : 0;
+}
+
+template <typename T, typename Read>
+T ReadOne(const std::wstring& link_file, Read read) {
+  ui::ComInit com;
+  ui::ComPtr<IShellLinkW> link = LoadLink(link_file);
+  if (!link) return T{};
+  return read(link.Get());
+}
+
+}  // namespace
+
+void CreateShortcut(const std::wstring& target, const std::wstring& link_file, const std::wstring& description) {
+  ui::ComInit com;
+  ui::ComPtr<IShellLinkW> link;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(link.GetAddressOf()))))
+    return;
+  link->SetPath(target.c_str());
+  link->SetDescription(description.c_str());
+  ui::ComPtr<IPersistFile> file;
+  if (FAILED(link.As(&file))) return;
+  file->Save(link_file.c_str(), TRUE);  // a shortcut that cannot be saved is simply not written
+}
+
+std::wstring GetShortcutTarget(const std::wstring& link_file) {
+  return ReadOne<std::wstring>(link_file, ReadTarget);
+}
+std::wstring GetShortcutArguments(const std::wstring& link_file) {
+  return ReadOne<std::wstring>(link_file, ReadArguments);
+}
+std::wstring GetShortcutWorkingDir(const std::wstring& link_file) {
+  return ReadOne<std::wstring>(link_file, ReadWorkingDir);
+}
+WORD GetShortcutHotKey(const std::wstring& link_file) { return ReadOne<WORD>(link_file, ReadHotKey); }
+int GetShortcutShowCmd(const std::wstring& link_file) { return ReadOne<int>(link_file, ReadShowCmd); }
+
+TShortcutInfo GetShortcutInfo(const std::wstring& link_file) {
+  return ReadOne<TShortcutInfo>(link_file, [](IShellLinkW* link) {
+    TShortcutInfo info;
+    info.Target = ReadTarget(link);
+    info.Arguments = ReadArguments(link);
+    info.WorkingDir = ReadWorkingDir(link);
+    info.HotKey = ReadHotKey(link);
+    info.ShowCmd = ReadShowCmd(link);
+    return info;
+  });
+}
+
+std::wstring HotKeyToText(WORD hot_key) {
+  static const wchar_t* const kMoves[] = {L"Space", L"PgUp", L"PgDn", L"End",  L"Home",
+                                          L"Left",  L"Up",   L"Right", L"Down"};
+  const UINT vk = LOBYTE(hot_key);
+  const BYTE mods = HIBYTE(hot_key);
+  std::wstring name;
+  if (vk == 0x08) name = L"BkSp";
+  else if (vk == 0x09) name = L"Tab";
+  else if (vk == 0x0D) name = L"Enter";
+  else if (vk == 0x1B) name = L"Esc";
+  else if (vk >= 0x20 && vk <= 0x28) name = kMoves[vk - 0x20];
+  else if (vk == 0x2D) name = L"Ins";
+  else if (vk == 0x2E) name = L"Del";
+  else if (vk >= 0x30 && vk <= 0x39) name = static_cast<wchar_t>(L'0' + (vk - 0x30));
+  else if (vk >= 0x41 && vk <= 0x5A) name = static_cast<wchar_t>(L'A' + (vk - 0x41));
+  else if (vk >= 0x60 && vk <= 0x69) name = static_cast<wchar_t>(L'0' + (vk - 0x60));
+  else if (vk >= 0x70 && vk <= 0x87) name = L"F" + std::to_wstring(vk - 0x70 + 1);
+  else if (vk != 0) {
+    UINT scan = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
+    wchar_t text[64] = {};
+    int n = GetKeyNameTextW(static_cast<LONG>(scan << 16), text, 64);
+    if (n == 1) name.assign(text, 1);
+  }
+  if (name.empty()) return {};
+  std::wstring out;
+  if (mods & HOTKEYF_SHIFT) out += L"Shift+";
+  if (mods & HOTKEYF_CONTROL) out += L"Ctrl+";
+  if (mods & HOTKEYF_ALT) out += L"Alt+";
+  return out + name;
+}
+
+std::wstring ShowCmdToText(int show_cmd) {
+  switch (show_cmd) {
+    case SW_SHOWNORMAL: return L"Normal window";
+    case SW_SHOWMAXIMIZED: return L"Maximized";
+    case SW_SHOWMINNOACTIVE: return L"Minimized";
+    default: return {};
+  }
+}
+
+std::wstring RemoveFileExt(const std::wstring& path) {
+  auto sep = path.find_last_of(L"\\:");
+  std::wstring name = sep == std::wstring::npos ? path : path.substr(sep + 1);
+  auto dot = name.rfind(L'.');
+  if (dot != std::wstring::npos) name.erase(dot);
+  return name;
+}
+
+std::wstring AddBackslash(const std::wstring& path) {
+  if (!path.empty() && path.back() == L'\\') return path;
+  return path + L'\\';
+}
+
+void ListFiles(const std::wstring& folder, std::vector<std::wstring>& list, const std::wstring& pattern,
+               bool read_only, bool hidden, bool system, bool archive) {
+  list.clear();
+  DWORD mask = (read_only ? FILE_ATTRIBUTE_READONLY : 0) | (hidden ? FILE_ATTRIBUTE_HIDDEN : 0) |
+               (system ? FILE_ATTRIBUTE_SYSTEM : 0) | (archive ? FILE_ATTRIBUTE_ARCHIVE : 0);
+  constexpr DWORD kExcluding =
+      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | 0x08 /* volume label */ | FILE_ATTRIBUTE_DIRECTORY;
+  const std::wstring spec = AddBackslash(folder) + pattern;
+  WIN32_FIND_DATAW data{};
+  ui::UniqueFind find(FindFirstFileW(spec.c_str(), &data));
+  if (!find) return;
+  do {
+    if (data.dwFileAttributes & kExcluding & ~mask) continue;
+    if (data.cFileName[0] == L'.') continue;
+    list.emplace_back(data.cFileName);
+  } while (FindNextFileW(find.get(), &data));
+}
