@@ -1,0 +1,130 @@
+// Owner drawing of the tray menu. Every item except the separators is
+// owner-drawn: Windows asks the main form for its size and has it paint the
+// item. Icons are rendered once per icon index and colour into 16 x 16
+// bitmaps (NormalIconBitmaps on clMenu, SelectedIconBitmaps on clHighlight)
+// and only copied afterwards, so painting a submenu never asks the shell or
+// the image list anything.
+#include <windows.h>
+#include <commctrl.h>
+
+#include "app/Main.h"
+#include "menu/Options.h"
+#include "menu/Procs.h"
+#include "ui/application.h"
+
+std::array<std::unique_ptr<ui::TBitmap>, menutext::IconTableSize> NormalIconBitmaps;
+std::array<std::unique_ptr<ui::TBitmap>, menutext::IconTableSize> SelectedIconBitmaps;
+ui::TIcon ScratchIcon;
+std::unique_ptr<ui::TBitmap> ScratchBitmap;
+
+namespace {
+
+COLORREF ClMenu() { return ui::SysColor(COLOR_MENU); }
+COLORREF ClHighlight() { return ui::SysColor(COLOR_HIGHLIGHT); }
+
+// The item of the tray menu with this command identifier, or null.
+ui::TMenuItem* TrayMenuItem(UINT id) {
+  if (!MainForm || !MainForm->M || id > 0xFFFF) return nullptr;
+  return MainForm->M->Items()->Find(static_cast<WORD>(id));
+}
+
+// Makes table[index] once.
+void EnsureIconBitmap(std::array<std::unique_ptr<ui::TBitmap>, menutext::IconTableSize>& table, int index, COLORREF colour) {
+  if (index < 0 || index >= menutext::IconTableSize || table[index]) return;
+  auto bitmap = std::make_unique<ui::TBitmap>();
+  MakeIconBitmap(colour, index, *bitmap);
+  table[index] = std::move(bitmap);
+}
+
+int ApplicationIconWidth() {
+  HICON icon = ui::Application().Icon();
+  ICONINFO info{};
+  if (!icon || !GetIconInfo(icon, &info)) return GetSystemMetrics(SM_CXICON);
+  ui::UniqueBitmap colour(info.hbmColor), mask(info.hbmMask);
+  BITMAP bm{};
+  GetObjectW(colour ? colour.get() : mask.get(), sizeof bm, &bm);
+  return bm.bmWidth;
+}
+
+}  // namespace
+
+void CreateOwnerDrawScratch() {
+  ScratchIcon.Adopt(nullptr);
+  ScratchBitmap = std::make_unique<ui::TBitmap>(32, 32);
+}
+
+void MakeIconBitmap(COLORREF colour, int icon_index, ui::TBitmap& bitmap) {
+  if (!ScratchBitmap) CreateOwnerDrawScratch();
+  HIMAGELIST images = MainForm ? MainForm->ImageList : nullptr;
+  ScratchIcon.Adopt(images ? ImageList_GetIcon(images, icon_index, ILD_NORMAL) : nullptr);
+  ui::TCanvas& scratch = ScratchBitmap->Canvas();
+  scratch.BrushColor = colour;
+  scratch.FillRect(RECT{0, 0, ScratchBitmap->Width(), ScratchBitmap->Height()});
+  scratch.DrawIcon(0, 0, ScratchIcon.Handle());
+  bitmap.SetSize(16, 16);
+  // Stretched through a DC of the moment: the cached bitmaps keep no DC.
+  ui::WindowDC screen(nullptr);
+  ui::UniqueMemDC dc(CreateCompatibleDC(screen.get()));
+  ui::SelectScope select(dc.get(), bitmap.Handle());
+  ui::TCanvas target(dc.get());
+  target.StretchDraw(RECT{0, 0, 16, 16}, scratch.Handle(), ScratchBitmap->Width(), ScratchBitmap->Height());
+}
+
+void MakeOwnerDrawn(ui::TMenuItem* item) {
+  for (int i = 0; i < item->Count(); ++i) {
+    ui::TMenuItem* child = item->Item(i);
+    MakeOwnerDrawn(child);
+    if (child->IsLine()) continue;  // separators stay plain
+    if (child->Tag >= 0) {
+      EnsureIconBitmap(NormalIconBitmaps, child->Tag, ClMenu());
+      EnsureIconBitmap(SelectedIconBitmaps, child->ShortCut, ClHighlight());
+    }
+    child->SetOwnerDraw(true);
+  }
+}
+
+void MeasureMenuItem(MEASUREITEMSTRUCT* mis) {
+  ui::TMenuItem* item = TrayMenuItem(mis->itemID);
+  if (!item) return;
+  mis->itemWidth = MainForm->MeasuringCanvas().TextWidth(item->Caption()) + IconColumnWidth + 5;
+  mis->itemHeight = ItemHeight;
+}
+
+void DrawMenuItem(DRAWITEMSTRUCT* dis) {
+  ui::TMenuItem* item = TrayMenuItem(dis->itemID);
+  if (!item) return;
+  const RECT& r = dis->rcItem;
+  ui::TCanvas canvas(dis->hDC);
+  canvas.Font.SetSize(8);
+  canvas.Font.Color = ui::SysColor(COLOR_WINDOWTEXT);
+  bool selected = (dis->itemState & ODS_SELECTED) != 0;
+  if (selected) {
+    canvas.PenColor = canvas.BrushColor = ClHighlight();
+    canvas.Font.Color = ui::SysColor(COLOR_HIGHLIGHTTEXT);
+    SelectedMenuItem = item;
+  } else {
+    canvas.PenColor = canvas.BrushColor = ClMenu();
+  }
+  canvas.Rectangle(r.left, r.top, r.right, r.bottom);
+
+  if (Options.ShowIcons && item->Tag >= 0) {
+    bool on_menu = canvas.BrushColor == ClMenu();
+    int index = on_menu ? item->Tag : item->ShortCut;
+    auto& table = on_menu ? NormalIconBitmaps : SelectedIconBitmaps;
+    if (index < menutext::IconTableSize && table[index]) canvas.Draw(r.left + 2, r.top + 2, table[index]->Handle());
+  }
+
+  int x = r.left + IconColumnWidth + 2;
+  int y = r.top + 4;
+  canvas.Font.SetName(Options.FontName);
+  if (item->Tag == -1) {
+    // The application icon stands across "Settings" and "Exit": drawn from
+    // either item, it lands on the same spot.
+    static const int icon_width = ApplicationIconWidth();
+    if (item == MainForm->MenuItemExit)
+      canvas.DrawIcon(r.right - icon_width - 1, y - ItemHeight, ui::Application().Icon());
+    else if (item == MainForm->MenuItemSettings)
+      canvas.DrawIcon(r.right - icon_width - 1, y, ui::Application().Icon());
+  }
+  canvas.TextOut(x, y, item->Caption());
+}

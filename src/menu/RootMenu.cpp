@@ -1,0 +1,128 @@
+// The top level of the tray menu: the included children of the desktop
+// (each inserted at the top, so they appear in reverse enumeration order),
+// then the included children of My Computer (inserted directly above
+// Separator, so in enumeration order), then the fixed tail.
+//
+// The enumeration results are dropped when the build ends: each item holds
+// its own share of the identifier lists and its own folder reference, so the
+// lists live exactly as long as the items that use them.
+#include "app/Main.h"
+#include "menu/Options.h"
+#include "menu/Procs.h"
+#include "ui/errors.h"
+
+namespace {
+
+std::unique_ptr<TSpecialMenuItem> RootItem(const TShellSpaceObject& object) {
+  auto item = std::make_unique<TSpecialMenuItem>(object.DisplayName);
+  item->ShellFolder = object.ShellFolder;
+  item->ItemIdList = object.ItemIdList;
+  item->RelativeIdList = nullptr;
+  return item;
+}
+
+bool IncludeMyComputerChild(const TShellSpaceObject& child) {
+  if (child.IsFileSystem)
+    return Options.ShowFloppyDrives || GetDriveTypeW(child.ParsingName.c_str()) != DRIVE_REMOVABLE;
+  if (!Options.ShowOtherObjectsThanDrives) return false;
+  bool control_panel = IsControlPanel(child.ItemIdList.get());
+  bool printers = IsPrinters(child.ItemIdList.get());
+  return (Options.ShowControlPanel && control_panel) || (Options.ShowPrinters && printers) ||
+         (Options.ShowRemainingObjects && !control_panel && !printers);
+}
+
+bool IncludeDesktopChild(const TShellSpaceObject& child) {
+  if (!Options.ShowOtherObjectsThanDrives) return false;
+  bool recycle_bin = IsRecycleBin(child.ItemIdList.get());
+  bool network = IsNetworkNeighborhood(child.ItemIdList.get());
+  return (Options.ShowRecycleBin && recycle_bin) || (Options.ShowNetworkNeighborhood && network) ||
+         (Options.ShowRemainingObjects && !recycle_bin && !network);
+}
+
+void AddMyComputerChildren(const ITEMIDLIST* drives_list) {
+  ui::ComPtr<IShellFolder> desktop;
+  ui::OleCheck(SHGetDesktopFolder(desktop.GetAddressOf()));
+  ui::ComPtr<IShellFolder> drives;
+  if (!drives_list ||
+      desktop->BindToObject(drives_list, nullptr, IID_IShellFolder, reinterpret_cast<void**>(drives.GetAddressOf())) !=
+          S_OK ||
+      !drives)
+    return;
+  TShellObjectList children;
+  EnumShellFolder(drives.Get(), drives_list, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, children, true, Options.ShowIcons);
+  ui::TMenuItem* root = MainForm->M->Items();
+  for (const auto& entry : children) {
+    const TShellSpaceObject& child = *entry.Object;
+    if (!IncludeMyComputerChild(child)) continue;
+    auto item = RootItem(child);
+    if (Options.ShowIcons) {
+      item->Tag = child.IconIndex;
+      item->ShortCut = static_cast<WORD>(child.OpenIconIndex);
+    }
+    item->Add(PlaceholderItem());
+    root->Insert(MainForm->Separator->MenuIndex(), std::move(item));
+  }
+}
+
+}  // namespace
+
+void ClearRootMenu() {
+  ui::TMenuItem* root = MainForm->M->Items();
+  // Nothing else refers to a detached item (the destroy observer clears the
+  // pointers that did), so it goes at once with its submenus.
+  while (root->Count() > 0 && root->Item(0) != MainForm->Separator) root->Remove(root->Item(0));
+}
+
+void BuildRootMenu() {
+  ClearRootMenu();
+  ui::TMenuItem* root = MainForm->M->Items();
+
+  UniquePidl drives_list;
+  SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, drives_list.put());
+  SHFILEINFOW info{};
+  if (drives_list) {
+    SHGetFileInfoW(reinterpret_cast<LPCWSTR>(drives_list.get()), 0, &info, sizeof info,
+                   SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_DISPLAYNAME | SHGFI_ICON | SHGFI_SMALLICON);
+  }
+  std::wstring my_computer_name = info.szDisplayName;
+  {
+    ui::TIcon icon;
+    icon.Adopt(info.hIcon);
+    if (!icon.Empty()) MainForm->TrayIcon->SetIcon(icon);  // the tray icon keeps its own copy
+  }
+  MainForm->MenuItemLinks->Tag = info.iIcon;
+  MainForm->MenuItemLinks->ShortCut = static_cast<WORD>(info.iIcon);
+
+  UniquePidl desktop_list;
+  SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, desktop_list.put());
+  ui::ComPtr<IShellFolder> desktop;
+  ui::OleCheck(SHGetDesktopFolder(desktop.GetAddressOf()));
+  TShellObjectList children;
+  EnumShellFolder(desktop.Get(), desktop_list.get(), SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN,
+                  children, true, Options.ShowIcons);
+  for (const auto& entry : children) {
+    const TShellSpaceObject& child = *entry.Object;
+    if (!my_computer_name.empty() && child.InFolderName == my_computer_name) {
+      AddMyComputerChildren(drives_list.get());
+      continue;
+    }
+    if (!IncludeDesktopChild(child)) continue;
+    auto item = RootItem(child);
+    item->OnClick = [](ui::TMenuItem* sender) { MainForm->MenuItemObjectClick(sender); };
+    if (Options.ShowIcons) {
+      item->Tag = child.IconIndex;
+      item->ShortCut = static_cast<WORD>(child.IconIndex);
+    }
+    item->Add(PlaceholderItem());
+    root->Insert(0, std::move(item));
+  }
+
+  MakeOwnerDrawn(root);
+  SelectedMenuItem = root;
+}
+
+void TMainForm::MenuItemObjectClick(ui::TMenuItem* sender) {
+  auto* item = dynamic_cast<TSpecialMenuItem*>(sender);
+  if (!item) return;
+  InvokeDefaultVerb(item->ShellFolder.Get(), item->RelativeIdList.get());
+}
