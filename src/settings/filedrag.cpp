@@ -1,4 +1,211 @@
-// Scaffolding until link creation by dropping lands.
-#include "app/Main.h"
+#include "settings/filedrag.h"
 
-void TMainForm::CreateFileDrag() {}
+#include <shellapi.h>
+
+#include "app/Main.h"
+#include "menu/LinksMenu.h"
+#include "shell/Varkel_ShellRoutines.h"
+#include "ui/application.h"
+#include "ui/errors.h"
+#include "ui/handles.h"
+#include "ui/window.h"
+#if __has_include("ui/listview.h")
+#include "ui/listview.h"
+#define PW_HAVE_LISTVIEW 1
+#endif
+
+TFileDrag* FileDrag = nullptr;
+
+namespace {
+
+// The component of a hooked window, and the procedure our hook replaced. The
+// second outlives the first: should a procedure installed after ours keep
+// calling ours after we are gone, the messages still reach the original.
+const wchar_t kSelfProp[] = L"Pathwick.FileDrag";
+const wchar_t kOldProcProp[] = L"Pathwick.FileDrag.OldProc";
+
+// The drop handle of a WM_DROPFILES, released with DragFinish.
+struct DropTraits {
+  using Type = HDROP;
+  static constexpr bool Counted = false;
+  static HDROP Invalid() { return nullptr; }
+  static void Close(HDROP h) { DragFinish(h); }
+};
+using UniqueDrop = ui::UniqueHandle<DropTraits>;
+
+bool SameFolder(const std::wstring& a, const std::wstring& b) {
+  auto full = [](const std::wstring& p) {
+    wchar_t buf[MAX_PATH * 4];
+    DWORD n = GetFullPathNameW(p.c_str(), static_cast<DWORD>(std::size(buf)), buf, nullptr);
+    std::wstring r = (n && n < std::size(buf)) ? std::wstring(buf, n) : p;
+    while (r.size() > 3 && r.back() == L'\\') r.pop_back();
+    return r;
+  };
+  std::wstring fa = full(a), fb = full(b);
+  return CompareStringOrdinal(fa.c_str(), static_cast<int>(fa.size()), fb.c_str(), static_cast<int>(fb.size()),
+                              TRUE) == CSTR_EQUAL;
+}
+
+bool EndsWithNoCase(const std::wstring& s, const std::wstring& tail) {
+  if (s.size() < tail.size()) return false;
+  return CompareStringOrdinal(s.c_str() + (s.size() - tail.size()), static_cast<int>(tail.size()), tail.c_str(),
+                              static_cast<int>(tail.size()), TRUE) == CSTR_EQUAL;
+}
+
+bool PathExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+}  // namespace
+
+TFileDrag::TFileDrag(ui::TComponent* owner) : ui::TComponent(owner) {
+  auto* control = dynamic_cast<ui::TWinControl*>(owner);
+  HWND hwnd = control ? control->Handle() : nullptr;
+  if (!hwnd) {
+    enable_drop_ = false;
+    return;
+  }
+  window_handle_ = hwnd;
+  old_window_proc_ = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd, GWLP_WNDPROC));
+  SetPropW(hwnd, kSelfProp, this);
+  SetPropW(hwnd, kOldProcProp, reinterpret_cast<HANDLE>(old_window_proc_));
+  SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TFileDrag::HookWindowProc));
+  SetEnableDrop(true);
+}
+
+TFileDrag::~TFileDrag() {
+  if (FileDrag == this) FileDrag = nullptr;
+  if (window_handle_ && IsWindow(window_handle_)) SetEnableDrop(false);
+  Detach();
+}
+
+void TFileDrag::Detach() {
+  if (!window_handle_) return;
+  HWND hwnd = window_handle_;
+  window_handle_ = nullptr;
+  enable_drop_ = false;
+  if (!IsWindow(hwnd) || GetPropW(hwnd, kSelfProp) != this) return;
+  RemovePropW(hwnd, kSelfProp);
+  // Only our own procedure is taken out; one installed after it stays, and
+  // reaches the original through the property kept above.
+  if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd, GWLP_WNDPROC)) == &TFileDrag::HookWindowProc) {
+    SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old_window_proc_));
+    RemovePropW(hwnd, kOldProcProp);
+  }
+}
+
+void TFileDrag::SetEnableDrop(bool enable) {
+  if (!window_handle_) {
+    enable_drop_ = false;
+    return;
+  }
+  enable_drop_ = enable;
+  DragAcceptFiles(window_handle_, enable ? TRUE : FALSE);
+}
+
+void TFileDrag::SplitDroppedPath(const std::wstring& path, std::wstring& name_only, std::wstring& extension) {
+  // From the last character back to the first backslash; every dot on the way
+  // moves the extension's start, so it ends up after the name's first dot.
+  size_t name_start = 0;
+  size_t ext_start = std::wstring::npos;
+  for (size_t i = path.size(); i > 0; --i) {
+    wchar_t c = path[i - 1];
+    if (c == L'\\') {
+      name_start = i;
+      break;
+    }
+    if (c == L'.') ext_start = i;
+  }
+  name_only = path.substr(name_start);
+  extension = ext_start == std::wstring::npos ? std::wstring() : path.substr(ext_start);
+}
+
+void TFileDrag::Drop(HDROP drop) {
+  UniqueDrop owner(drop);  // DragFinish on every way out
+  name_with_path_.clear();
+  name_only_.clear();
+  extension_.clear();
+  file_count_ = static_cast<int>(DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0));
+  std::vector<wchar_t> buffer(260);
+  for (int i = 0; i < file_count_; ++i) {
+    UINT length = DragQueryFileW(drop, static_cast<UINT>(i), nullptr, 0);
+    if (length + 1 > buffer.size()) buffer.assign(length + 1, L'\0');
+    UINT got = DragQueryFileW(drop, static_cast<UINT>(i), buffer.data(), static_cast<UINT>(buffer.size()));
+    std::wstring path(buffer.data(), got);
+    std::wstring name, ext;
+    SplitDroppedPath(path, name, ext);
+    name_with_path_.push_back(std::move(path));
+    name_only_.push_back(std::move(name));
+    extension_.push_back(std::move(ext));
+  }
+  owner.reset();
+  if (OnDrop) OnDrop(this);
+}
+
+LRESULT TFileDrag::MessageHandler(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_DROPFILES) {
+    Drop(reinterpret_cast<HDROP>(wp));
+    return 0;
+  }
+  HWND hwnd = window_handle_;
+  WNDPROC old = old_window_proc_;
+  if (msg == WM_NCDESTROY) Detach();  // the window goes; nothing to restore afterwards
+  return CallWindowProcW(old, hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK TFileDrag::HookWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* self = static_cast<TFileDrag*>(GetPropW(hwnd, kSelfProp));
+  if (!self) {
+    auto old = reinterpret_cast<WNDPROC>(GetPropW(hwnd, kOldProcProp));
+    return old ? CallWindowProcW(old, hwnd, msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
+  }
+  try {
+    return self->MessageHandler(msg, wp, lp);
+  } catch (const std::exception& e) {
+    ui::Application().HandleException(e);
+  } catch (...) {
+    ui::Application().HandleException(ui::Error(L"Unknown error"));
+  }
+  return 0;
+}
+
+std::wstring LinkFileForDroppedItem(const std::wstring& links_dir, const std::wstring& file_name) {
+  if (links_dir.empty()) return {};
+  // A shortcut of the links folder dropped back onto the list is already there.
+  size_t slash = file_name.find_last_of(L'\\');
+  if (slash != std::wstring::npos && EndsWithNoCase(file_name, L".lnk") &&
+      SameFolder(file_name.substr(0, slash), links_dir))
+    return {};
+  std::wstring base = links_dir + L"\\" + RemoveFileExt(file_name);
+  std::wstring link = base + L".lnk";
+  for (int n = 2; PathExists(link); ++n) link = base + L" (" + std::to_wstring(n) + L").lnk";
+  return link;
+}
+
+void CreateLinkForFile(const std::wstring& file_name) {
+  std::wstring links_dir = GetLinksDir();
+  std::wstring link = LinkFileForDroppedItem(links_dir, file_name);
+  if (link.empty()) return;
+  CreateShortcut(file_name, link, RemoveFileExt(file_name));
+}
+
+void TMainForm::FileDragDrop(ui::TComponent* sender) {
+  auto* drag = dynamic_cast<TFileDrag*>(sender);
+  if (!drag) drag = FileDrag;
+  if (!drag) return;
+  const std::vector<std::wstring> names = drag->NameWithPath();
+  for (const auto& name : names) {
+    // A shortcut that cannot be written is missing, silently; the other
+    // items of the drop are still made.
+    try {
+      CreateLinkForFile(name);
+    } catch (const std::exception&) {
+    }
+  }
+}
+
+void TMainForm::CreateFileDrag() {
+#ifdef PW_HAVE_LISTVIEW
+  FileDrag = new TFileDrag(ListView);
+  FileDrag->SetEnableDrop(true);
+  FileDrag->OnDrop = [this](ui::TComponent* sender) { FileDragDrop(sender); };
+#endif
+}

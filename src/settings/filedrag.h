@@ -1,0 +1,79 @@
+#pragma once
+// TFileDrag: a drop target for files dragged from the shell, attached to a
+// windowed control.
+//
+// Attaching replaces the control's window procedure with HookWindowProc
+// (SetWindowLongPtrW, GWLP_WNDPROC) and keeps the one it replaced; the
+// component is found from the window through a window property. WM_DROPFILES
+// is handled here and not passed on; every other message goes to the old
+// procedure (CallWindowProcW). Destruction puts the old procedure back, but
+// only while ours is still the window's (a procedure installed after ours is
+// left alone), and only while the window lives. An exception raised while a
+// drop is handled goes to the application's error box, never out of the
+// window procedure.
+//
+// Everything here runs on the user-interface thread.
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/component.h"
+
+class TFileDrag : public ui::TComponent {
+ public:
+  // Attaches to owner when it is a windowed control (ui::TWinControl with a
+  // window); otherwise nothing is attached and EnableDrop is false.
+  explicit TFileDrag(ui::TComponent* owner);
+  ~TFileDrag() override;
+
+  // The last drop, index-aligned: full paths in the shell's order, the part
+  // after the last backslash, the part of that after its first dot.
+  const std::vector<std::wstring>& NameWithPath() const { return name_with_path_; }
+  const std::vector<std::wstring>& NameOnly() const { return name_only_; }
+  const std::vector<std::wstring>& Extension() const { return extension_; }
+  int FileCount() const { return file_count_; }
+
+  bool EnableDrop() const { return enable_drop_; }
+  // Registers or unregisters the window as a drop target at once.
+  void SetEnableDrop(bool enable);
+
+  // Raised once per drop, after the lists are filled; sender is this object.
+  std::function<void(ui::TComponent* sender)> OnDrop;
+
+  HWND WindowHandle() const { return window_handle_; }
+
+  // Splits a path as a drop does: name after the last backslash (the whole
+  // path when there is none), extension after the name's first dot.
+  static void SplitDroppedPath(const std::wstring& path, std::wstring& name_only, std::wstring& extension);
+
+ private:
+  static LRESULT CALLBACK HookWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT MessageHandler(UINT msg, WPARAM wp, LPARAM lp);
+  void Drop(HDROP drop);
+  void Detach();
+
+  std::vector<std::wstring> name_with_path_;
+  std::vector<std::wstring> name_only_;
+  std::vector<std::wstring> extension_;
+  int file_count_ = 0;
+  bool enable_drop_ = true;
+  HWND window_handle_ = nullptr;  // borrowed: the owner's window
+  WNDPROC old_window_proc_ = nullptr;
+};
+
+// The drop target of the Links page's list view (made by CreateFileDrag).
+extern TFileDrag* FileDrag;
+
+// Creates one shortcut to file_name in the links folder, named after the
+// item without its folder and last extension. A taken name gets a free one
+// ("Report (2)", "Report (3)", ...): an existing shortcut is never replaced.
+// A shortcut that already lies in the links folder gets no copy. Failures to
+// write are silent.
+void CreateLinkForFile(const std::wstring& file_name);
+
+// The shortcut file CreateLinkForFile would write for file_name now (empty
+// when it would write none).
+std::wstring LinkFileForDroppedItem(const std::wstring& links_dir, const std::wstring& file_name);
