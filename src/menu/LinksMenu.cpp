@@ -1,8 +1,109 @@
-// Scaffolding until the Links submenu lands.
 #include "menu/LinksMenu.h"
 
-#include "app/Main.h"
+#include <windows.h>
+#include <shellapi.h>
+#include <commctrl.h>
 
-std::wstring GetLinksDir() { return {}; }
-void BuildLinksMenu() {}
-void TMainForm::MenuItemALinkClick(ui::TMenuItem*) {}
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "app/Main.h"
+#include "menu/Options.h"
+#include "menu/Procs.h"
+#include "shell/Varkel_MathRoutines.h"
+#include "shell/Varkel_ShellRoutines.h"
+#include "ui/strings.h"
+
+namespace {
+
+bool g_rebuild_pending = false;
+
+std::wstring ExecutableFolder() {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return {};
+    if (n < buffer.size()) {
+      std::wstring path(buffer.data(), n);
+      size_t cut = path.find_last_of(L"\\:");
+      if (cut == std::wstring::npos) return {};
+      // Keep the colon of a drive ("C:"); drop a backslash.
+      return path[cut] == L':' ? path.substr(0, cut + 1) : path.substr(0, cut);
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+// Creates a folder and its missing parents; failures are left to the caller.
+void ForceDirectories(const std::wstring& path) {
+  if (path.empty()) return;
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+  size_t cut = path.find_last_of(L'\\');
+  if (cut != std::wstring::npos && cut > 2) ForceDirectories(path.substr(0, cut));
+  CreateDirectoryW(path.c_str(), nullptr);
+}
+
+int SmallIconIndex(const std::wstring& path) {
+  SHFILEINFOW sfi{};
+  SHGetFileInfoW(path.c_str(), 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
+  int index = Max(0, sfi.iIcon);
+  return Min(ImageList_GetImageCount(MainForm->ImageList) - 1, index);
+}
+
+void RebuildLinksMenuNow() {
+  g_rebuild_pending = false;
+  ui::TMenuItem* links = MainForm->MenuItemLinks;
+  links->Clear();
+  auto placeholder = std::make_unique<ui::TMenuItem>(L"");
+  placeholder->Name = L"dummy";
+  links->Add(std::move(placeholder));
+
+  std::wstring dir = GetLinksDir();
+  std::vector<std::wstring> names;
+  ListFiles(dir + L"\\", names, L"*.lnk", true, true, true, true);
+  std::stable_sort(names.begin(), names.end(),
+                   [](const std::wstring& a, const std::wstring& b) { return ui::CompareTextLocale(a, b) < 0; });
+
+  for (const std::wstring& name : names) {
+    auto item = std::make_unique<ui::TMenuItem>(name);
+    item->Name = L"FileItem";
+    item->OnClick = [](ui::TMenuItem* sender) { MainForm->MenuItemALinkClick(sender); };
+    // ListFiles only lists "*.lnk" names, so the last four characters are the
+    // extension and the caption finds the file again.
+    item->SetCaption(name.size() >= 4 ? name.substr(0, name.size() - 4) : std::wstring());
+    ui::TMenuItem* added = links->Add(std::move(item));
+    if (Options.ShowIcons) {
+      int index = SmallIconIndex(dir + L"\\" + name);
+      added->Tag = index;
+      added->ShortCut = static_cast<WORD>(index);
+    }
+  }
+
+  if (links->Count() == 1) {
+    links->Item(0)->SetCaption(L"Empty...");
+    links->Item(0)->Tag = -100;
+  } else {
+    links->Delete(0);
+  }
+  MakeOwnerDrawn(MainForm->M->Items());
+}
+
+}  // namespace
+
+std::wstring GetLinksDir() {
+  std::wstring dir = ExecutableFolder() + L"\\Links";
+  ForceDirectories(dir);
+  return dir;
+}
+
+void BuildLinksMenu() {
+  if (g_rebuild_pending) return;  // already waiting for the tray menu to close
+  g_rebuild_pending = true;
+  MainForm->DeferUntilMenuClosed(RebuildLinksMenuNow);
+}
+
+void TMainForm::MenuItemALinkClick(ui::TMenuItem* sender) {
+  OpenPath(GetLinksDir() + L"\\" + sender->Caption() + L".lnk");
+}

@@ -1,9 +1,33 @@
 #pragma once
 // The Links submenu and the links folder beside the executable.
+//
+// The submenu under MenuItemLinks is a snapshot of the links folder: one
+// plain item per shortcut file (hidden and system ones too), sorted by name
+// without regard to case, or a single "Empty..." item. A click opens the link
+// as the shell would.
+//
+// Rebuilding while the tray menu is open would destroy items that the open
+// menu (and SelectedMenuItem) still show. BuildLinksMenu therefore never
+// rebuilds under an open tray menu: it hands the rebuild to
+// MainForm->DeferUntilMenuClosed, which runs it at once when no menu is open
+// and otherwise right after the menu closes. Several requests made while the
+// menu is open collapse into one rebuild. Callers (start-up, the links
+// folder watcher) just call BuildLinksMenu.
 
 #include <string>
 
 // Full path of the links folder, without a trailing backslash; the folder is
-// created (with missing parents) when it does not exist.
+// created (with missing parents) when it does not exist. The path is returned
+// even when it cannot be created.
 std::wstring GetLinksDir();
+
+// Rebuilds the Links submenu from the links folder (see above for the open
+// tray menu).
 void BuildLinksMenu();
+
+// Whether a typed name may become the link file "<links folder>\<name>.lnk":
+// not empty, none of \ / : * ? " < > | nor a control character, not ending in
+// a dot or a space, and not a device name (CON, PRN, AUX, NUL, COM1-9,
+// LPT1-9, with or without an extension). So a rename stays inside the links
+// folder and never gives a name that the lists leave out.
+bool IsAcceptableLinkName(const std::wstring& name);

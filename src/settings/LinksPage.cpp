@@ -1,10 +1,308 @@
-// Scaffolding until the Links page lands.
+// The Links page: the links folder as a list with the links' properties, the
+// view styles (speed buttons and the View submenu kept in step), opening,
+// renaming and the context menus of links.
+//
+// The page keeps no data: the links folder is the only store, and every fill
+// rebuilds the list from it. A rename is checked before it reaches the file
+// system, because the typed name becomes part of a path: a name that could
+// leave the links folder, name a device or vanish from the lists is refused.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <array>
+
 #include "app/Main.h"
+#include "menu/ContextMenus.h"
+#include "menu/LinksMenu.h"
+#include "menu/Options.h"
+#include "shell/Varkel_ShellRoutines.h"
 #include "ui/controls.h"
+#include "ui/handles.h"
+#include "ui/listview.h"
+#include "ui/strings.h"
+
+namespace {
+
+// ---- glyphs: 16 x 15 pictures drawn with GDI --------------------------------
+
+struct GlyphPen {
+  HDC dc;
+  COLORREF ink, fill;
+  void Box(int l, int t, int r, int b) const {  // outline in ink, filled
+    RECT rc{l, t, r, b};
+    ui::UniqueBrush outline(CreateSolidBrush(ink));
+    ui::UniqueBrush inside(CreateSolidBrush(fill));
+    FillRect(dc, &rc, outline.get());
+    InflateRect(&rc, -1, -1);
+    if (rc.right > rc.left && rc.bottom > rc.top) FillRect(dc, &rc, inside.get());
+  }
+  void Line(int l, int t, int r) const {  // one-pixel horizontal line
+    RECT rc{l, t, r, t + 1};
+    ui::UniqueBrush b(CreateSolidBrush(ink));
+    FillRect(dc, &rc, b.get());
+  }
+};
+
+GlyphPen PenFor(HDC dc, bool enabled) {
+  if (!enabled) return {dc, GetSysColor(COLOR_GRAYTEXT), GetSysColor(COLOR_BTNFACE)};
+  return {dc, RGB(0, 0, 128), RGB(96, 160, 255)};
+}
+
+void GlyphProperties(HDC dc, const RECT& g, bool enabled) {
+  GlyphPen p = PenFor(dc, enabled);
+  int x = g.left, y = g.top;
+  p.fill = enabled ? RGB(255, 255, 255) : p.fill;
+  p.Box(x + 2, y, x + 12, y + 14);  // a sheet
+  for (int row = 3; row <= 11; row += 2) p.Line(x + 4, y + row, x + 10);
+  p.fill = enabled ? RGB(255, 200, 0) : p.fill;
+  p.Box(x + 10, y + 8, x + 16, y + 14);  // and its tag
+}
+
+void GlyphLargeIcons(HDC dc, const RECT& g, bool enabled) {
+  GlyphPen p = PenFor(dc, enabled);
+  int x = g.left, y = g.top;
+  p.Box(x + 1, y + 1, x + 7, y + 7);
+  p.Box(x + 9, y + 1, x + 15, y + 7);
+  p.Box(x + 1, y + 8, x + 7, y + 14);
+  p.Box(x + 9, y + 8, x + 15, y + 14);
+}
+
+void GlyphSmallIcons(HDC dc, const RECT& g, bool enabled) {
+  GlyphPen p = PenFor(dc, enabled);
+  int x = g.left, y = g.top;
+  for (int row = 0; row < 3; ++row) {
+    int t = y + 1 + row * 5;
+    p.Box(x + 0, t, x + 3, t + 3);
+    p.Line(x + 4, t + 1, x + 7);
+    p.Box(x + 8, t, x + 11, t + 3);
+    p.Line(x + 12, t + 1, x + 15);
+  }
+}
+
+void GlyphList(HDC dc, const RECT& g, bool enabled) {
+  GlyphPen p = PenFor(dc, enabled);
+  int x = g.left, y = g.top;
+  for (int row = 0; row < 4; ++row) {
+    int t = y + row * 4;
+    p.Box(x + 1, t, x + 4, t + 3);
+    p.Line(x + 6, t + 1, x + 14);
+  }
+}
+
+void GlyphDetails(HDC dc, const RECT& g, bool enabled) {
+  GlyphPen p = PenFor(dc, enabled);
+  int x = g.left, y = g.top;
+  p.Line(x, y + 1, x + 16);  // the header
+  for (int row = 0; row < 3; ++row) {
+    int t = y + 4 + row * 4;
+    p.Box(x + 0, t, x + 3, t + 3);
+    p.Line(x + 4, t + 1, x + 8);
+    p.Line(x + 9, t + 1, x + 12);
+    p.Line(x + 13, t + 1, x + 16);
+  }
+}
+
+const std::array<const wchar_t*, 6> kColumns = {L"Link", L"Target", L"Arguments", L"Start in", L"Shortcut key", L"Run"};
+
+// Restores drawing of the list however a fill ends.
+class UpdateScope {
+ public:
+  explicit UpdateScope(ui::TListView* list) : list_(list) { list_->BeginUpdate(); }
+  ~UpdateScope() { list_->EndUpdate(); }
+  UpdateScope(const UpdateScope&) = delete;
+  UpdateScope& operator=(const UpdateScope&) = delete;
+
+ private:
+  ui::TListView* list_;
+};
+
+}  // namespace
+
+bool IsAcceptableLinkName(const std::wstring& name) {
+  if (name.empty()) return false;
+  for (wchar_t c : name) {
+    if (c < 32 || c == 127) return false;
+    if (std::wstring_view(L"\\/:*?\"<>|").find(c) != std::wstring_view::npos) return false;
+  }
+  if (name.back() == L'.' || name.back() == L' ') return false;
+  // Device names stay devices with any extension ("NUL.lnk", "con.x.lnk").
+  std::wstring stem = ui::AsciiUpper(name.substr(0, name.find(L'.')));
+  while (!stem.empty() && stem.back() == L' ') stem.pop_back();
+  static const wchar_t* const kDevices[] = {L"CON", L"PRN", L"AUX", L"NUL"};
+  for (const wchar_t* device : kDevices)
+    if (stem == device) return false;
+  if (stem.size() == 4 && (stem.starts_with(L"COM") || stem.starts_with(L"LPT")) && stem[3] >= L'1' &&
+      stem[3] <= L'9')
+    return false;
+  return true;
+}
 
 void TMainForm::CreateLinksPage() {
-  PopupMenuListView = new ui::TPopupMenu(this);
+  StaticText1 = new ui::TStaticText(
+      this, TabSheetLinks,
+      L"Drag items from the explorer or the desktop to create links. Right-click for options. Click a selected link "
+      L"to rename it.",
+      0, 0, 318, 29, ui::SysColor(COLOR_INFOBK));
+  StaticText1->Name = L"StaticText1";
+
+  auto button = [this](const wchar_t* name, const wchar_t* hint, int left, int group,
+                       void (*glyph)(HDC, const RECT&, bool)) {
+    auto* b = new ui::TSpeedButton(this, TabSheetLinks, left, 1, 25, 25);
+    b->Name = name;
+    b->GroupIndex = group;
+    b->SetHint(hint);
+    b->Glyph = glyph;
+    return b;
+  };
+  SpeedButtonProperties = button(L"SpeedButtonProperties", L"Properties", 321, 0, GlyphProperties);
+  SpeedButtonProperties->SetEnabled(false);
+  SpeedButtonLargeIcons = button(L"SpeedButtonLargeIcons", L"Large Icons", 347, 1, GlyphLargeIcons);
+  SpeedButtonSmallIcons = button(L"SpeedButtonSmallIcons", L"Small Icons", 373, 1, GlyphSmallIcons);
+  SpeedButtonList = button(L"SpeedButtonList", L"List", 399, 1, GlyphList);
+  SpeedButtonDetails = button(L"SpeedButtonDetails", L"Details", 425, 1, GlyphDetails);
+  SpeedButtonDetails->SetDown(true);
+  SpeedButtonProperties->OnClick = [this](ui::TComponent* s) { SpeedButtonPropertiesClick(s); };
+  SpeedButtonLargeIcons->OnClick = [this](ui::TComponent* s) { SpeedButtonLargeIconsClick(s); };
+  SpeedButtonSmallIcons->OnClick = [this](ui::TComponent* s) { SpeedButtonSmallIconsClick(s); };
+  SpeedButtonList->OnClick = [this](ui::TComponent* s) { SpeedButtonListClick(s); };
+  SpeedButtonDetails->OnClick = [this](ui::TComponent* s) { SpeedButtonDetailsClick(s); };
+
+  // The measuring label is never seen: it lies under the list and stays hidden.
   DummyLabel = new ui::TLabel(this, TabSheetLinks, L"DummyLabel", 128, 136, 60, 13);
+  DummyLabel->Name = L"DummyLabel";
+  DummyLabel->SetVisible(false);
+
+  ListView = new ui::TListView(this, TabSheetLinks, 0, 29, 451, 257);
+  ListView->Name = L"ListView";
+  for (const wchar_t* caption : kColumns) ListView->AddColumn(caption, LVSCW_AUTOSIZE_USEHEADER);
+  ListView->OnChange = [this](ui::TComponent* s) { ListViewChange(s); };
+  ListView->OnDblClick = [this](ui::TComponent* s) { ListViewDblClick(s); };
+  ListView->OnEdited = [this](ui::TComponent* s, std::wstring& text, bool& accept) { ListViewEdited(s, text, accept); };
+  ListView->OnMouseUp = [this](ui::TComponent* s, TMouseButton b, TShiftState sh, int x, int y) {
+    ListViewMouseUp(s, b, sh, x, y);
+  };
+
+  PopupMenuListView = new ui::TPopupMenu(this);
+  PopupMenuListView->Name = L"PopupMenuListView";
+  auto view = std::make_unique<ui::TMenuItem>(L"View");
+  view->Name = L"MenuItemView";
+  MenuItemView = PopupMenuListView->Items()->Add(std::move(view));
+  auto style_item = [this](const wchar_t* caption, const wchar_t* name, void (TMainForm::*handler)(ui::TMenuItem*)) {
+    auto item = std::make_unique<ui::TMenuItem>(caption);
+    item->Name = name;
+    item->OnClick = [this, handler](ui::TMenuItem* s) { (this->*handler)(s); };
+    return MenuItemView->Add(std::move(item));
+  };
+  MenuItemLargeIcons = style_item(L"Large Icons", L"MenuItemLargeIcons", &TMainForm::MenuItemLargeIconsClick);
+  MenuItemSmallIcons = style_item(L"Small Icons", L"MenuItemSmallIcons", &TMainForm::MenuItemSmallIconsClick);
+  MenuItemList = style_item(L"List", L"MenuItemList", &TMainForm::MenuItemListClick);
+  MenuItemDetails = style_item(L"Details", L"MenuItemDetails", &TMainForm::MenuItemDetailsClick);
 }
-void TMainForm::SetUpLinksPage() {}
-void TMainForm::FillLinksList() {}
+
+void TMainForm::SetUpLinksPage() {
+  ListView->SetSmallImages(ImageList);
+  ListView->SetLargeImages(ImageListLarge);
+  for (int c = 0; c < ListView->ColumnCount(); ++c) ListView->SetColumnWidth(c, LVSCW_AUTOSIZE_USEHEADER);
+  SetViewStyle(Options.ViewStyle);
+  UpdateViewMenu();
+  ui::TSpeedButton* buttons[] = {SpeedButtonLargeIcons, SpeedButtonSmallIcons, SpeedButtonList, SpeedButtonDetails};
+  if (Options.ViewStyle < 4) buttons[Options.ViewStyle]->SetDown(true);
+}
+
+void TMainForm::FillLinksList() {
+  if (ListView->SmallImages() != ImageList) ListView->SetSmallImages(ImageList);
+  if (ListView->LargeImages() != ImageListLarge) ListView->SetLargeImages(ImageListLarge);
+  for (int c = 0; c < ListView->ColumnCount(); ++c) ListView->SetColumnWidth(c, LVSCW_AUTOSIZE_USEHEADER);
+  {
+    UpdateScope update(ListView);
+    ListView->Clear();
+    std::wstring dir = GetLinksDir();
+    std::vector<std::wstring> names;
+    ListFiles(dir + L"\\", names, L"*.lnk", false, false, false, false);
+    std::stable_sort(names.begin(), names.end(),
+                     [](const std::wstring& a, const std::wstring& b) { return ui::CompareTextLocale(a, b) < 0; });
+    for (const std::wstring& name : names) {
+      std::wstring path = dir + L"\\" + name;
+      SHFILEINFOW sfi{};
+      SHGetFileInfoW(path.c_str(), 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX);
+      // One load of the link for all five values.
+      TShortcutInfo info = GetShortcutInfo(path);
+      ListView->AddItem(RemoveFileExt(name), sfi.iIcon,
+                        {info.Target, info.Arguments, info.WorkingDir, HotKeyToText(info.HotKey),
+                         ShowCmdToText(info.ShowCmd)});
+    }
+  }
+  // Fit again with every row present (a scroll bar narrows the last column).
+  for (int c = 0; c < ListView->ColumnCount(); ++c) ListView->SetColumnWidth(c, LVSCW_AUTOSIZE_USEHEADER);
+}
+
+std::wstring TMainForm::SelectedLinkPath() {
+  int index = ListView->Selected();
+  if (index < 0) return {};
+  return GetLinksDir() + L"\\" + ListView->ItemCaption(index) + L".lnk";
+}
+
+void TMainForm::SetViewStyle(int style) { ListView->SetViewStyle(style); }
+
+int TMainForm::ViewStyle() const { return ListView->ViewStyle(); }
+
+void TMainForm::UpdateViewMenu() {
+  int style = ViewStyle();
+  MenuItemLargeIcons->SetChecked(style == 0);
+  MenuItemSmallIcons->SetChecked(style == 1);
+  MenuItemList->SetChecked(style == 2);
+  MenuItemDetails->SetChecked(style == 3);
+}
+
+namespace {
+void ChangeViewStyle(TMainForm* form, int style, ui::TSpeedButton* press) {
+  form->SetViewStyle(style);
+  if (press) press->SetDown(true);
+  Options.ViewStyle = static_cast<uint8_t>(form->ViewStyle());
+  form->UpdateViewMenu();
+}
+}  // namespace
+
+void TMainForm::MenuItemLargeIconsClick(ui::TMenuItem*) { ChangeViewStyle(this, 0, SpeedButtonLargeIcons); }
+void TMainForm::MenuItemSmallIconsClick(ui::TMenuItem*) { ChangeViewStyle(this, 1, SpeedButtonSmallIcons); }
+void TMainForm::MenuItemListClick(ui::TMenuItem*) { ChangeViewStyle(this, 2, SpeedButtonList); }
+void TMainForm::MenuItemDetailsClick(ui::TMenuItem*) { ChangeViewStyle(this, 3, SpeedButtonDetails); }
+void TMainForm::SpeedButtonLargeIconsClick(ui::TComponent*) { ChangeViewStyle(this, 0, nullptr); }
+void TMainForm::SpeedButtonSmallIconsClick(ui::TComponent*) { ChangeViewStyle(this, 1, nullptr); }
+void TMainForm::SpeedButtonListClick(ui::TComponent*) { ChangeViewStyle(this, 2, nullptr); }
+void TMainForm::SpeedButtonDetailsClick(ui::TComponent*) { ChangeViewStyle(this, 3, nullptr); }
+
+void TMainForm::ListViewChange(ui::TComponent*) { SpeedButtonProperties->SetEnabled(ListView->Selected() >= 0); }
+
+void TMainForm::ListViewDblClick(ui::TComponent*) {
+  if (ListView->Selected() < 0) return;
+  OpenPath(SelectedLinkPath());
+}
+
+void TMainForm::SpeedButtonPropertiesClick(ui::TComponent*) {
+  if (ListView->Selected() < 0) return;
+  InvokeMenuVerbOnPath(SelectedLinkPath(), L"Properties");
+}
+
+void TMainForm::ListViewEdited(ui::TComponent*, std::wstring& text, bool& accept) {
+  int index = ListView->Selected();
+  if (index < 0 || !IsAcceptableLinkName(text)) {
+    accept = false;  // the caption goes back to the old name
+    return;
+  }
+  if (text == ListView->ItemCaption(index)) return;  // nothing to rename
+  ShellRenameFile(SelectedLinkPath(), GetLinksDir() + L"\\" + text + L".lnk");
+}
+
+void TMainForm::ListViewMouseUp(ui::TComponent*, TMouseButton button, TShiftState, int x, int y) {
+  if (button != TMouseButton::Right) return;
+  if (ListView->ItemAt(x, y) >= 0) {
+    // The press on the link has just selected it.
+    if (ListView->Selected() >= 0) ShowLinkContextMenuOnPath(SelectedLinkPath());
+    return;
+  }
+  POINT pt{x, y};
+  ClientToScreen(ListView->Handle(), &pt);
+  PopupMenuListView->Popup(pt.x, pt.y, TPM_LEFTALIGN | TPM_RIGHTBUTTON, Handle());
+}
