@@ -1,6 +1,12 @@
 #pragma once
-// The options record and its registry store (HKEY_CURRENT_USER
-// \Software\Varkel\Pathwick, twelve REG_SZ values named after the fields).
+// The options record and its registry store.
+//
+// Stored format: HKEY_CURRENT_USER, key "\Software\Varkel" (created when the
+// store is opened, for reading too), subkey "Pathwick", twelve REG_SZ values
+// named after the fields: the booleans as "1"/"0", ViewStyle as decimal text,
+// FontName as the face name itself.
+
+#include <windows.h>
 
 #include <cstdint>
 #include <string>
@@ -23,9 +29,27 @@ struct TOptionsType {
 // The one options record; holds the defaults until LoadOptions.
 extern TOptionsType Options;
 
-// Reads the twelve values into Options; raises ui::Error("Invalid data type
-// for '<name>'") for a value of another registry type.
+// Reads the twelve values into Options, in field order, each field assigned
+// right after its value is read. Absent values (or an absent subkey) give the
+// defaults; integers are decimal, "0x"/"0X" hex (text longer than two
+// characters) or "$" hex, and text that does not parse gives the default.
+// A value of a type other than REG_SZ or REG_EXPAND_SZ raises
+// ui::Error("Invalid data type for '<name>'"); the fields before it keep
+// their new values.
 void LoadOptions();
-// Writes all twelve values; raises "Failed to create key Pathwick" or
-// "Failed to set data for '<name>'".
+// Writes all twelve values, every time. Raises "Failed to create key
+// Pathwick" when the subkey cannot be created or opened for writing, and
+// "Failed to set data for '<name>'" when a value cannot be written; values
+// written before the failure stay written.
 void SaveOptions();
+
+// Where the store lives. The program never changes it; tests point it at keys
+// of their own to provoke failures of creating and writing.
+struct TOptionsStoreLocation {
+  HKEY Root = HKEY_CURRENT_USER;
+  std::wstring Key = L"\\Software\\Varkel";
+  std::wstring Section = L"Pathwick";
+  // The access asked for the subkey when writing a value.
+  REGSAM SectionWriteAccess = KEY_SET_VALUE;
+};
+TOptionsStoreLocation& OptionsStoreLocation();

@@ -1,5 +1,146 @@
-// Scaffolding until the registry store lands.
-#include "menu/Options.h"
+// The registry store of the options record.
+#include <cstdint>
+#include <optional>
+#include <string_view>
 
-void LoadOptions() {}
-void SaveOptions() {}
+#include "menu/Options.h"
+#include "ui/errors.h"
+#include "ui/registry.h"
+
+namespace {
+
+const TOptionsType kDefaults;
+
+// The ten booleans in field (and storage) order.
+struct BoolField {
+  const wchar_t* name;
+  bool TOptionsType::*field;
+};
+const BoolField kBoolFields[] = {
+    {L"ShowIcons", &TOptionsType::ShowIcons},
+    {L"ShowFiles", &TOptionsType::ShowFiles},
+    {L"ShowHiddenFiles", &TOptionsType::ShowHiddenFiles},
+    {L"ShowFloppyDrives", &TOptionsType::ShowFloppyDrives},
+    {L"ShowOtherObjectsThanDrives", &TOptionsType::ShowOtherObjectsThanDrives},
+    {L"ShowRecycleBin", &TOptionsType::ShowRecycleBin},
+    {L"ShowNetworkNeighborhood", &TOptionsType::ShowNetworkNeighborhood},
+    {L"ShowControlPanel", &TOptionsType::ShowControlPanel},
+    {L"ShowPrinters", &TOptionsType::ShowPrinters},
+    {L"ShowRemainingObjects", &TOptionsType::ShowRemainingObjects},
+};
+const wchar_t kFontName[] = L"FontName";
+const wchar_t kViewStyle[] = L"ViewStyle";
+
+int HexDigit(wchar_t c) {
+  if (c >= L'0' && c <= L'9') return c - L'0';
+  if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+  if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+  return -1;
+}
+
+// Hex digits into 32 bits (wrapping into the negative range, as "$FFFFFFFF"
+// is -1); more than 32 bits of value do not parse.
+std::optional<int32_t> ParseHex(std::wstring_view digits) {
+  if (digits.empty()) return std::nullopt;
+  uint32_t value = 0;
+  for (wchar_t c : digits) {
+    int d = HexDigit(c);
+    if (d < 0 || value > 0x0FFFFFFFu) return std::nullopt;
+    value = value << 4 | static_cast<uint32_t>(d);
+  }
+  return static_cast<int32_t>(value);
+}
+
+std::optional<int32_t> ParseDecimal(std::wstring_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == L'-' || text.front() == L'+')) {
+    negative = text.front() == L'-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  int64_t value = 0;
+  for (wchar_t c : text) {
+    if (c < L'0' || c > L'9') return std::nullopt;
+    value = value * 10 + (c - L'0');
+    if (value > 2147483648LL) return std::nullopt;
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX || value < INT32_MIN) return std::nullopt;
+  return static_cast<int32_t>(value);
+}
+
+// The stored integer forms: decimal, "0x"/"0X" hex when the text is longer
+// than two characters, "$" hex.
+std::optional<int32_t> ParseInteger(std::wstring_view text) {
+  if (!text.empty() && text.front() == L'$') return ParseHex(text.substr(1));
+  if (text.size() > 2 && text[0] == L'0' && (text[1] == L'x' || text[1] == L'X')) return ParseHex(text.substr(2));
+  return ParseDecimal(text);
+}
+
+// The stored text of a value, or nothing when it is absent. Any type but the
+// two string types is an error naming the value.
+std::optional<std::wstring> ReadText(const ui::TRegistryKey& section, const wchar_t* name) {
+  ui::TRegistryKey::Value value = section.Read(name);
+  if (!value.exists) return std::nullopt;
+  if (value.type != REG_SZ && value.type != REG_EXPAND_SZ)
+    throw ui::Error(std::wstring(L"Invalid data type for '") + name + L"'");
+  return std::move(value.text);
+}
+
+std::optional<int32_t> ReadInteger(const ui::TRegistryKey& section, const wchar_t* name) {
+  std::optional<std::wstring> text = ReadText(section, name);
+  if (!text) return std::nullopt;
+  return ParseInteger(*text);
+}
+
+// The store key, created when missing. When it cannot be created (no right
+// to), an existing key is still read.
+ui::TRegistryKey OpenStoreForReading(const TOptionsStoreLocation& at) {
+  ui::TRegistryKey key = ui::TRegistryKey::Create(at.Root, at.Key, KEY_READ | KEY_CREATE_SUB_KEY);
+  if (!key) key = ui::TRegistryKey::Open(at.Root, at.Key, KEY_READ);
+  return key;
+}
+
+}  // namespace
+
+TOptionsStoreLocation& OptionsStoreLocation() {
+  static TOptionsStoreLocation location;
+  return location;
+}
+
+void LoadOptions() {
+  const TOptionsStoreLocation& at = OptionsStoreLocation();
+  ui::TRegistryKey store = OpenStoreForReading(at);
+  // A missing subkey reads as an empty one: every field takes its default.
+  ui::TRegistryKey section;
+  if (store) section = ui::TRegistryKey::Open(store.get(), at.Section, KEY_QUERY_VALUE);
+
+  for (const BoolField& f : kBoolFields) {
+    std::optional<int32_t> value = ReadInteger(section, f.name);
+    Options.*f.field = value ? *value != 0 : kDefaults.*f.field;
+  }
+  std::optional<std::wstring> font = ReadText(section, kFontName);
+  Options.FontName = font ? std::move(*font) : kDefaults.FontName;
+  // The low byte; the list view knows four styles only, so a byte above 3
+  // falls back to the default.
+  std::optional<int32_t> style = ReadInteger(section, kViewStyle);
+  uint8_t low = style ? static_cast<uint8_t>(*style & 0xFF) : kDefaults.ViewStyle;
+  Options.ViewStyle = low <= 3 ? low : kDefaults.ViewStyle;
+}
+
+void SaveOptions() {
+  const TOptionsStoreLocation& at = OptionsStoreLocation();
+  ui::TRegistryKey store = ui::TRegistryKey::Create(at.Root, at.Key, KEY_CREATE_SUB_KEY);
+
+  // Every write opens (and if need be creates) the subkey first.
+  auto write = [&](const wchar_t* name, const std::wstring& text) {
+    ui::TRegistryKey section;
+    if (store) section = ui::TRegistryKey::Create(store.get(), at.Section, at.SectionWriteAccess);
+    if (!section) throw ui::Error(L"Failed to create key " + at.Section);
+    if (section.WriteString(name, text) != ERROR_SUCCESS)
+      throw ui::Error(std::wstring(L"Failed to set data for '") + name + L"'");
+  };
+  for (const BoolField& f : kBoolFields) write(f.name, Options.*f.field ? L"1" : L"0");
+  write(kFontName, Options.FontName);
+  write(kViewStyle, std::to_wstring(Options.ViewStyle));
+}

@@ -1,5 +1,126 @@
-// Scaffolding until the About page lands.
-#include "app/Main.h"
-#include "ui/controls.h"
+// The About page: the program's icon and name, the maker's notice and text,
+// the contact labels (mail and web addresses that open through the shell) and
+// the short how-to.
+#include <windows.h>
+#include <shellapi.h>
 
-void TMainForm::CreateAboutPage() { ImageAppIcon = new ui::TImage(this, TabSheetAbout, 8, 8, 32, 32); }
+#include "app/Main.h"
+#include "settings/AboutInfo.h"
+#include "ui/application.h"
+#include "ui/controls.h"
+#include "ui/strings.h"
+
+namespace about {
+
+std::wstring ContactTarget(const std::wstring& caption) {
+  if (caption.find(L'@') != std::wstring::npos) return L"mailto:" + caption;
+  if (ui::AsciiLower(caption).find(L"www") != std::wstring::npos) return caption;
+  return {};
+}
+
+ContactOpener& OpenContact() {
+  static ContactOpener opener = [](const std::wstring& target) {
+    ShellExecuteW(ui::Application().Handle(), L"open", target.c_str(), nullptr, L".", SW_SHOWNORMAL);
+  };
+  return opener;
+}
+
+}  // namespace about
+
+namespace {
+
+const COLORREF kLinkColor = RGB(0, 0, 255);
+const COLORREF kVisitedColor = RGB(128, 0, 128);
+
+// A decorative picture: a stack of three folders with a path winding across
+// them, in the colours of the Options page's sample menu.
+void PaintDecoration(ui::TCanvas& canvas, const RECT& client) {
+  const int w = client.right - client.left;
+  struct Folder {
+    int x, y;
+    COLORREF colour;
+  };
+  const Folder folders[] = {{6, 6, RGB(230, 190, 60)}, {22, 30, RGB(90, 140, 200)}, {38, 54, RGB(80, 170, 90)}};
+  canvas.PenColor = RGB(64, 64, 64);
+  for (const Folder& f : folders) {
+    canvas.BrushColor = f.colour;
+    canvas.Rectangle(f.x, f.y, f.x + 14, f.y + 6);
+    canvas.Rectangle(f.x, f.y + 4, f.x + 30, f.y + 24);
+  }
+  HDC dc = canvas.Handle();
+  ui::UniquePen pen(CreatePen(PS_DOT, 1, RGB(40, 80, 160)));
+  ui::SelectScope select(dc, pen.get());
+  SetBkMode(dc, TRANSPARENT);
+  POINT path[] = {{w - 6, 4}, {36, 20}, {52, 44}, {68, 68}, {w - 6, 86}};
+  Polyline(dc, path, 5);
+}
+
+}  // namespace
+
+void TMainForm::CreateAboutPage() {
+  ui::TTabSheet* page = TabSheetAbout;
+  ImageAppIcon = new ui::TImage(this, page, 8, 8, 32, 32);
+  ImageAppIcon->Name = L"ImageAppIcon";
+
+  auto* title = new ui::TLabel(this, page, about::Title, 48, 10);
+  title->Name = L"LabelTitle";
+  title->Font().SetBold(true);
+  title->FontChanged();
+  auto* notice = new ui::TLabel(this, page, about::Notice, 48, 27);
+  notice->Name = L"LabelNotice";
+
+  auto* maker = new ui::TMemo(this, page, about::MakerText, 262, 6, 181, 44);
+  maker->Name = L"MemoMaker";
+
+  new ui::TBevel(this, page, 8, 56, 435, 2);
+
+  auto contact = [this, page](const wchar_t* name, const wchar_t* address, int top) {
+    auto* label = new ui::TLabel(this, page, address, 8, top);
+    label->Name = name;
+    label->Font().Color = kLinkColor;
+    label->Font().SetBold(true);
+    label->Font().SetUnderline(true);
+    label->FontChanged();
+    label->SetHandCursor(true);
+    label->OnClick = [this](ui::TComponent* s) { LabelEmailClick(s); };
+    return label;
+  };
+  new ui::TLabel(this, page, L"Comments and feedback are very much appreciated and can be send to:", 8, 64);
+  contact(L"LabelEmail", about::ProgramMail, 79);
+  new ui::TLabel(this, page, about::MakerMailIntro, 8, 98);
+  contact(L"LabelMakerEmail", about::MakerMail, 113);
+  new ui::TLabel(this, page, L"Or visit our homepage (where you can find more software!):", 8, 132);
+  contact(L"LabelHomepage", about::Homepage, 147);
+
+  auto* picture = new ui::TImage(this, page, 368, 64, 76, 96);
+  picture->Name = L"ImageDecoration";
+  picture->OnPaint = PaintDecoration;
+
+  new ui::TBevel(this, page, 8, 168, 435, 2);
+
+  auto* heading = new ui::TLabel(this, page, L"How to use Pathwick:", 8, 176);
+  heading->Name = L"LabelHowTo";
+  heading->Font().SetUnderline(true);
+  heading->FontChanged();
+  const wchar_t* lines[] = {
+      L"* Click a menu item to open it (the default shell action will be executed).",
+      L"* Right-click a menu item to show its context menu.",
+      L"* Drop files on the list view (on the 'Links' tab) to create shortcuts. ",
+      L"* Play around with Pathwick to see all its functions.",
+  };
+  int top = 194;
+  for (const wchar_t* line : lines) {
+    new ui::TLabel(this, page, line, 16, top);
+    top += 16;
+  }
+}
+
+void TMainForm::LabelEmailClick(ui::TComponent* sender) {
+  auto* label = dynamic_cast<ui::TLabel*>(sender);
+  if (!label) return;
+  std::wstring target = about::ContactTarget(label->Caption());
+  if (target.empty()) return;
+  if (about::OpenContact()) about::OpenContact()(target);
+  label->Font().Color = kVisitedColor;
+  label->FontChanged();
+}

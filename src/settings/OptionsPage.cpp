@@ -1,9 +1,230 @@
-// Scaffolding until the Options page lands.
+// The Options page: the check boxes of what the tray menu shows, the menu
+// item font, and Apply.
+//
+// The boxes hold the pending choices; Options changes only on Apply. Every
+// click (and every state set from code) enables Apply, which is why start-up
+// disables it again after filling the boxes.
 #include "app/Main.h"
+#include "menu/Options.h"
+#include "menu/Procs.h"
+#include "settings/FontComboBox.h"
 #include "ui/controls.h"
 
-void TMainForm::CreateOptionsPage() {
-  ButtonApply = new ui::TButton(this, TabSheetOptions, L"Apply", 188, 255, 75, 25);
+namespace {
+
+// A sample of what the tray menu looks like with icons: a small popup menu
+// painted in the menu colours, with the first item highlighted.
+void PaintSampleMenu(ui::TCanvas& canvas, const RECT& client) {
+  HDC dc = canvas.Handle();
+  const int w = client.right - client.left, h = client.bottom - client.top;
+  canvas.BrushColor = ui::SysColor(COLOR_MENU);
+  canvas.PenColor = ui::SysColor(COLOR_3DSHADOW);
+  canvas.Rectangle(0, 0, w, h);
+
+  struct Row {
+    const wchar_t* text;
+    COLORREF icon;  // 0: a separator line
+    bool folder;
+  };
+  const Row rows[] = {
+      {L"(C:)", RGB(160, 160, 160), false},      {L"Documents", RGB(230, 190, 60), true},
+      {L"Recycle Bin", RGB(90, 140, 200), false}, {L"Control Panel", RGB(80, 170, 90), true},
+      {L"Printers", RGB(200, 90, 70), true},      {nullptr, 0, false},
+      {L"Links", RGB(230, 190, 60), true},        {L"Settings", RGB(40, 80, 160), false},
+      {L"Exit", RGB(40, 80, 160), false},
+  };
+  ui::TFont font;
+  font.SetName(L"Tahoma");
+  font.SetHeight(-ui::TWinControl::Scale(11));
+  ui::SelectScope select(dc, font.Handle());
+  SetBkMode(dc, TRANSPARENT);
+  const int row_height = ui::TWinControl::Scale(17);
+  int y = 3;
+  bool first = true;
+  for (const Row& row : rows) {
+    if (!row.text) {
+      int mid = y + 4;
+      canvas.PenColor = ui::SysColor(COLOR_3DSHADOW);
+      canvas.BrushColor = ui::SysColor(COLOR_3DSHADOW);
+      canvas.Rectangle(4, mid, w - 4, mid + 1);
+      y += 9;
+      continue;
+    }
+    RECT item{2, y, w - 2, y + row_height};
+    if (first) {
+      canvas.BrushColor = ui::SysColor(COLOR_HIGHLIGHT);
+      canvas.FillRect(item);
+    }
+    // The icon: a little folder (tab and body) or a plain tile.
+    const int ix = 5, iy = y + (row_height - 14) / 2;
+    canvas.PenColor = RGB(64, 64, 64);
+    canvas.BrushColor = row.icon;
+    if (row.folder) {
+      canvas.Rectangle(ix, iy, ix + 7, iy + 4);
+      canvas.Rectangle(ix, iy + 2, ix + 15, iy + 13);
+    } else {
+      canvas.Rectangle(ix + 1, iy + 1, ix + 14, iy + 13);
+      canvas.BrushColor = RGB(255, 255, 255);
+      canvas.Rectangle(ix + 4, iy + 4, ix + 11, iy + 7);
+    }
+    SetTextColor(dc, ui::SysColor(first ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
+    RECT text{ix + 20, y, w - 4, y + row_height};
+    DrawTextW(dc, row.text, -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    if (row.folder) {
+      // The submenu arrow.
+      POINT arrow[3] = {{w - 9, y + row_height / 2 - 3}, {w - 9, y + row_height / 2 + 3}, {w - 6, y + row_height / 2}};
+      ui::UniqueBrush brush(CreateSolidBrush(ui::SysColor(first ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT)));
+      ui::UniquePen pen(CreatePen(PS_SOLID, 1, ui::SysColor(first ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT)));
+      ui::SelectScope b(dc, brush.get());
+      ui::SelectScope p(dc, pen.get());
+      Polygon(dc, arrow, 3);
+    }
+    y += row_height;
+    first = false;
+  }
 }
-void TMainForm::SetOptionsPageFromOptions() {}
-void TMainForm::PageControlChange(ui::TComponent*) {}
+
+}  // namespace
+
+void TMainForm::CreateOptionsPage() {
+  auto check = [this](ui::TWinControl* parent, const wchar_t* name, const wchar_t* caption, int l, int t, int w,
+                      int h, void (TMainForm::*handler)(ui::TComponent*)) {
+    auto* box = new ui::TCheckBox(this, parent, caption, l, t, w, h);
+    box->Name = name;
+    box->OnClick = [this, handler](ui::TComponent* s) { (this->*handler)(s); };
+    return box;
+  };
+
+  GroupBox1 = new ui::TGroupBox(this, TabSheetOptions, L"Appearance", 3, 5, 221, 242);
+  GroupBox1->Name = L"GroupBox1";
+  CheckBoxShowIcons = check(GroupBox1, L"CheckBoxShowIcons", L"Show icons in menu", 8, 17, 158, 17,
+                            &TMainForm::CheckBoxShowIconsClick);
+  Image1 = new ui::TImage(this, GroupBox1, 8, 36, 118, 146);
+  Image1->Name = L"Image1";
+  Image1->OnPaint = PaintSampleMenu;
+  Label1 = new ui::TLabel(this, GroupBox1, L"Menu item font:", 8, 195);
+  Label1->Name = L"Label1";
+  FontComboBox = new TFontComboBox(this, GroupBox1, 8, 211, 205, 22);
+  FontComboBox->Name = L"FontComboBox";
+  FontComboBox->OnChange = [this](ui::TComponent* s) { FontComboBoxChange(s); };
+
+  GroupBox2 = new ui::TGroupBox(this, TabSheetOptions, L"Menu Items", 228, 5, 221, 242);
+  GroupBox2->Name = L"GroupBox2";
+  CheckBoxShowFiles =
+      check(GroupBox2, L"CheckBoxShowFiles", L"Show files", 8, 17, 97, 17, &TMainForm::CheckBoxShowFilesClick);
+  CheckBoxShowHiddenFiles = check(GroupBox2, L"CheckBoxShowHiddenFiles", L"Show hidden files", 28, 39, 147, 17,
+                                  &TMainForm::CheckBoxShowHiddenFilesClick);
+  CheckBoxShowFloppyDrives = check(GroupBox2, L"CheckBoxShowFloppyDrives", L"Show floppy drives", 8, 64, 170, 17,
+                                   &TMainForm::CheckBoxShowFloppyDrivesClick);
+  CheckBoxShowOtherObjectsThanDrives =
+      check(GroupBox2, L"CheckBoxShowOtherObjectsThanDrives", L"Show other objects than drives", 8, 89, 210, 17,
+            &TMainForm::CheckBoxShowOtherObjectsThanDrivesClick);
+  CheckBoxShowRecycleBin = check(GroupBox2, L"CheckBoxShowRecycleBin", L"Show Recycle Bin", 28, 111, 180, 17,
+                                 &TMainForm::CheckBoxShowRecycleBinClick);
+  CheckBoxShowNetworkNeighborhood =
+      check(GroupBox2, L"CheckBoxShowNetworkNeighborhood", L"Show Network Neighborhood", 28, 133, 190, 17,
+            &TMainForm::CheckBoxShowNetworkNeighborhoodClick);
+  LabelIfApplicable = new ui::TLabel(this, GroupBox2, L"(if applicable)", 121, 152);
+  LabelIfApplicable->Name = L"LabelIfApplicable";
+  CheckBoxShowControlPanel = check(GroupBox2, L"CheckBoxShowControlPanel", L"Show Control Panel", 28, 169, 159, 17,
+                                   &TMainForm::CheckBoxShowControlPanelClick);
+  CheckBoxShowPrinters = check(GroupBox2, L"CheckBoxShowPrinters", L"Show Printers", 28, 191, 135, 17,
+                               &TMainForm::CheckBoxShowPrintersClick);
+  CheckBoxShowRemainingObjects = check(GroupBox2, L"CheckBoxShowRemainingObjects", L"Show remaining objects", 28,
+                                       213, 178, 17, &TMainForm::CheckBoxShowRemainingObjectsClick);
+
+  ButtonApply = new ui::TButton(this, TabSheetOptions, L"Apply", 188, 255, 75, 25);
+  ButtonApply->Name = L"ButtonApply";
+  ButtonApply->OnClick = [this](ui::TComponent* s) { ButtonApplyClick(s); };
+  ButtonApply->SetEnabled(false);
+}
+
+void TMainForm::SetOptionsPageFromOptions() {
+  // 9. The boxes, in this order; each change runs its click handler.
+  CheckBoxShowIcons->SetChecked(Options.ShowIcons);
+  CheckBoxShowFiles->SetChecked(Options.ShowFiles);
+  CheckBoxShowHiddenFiles->SetChecked(Options.ShowHiddenFiles);
+  CheckBoxShowControlPanel->SetChecked(Options.ShowControlPanel);
+  CheckBoxShowFloppyDrives->SetChecked(Options.ShowFloppyDrives);
+  CheckBoxShowOtherObjectsThanDrives->SetChecked(Options.ShowOtherObjectsThanDrives);
+  CheckBoxShowRecycleBin->SetChecked(Options.ShowRecycleBin);
+  CheckBoxShowNetworkNeighborhood->SetChecked(Options.ShowNetworkNeighborhood);
+  CheckBoxShowPrinters->SetChecked(Options.ShowPrinters);
+  CheckBoxShowRemainingObjects->SetChecked(Options.ShowRemainingObjects);
+  // 10. The dependent controls, whether or not a box changed above.
+  CheckBoxShowHiddenFiles->SetEnabled(CheckBoxShowFiles->Checked());
+  bool others = CheckBoxShowOtherObjectsThanDrives->Checked();
+  CheckBoxShowControlPanel->SetEnabled(others);
+  CheckBoxShowRecycleBin->SetEnabled(others);
+  CheckBoxShowNetworkNeighborhood->SetEnabled(others);
+  CheckBoxShowPrinters->SetEnabled(others);
+  CheckBoxShowRemainingObjects->SetEnabled(others);
+  LabelIfApplicable->SetEnabled(others);
+}
+
+void TMainForm::CheckBoxShowIconsClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
+
+void TMainForm::CheckBoxShowFilesClick(ui::TComponent*) {
+  CheckBoxShowHiddenFiles->SetEnabled(CheckBoxShowFiles->Checked());
+  ButtonApply->SetEnabled(true);
+}
+
+void TMainForm::CheckBoxShowHiddenFilesClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
+void TMainForm::CheckBoxShowFloppyDrivesClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
+
+void TMainForm::CheckBoxShowOtherObjectsThanDrivesClick(ui::TComponent*) {
+  bool others = CheckBoxShowOtherObjectsThanDrives->Checked();
+  CheckBoxShowControlPanel->SetEnabled(others);
+  CheckBoxShowRemainingObjects->SetEnabled(others);
+  CheckBoxShowNetworkNeighborhood->SetEnabled(others);
+  CheckBoxShowPrinters->SetEnabled(others);
+  CheckBoxShowRecycleBin->SetEnabled(others);
+  LabelIfApplicable->SetEnabled(others);
+  ButtonApply->SetEnabled(true);
+}
+
+void TMainForm::CheckBoxShowRecycleBinClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
+void TMainForm::CheckBoxShowNetworkNeighborhoodClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
+void TMainForm::CheckBoxShowControlPanelClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
+void TMainForm::CheckBoxShowPrintersClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
+void TMainForm::CheckBoxShowRemainingObjectsClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
+void TMainForm::FontComboBoxChange(ui::TComponent*) { ButtonApply->SetEnabled(true); }
+
+void TMainForm::PageControlChange(ui::TComponent*) {
+  if (PageControl->ActivePage() != TabSheetOptions) return;
+  // Show the stored font; an unapplied choice is discarded. No match (a face
+  // that is not installed) leaves the selection as it was.
+  for (int i = 0; i < FontComboBox->ItemCount(); ++i) {
+    if (FontComboBox->Item(i) == Options.FontName) {
+      FontComboBox->SetItemIndex(i);
+      break;
+    }
+  }
+}
+
+void TMainForm::ButtonApplyClick(ui::TComponent*) {
+  // 1.
+  Options.ShowFiles = CheckBoxShowFiles->Checked();
+  Options.ShowIcons = CheckBoxShowIcons->Checked();
+  Options.ShowHiddenFiles = CheckBoxShowHiddenFiles->Checked();
+  Options.ShowFloppyDrives = CheckBoxShowFloppyDrives->Checked();
+  Options.ShowOtherObjectsThanDrives = CheckBoxShowOtherObjectsThanDrives->Checked();
+  Options.ShowRecycleBin = CheckBoxShowRecycleBin->Checked();
+  Options.ShowNetworkNeighborhood = CheckBoxShowNetworkNeighborhood->Checked();
+  Options.ShowControlPanel = CheckBoxShowControlPanel->Checked();
+  Options.ShowPrinters = CheckBoxShowPrinters->Checked();
+  Options.ShowRemainingObjects = CheckBoxShowRemainingObjects->Checked();
+  // 2. No selection stores the empty name.
+  Options.FontName = FontComboBox->SelectedText();
+  // 3. Unlike start-up, no check that the face is installed.
+  MeasuringCanvas().Font.SetName(Options.FontName);
+  // 4.
+  ItemHeight = ComputeItemHeight();
+  MaxItems = ComputeMaxItems();
+  // 5.
+  SaveOptions();
+  // 6. The Links submenu picks the options up when it is next rebuilt.
+  BuildRootMenu();
+  // 7.
+  ButtonApply->SetEnabled(false);
+}

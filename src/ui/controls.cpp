@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 namespace ui {
 
 // ---- page control -----------------------------------------------------------
@@ -86,6 +88,11 @@ TFont& TLabel::Font() {
     }
   }
   return *font_;
+}
+
+void TLabel::FontChanged() {
+  AutoSize();
+  InvalidateRect(Handle(), nullptr, TRUE);
 }
 
 void TLabel::AutoSize() {
@@ -241,6 +248,143 @@ HBRUSH TStaticText::ReflectCtlColor(HDC dc) {
   SetBkColor(dc, background_);
   SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
   return brush_.get();
+}
+
+// ---- bevel and memo ---------------------------------------------------------
+
+TBevel::TBevel(TComponent* owner, TWinControl* parent, int left, int top, int width, int height)
+    : TWinControl(owner) {
+  SetBounds(left, top, width, height);
+  CreateSystemWindow(L"STATIC", WS_VISIBLE | SS_ETCHEDHORZ, 0, parent, L"");
+}
+
+TMemo::TMemo(TComponent* owner, TWinControl* parent, const std::wstring& text, int left, int top, int width,
+             int height)
+    : TWinControl(owner) {
+  SetBounds(left, top, width, height);
+  CreateSystemWindow(L"EDIT", WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
+                     WS_EX_CLIENTEDGE, parent, text);
+}
+
+// ---- combo box --------------------------------------------------------------
+
+TCustomComboBox::TCustomComboBox(TComponent* owner, TWinControl* parent, int left, int top, int width, int height,
+                                 DWORD style)
+    : TWinControl(owner) {
+  SetBounds(left, top, width, height);
+  CreateSystemWindow(L"COMBOBOX", style | WS_VISIBLE | WS_TABSTOP, 0, parent, L"");
+  // The field was measured during CreateWindow, before this object could
+  // answer: give it the fixed height now.
+  if (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE))
+    SendMessageW(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), ItemHeight);
+  AdjustDropDown();
+}
+
+int TCustomComboBox::ItemCount() const {
+  LRESULT n = SendMessageW(Handle(), CB_GETCOUNT, 0, 0);
+  return n == CB_ERR ? 0 : static_cast<int>(n);
+}
+
+std::wstring TCustomComboBox::Item(int index) const {
+  LRESULT n = SendMessageW(Handle(), CB_GETLBTEXTLEN, index, 0);
+  if (n == CB_ERR || n < 0) return {};
+  std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+  n = SendMessageW(Handle(), CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+  text.resize(n == CB_ERR ? 0 : static_cast<size_t>(n));
+  return text;
+}
+
+void TCustomComboBox::SetItems(const std::vector<std::wstring>& items) {
+  SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0);
+  SendMessageW(Handle(), CB_RESETCONTENT, 0, 0);
+  for (const auto& item : items) SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+  SendMessageW(Handle(), WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(Handle(), nullptr, TRUE);
+  AdjustDropDown();
+}
+
+void TCustomComboBox::AddItem(const std::wstring& item) {
+  SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+  AdjustDropDown();
+}
+
+void TCustomComboBox::ClearItems() {
+  SendMessageW(Handle(), CB_RESETCONTENT, 0, 0);
+  AdjustDropDown();
+}
+
+int TCustomComboBox::ItemIndex() const {
+  LRESULT index = SendMessageW(Handle(), CB_GETCURSEL, 0, 0);
+  return index == CB_ERR ? -1 : static_cast<int>(index);
+}
+
+void TCustomComboBox::SetItemIndex(int index) { SendMessageW(Handle(), CB_SETCURSEL, index, 0); }
+
+std::wstring TCustomComboBox::SelectedText() const {
+  int index = ItemIndex();
+  return index < 0 ? std::wstring() : Item(index);
+}
+
+bool TCustomComboBox::DroppedDown() const { return SendMessageW(Handle(), CB_GETDROPPEDSTATE, 0, 0) != 0; }
+
+void TCustomComboBox::SetDropDownCount(int count) {
+  drop_down_count_ = count;
+  AdjustDropDown();
+}
+
+void TCustomComboBox::AdjustDropDown() {
+  if (!Handle()) return;
+  int rows = std::max(1, std::min(ItemCount(), drop_down_count_));
+  SetWindowPos(Handle(), nullptr, 0, 0, Scale(Width()), rows * ItemHeight + Scale(Height()) + 2,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool TCustomComboBox::ReflectCommand(WORD code) {
+  switch (code) {
+    case CBN_SELCHANGE:
+      if (OnChange) OnChange(this);
+      return true;
+    case CBN_DROPDOWN:
+      if (OnDropDown) OnDropDown(this);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TCustomComboBox::ReflectMeasureItem(MEASUREITEMSTRUCT* mis) {
+  int index = static_cast<int>(mis->itemID);
+  int height = ItemHeight;
+  if (index >= 0) MeasureItem(index, height);
+  mis->itemHeight = static_cast<UINT>(std::max(1, height));
+  return true;
+}
+
+bool TCustomComboBox::ReflectDrawItem(DRAWITEMSTRUCT* dis) {
+  TCanvas canvas(dis->hDC);
+  LOGFONTW lf{};
+  HFONT font = reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0));
+  if (font && GetObjectW(font, sizeof lf, &lf)) {
+    canvas.Font.SetName(lf.lfFaceName);
+    canvas.Font.SetHeight(lf.lfHeight);
+  }
+  bool selected = (dis->itemState & ODS_SELECTED) != 0;
+  canvas.BrushColor = SysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
+  canvas.Font.Color = SysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+  int index = static_cast<int>(dis->itemID);
+  if (index < 0)
+    canvas.FillRect(dis->rcItem);
+  else
+    DrawItem(index, dis->rcItem, dis->itemState, canvas);
+  if (dis->itemState & ODS_FOCUS) DrawFocusRect(dis->hDC, &dis->rcItem);
+  return true;
+}
+
+void TCustomComboBox::MeasureItem(int, int&) {}
+
+void TCustomComboBox::DrawItem(int index, const RECT& rect, UINT, TCanvas& canvas) {
+  canvas.FillRect(rect);
+  canvas.TextOut(rect.left + 2, rect.top, Item(index));
 }
 
 }  // namespace ui

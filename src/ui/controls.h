@@ -1,6 +1,7 @@
 #pragma once
 // Standard controls: page control and tab sheets, labels, check boxes,
-// buttons, group boxes, images and static texts.
+// buttons, group boxes, images, static texts, bevels, read-only memos and the
+// combo box base.
 //
 // Positions are given in 96-DPI pixels relative to the parent (a tab sheet or
 // a group box) and scaled with the system DPI. Every control takes its
@@ -54,9 +55,10 @@ class TLabel : public TWinControl {
          int height = 0);
   void SetCaption(const std::wstring& caption);
   std::wstring Caption() const { return Text(); }
-  // The label's own font (null: the parent's). Colour, bold and underline
-  // apply when a font of its own is used.
+  // The label's own font, made from the parent's on first use. Colour, bold
+  // and underline apply once it exists; call FontChanged after changing it.
   TFont& Font();
+  void FontChanged();
   void SetHandCursor(bool hand) { hand_cursor_ = hand; }
   TNotify OnClick;
 
@@ -128,6 +130,78 @@ class TStaticText : public TWinControl {
  private:
   COLORREF background_;
   UniqueBrush brush_;
+};
+
+// A separator line (an etched horizontal rule).
+class TBevel : public TWinControl {
+ public:
+  TBevel(TComponent* owner, TWinControl* parent, int left, int top, int width, int height);
+};
+
+// Multi-line text the user can read and select but not change.
+class TMemo : public TWinControl {
+ public:
+  TMemo(TComponent* owner, TWinControl* parent, const std::wstring& text, int left, int top, int width, int height);
+};
+
+// The system combo box, with owner drawing as virtual hooks.
+//
+// Owner-drawn styles: the parent reflects WM_MEASUREITEM and WM_DRAWITEM to
+// the box, which calls MeasureItem and DrawItem. Before DrawItem the canvas
+// holds the box's font, the window colours (or the highlight colours for a
+// selected entry) and the filled rectangle is up to DrawItem; afterwards the
+// focus rectangle is drawn over a focused entry.
+//
+// The selection field (index -1) is asked for during window creation, before
+// the object is attached to its window, so it keeps the fixed entry height
+// ItemHeight, set once the window exists.
+//
+// The window's own height is the dropped list's: the smaller of the entry
+// count and DropDownCount (at least 1) times ItemHeight, plus the box's
+// height plus 2; Height() stays the box's height.
+class TCustomComboBox : public TWinControl {
+ public:
+  static constexpr int ItemHeight = 16;
+
+  // style: CBS_* flags and WS_VSCROLL; WS_VISIBLE and WS_TABSTOP are added.
+  TCustomComboBox(TComponent* owner, TWinControl* parent, int left, int top, int width, int height, DWORD style);
+
+  int ItemCount() const;
+  std::wstring Item(int index) const;
+  // Replaces every entry.
+  void SetItems(const std::vector<std::wstring>& items);
+  void AddItem(const std::wstring& item);
+  void ClearItems();
+
+  // The selected entry, -1 for none. Setting it from code raises no OnChange.
+  int ItemIndex() const;
+  void SetItemIndex(int index);
+  // The selected entry's text, empty with none.
+  std::wstring SelectedText() const;
+  bool DroppedDown() const;
+
+  int DropDownCount() const { return drop_down_count_; }
+  void SetDropDownCount(int count);
+
+  // Raised when the user selects an entry (never for SetItemIndex).
+  TNotify OnChange;
+  // Raised when the list is about to drop down.
+  TNotify OnDropDown;
+
+  bool ReflectCommand(WORD code) override;
+  bool ReflectMeasureItem(MEASUREITEMSTRUCT* mis) override;
+  bool ReflectDrawItem(DRAWITEMSTRUCT* dis) override;
+
+ protected:
+  // Height of entry index (never -1: the field keeps ItemHeight).
+  virtual void MeasureItem(int index, int& height);
+  // Draws entry index (-1: the field with nothing selected) into rect.
+  virtual void DrawItem(int index, const RECT& rect, UINT state, TCanvas& canvas);
+  // Sizes the window for the dropped list.
+  void AdjustDropDown();
+
+ private:
+  int drop_down_count_ = 8;
 };
 
 }  // namespace ui
