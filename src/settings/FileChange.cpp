@@ -75,10 +75,7 @@ namespace {
 bool g_links_menu_rebuild_pending = false;
 
 void RebuildLinksMenuWhenMenuClosed() {
-  if (!MainForm) {
-    BuildLinksMenu();
-    return;
-  }
+  if (!MainForm) return;
   if (g_links_menu_rebuild_pending) return;
   g_links_menu_rebuild_pending = true;
   MainForm->DeferUntilMenuClosed([] {
@@ -107,7 +104,11 @@ void StartLinksWatcher() {
   if (dir.empty()) return;
   auto* watcher = new TFileChangeThread(dir, kLinksNotifyFilter, false);
   watcher->OnTerminate = [](ui::TComponent* sender) {
-    if (MainForm) MainForm->LinksWatcherTerminate(sender);
+    if (MainForm) {
+      MainForm->LinksWatcherTerminate(sender);
+    } else if (sender == LinksWatcher) {
+      LinksWatcher = nullptr;  // the form is gone: forget the watcher, refresh nothing
+    }
   };
   try {
     watcher->Start();

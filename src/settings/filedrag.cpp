@@ -8,11 +8,8 @@
 #include "ui/application.h"
 #include "ui/errors.h"
 #include "ui/handles.h"
-#include "ui/window.h"
-#if __has_include("ui/listview.h")
 #include "ui/listview.h"
-#define PW_HAVE_LISTVIEW 1
-#endif
+#include "ui/window.h"
 
 TFileDrag* FileDrag = nullptr;
 
@@ -203,9 +200,7 @@ void TMainForm::FileDragDrop(ui::TComponent* sender) {
 }
 
 void TMainForm::CreateFileDrag() {
-#ifdef PW_HAVE_LISTVIEW
   FileDrag = new TFileDrag(ListView);
   FileDrag->SetEnableDrop(true);
   FileDrag->OnDrop = [this](ui::TComponent* sender) { FileDragDrop(sender); };
-#endif
 }
