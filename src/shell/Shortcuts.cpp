@@ -39,10 +39,20 @@ std::wstring ReadText(Call call) {
 }
 
 std::wstring ReadTarget(IShellLinkW* link) {
-  return ReadText([link](wchar_t* b, int n) {
+  std::wstring path = ReadText([link](wchar_t* b, int n) {
     WIN32_FIND_DATAW data{};
     return link->GetPath(b, n, &data, SLGP_UNCPRIORITY);
   });
+  // Wine keeps the target path of a link only in the ANSI code page, so a name
+  // outside it comes back with "?" in place of its letters. No file name holds
+  // a "?", and the link's identifier list still names the target exactly:
+  // take the path from there in that case.
+  if (path.find(L'?') == std::wstring::npos || path.rfind(L"\\\\?\\", 0) == 0) return path;
+  UniquePidl target;
+  if (FAILED(link->GetIDList(reinterpret_cast<LPITEMIDLIST*>(target.put()))) || !target) return path;
+  wchar_t exact[MAX_PATH] = {};
+  if (!SHGetPathFromIDListW(target.get(), exact)) return path;
+  return ui::TrimControl(exact);
 }
 std::wstring ReadArguments(IShellLinkW* link) {
   return ReadText([link](wchar_t* b, int n) { return link->GetArguments(b, n); });

@@ -1,0 +1,239 @@
+// Shell verbs: which context-menu command runs, and how, with a context menu
+// handler of the test's own; paths and renaming through Wine's shell.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+#include "shell/Varkel_ShellRoutines.h"
+#include "shell_fixtures.h"
+#include "support/helpers.h"
+#include "ui/errors.h"
+#include "ui/handles.h"
+
+using namespace shelltest;
+using testsupport::TempDir;
+
+namespace {
+
+struct Item {
+  std::wstring text;
+  UINT flags = MF_STRING;  // MF_POPUP: a submenu item
+  bool is_default = false;
+};
+
+// A context menu handler that adds the given items (offsets 0, 1, ...) and
+// records each command it is asked to run.
+class TestMenu : public IContextMenu {
+ public:
+  explicit TestMenu(std::vector<Item> items) : items_(std::move(items)) {}
+  HRESULT query_result = S_OK;
+  bool throw_on_invoke = false;
+  std::vector<CMINVOKECOMMANDINFO> invoked;
+
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (iid == IID_IUnknown || iid == IID_IContextMenu) {
+      *out = static_cast<IContextMenu*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
+  STDMETHODIMP_(ULONG) Release() override { return --refs_; }  // lives on the test's stack
+  STDMETHODIMP QueryContextMenu(HMENU menu, UINT index, UINT first, UINT last, UINT) override {
+    if (FAILED(query_result)) return query_result;
+    UINT id = first;
+    for (auto& item : items_) {
+      if (id > last) break;
+      if (item.flags & MF_POPUP) {
+        HMENU sub = CreatePopupMenu();
+        AppendMenuW(sub, MF_STRING, id, L"inner");
+        InsertMenuW(menu, index++, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(sub), item.text.c_str());
+      } else {
+        InsertMenuW(menu, index++, MF_BYPOSITION | item.flags, id, item.text.c_str());
+        if (item.is_default) SetMenuDefaultItem(menu, id, FALSE);
+      }
+      ++id;
+    }
+    return MAKE_HRESULT(SEVERITY_SUCCESS, 0, id - first);
+  }
+  STDMETHODIMP InvokeCommand(CMINVOKECOMMANDINFO* info) override {
+    invoked.push_back(*info);
+    if (throw_on_invoke) throw std::runtime_error("handler failed");
+    return E_FAIL;  // a failure code is the shell's business, not an error
+  }
+  STDMETHODIMP GetCommandString(UINT_PTR, UINT, UINT*, LPSTR, UINT) override { return E_NOTIMPL; }
+  ULONG refs() const { return refs_; }
+
+ private:
+  std::vector<Item> items_;
+  std::atomic<ULONG> refs_{1};
+};
+
+// The command offset that a run asked for, or -1 when nothing ran.
+long RanOffset(const TestMenu& m) {
+  if (m.invoked.empty()) return -1;
+  return static_cast<long>(reinterpret_cast<ULONG_PTR>(m.invoked.front().lpVerb));
+}
+
+std::vector<Item> StandardItems() {
+  return {{L"&Open"},          {L"Properties..."}, {L"properties"}, {L"P&roperties"}, {L"&Properties"},
+          {L"A&&B"},           {L"Twice"},         {L"Twice"},      {L"Sub", MF_POPUP}, {L"Grey", MF_GRAYED},
+          {L"", MF_SEPARATOR}, {L"Last"}};
+}
+
+}  // namespace
+
+TEST(InvokeMenuVerb, MatchesTheTextLessItsFirstAmpersandExactly) {
+  struct Case {
+    std::wstring verb;
+    long offset;  // -1: nothing runs
+  } cases[] = {
+      {L"Open", 0},        {L"&Open", -1},       {L"Properties...", 1}, {L"properties", 2},
+      {L"Properties", 3},  {L"PROPERTIES", -1},  {L"A&B", 5},           {L"A&&B", -1},
+      {L"AB", -1},         {L"Twice", 6},        {L"Sub", -1},          {L"inner", -1},
+      {L"Last", 11},       {L"Las", -1},         {L"Grey", 9},
+  };
+  for (auto& c : cases) {
+    TestMenu menu(StandardItems());
+    InvokeMenuVerbOf(&menu, c.verb);
+    EXPECT_EQ(RanOffset(menu), c.offset) << ui::ToUtf8(c.verb);
+    EXPECT_LE(menu.invoked.size(), 1u);
+    EXPECT_EQ(menu.refs(), 1u) << "every reference taken is given back";
+  }
+}
+
+TEST(InvokeMenuVerb, FindMenuVerbGivesTheFirstCommandIdentifier) {
+  TestMenu menu(StandardItems());
+  ui::UniqueMenu popup(CreatePopupMenu());
+  menu.QueryContextMenu(popup.get(), 0, 1, 0x7FFF, CMF_NORMAL);
+  EXPECT_EQ(FindMenuVerb(popup.get(), L"Twice"), 7u);
+  EXPECT_EQ(FindMenuVerb(popup.get(), L"Sub"), 0u) << "an item that opens a submenu carries no command";
+  EXPECT_EQ(FindMenuVerb(popup.get(), L"nothing"), 0u);
+}
+
+TEST(InvokeDefaultVerb, RunsOnlyAnEnabledDefault) {
+  struct Case {
+    const char* what;
+    std::vector<Item> items;
+    long offset;
+  } cases[] = {
+      {"default second", {{L"One"}, {L"Two", MF_STRING, true}, {L"Three"}}, 1},
+      {"no default", {{L"One"}, {L"Two"}}, -1},
+      {"disabled default", {{L"One"}, {L"Two", MF_GRAYED, true}}, -1},
+      {"empty menu", {}, -1},
+  };
+  for (auto& c : cases) {
+    TestMenu menu(c.items);
+    InvokeDefaultVerbOf(&menu);
+    EXPECT_EQ(RanOffset(menu), c.offset) << c.what;
+    EXPECT_EQ(menu.refs(), 1u) << c.what;
+  }
+}
+
+TEST(RunContextMenuCommand, FillsTheInvokeRecord) {
+  HWND owner = CreateWindowW(L"STATIC", L"owner", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  SetShellOwnerWindow(owner);
+  TestMenu menu({{L"One"}, {L"Two"}, {L"Three"}});
+  RunContextMenuCommand(&menu, 3);
+  SetShellOwnerWindow(nullptr);
+  DestroyWindow(owner);
+  ASSERT_EQ(menu.invoked.size(), 1u);
+  const CMINVOKECOMMANDINFO& info = menu.invoked[0];
+  EXPECT_EQ(info.cbSize, sizeof(CMINVOKECOMMANDINFO));
+  EXPECT_EQ(info.fMask, 0u);
+  EXPECT_EQ(info.hwnd, owner);
+  EXPECT_EQ(reinterpret_cast<ULONG_PTR>(info.lpVerb), 2u);
+  EXPECT_EQ(info.lpParameters, nullptr);
+  EXPECT_EQ(info.lpDirectory, nullptr);
+  EXPECT_EQ(info.nShow, SW_SHOWNORMAL);
+}
+
+TEST(RunContextMenuCommand, AnErrorInsideBecomesTheSystemMenuMessage) {
+  TestMenu menu({{L"One", MF_STRING, true}});
+  menu.throw_on_invoke = true;
+  try {
+    InvokeDefaultVerbOf(&menu);
+    FAIL() << "no error";
+  } catch (const ui::Error& e) {
+    EXPECT_EQ(e.Message(), L"The system menu for this file could not be created.");
+  }
+  EXPECT_EQ(menu.invoked.size(), 1u);
+  EXPECT_EQ(menu.refs(), 1u);
+}
+
+TEST(InvokeMenuVerb, AFailingHandlerRaisesItsOleError) {
+  for (bool by_default : {false, true}) {
+    TestMenu menu({{L"One", MF_STRING, true}});
+    menu.query_result = E_OUTOFMEMORY;
+    try {
+      if (by_default)
+        InvokeDefaultVerbOf(&menu);
+      else
+        InvokeMenuVerbOf(&menu, L"One");
+      FAIL() << "no error";
+    } catch (const ui::OleError& e) {
+      EXPECT_EQ(e.Code(), E_OUTOFMEMORY);
+      EXPECT_FALSE(e.Message().empty());
+    }
+    EXPECT_TRUE(menu.invoked.empty());
+  }
+}
+
+TEST(ShellVerbsOnPaths, UnresolvablePathsDoNothing) {
+  TempDir dir(L"verbs");
+  testsupport::ErrorCapture errors;
+  EXPECT_NO_THROW(OpenPath(dir / L"missing.txt"));
+  EXPECT_NO_THROW(OpenPath(L""));
+  EXPECT_NO_THROW(InvokeMenuVerbOnPath(dir / L"missing.txt", L"Properties"));
+  EXPECT_TRUE(errors.Messages().empty());
+}
+
+TEST(ShellVerbsOnPaths, AVerbThatTheShellsMenuLacksRunsNothing) {
+  TempDir dir(L"verbs");
+  std::wstring file = dir.MakeFile(L"file.txt", "keep");
+  ui::ComPtr<IShellFolder> folder;
+  UniquePidl rel = PathToItemIdList(file, folder);
+  ASSERT_TRUE(rel);
+  EXPECT_NO_THROW(InvokeMenuVerb(folder.Get(), rel.get(), L"No such command"));
+  EXPECT_NO_THROW(InvokeMenuVerbOnPath(file, L"delete"));  // the shell's item reads "&Delete"
+  EXPECT_NE(GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing ran";
+}
+
+namespace {
+// Closes whatever dialog box the shell shows on this thread (its own error
+// messages), so that the test goes on.
+void CALLBACK CloseShellDialogs(HWND, UINT, UINT_PTR, DWORD) {
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND w, LPARAM) -> BOOL {
+        if (IsWindowVisible(w) && testsupport::ClassName(w) == L"#32770") PostMessageW(w, WM_CLOSE, 0, 0);
+        return TRUE;
+      },
+      0);
+}
+}  // namespace
+
+TEST(ShellRenameFile, RenamesAndLeavesARefusalToTheShell) {
+  TempDir dir(L"rename");
+  std::wstring old_path = dir.MakeFile(L"old name.lnk", "one");
+  std::wstring other = dir.MakeFile(L"taken.lnk", "two");
+  UINT_PTR timer = SetTimer(nullptr, 0, 200, CloseShellDialogs);
+  ShellRenameFile(old_path, dir / L"new name.lnk");
+  EXPECT_EQ(GetFileAttributesW(old_path.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(GetFileAttributesW((dir / L"new name.lnk").c_str()), INVALID_FILE_ATTRIBUTES);
+
+  // Onto a name that exists: the shell refuses; no error here, both stay.
+  EXPECT_NO_THROW(ShellRenameFile(dir / L"new name.lnk", other));
+  KillTimer(nullptr, timer);
+  EXPECT_NE(GetFileAttributesW((dir / L"new name.lnk").c_str()), INVALID_FILE_ATTRIBUTES);
+  HANDLE h = CreateFileW(other.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  char buf[8] = {};
+  DWORD got = 0;
+  ReadFile(h, buf, sizeof buf, &got, nullptr);
+  CloseHandle(h);
+  EXPECT_EQ(std::string(buf, got), "two") << "the existing file is not overwritten";
+}
