@@ -1,0 +1,139 @@
+// The main form in-process: the close box, "Settings", "Exit", the session
+// messages and command dispatch through the tray menu tree.
+#include <gtest/gtest.h>
+
+#include "app/Main.h"
+#include "support/helpers.h"
+#include "ui/application.h"
+#include "ui/menu.h"
+
+using namespace testsupport;
+
+namespace {
+
+// The form as start-up leaves it, without running the message loop: the
+// application is minimised, as the loop would do at its start.
+class MainFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form_ = std::make_unique<TMainForm>(nullptr);
+    ui::Application().SetMainForm(form_.get());
+    form_->FormCreate(form_.get());
+    ui::Application().Minimize();
+  }
+  void TearDown() override {
+    ui::Application().SetMainForm(nullptr);
+    form_.reset();
+    // Drop the quit request that "Exit" and WM_ENDSESSION post.
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+  }
+  HWND Form() const { return form_->Handle(); }
+  bool AppWindowVisible() const { return IsWindowVisible(ui::Application().Handle()) != FALSE; }
+
+  ErrorCapture errors_;
+  std::unique_ptr<TMainForm> form_;
+};
+
+TEST_F(MainFormTest, FixedTailOfTheTrayMenu) {
+  ui::TMenuItem* root = form_->M->Items();
+  ASSERT_GE(root->Count(), 4);
+  int n = root->Count();
+  EXPECT_EQ(root->Item(n - 4), form_->Separator);
+  EXPECT_EQ(form_->Separator->Caption(), L"-");
+  EXPECT_EQ(root->Item(n - 3)->Caption(), L"Links");
+  EXPECT_EQ(root->Item(n - 2)->Caption(), L"Settings");
+  EXPECT_EQ(root->Item(n - 1)->Caption(), L"Exit");
+  EXPECT_EQ(form_->MenuItemSettings->Tag, -1);
+  EXPECT_EQ(form_->MenuItemExit->Tag, -1);
+  EXPECT_FALSE(form_->M->AutoPopup);
+}
+
+TEST_F(MainFormTest, CloseBoxHidesTheWindowAndNeverEndsTheProgram) {
+  form_->MenuItemSettingsClick(form_->MenuItemSettings);
+  ASSERT_TRUE(IsWindowVisible(Form()));
+  SendMessageW(Form(), WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindowVisible(Form()));
+  EXPECT_TRUE(ui::Application().Minimized());
+  EXPECT_FALSE(ui::Application().Terminated());
+  MSG msg;
+  EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) << "no quit request";
+}
+
+TEST_F(MainFormTest, SettingsShowsTheWindowOnTheLastPageAndAgainChangesNothing) {
+  EXPECT_FALSE(IsWindowVisible(Form()));
+  form_->PageControl->SetActivePage(form_->TabSheetAbout);
+  SendMessageW(Form(), WM_COMMAND, MAKEWPARAM(form_->MenuItemSettings->Command(), 0), 0);
+  EXPECT_TRUE(IsWindowVisible(Form()));
+  EXPECT_FALSE(IsIconic(Form()));
+  EXPECT_EQ(form_->PageControl->ActivePage(), form_->TabSheetAbout);
+  RECT before{};
+  GetWindowRect(Form(), &before);
+  form_->PageControl->SetActivePage(form_->TabSheetOptions);
+  SendMessageW(Form(), WM_COMMAND, MAKEWPARAM(form_->MenuItemSettings->Command(), 0), 0);
+  RECT after{};
+  GetWindowRect(Form(), &after);
+  EXPECT_TRUE(IsWindowVisible(Form()));
+  EXPECT_EQ(form_->PageControl->ActivePage(), form_->TabSheetOptions);
+  EXPECT_TRUE(EqualRect(&before, &after));
+}
+
+TEST_F(MainFormTest, ClientAreaAndCaption) {
+  RECT client{};
+  GetClientRect(Form(), &client);
+  EXPECT_EQ(client.right, ui::TWinControl::Scale(459));
+  EXPECT_EQ(client.bottom, ui::TWinControl::Scale(314));
+  EXPECT_EQ(WindowText(Form()), L"Pathwick");
+  LONG style = GetWindowLongW(Form(), GWL_STYLE);
+  EXPECT_TRUE(style & WS_SYSMENU);
+  EXPECT_FALSE(style & WS_MINIMIZEBOX);
+  EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+  EXPECT_FALSE(style & WS_THICKFRAME);
+}
+
+TEST_F(MainFormTest, QueryEndSessionIsAnsweredOneEvenWhileShown) {
+  form_->MenuItemSettingsClick(form_->MenuItemSettings);
+  EXPECT_EQ(SendMessageW(Form(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), 1);
+  EXPECT_TRUE(IsWindowVisible(Form())) << "the close query did not run";
+}
+
+TEST_F(MainFormTest, EndSessionEndsTheProgramWhateverItsParameterSays) {
+  for (WPARAM ending : {TRUE, FALSE}) {
+    SCOPED_TRACE(ending);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    EXPECT_EQ(SendMessageW(Form(), WM_ENDSESSION, ending, 0), 0);
+    EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) << "the quit request was posted";
+  }
+  EXPECT_TRUE(errors_.Messages().empty());
+}
+
+TEST_F(MainFormTest, ExitPostsTheQuitRequest) {
+  SendMessageW(Form(), WM_COMMAND, MAKEWPARAM(form_->MenuItemExit->Command(), 0), 0);
+  MSG msg;
+  EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+  EXPECT_TRUE(ui::Application().Terminated());
+}
+
+TEST_F(MainFormTest, CommandsReachTheirItemAnywhereInTheTreeAndUnknownOnesAreIgnored) {
+  int clicks = 0;
+  auto* sub = form_->M->Items()->Insert(0, std::make_unique<ui::TMenuItem>(L"Sub"));
+  auto* deep = sub->Add(std::make_unique<ui::TMenuItem>(L"Deep"));
+  deep->OnClick = [&](ui::TMenuItem* s) {
+    EXPECT_EQ(s, deep);
+    ++clicks;
+  };
+  SendMessageW(Form(), WM_COMMAND, MAKEWPARAM(deep->Command(), 0), 0);
+  EXPECT_EQ(clicks, 1);
+  // An item of no menu of the form: nothing runs.
+  ui::TMenuItem stray(L"Stray");
+  stray.OnClick = [&](ui::TMenuItem*) { ++clicks; };
+  SendMessageW(Form(), WM_COMMAND, MAKEWPARAM(stray.Command(), 0), 0);
+  SendMessageW(Form(), WM_COMMAND, MAKEWPARAM(65000, 0), 0);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(errors_.Messages().empty());
+}
+
+}  // namespace
