@@ -62,6 +62,7 @@ TEST_F(TrayTest, WithoutSeparateIconTheIconFollowsMinimiseAndRestore) {
   tray->SetActive(true);
   EXPECT_FALSE(tray->IconShown()) << "restored, no separate icon: no icon";
   EXPECT_EQ(Count(NIM_ADD), 0);
+  calls.clear();
 
   app.Minimize();
   EXPECT_TRUE(tray->IconShown());
@@ -135,6 +136,7 @@ TEST_F(TrayTest, SeparateIconShowsAndRemovesTheIcon) {
   tray->SetActive(true);
   tray->SetSeparateIcon(true);
   EXPECT_TRUE(tray->IconShown());
+  calls.clear();
   tray->SetSeparateIcon(false);
   EXPECT_FALSE(tray->IconShown()) << "restored: the icon goes with SeparateIcon";
   EXPECT_EQ(Count(NIM_DELETE), 1);

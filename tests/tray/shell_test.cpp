@@ -1,0 +1,86 @@
+// The component against Wine's own notification area (no recording seam).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/helpers.h"
+#include "tray/KelmTrayIcon.h"
+#include "ui/application.h"
+
+using namespace testsupport;
+
+namespace {
+
+class TrayShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override { TKelmTrayIcon::ShellNotifyIcon = nullptr; }
+  void TearDown() override {
+    ui::Application().OnMinimize = nullptr;
+    ui::Application().OnRestore = nullptr;
+  }
+
+  // Whether the shell knows an icon of this record (a modify succeeds).
+  static bool ShellHasIcon(const NOTIFYICONDATAW& data) {
+    NOTIFYICONDATAW probe = data;
+    return Shell_NotifyIconW(NIM_MODIFY, &probe) != FALSE;
+  }
+};
+
+}  // namespace
+
+TEST_F(TrayShellTest, IconIsAddedChangedAndRemoved) {
+  TKelmTrayIcon tray(nullptr);
+  tray.SetHint(L"Pathwick");
+  tray.SetSeparateIcon(true);
+  ASSERT_NO_THROW(tray.SetActive(true));
+  EXPECT_TRUE(tray.IconShown());
+  EXPECT_TRUE(ShellHasIcon(tray.IconData()));
+
+  tray.SetHint(std::wstring(80, L'p'));
+  ui::TIcon other;
+  other.Assign(LoadIconW(nullptr, IDI_INFORMATION));
+  tray.SetIcon(other);
+  EXPECT_TRUE(ShellHasIcon(tray.IconData()));
+
+  tray.SetActive(false);
+  EXPECT_FALSE(tray.IconShown());
+  EXPECT_FALSE(ShellHasIcon(tray.IconData())) << "the icon is gone from the notification area";
+}
+
+// Mouse input on the icon in Wine's task bar comes back as the callback
+// message, and so as the component's events.
+TEST_F(TrayShellTest, MouseOnTheIconRaisesTheEvents) {
+  TKelmTrayIcon tray(nullptr);
+  tray.SetHint(L"Pathwick");
+  tray.SetSeparateIcon(true);
+  tray.SetActive(true);
+  std::vector<std::string> events;
+  tray.OnMouseMove = [&](ui::TComponent*, TShiftState, int, int) { events.push_back("move"); };
+  tray.OnMouseDown = [&](ui::TComponent*, TMouseButton, TShiftState, int, int) { events.push_back("down"); };
+  tray.OnClick = [&](ui::TComponent*) { events.push_back("click"); };
+  tray.OnMouseUp = [&](ui::TComponent*, TMouseButton b, TShiftState, int, int) {
+    events.push_back(b == TMouseButton::Left ? "up L" : "up R");
+  };
+
+  HWND taskbar = FindWindowW(L"Shell_TrayWnd", nullptr);
+  ASSERT_NE(taskbar, nullptr) << "the test desktop has a task bar";
+  RECT client{};
+  GetClientRect(taskbar, &client);
+  const int y = (client.bottom - client.top) / 2;
+
+  // The icons sit at the right end of the task bar; find ours by pointing.
+  int icon_x = -1;
+  for (int x = client.right - 2; x > client.right - 200 && icon_x < 0; x -= 4) {
+    PostMessageW(taskbar, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+    if (WaitFor([&] { return !events.empty(); }, 100)) icon_x = x;
+  }
+  ASSERT_GE(icon_x, 0) << "no callback from the notification area";
+  PumpMessages(100);
+  events.clear();
+
+  PostMessageW(taskbar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(icon_x, y));
+  PostMessageW(taskbar, WM_LBUTTONUP, 0, MAKELPARAM(icon_x, y));
+  ASSERT_TRUE(WaitFor([&] { return events.size() >= 3; }));
+  EXPECT_EQ(events, (std::vector<std::string>{"down", "click", "up L"}));
+}
