@@ -205,15 +205,11 @@ TEST(ShellVerbsOnPaths, AVerbThatTheShellsMenuLacksRunsNothing) {
 namespace {
 // Closes whatever dialog box the shell shows on this thread (its own error
 // messages), so that the test goes on.
-void CALLBACK CloseShellDialogs(HWND, UINT, UINT_PTR, DWORD) {
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND w, LPARAM) -> BOOL {
-        if (IsWindowVisible(w) && testsupport::ClassName(w) == L"#32770") PostMessageW(w, WM_CLOSE, 0, 0);
-        return TRUE;
-      },
-      0);
+BOOL CALLBACK CloseIfDialog(HWND w, LPARAM) {
+  if (IsWindowVisible(w) && testsupport::ClassName(w) == L"#32770") PostMessageW(w, WM_CLOSE, 0, 0);
+  return TRUE;
 }
+void CALLBACK CloseShellDialogs(HWND, UINT, UINT_PTR, DWORD) { EnumThreadWindows(GetCurrentThreadId(), CloseIfDialog, 0); }
 }  // namespace
 
 TEST(ShellRenameFile, RenamesAndLeavesARefusalToTheShell) {
