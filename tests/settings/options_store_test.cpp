@@ -1,0 +1,288 @@
+// LoadOptions and SaveOptions against Wine's real registry, at the real
+// HKCU\Software\Varkel\Pathwick (the test prefix is fresh for every run).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "options_support.h"
+#include "ui/errors.h"
+#include "ui/registry.h"
+
+using namespace optionstest;
+
+namespace {
+
+using OptionsStore = StoreTest;
+
+// A record whose every field differs from both the defaults and the values
+// the tests store, to see which fields a load assigned.
+TOptionsType Sentinel() {
+  TOptionsType o;
+  for (auto f : kBoolFields) o.*f = false;
+  o.FontName = L"Sentinel";
+  o.ViewStyle = 1;
+  return o;
+}
+
+void ExpectDefaults(const TOptionsType& o) {
+  const TOptionsType d;
+  for (size_t i = 0; i < 10; ++i) EXPECT_EQ(o.*kBoolFields[i], d.*kBoolFields[i]) << kBoolNames[i];
+  EXPECT_EQ(o.FontName, L"MS Sans Serif");
+  EXPECT_EQ(o.ViewStyle, 3);
+}
+
+TEST_F(OptionsStore, FirstStartCreatesTheKeyButNotTheSubkeyAndTheFirstSaveWritesAllTwelve) {
+  RegDeleteTreeW(HKEY_CURRENT_USER, kVarkel);
+  ASSERT_FALSE(KeyExists(kVarkel));
+  Options = Sentinel();
+  LoadOptions();
+  ExpectDefaults(Options);
+  EXPECT_TRUE(KeyExists(kVarkel)) << "opening the store creates \\Software\\Varkel, for reading too";
+  EXPECT_FALSE(KeyExists(kPathwick)) << "reading creates no subkey";
+
+  SaveOptions();
+  ASSERT_TRUE(KeyExists(kPathwick));
+  EXPECT_EQ(ValueCount(), 12u);
+  for (const wchar_t* name : kBoolNames) {
+    Stored s = GetStored(name);
+    EXPECT_EQ(s.type, static_cast<DWORD>(REG_SZ)) << name;
+    EXPECT_EQ(s.text, L"1") << name;
+    EXPECT_EQ(s.bytes, 2 * sizeof(wchar_t)) << name << ": the length counts the terminating zero";
+  }
+  Stored font = GetStored(L"FontName");
+  EXPECT_EQ(font.type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(font.text, L"MS Sans Serif");
+  EXPECT_EQ(font.bytes, 14 * sizeof(wchar_t));
+  Stored style = GetStored(L"ViewStyle");
+  EXPECT_EQ(style.type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(style.text, L"3");
+}
+
+TEST_F(OptionsStore, SaveThenLoadGivesTheRecordBack) {
+  TOptionsType saved;
+  saved.ShowIcons = false;
+  saved.ShowHiddenFiles = false;
+  saved.ShowPrinters = false;
+  saved.FontName = L"Courier";
+  saved.ViewStyle = 0;
+  Options = saved;
+  SaveOptions();
+  EXPECT_EQ(GetStored(L"ShowIcons").text, L"0");
+  EXPECT_EQ(GetStored(L"ShowFiles").text, L"1");
+  EXPECT_EQ(GetStored(L"ViewStyle").text, L"0");
+  Options = Sentinel();
+  LoadOptions();
+  for (size_t i = 0; i < 10; ++i) EXPECT_EQ(Options.*kBoolFields[i], saved.*kBoolFields[i]) << kBoolNames[i];
+  EXPECT_EQ(Options.FontName, L"Courier");
+  EXPECT_EQ(Options.ViewStyle, 0);
+}
+
+TEST_F(OptionsStore, AnAbsentSubkeyOrValueGivesTheDefaults) {
+  Options = Sentinel();
+  LoadOptions();
+  ExpectDefaults(Options);
+  // The subkey exists but holds only one value.
+  PutText(L"ShowPrinters", L"0");
+  Options = Sentinel();
+  LoadOptions();
+  EXPECT_FALSE(Options.ShowPrinters);
+  EXPECT_TRUE(Options.ShowIcons);
+  EXPECT_EQ(Options.FontName, L"MS Sans Serif");
+  EXPECT_EQ(Options.ViewStyle, 3);
+}
+
+// Stored text -> boolean, the same text in all ten values.
+TEST_F(OptionsStore, BooleanTexts) {
+  struct Case {
+    const wchar_t* text;
+    bool value;
+  } cases[] = {
+      {L"0", false},     {L"1", true},     {L"2", true},      {L"7", true},    {L"-1", true},
+      {L"0x10", true},   {L"0X10", true},  {L"0x0", false},   {L"0x00", false}, {L"$0", false},
+      {L"$1F", true},    {L"$ff", true},   {L"+0", false},    {L"-0", false},   {L"00", false},
+      {L"", true},       {L"no", true},    {L"false", true},  {L"yes", true},  {L"0x", true},
+      {L"0X", true},     {L"$", true},     {L"12abc", true},  {L"-", true},     {L"+", true},
+      {L" 0", true},     {L"0 ", true},    {L"0x1g", true},   {L"$-1", true},   {L"0x-0", true},
+      {L"2147483647", true}, {L"-2147483648", true},
+      // Out of the 32-bit range: not an integer, so the default.
+      {L"2147483648", true}, {L"99999999999", true}, {L"$100000000", true}, {L"0x000000000", false},
+      {L"$FFFFFFFF", true},
+  };
+  for (const Case& c : cases) {
+    for (const wchar_t* name : kBoolNames) PutText(name, c.text);
+    Options = Sentinel();
+    LoadOptions();
+    for (size_t i = 0; i < 10; ++i)
+      EXPECT_EQ(Options.*kBoolFields[i], c.value) << "'" << testing::PrintToString(std::wstring(c.text)) << "' in "
+                                                   << testing::PrintToString(std::wstring(kBoolNames[i]));
+  }
+}
+
+// Stored text -> ViewStyle: the low byte, a low byte above 3 becoming 3.
+TEST_F(OptionsStore, ViewStyleTexts) {
+  struct Case {
+    const wchar_t* text;
+    int value;
+  } cases[] = {
+      {L"0", 0},     {L"1", 1},        {L"2", 2},      {L"3", 3},       {L"0x2", 2},    {L"$2", 2},
+      {L"abc", 3},   {L"", 3},         {L"259", 3},    {L"258", 2},     {L"256", 0},    {L"0x102", 2},
+      {L"4", 3},     {L"255", 3},      {L"-1", 3},     {L"-254", 2},    {L"-256", 0},   {L"0x", 3},
+      {L"$", 3},     {L"12abc", 3},    {L"-", 3},      {L"99999999999", 3}, {L"0xFFFFFF01", 1},
+  };
+  for (const Case& c : cases) {
+    PutText(L"ViewStyle", c.text);
+    Options = Sentinel();
+    LoadOptions();
+    EXPECT_EQ(Options.ViewStyle, c.value) << testing::PrintToString(std::wstring(c.text));
+  }
+}
+
+TEST_F(OptionsStore, FontNameIsTakenAsStoredAndExpandableStringsLiterally) {
+  struct Case {
+    const wchar_t* text;
+    DWORD type;
+  } cases[] = {
+      {L"", REG_SZ},  // empty is a name of its own, not the default
+      {L"Tahoma", REG_SZ},
+      {L"no such face", REG_SZ},
+      {L"%WINDIR%", REG_EXPAND_SZ},
+      {L"Courier", REG_EXPAND_SZ},
+  };
+  for (const Case& c : cases) {
+    PutText(L"FontName", c.text, c.type);
+    Options = Sentinel();
+    LoadOptions();
+    EXPECT_EQ(Options.FontName, c.text);
+  }
+  // Integers and booleans read through expandable strings alike.
+  PutText(L"ShowFiles", L"0", REG_EXPAND_SZ);
+  PutText(L"ViewStyle", L"%1", REG_EXPAND_SZ);
+  LoadOptions();
+  EXPECT_FALSE(Options.ShowFiles);
+  EXPECT_EQ(Options.ViewStyle, 3);
+}
+
+// Each of the twelve values in each of three wrong types: the error names the
+// value, the fields before it took their stored values, it and the later
+// ones kept what they held.
+TEST_F(OptionsStore, AWrongTypeRaisesAfterTheEarlierFieldsWereLoaded) {
+  const wchar_t* names[12];
+  for (int i = 0; i < 10; ++i) names[i] = kBoolNames[i];
+  names[10] = L"FontName";
+  names[11] = L"ViewStyle";
+  const DWORD one = 1;
+  struct Bad {
+    DWORD type;
+    const void* data;
+    DWORD bytes;
+  } bads[] = {
+      {REG_DWORD, &one, sizeof one},
+      {REG_BINARY, "\x01\x02", 2},
+      {REG_MULTI_SZ, L"1\0\0", 3 * sizeof(wchar_t)},
+  };
+  for (int bad = 0; bad < 12; ++bad) {
+    for (const Bad& b : bads) {
+      for (const wchar_t* name : kBoolNames) PutText(name, L"1");
+      PutText(L"FontName", L"Courier");
+      PutText(L"ViewStyle", L"2");
+      PutRaw(names[bad], b.type, b.data, b.bytes);
+      Options = Sentinel();
+      std::wstring message;
+      try {
+        LoadOptions();
+      } catch (const ui::Error& e) {
+        message = e.Message();
+      }
+      std::string what = testing::PrintToString(std::wstring(names[bad])) + " as type " + std::to_string(b.type);
+      EXPECT_EQ(message, std::wstring(L"Invalid data type for '") + names[bad] + L"'") << what;
+      const TOptionsType sentinel = Sentinel();
+      for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(Options.*kBoolFields[i], i < bad ? true : sentinel.*kBoolFields[i]) << what << ", field " << i;
+      EXPECT_EQ(Options.FontName, bad > 10 ? L"Courier" : L"Sentinel") << what;
+      EXPECT_EQ(Options.ViewStyle, 1) << what;
+    }
+  }
+}
+
+TEST_F(OptionsStore, MegabyteValuesAreReadWholeAndParsed) {
+  std::wstring face(1 << 20, L'F');
+  PutText(L"FontName", face);
+  // A megabyte of zeros is still the integer 0; a megabyte of nines is out
+  // of range; a megabyte of letters is no integer.
+  PutText(L"ShowIcons", std::wstring(1 << 20, L'0'));
+  PutText(L"ShowFiles", std::wstring(1 << 20, L'9'));
+  PutText(L"ShowPrinters", std::wstring(1 << 20, L'x'));
+  std::wstring style(1 << 20, L'0');
+  style.back() = L'2';
+  PutText(L"ViewStyle", style);
+  Options = Sentinel();
+  LoadOptions();
+  EXPECT_EQ(Options.FontName.size(), face.size());
+  EXPECT_EQ(Options.FontName, face);
+  EXPECT_FALSE(Options.ShowIcons);
+  EXPECT_TRUE(Options.ShowFiles);
+  EXPECT_TRUE(Options.ShowPrinters);
+  EXPECT_EQ(Options.ViewStyle, 2);
+  // And written back whole.
+  SaveOptions();
+  EXPECT_EQ(GetStored(L"FontName").text, face);
+}
+
+TEST_F(OptionsStore, SaveRewritesAllTwelveWhateverTheyHeld) {
+  for (const wchar_t* name : kBoolNames) PutText(name, L"0x10");
+  const DWORD seven = 7;
+  PutRaw(L"ViewStyle", REG_DWORD, &seven, sizeof seven);
+  PutText(L"FontName", L"%TEMP%", REG_EXPAND_SZ);
+  Options = TOptionsType{};
+  Options.ShowRecycleBin = false;
+  SaveOptions();
+  EXPECT_EQ(ValueCount(), 12u);
+  for (size_t i = 0; i < 10; ++i) {
+    Stored s = GetStored(kBoolNames[i]);
+    EXPECT_EQ(s.type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(s.text, kBoolFields[i] == &TOptionsType::ShowRecycleBin ? L"0" : L"1") << i;
+  }
+  EXPECT_EQ(GetStored(L"ViewStyle").type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(GetStored(L"ViewStyle").text, L"3");
+  EXPECT_EQ(GetStored(L"FontName").type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(GetStored(L"FontName").text, L"MS Sans Serif");
+}
+
+// A key that cannot hold the subkey: a volatile key takes no lasting
+// children, so creating "Pathwick" below it fails.
+TEST_F(OptionsStore, ASubkeyThatCannotBeCreatedGivesFailedToCreateKey) {
+  const wchar_t parent[] = L"Software\\PathwickTests";
+  const wchar_t key[] = L"Software\\PathwickTests\\VolatileStore";
+  RegDeleteTreeW(HKEY_CURRENT_USER, key);
+  ASSERT_TRUE(ui::TRegistryKey::Create(HKEY_CURRENT_USER, parent, KEY_READ));
+  ASSERT_TRUE(ui::TRegistryKey::Create(HKEY_CURRENT_USER, key, KEY_READ, nullptr, REG_OPTION_VOLATILE));
+  OptionsStoreLocation().Key = std::wstring(L"\\") + key;
+  std::wstring message;
+  try {
+    SaveOptions();
+  } catch (const ui::Error& e) {
+    message = e.Message();
+  }
+  EXPECT_EQ(message, L"Failed to create key Pathwick");
+  // Loading from there still works: all defaults.
+  Options = Sentinel();
+  LoadOptions();
+  ExpectDefaults(Options);
+  RegDeleteTreeW(HKEY_CURRENT_USER, key);
+}
+
+TEST_F(OptionsStore, AValueThatCannotBeWrittenGivesFailedToSetData) {
+  // The subkey opens, but without the right to set values.
+  OptionsStoreLocation().SectionWriteAccess = KEY_QUERY_VALUE;
+  std::wstring message;
+  try {
+    SaveOptions();
+  } catch (const ui::Error& e) {
+    message = e.Message();
+  }
+  EXPECT_EQ(message, L"Failed to set data for 'ShowIcons'");
+  EXPECT_TRUE(KeyExists(kPathwick));
+  EXPECT_EQ(ValueCount(), 0u);
+}
+
+}  // namespace
