@@ -5,6 +5,7 @@
 #include "app/Main.h"
 #include "support/helpers.h"
 #include "ui/application.h"
+#include "ui/controls.h"
 #include "ui/menu.h"
 
 using namespace testsupport;

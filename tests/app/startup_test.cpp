@@ -63,7 +63,10 @@ TEST_F(ProgramTest, EitherButtonOpensTheMenuWithItsTopLeftAtTheCursor) {
     GetWindowRect(menu, &r);
     EXPECT_EQ(r.left, c.x);
     EXPECT_EQ(r.top, c.y);
-    if (c.button == WM_LBUTTONUP) SaveScreenshot(L"tray-menu");
+    if (c.button == WM_LBUTTONUP) {
+      PumpMessages(600);
+      SaveScreenshot(L"tray-menu");
+    }
     Key(VK_ESCAPE);
     ASSERT_TRUE(WaitFor([&] { return Menu() == nullptr; }, 5000));
   }
