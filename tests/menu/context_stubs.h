@@ -1,0 +1,103 @@
+#pragma once
+// A shell folder and a context-menu handler of the tests' own: the folder
+// hands out the handler and records which lists it was asked about; the
+// handler fills the menu with given texts and records the command run.
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/Varkel_ShellRoutines.h"
+
+namespace contexttest {
+
+class StubContextMenu : public IContextMenu {
+ public:
+  explicit StubContextMenu(std::vector<std::wstring> texts) : texts_(std::move(texts)) {}
+  virtual ~StubContextMenu() = default;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (riid == IID_IUnknown || riid == IID_IContextMenu) {
+      *out = static_cast<IContextMenu*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs_; }  // lives on the test's stack
+  HRESULT STDMETHODCALLTYPE QueryContextMenu(HMENU menu, UINT index, UINT first, UINT, UINT) override {
+    for (size_t i = 0; i < texts_.size(); ++i) {
+      UINT id = first + static_cast<UINT>(i);
+      if (texts_[i] == L"-")
+        InsertMenuW(menu, index + static_cast<UINT>(i), MF_BYPOSITION | MF_SEPARATOR, id, nullptr);
+      else
+        InsertMenuW(menu, index + static_cast<UINT>(i), MF_BYPOSITION | MF_STRING, id, texts_[i].c_str());
+    }
+    return MAKE_HRESULT(SEVERITY_SUCCESS, 0, texts_.size());
+  }
+  HRESULT STDMETHODCALLTYPE InvokeCommand(CMINVOKECOMMANDINFO* info) override {
+    if (IS_INTRESOURCE(info->lpVerb)) invoked.push_back(static_cast<int>(LOWORD(reinterpret_cast<UINT_PTR>(info->lpVerb))));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetCommandString(UINT_PTR, UINT, UINT*, LPSTR, UINT) override { return E_NOTIMPL; }
+
+  std::vector<int> invoked;  // verb offsets run
+  ULONG refs_ = 1;
+
+ private:
+  std::vector<std::wstring> texts_;
+};
+
+class StubFolder : public IShellFolder {
+ public:
+  explicit StubFolder(IContextMenu* menu) : menu_(menu) {}
+  virtual ~StubFolder() = default;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (riid == IID_IUnknown || riid == IID_IShellFolder) {
+      *out = static_cast<IShellFolder*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs_; }
+  HRESULT STDMETHODCALLTYPE ParseDisplayName(HWND, IBindCtx*, LPWSTR, ULONG*, LPITEMIDLIST*, ULONG*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE EnumObjects(HWND, SHCONTF, IEnumIDList**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE BindToObject(LPCITEMIDLIST, IBindCtx*, REFIID, void**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE BindToStorage(LPCITEMIDLIST, IBindCtx*, REFIID, void**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CompareIDs(LPARAM, LPCITEMIDLIST, LPCITEMIDLIST) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CreateViewObject(HWND, REFIID, void**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetAttributesOf(UINT, LPCITEMIDLIST*, SFGAOF*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetUIObjectOf(HWND, UINT count, LPCITEMIDLIST* lists, REFIID riid, UINT*,
+                                          void** out) override {
+    asked.push_back(count == 1 ? lists[0] : nullptr);
+    if (riid != IID_IContextMenu || !menu_) return E_NOINTERFACE;
+    return menu_->QueryInterface(riid, out);
+  }
+  HRESULT STDMETHODCALLTYPE GetDisplayNameOf(LPCITEMIDLIST, SHGDNF, STRRET*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetNameOf(HWND, LPCITEMIDLIST, LPCWSTR, SHGDNF, LPITEMIDLIST*) override {
+    return E_NOTIMPL;
+  }
+
+  std::vector<LPCITEMIDLIST> asked;  // the lists GetUIObjectOf was called with
+  ULONG refs_ = 1;
+
+ private:
+  IContextMenu* menu_;
+};
+
+// A one-item relative list with the given payload byte.
+inline UniquePidl OneItemList(BYTE payload) {
+  auto* p = static_cast<BYTE*>(CoTaskMemAlloc(5));
+  p[0] = 3, p[1] = 0, p[2] = payload, p[3] = 0, p[4] = 0;
+  return UniquePidl(reinterpret_cast<ITEMIDLIST*>(p));
+}
+
+}  // namespace contexttest

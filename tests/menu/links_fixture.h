@@ -1,0 +1,145 @@
+#pragma once
+// Fixtures of the Links tests: the main form after the real start-up, a links
+// folder emptied before and after each test, shortcut files written through
+// the shell's own link object, and reading the popup menu that is open.
+
+#include <windows.h>
+#include <shlobj.h>
+#include <objidl.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Main.h"
+#include "menu/LinksMenu.h"
+#include "menu/Options.h"
+#include "shell/Varkel_ShellRoutines.h"
+#include "support/helpers.h"
+#include "ui/application.h"
+#include "ui/com.h"
+#include "ui/strings.h"
+
+namespace linkstest {
+
+// Empties the links folder (whatever the attributes), keeping the folder
+// itself, which the links watcher may be watching.
+inline void EmptyLinksFolder() {
+  std::wstring dir = GetLinksDir();
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    std::wstring name = fd.cFileName;
+    if (name == L"." || name == L"..") continue;
+    std::wstring full = dir + L"\\" + name;
+    SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      testsupport::RemoveTree(full);
+    else
+      DeleteFileW(full.c_str());
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+}
+
+struct LinkSpec {
+  LinkSpec(std::wstring t, std::wstring args = {}, std::wstring dir = {}, WORD key = 0, int show = SW_SHOWNORMAL)
+      : target(std::move(t)), arguments(std::move(args)), working_dir(std::move(dir)), hot_key(key), show_cmd(show) {}
+  std::wstring target;
+  std::wstring arguments;
+  std::wstring working_dir;
+  WORD hot_key;
+  int show_cmd;
+};
+
+// Writes a shortcut file through IShellLinkW; true when it was saved.
+inline bool WriteLink(const std::wstring& file, const LinkSpec& spec) {
+  ui::ComPtr<IShellLinkW> link;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(link.GetAddressOf()))))
+    return false;
+  link->SetPath(spec.target.c_str());
+  if (!spec.arguments.empty()) link->SetArguments(spec.arguments.c_str());
+  if (!spec.working_dir.empty()) link->SetWorkingDirectory(spec.working_dir.c_str());
+  link->SetHotkey(spec.hot_key);
+  link->SetShowCmd(spec.show_cmd);
+  ui::ComPtr<IPersistFile> file_object;
+  if (FAILED(link->QueryInterface(IID_PPV_ARGS(file_object.GetAddressOf())))) return false;
+  return SUCCEEDED(file_object->Save(file.c_str(), TRUE));
+}
+
+inline std::wstring LinkPath(const std::wstring& file_name) { return GetLinksDir() + L"\\" + file_name; }
+
+inline bool FileExists(const std::wstring& path) {
+  DWORD a = GetFileAttributesW(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+inline void WriteBytes(const std::wstring& path, const std::string& bytes) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(h);
+}
+
+// One line of a Windows menu as the user sees it.
+struct MenuLine {
+  std::wstring text;
+  UINT state = 0;  // GetMenuState: MF_DISABLED, MF_GRAYED, MF_SEPARATOR ...
+  UINT id = 0;
+};
+
+inline std::vector<MenuLine> ReadMenu(HMENU menu) {
+  std::vector<MenuLine> lines;
+  int n = GetMenuItemCount(menu);
+  for (int i = 0; i < n; ++i) {
+    wchar_t buffer[512] = {};
+    GetMenuStringW(menu, i, buffer, 512, MF_BYPOSITION);
+    lines.push_back({buffer, GetMenuState(menu, i, MF_BYPOSITION), GetMenuItemID(menu, i)});
+  }
+  return lines;
+}
+
+// The innermost popup menu open on this thread (the one on top), or null.
+inline HMENU InnermostOpenMenu() {
+  auto popups = testsupport::OpenPopupMenus();
+  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
+    for (HWND p : popups)
+      if (p == w) return testsupport::PopupMenuHandle(p);
+  return popups.empty() ? nullptr : testsupport::PopupMenuHandle(popups.back());
+}
+
+inline std::vector<std::wstring> Texts(const std::vector<MenuLine>& lines) {
+  std::vector<std::wstring> out;
+  for (const auto& l : lines) out.push_back(l.text);
+  return out;
+}
+
+// The main form as the program's start-up leaves it, on an empty links folder.
+class LinksFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EmptyLinksFolder();
+    Options = TOptionsType{};
+    form_ = std::make_unique<TMainForm>(nullptr);
+    ui::Application().SetMainForm(form_.get());
+    form_->FormCreate(form_.get());
+    ASSERT_TRUE(errors_.Messages().empty()) << ui::ToUtf8(errors_.Messages().front());
+  }
+  void TearDown() override {
+    ui::Application().SetMainForm(nullptr);
+    form_.reset();
+    EmptyLinksFolder();
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+  }
+  TMainForm* Form() const { return form_.get(); }
+
+  testsupport::ErrorCapture errors_;
+  testsupport::TempDir fixture_{L"pwlinks"};
+  std::unique_ptr<TMainForm> form_;
+};
+
+}  // namespace linkstest
