@@ -38,7 +38,7 @@ void PaintSampleMenu(ui::TCanvas& canvas, const RECT& client) {
   font.SetHeight(-ui::TWinControl::Scale(11));
   ui::SelectScope select(dc, font.Handle());
   SetBkMode(dc, TRANSPARENT);
-  const int row_height = ui::TWinControl::Scale(17);
+  const int row_height = ui::TWinControl::Scale(16);
   int y = 3;
   bool first = true;
   for (const Row& row : rows) {
