@@ -97,3 +97,47 @@ TEST_F(ProgramTest, SettingsThenCloseBoxThenExit) {
 }
 
 }  // namespace
+
+namespace {
+
+BOOL CALLBACK CollectText(HWND child, LPARAM lp) {
+  *reinterpret_cast<std::wstring*>(lp) += WindowText(child) + L"\n";
+  return TRUE;
+}
+
+// A stored option of the wrong registry type makes start-up fail at loading
+// the options: the error box shows the text, and since start-up stopped
+// before the window state was set, the settings window is shown normally.
+TEST(ProgramStartFailure, BadStoredOptionShowsTheErrorAndThenTheWindow) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Varkel\\Pathwick", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &key, nullptr),
+            ERROR_SUCCESS);
+  DWORD one = 1;
+  RegSetValueExW(key, L"ShowFiles", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+  {
+    ChildProcess app(PathwickExe());
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (box = app.FindWindowOfClass(L"#32770", true)) != nullptr; }, 15000))
+        << "an error box";
+    std::wstring text;
+    EnumChildWindows(box, CollectText, reinterpret_cast<LPARAM>(&text));
+    EXPECT_NE(text.find(L"Invalid data type for 'ShowFiles'"), std::wstring::npos) << std::string(text.begin(), text.end());
+    PumpMessages(300);
+    SaveScreenshot(L"startup-error");
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    HWND form = nullptr;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          form = app.FindWindowOfClass(L"PathwickForm");
+          return form && IsWindowVisible(form);
+        },
+        10000))
+        << "the settings window is shown normally";
+    EXPECT_TRUE(app.Running());
+  }
+  RegDeleteValueW(key, L"ShowFiles");
+  RegCloseKey(key);
+}
+
+}  // namespace

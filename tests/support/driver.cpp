@@ -16,23 +16,25 @@
 
 namespace {
 
+struct FindCtx {
+  const wchar_t* cls;
+  HWND found;
+};
+
+BOOL CALLBACK MatchVisible(HWND h, LPARAM lp) {
+  auto* c = reinterpret_cast<FindCtx*>(lp);
+  wchar_t name[128];
+  GetClassNameW(h, name, 128);
+  if (wcscmp(name, c->cls) == 0 && IsWindowVisible(h)) {
+    c->found = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 HWND FindVisible(const wchar_t* cls) {
-  struct Ctx {
-    const wchar_t* cls;
-    HWND found;
-  } ctx{cls, nullptr};
-  EnumWindows(
-      [](HWND h, LPARAM lp) -> BOOL {
-        auto* c = reinterpret_cast<Ctx*>(lp);
-        wchar_t name[128];
-        GetClassNameW(h, name, 128);
-        if (wcscmp(name, c->cls) == 0 && IsWindowVisible(h)) {
-          c->found = h;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&ctx));
+  FindCtx ctx{cls, nullptr};
+  EnumWindows(MatchVisible, reinterpret_cast<LPARAM>(&ctx));
   return ctx.found;
 }
 

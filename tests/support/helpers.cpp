@@ -106,16 +106,30 @@ bool WaitFor(const std::function<bool()>& cond, int timeout_ms) {
   return true;
 }
 
+namespace {
+BOOL CALLBACK CollectPopupMenu(HWND hwnd, LPARAM lp) {
+  if (IsWindowVisible(hwnd) && ClassName(hwnd) == L"#32768") reinterpret_cast<std::vector<HWND>*>(lp)->push_back(hwnd);
+  return TRUE;
+}
+
+struct WindowsOfProcess {
+  DWORD pid;
+  bool visible_only;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectProcessWindow(HWND hwnd, LPARAM lp) {
+  auto* c = reinterpret_cast<WindowsOfProcess*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (pid == c->pid && (!c->visible_only || IsWindowVisible(hwnd))) c->found.push_back(hwnd);
+  return TRUE;
+}
+}  // namespace
+
 std::vector<HWND> OpenPopupMenus(DWORD thread_id) {
   std::vector<HWND> found;
-  EnumThreadWindows(
-      thread_id,
-      [](HWND hwnd, LPARAM lp) -> BOOL {
-        if (IsWindowVisible(hwnd) && ClassName(hwnd) == L"#32768")
-          reinterpret_cast<std::vector<HWND>*>(lp)->push_back(hwnd);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumThreadWindows(thread_id, CollectPopupMenu, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 
@@ -244,20 +258,8 @@ DWORD ChildProcess::ExitCode() const {
 }
 
 std::vector<HWND> ChildProcess::Windows(bool visible_only) const {
-  struct Ctx {
-    DWORD pid;
-    bool visible_only;
-    std::vector<HWND> found;
-  } ctx{pi_.dwProcessId, visible_only, {}};
-  EnumWindows(
-      [](HWND hwnd, LPARAM lp) -> BOOL {
-        auto* c = reinterpret_cast<Ctx*>(lp);
-        DWORD pid = 0;
-        GetWindowThreadProcessId(hwnd, &pid);
-        if (pid == c->pid && (!c->visible_only || IsWindowVisible(hwnd))) c->found.push_back(hwnd);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&ctx));
+  WindowsOfProcess ctx{pi_.dwProcessId, visible_only, {}};
+  EnumWindows(CollectProcessWindow, reinterpret_cast<LPARAM>(&ctx));
   return ctx.found;
 }
 
