@@ -1,0 +1,155 @@
+// The About page: its texts, the contact labels and what a click on one
+// asks the shell to open.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "options_support.h"
+#include "settings/AboutInfo.h"
+
+using namespace optionstest;
+using namespace testsupport;
+
+namespace {
+
+TEST(ContactTarget, CaptionToTarget) {
+  struct Case {
+    const wchar_t* caption;
+    const wchar_t* target;
+  } cases[] = {
+      {L"pathwick@varkel.example", L"mailto:pathwick@varkel.example"},
+      {L"www.varkel.example", L"www.varkel.example"},
+      {L"WWW.Varkel.Example", L"WWW.Varkel.Example"},
+      {L"http://wWw.varkel.example/x", L"http://wWw.varkel.example/x"},
+      {L"me@www.example", L"mailto:me@www.example"},
+      {L"varkel.example", L""},
+      {L"ww w", L""},
+      {L"", L""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(about::ContactTarget(c.caption), c.target) << testing::PrintToString(std::wstring(c.caption));
+}
+
+class AboutPage : public FormTest {
+ protected:
+  void SetUp() override {
+    FormTest::SetUp();
+    saved_opener_ = about::OpenContact();
+    about::OpenContact() = [this](const std::wstring& target) { opened_.push_back(target); };
+    Start();
+  }
+  void TearDown() override {
+    about::OpenContact() = saved_opener_;
+    FormTest::TearDown();
+  }
+  std::vector<ui::TLabel*> Labels() const {
+    std::vector<ui::TLabel*> labels;
+    for (HWND c = GetWindow(form_->TabSheetAbout->Handle(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+      if (auto* label = dynamic_cast<ui::TLabel*>(ui::TWinControl::FromHandle(c))) labels.push_back(label);
+    return labels;
+  }
+  ui::TLabel* LabelWithCaption(const std::wstring& caption) const {
+    for (ui::TLabel* l : Labels())
+      if (l->Caption() == caption) return l;
+    return nullptr;
+  }
+  about::ContactOpener saved_opener_;
+  std::vector<std::wstring> opened_;
+};
+
+TEST_F(AboutPage, TextsFromTopToBottom) {
+  std::vector<std::wstring> captions;
+  for (ui::TLabel* l : Labels()) captions.push_back(l->Caption());
+  std::vector<std::wstring> expected = {
+      about::Title,
+      about::Notice,
+      L"Comments and feedback are very much appreciated and can be send to:",
+      about::ProgramMail,
+      about::MakerMailIntro,
+      about::MakerMail,
+      L"Or visit our homepage (where you can find more software!):",
+      about::Homepage,
+      L"How to use Pathwick:",
+      L"* Click a menu item to open it (the default shell action will be executed).",
+      L"* Right-click a menu item to show its context menu.",
+      L"* Drop files on the list view (on the 'Links' tab) to create shortcuts. ",
+      L"* Play around with Pathwick to see all its functions.",
+  };
+  EXPECT_EQ(captions, expected);
+  // Top to bottom, and nothing cut off at the page's edges.
+  RECT page{};
+  GetClientRect(form_->TabSheetAbout->Handle(), &page);
+  int last_top = -1;
+  for (ui::TLabel* l : Labels()) {
+    RECT r{};
+    GetWindowRect(l->Handle(), &r);
+    MapWindowPoints(nullptr, form_->TabSheetAbout->Handle(), reinterpret_cast<POINT*>(&r), 2);
+    std::string what = testing::PrintToString(l->Caption());
+    EXPECT_GE(r.top, last_top) << what;
+    last_top = r.top;
+    EXPECT_LE(r.right, page.right) << what;
+    EXPECT_LE(r.bottom, page.bottom) << what;
+  }
+  EXPECT_EQ(std::wstring(about::Title), L"Pathwick 1.0");
+  EXPECT_TRUE(LabelWithCaption(about::Title)->Font().Bold());
+  EXPECT_TRUE(LabelWithCaption(L"How to use Pathwick:")->Font().Underline());
+  // The application icon, 32 by 32.
+  EXPECT_EQ(form_->ImageAppIcon->Icon(), ui::Application().Icon());
+  EXPECT_EQ(form_->ImageAppIcon->Width(), 32);
+  EXPECT_EQ(form_->ImageAppIcon->Height(), 32);
+}
+
+TEST_F(AboutPage, ContactLabelsAreBlueBoldUnderlinedWithAHandCursor) {
+  for (const wchar_t* address : {about::ProgramMail, about::MakerMail, about::Homepage}) {
+    ui::TLabel* l = LabelWithCaption(address);
+    ASSERT_NE(l, nullptr) << testing::PrintToString(std::wstring(address));
+    EXPECT_EQ(l->Font().Color, RGB(0, 0, 255));
+    EXPECT_TRUE(l->Font().Bold());
+    EXPECT_TRUE(l->Font().Underline());
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    SendMessageW(l->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(l->Handle()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_HAND));
+  }
+  // The other labels keep the arrow.
+  ui::TLabel* plain = LabelWithCaption(about::Notice);
+  SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+  SendMessageW(plain->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(plain->Handle()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_NE(GetCursor(), LoadCursorW(nullptr, IDC_HAND));
+}
+
+TEST_F(AboutPage, AClickOpensTheTargetAndMarksTheLabelVisited) {
+  struct Case {
+    const wchar_t* address;
+    std::wstring target;
+  } cases[] = {
+      {about::ProgramMail, std::wstring(L"mailto:") + about::ProgramMail},
+      {about::MakerMail, std::wstring(L"mailto:") + about::MakerMail},
+      {about::Homepage, about::Homepage},
+  };
+  for (const Case& c : cases) {
+    opened_.clear();
+    ui::TLabel* l = LabelWithCaption(c.address);
+    ASSERT_NE(l, nullptr);
+    // A click on the label, as the mouse gives it.
+    SendMessageW(l->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    SendMessageW(l->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    EXPECT_EQ(opened_, std::vector<std::wstring>{c.target});
+    EXPECT_EQ(l->Font().Color, RGB(128, 0, 128));
+  }
+  // A caption with neither "@" nor "www": nothing opens, nothing turns purple.
+  ui::TLabel other(form_.get(), form_->TabSheetAbout, L"varkel.example", 8, 280);
+  other.Font().Color = RGB(0, 0, 255);
+  opened_.clear();
+  form_->LabelEmailClick(&other);
+  EXPECT_TRUE(opened_.empty());
+  EXPECT_EQ(other.Font().Color, RGB(0, 0, 255));
+}
+
+TEST_F(AboutPage, Screenshot) {
+  form_->Show();
+  UserSelectsPage(form_->TabSheetAbout);
+  PumpMessages(300);
+  EXPECT_FALSE(SaveScreenshot(L"about-page").empty());
+}
+
+}  // namespace
