@@ -89,13 +89,19 @@ void TApplication::Terminate() {
 }
 
 void TApplication::Run() {
-  if (main_form_) {
-    if (main_form_->WindowState == TWindowState::Minimized) {
-      Minimize();
-    } else {
-      if (Handle()) ShowWindow(Handle(), SW_SHOWNA);
-      main_form_->Show();
+  // Minimising runs the tray icon's hook, which may fail to add the icon
+  // (the shell not ready yet at logon): report it and run the loop anyway.
+  try {
+    if (main_form_) {
+      if (main_form_->WindowState == TWindowState::Minimized) {
+        Minimize();
+      } else {
+        if (Handle()) ShowWindow(Handle(), SW_SHOWNA);
+        main_form_->Show();
+      }
     }
+  } catch (const std::exception& e) {
+    HandleException(e);
   }
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
