@@ -16,8 +16,7 @@
 #define PW_ABOUT_NOTICE L"Copyright \u00A9 Varkel. Pathwick is freeware."
 #endif
 #ifndef PW_ABOUT_MAKER_TEXT
-#define PW_ABOUT_MAKER_TEXT \
-  L"Varkel makes small, free tools for the Windows desktop that stay out of the way until they are needed."
+#define PW_ABOUT_MAKER_TEXT L"Varkel makes small, free tools for the Windows desktop."
 #endif
 #ifndef PW_ABOUT_PROGRAM_MAIL
 #define PW_ABOUT_PROGRAM_MAIL L"pathwick@varkel.example"

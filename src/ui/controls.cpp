@@ -335,6 +335,9 @@ void TCustomComboBox::SetDropDownCount(int count) {
 void TCustomComboBox::AdjustDropDown() {
   if (!Handle()) return;
   int rows = std::max(1, std::min(ItemCount(), drop_down_count_));
+  // Version 6 of the common controls sizes the list by its own count of
+  // visible entries (30 unless told) and not by the window's height.
+  SendMessageW(Handle(), CB_SETMINVISIBLE, std::max(1, drop_down_count_), 0);
   SetWindowPos(Handle(), nullptr, 0, 0, Scale(Width()), rows * ItemHeight + Scale(Height()) + 2,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

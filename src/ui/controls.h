@@ -158,7 +158,8 @@ class TMemo : public TWinControl {
 //
 // The window's own height is the dropped list's: the smaller of the entry
 // count and DropDownCount (at least 1) times ItemHeight, plus the box's
-// height plus 2; Height() stays the box's height.
+// height plus 2; Height() stays the box's height. Under version 6 of the
+// common controls the list shows at most DropDownCount entries instead.
 class TCustomComboBox : public TWinControl {
  public:
   static constexpr int ItemHeight = 16;

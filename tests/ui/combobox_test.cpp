@@ -110,6 +110,29 @@ TEST_F(ComboBoxTest, TheDroppedListIsSizedForDropDownCountEntriesOfSixteenPixels
   EXPECT_EQ(combo.Height(), 22) << "the box's own height is not the list's";
 }
 
+TEST_F(ComboBoxTest, TheOpenListShowsAtMostDropDownCountEntries) {
+  RecordingCombo combo(&form_, panel_, kOwnerDrawVariable);
+  std::vector<std::wstring> many(20, L"x");
+  combo.SetItems(many);
+  form_.Show();
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(GetComboBoxInfo(combo.Handle(), &info));
+  auto visible_rows = [&] {
+    SendMessageW(combo.Handle(), CB_SHOWDROPDOWN, TRUE, 0);
+    RECT r{};
+    GetClientRect(info.hwndList, &r);
+    SendMessageW(combo.Handle(), CB_SHOWDROPDOWN, FALSE, 0);
+    // The entries measure 20, 21, 22, ...: rows of at least 20 pixels.
+    return static_cast<int>(r.bottom / 20);
+  };
+  int rows = visible_rows();
+  EXPECT_LE(rows, 8);
+  EXPECT_GE(rows, 5);
+  combo.SetDropDownCount(3);
+  EXPECT_LE(visible_rows(), 3);
+}
+
 TEST_F(ComboBoxTest, DropDownRaisesOnDropDownAndPaintsTheEntries) {
   RecordingCombo combo(&form_, panel_, kOwnerDrawVariable);
   combo.SetItems({L"a", L"b", L"c"});
