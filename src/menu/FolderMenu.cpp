@@ -26,17 +26,21 @@ namespace {
 DWORD FolderFlags() { return SHCONTF_FOLDERS | (Options.ShowHiddenFiles ? SHCONTF_INCLUDEHIDDEN : 0); }
 DWORD FileFlags() { return SHCONTF_NONFOLDERS | (Options.ShowHiddenFiles ? SHCONTF_INCLUDEHIDDEN : 0); }
 
-// The folder whose children a fill lists.
+// The folder whose children a fill lists, with a reference of its own.
 struct FolderSource {
+  ui::ComPtr<IShellFolder> folder_ref;
   IShellFolder* folder = nullptr;
   const ITEMIDLIST* list = nullptr;
-  const ui::ComPtr<IShellFolder>* folder_ref = nullptr;
 };
 
 FolderSource SourceOf(ui::TMenuItem* item) {
   auto* special = dynamic_cast<TSpecialMenuItem*>(item);
   if (!special || !special->ShellFolder) return {};
-  return {special->ShellFolder.Get(), special->ItemIdList.get(), &special->ShellFolder};
+  FolderSource source;
+  source.folder_ref = special->ShellFolder;
+  source.folder = source.folder_ref.Get();
+  source.list = special->ItemIdList.get();
+  return source;
 }
 
 void Complete(const FolderSource& source, TShellSpaceObject& object) {
@@ -91,7 +95,7 @@ void AddFileItem(ui::TMenuItem* parent, const FolderSource& source, TShellSpaceO
     item->Tag = object.IconIndex;
     item->ShortCut = static_cast<WORD>(continuation ? object.OpenIconIndex : object.IconIndex);
   }
-  item->ShellFolder = *source.folder_ref;
+  item->ShellFolder = source.folder_ref;
   parent->Add(std::move(item));
 }
 

@@ -1,0 +1,373 @@
+// Folder submenus filled when they open: counts and continuation chains,
+// order, options, the file list kept for "Files" continuations, and the
+// two-phase fill (only the children that become items are completed).
+#include "menu_fixture.h"
+
+#include <algorithm>
+
+#include "ui/strings.h"
+
+using namespace menutest;
+using testsupport::TempDir;
+
+namespace {
+
+// A fixture folder of `folders` subfolders "dir001".. and `files` files
+// "file001.txt"..
+void MakeTree(TempDir& dir, int folders, int files) {
+  for (int i = 1; i <= folders; ++i) dir.MakeDir(Numbered(L"dir", i));
+  for (int i = 1; i <= files; ++i) dir.MakeFile(Numbered(L"file", i, L".txt"));
+}
+
+std::vector<std::wstring> Range(const std::wstring& prefix, int first, int last, const std::wstring& suffix = L"") {
+  std::vector<std::wstring> out;
+  for (int i = first; i <= last; ++i) out.push_back(Numbered(prefix, i, suffix));
+  return out;
+}
+
+std::vector<std::wstring> Concat(std::vector<std::vector<std::wstring>> parts) {
+  std::vector<std::wstring> out;
+  for (auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+const std::wstring kMore = L"There is more...";
+
+}  // namespace
+
+class FolderMenu : public MenuEngineTest {};
+
+TEST_F(FolderMenu, FortyFoldersAndFortyFilesGiveTheDocumentedChain) {
+  TempDir dir;
+  MakeTree(dir, 40, 40);
+  MaxItems = 30;
+  TSpecialMenuItem* f = AddFolder(dir.Path());
+  FillFolderMenu(f);
+
+  // 26 subfolders, "There is more..." (Folders), 1 file, "There is more..." (Files).
+  ASSERT_EQ(f->Count(), 29);
+  EXPECT_EQ(Captions(f), Concat({Range(L"dir", 1, 26), {kMore}, {L"file001.txt"}, {kMore}}));
+  ui::TMenuItem* more_folders = f->Item(26);
+  ui::TMenuItem* more_files = f->Item(28);
+  EXPECT_EQ(more_folders->Hint, L"Folders");
+  EXPECT_EQ(more_files->Hint, L"Files");
+  for (ui::TMenuItem* more : {more_folders, more_files}) {
+    EXPECT_EQ(more->Name, L"ThereIsMoreItem");
+    EXPECT_EQ(more->Tag, -100);
+    EXPECT_TRUE(more->Enabled());
+    EXPECT_FALSE(more->OnClick);
+    ASSERT_EQ(more->Count(), 1);
+    EXPECT_EQ(more->Item(0)->Name, L"AnItem");
+  }
+  ASSERT_NE(FileListTable[f->Command()], nullptr) << "the file list is kept for the Files continuation";
+  EXPECT_EQ(FileListTable[f->Command()]->size(), 40u);
+
+  FillFolderMenu(more_folders);
+  EXPECT_EQ(Captions(more_folders), Range(L"dir", 27, 40));
+  EXPECT_EQ(FindOwnerFolderItem(more_folders), f);
+
+  FillFolderMenu(more_files);
+  ASSERT_EQ(more_files->Count(), 29);
+  EXPECT_EQ(Captions(more_files), Concat({Range(L"file", 2, 29, L".txt"), {kMore}}));
+  ui::TMenuItem* more_files2 = more_files->Item(28);
+  EXPECT_EQ(more_files2->Hint, L"Files");
+  EXPECT_EQ(FindOwnerFolderItem(more_files2), f);
+  EXPECT_NE(FileListTable[f->Command()], nullptr) << "kept while files remain unshown";
+
+  FillFolderMenu(more_files2);
+  EXPECT_EQ(Captions(more_files2), Range(L"file", 30, 40, L".txt"));
+  EXPECT_EQ(FileListTable[f->Command()], nullptr) << "released once the last file is shown";
+}
+
+// How many subfolders and files show at the first level, and whether each
+// group gets a continuation, around the limits MaxItems - 4 and MaxItems - 1.
+struct CountCase {
+  int max_items, folders, files;
+  int shown_folders;
+  bool folders_more;
+  int shown_files;
+  bool files_more;
+};
+
+TEST_F(FolderMenu, FirstLevelCountsAroundTheLimits) {
+  const CountCase cases[] = {
+      {30, 26, 0, 26, false, 0, false},  // exactly MaxItems - 4 subfolders: no continuation
+      {30, 27, 0, 26, true, 0, false},
+      {30, 0, 28, 0, false, 28, false},  // the placeholder counts while files are added
+      {30, 0, 29, 0, false, 28, true},   // MaxItems - 1 entries with the continuation
+      {30, 26, 2, 26, false, 2, false},
+      {30, 26, 3, 26, false, 2, true},
+      {10, 6, 0, 6, false, 0, false},
+      {10, 7, 5, 6, true, 1, true},
+  };
+  for (const CountCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "MaxItems " << c.max_items << ", " << c.folders << " folders, " << c.files
+                                    << " files");
+    TempDir dir;
+    MakeTree(dir, c.folders, c.files);
+    MaxItems = c.max_items;
+    TSpecialMenuItem* f = AddFolder(dir.Path());
+    FillFolderMenu(f);
+    std::vector<std::wstring> expected = Range(L"dir", 1, c.shown_folders);
+    if (c.folders_more) expected.push_back(kMore);
+    auto files = Range(L"file", 1, c.shown_files, L".txt");
+    expected.insert(expected.end(), files.begin(), files.end());
+    if (c.files_more) expected.push_back(kMore);
+    EXPECT_EQ(Captions(f), expected);
+    EXPECT_LE(f->Count(), MaxItems - 1);
+    EXPECT_EQ(FileListTable[f->Command()] != nullptr, c.files_more);
+    form_->M->Items()->Remove(f);
+  }
+}
+
+TEST_F(FolderMenu, FolderAndFileItemsCarryTheirObjects) {
+  TempDir dir;
+  dir.MakeDir(L"sub");
+  dir.MakeFile(L"note.txt");
+  Options.ShowIcons = true;
+  TSpecialMenuItem* f = AddFolder(dir.Path());
+  FillFolderMenu(f);
+  ASSERT_EQ(f->Count(), 2);
+  auto* sub = dynamic_cast<TSpecialMenuItem*>(f->Item(0));
+  auto* note = dynamic_cast<TSpecialMenuItem*>(f->Item(1));
+  ASSERT_TRUE(sub && note);
+  EXPECT_EQ(sub->Caption(), L"sub");
+  EXPECT_EQ(note->Caption(), L"note.txt");
+
+  // The folder item: its own folder, a placeholder, icons from the shell.
+  ASSERT_TRUE(sub->ShellFolder);
+  EXPECT_NE(sub->ShellFolder.Get(), f->ShellFolder.Get());
+  ASSERT_EQ(sub->Count(), 1);
+  EXPECT_EQ(sub->Item(0)->Name, L"AnItem");
+  EXPECT_TRUE(sub->Item(0)->Caption().empty());
+  EXPECT_FALSE(sub->Item(0)->Enabled());
+  EXPECT_TRUE(sub->OnClick);
+  EXPECT_EQ(sub->Tag, GetSysIconIndex(sub->ItemIdList.get()));
+  EXPECT_EQ(sub->ShortCut, static_cast<WORD>(GetSysOpenIconIndex(sub->ItemIdList.get())));
+
+  // The file item: the listing folder's interface, so its verb can run.
+  EXPECT_EQ(note->ShellFolder.Get(), f->ShellFolder.Get());
+  EXPECT_EQ(note->Count(), 0);
+  EXPECT_TRUE(note->OnClick);
+  EXPECT_EQ(note->Tag, GetSysIconIndex(note->ItemIdList.get()));
+  EXPECT_EQ(note->ShortCut, static_cast<WORD>(note->Tag));
+
+  // Identifier lists: absolute = folder + relative; relative names the file.
+  ASSERT_TRUE(note->ItemIdList && note->RelativeIdList);
+  UniquePidl joined = ConcatItemIdLists(f->ItemIdList.get(), note->RelativeIdList.get());
+  ASSERT_EQ(ItemIdListSize(joined.get()), ItemIdListSize(note->ItemIdList.get()));
+  EXPECT_EQ(memcmp(joined.get(), note->ItemIdList.get(), ItemIdListSize(joined.get())), 0);
+  STRRET sr{};
+  ASSERT_EQ(f->ShellFolder->GetDisplayNameOf(note->RelativeIdList.get(), SHGDN_FORPARSING, &sr), S_OK);
+  EXPECT_EQ(ui::AsciiLower(StrRetToString(sr, note->RelativeIdList.get())), ui::AsciiLower(dir / L"note.txt"));
+
+  // Every new entry is owner-drawn.
+  for (ui::TMenuItem* item : {static_cast<ui::TMenuItem*>(sub), static_cast<ui::TMenuItem*>(note), sub->Item(0)})
+    EXPECT_TRUE(item->OwnerDraw()) << ui::ToUtf8(item->Caption());
+}
+
+TEST_F(FolderMenu, ShowIconsOffGivesTagAndShortCutZero) {
+  TempDir dir;
+  dir.MakeDir(L"sub");
+  dir.MakeFile(L"note.txt");
+  Options.ShowIcons = false;
+  TSpecialMenuItem* f = AddFolder(dir.Path());
+  FillFolderMenu(f);
+  ASSERT_EQ(f->Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(f->Item(i)->Tag, 0);
+    EXPECT_EQ(f->Item(i)->ShortCut, 0);
+  }
+}
+
+TEST_F(FolderMenu, OrderIgnoresCaseAndPutsSubfoldersFirst) {
+  TempDir dir;
+  dir.MakeFile(L"Zeta.txt");
+  dir.MakeFile(L"alpha.txt");
+  dir.MakeFile(L"Beta.doc");
+  dir.MakeDir(L"zz folder");
+  dir.MakeDir(L"Aa folder");
+  dir.MakeDir(L"bb folder");
+  TSpecialMenuItem* f = AddFolder(dir.Path());
+  FillFolderMenu(f);
+  EXPECT_EQ(Captions(f), (std::vector<std::wstring>{L"Aa folder", L"bb folder", L"zz folder", L"alpha.txt",
+                                                    L"Beta.doc", L"Zeta.txt"}));
+}
+
+TEST_F(FolderMenu, HiddenEntriesFollowShowHiddenFiles) {
+  TempDir dir;
+  dir.MakeFile(L"plain.txt");
+  dir.MakeDir(L"shown");
+  // Hidden by attribute; Wine also counts dot-names as hidden, which holds
+  // where the file system keeps no DOS attributes.
+  for (const wchar_t* name : {L".secret.txt", L".hiddendir"}) {
+    std::wstring path = std::wstring(name) == L".hiddendir" ? dir.MakeDir(name) : dir.MakeFile(name);
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    ASSERT_TRUE(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_HIDDEN) << ui::ToUtf8(path);
+  }
+  for (bool show_hidden : {false, true}) {
+    SCOPED_TRACE(show_hidden ? "ShowHiddenFiles on" : "ShowHiddenFiles off");
+    Options.ShowHiddenFiles = show_hidden;
+    TSpecialMenuItem* f = AddFolder(dir.Path());
+    FillFolderMenu(f);
+    auto captions = Captions(f);
+    auto has = [&](const wchar_t* c) { return std::find(captions.begin(), captions.end(), c) != captions.end(); };
+    EXPECT_TRUE(has(L"shown") && has(L"plain.txt"));
+    EXPECT_EQ(has(L".secret.txt"), show_hidden);
+    EXPECT_EQ(has(L".hiddendir"), show_hidden);
+    EXPECT_EQ(captions.size(), show_hidden ? 4u : 2u);
+    if (show_hidden) EXPECT_EQ(f->Item(0)->Caption(), L".hiddendir") << "subfolders first";
+  }
+}
+
+TEST_F(FolderMenu, NothingToShowGivesEmpty) {
+  TempDir empty, files_only;
+  files_only.MakeFile(L"a.txt");
+  files_only.MakeFile(L"b.txt");
+  struct {
+    const TempDir* dir;
+    bool show_files;
+  } cases[] = {{&empty, true}, {&files_only, false}};
+  for (auto& c : cases) {
+    Options.ShowFiles = c.show_files;
+    TSpecialMenuItem* f = AddFolder(c.dir->Path());
+    FillFolderMenu(f);
+    ASSERT_EQ(f->Count(), 1);
+    ui::TMenuItem* e = f->Item(0);
+    EXPECT_EQ(e->Caption(), L"Empty...");
+    EXPECT_EQ(e->Tag, -100);
+    EXPECT_FALSE(e->Enabled());
+    EXPECT_FALSE(e->OnClick);
+    EXPECT_EQ(e->Name, L"AnItem");
+    // Once "Empty..." it is filled no more, even when the folder gains files.
+    Options.ShowFiles = true;
+    FillFolderMenu(f);
+    EXPECT_EQ(Captions(f), std::vector<std::wstring>{L"Empty..."});
+  }
+  // A folder item that did not bind (no folder interface) is empty too.
+  auto unbound = std::make_unique<TSpecialMenuItem>(L"unbound");
+  unbound->Add(PlaceholderItem());
+  FillFolderMenu(unbound.get());
+  EXPECT_EQ(Captions(unbound.get()), std::vector<std::wstring>{L"Empty..."});
+}
+
+TEST_F(FolderMenu, SecondOpeningDoesNotEnumerateAgain) {
+  TempDir dir;
+  dir.MakeFile(L"one.txt");
+  TSpecialMenuItem* f = AddFolder(dir.Path());
+  FillFolderMenu(f);
+  auto first = Captions(f);
+  ui::TMenuItem* first_item = f->Item(0);
+  dir.MakeFile(L"two.txt");
+  FillFolderMenu(f);
+  EXPECT_EQ(Captions(f), first);
+  EXPECT_EQ(f->Item(0), first_item);
+}
+
+TEST_F(FolderMenu, SubmenusWhoseOnlyChildHasACaptionAreLeftAlone) {
+  // The Links submenu, or any submenu with a captioned single child.
+  auto link = std::make_unique<ui::TMenuItem>(L"a link");
+  ui::TMenuItem* kept = form_->MenuItemLinks->Add(std::move(link));
+  InitMenuPopup(form_->MenuItemLinks->Handle());
+  ASSERT_EQ(form_->MenuItemLinks->Count(), 1);
+  EXPECT_EQ(form_->MenuItemLinks->Item(0), kept);
+  EXPECT_EQ(kept->Caption(), L"a link");
+
+  // The root popup itself and unknown handles change nothing either.
+  int before = form_->M->Items()->Count();
+  InitMenuPopup(form_->M->Handle());
+  InitMenuPopup(reinterpret_cast<HMENU>(0x7654));
+  EXPECT_EQ(form_->M->Items()->Count(), before);
+}
+
+TEST_F(FolderMenu, InitMenuPopupFindsTheItemByItsSubmenu) {
+  TempDir dir;
+  dir.MakeDir(L"inner");
+  std::wstring inner = dir / L"inner";
+  CreateDirectoryW((inner + L"\\deep").c_str(), nullptr);
+  TSpecialMenuItem* f = AddFolder(dir.Path());
+  EXPECT_EQ(FindMenuItemByHandle(form_->M->Items(), f->Handle()), f);
+  EXPECT_EQ(FindMenuItemByHandle(form_->M->Items(), reinterpret_cast<HMENU>(0x7654)), form_->M->Items());
+  InitMenuPopup(f->Handle());
+  ASSERT_EQ(Captions(f), std::vector<std::wstring>{L"inner"});
+  ui::TMenuItem* sub = f->Item(0);
+  EXPECT_EQ(FindMenuItemByHandle(form_->M->Items(), sub->Handle()), sub);
+  InitMenuPopup(sub->Handle());
+  EXPECT_EQ(Captions(sub), std::vector<std::wstring>{L"deep"});
+}
+
+TEST_F(FolderMenu, ContinuationWhoseStartIsGoneShowsEmpty) {
+  TempDir dir;
+  MakeTree(dir, 0, 12);
+  MaxItems = 10;
+  TSpecialMenuItem* f = AddFolder(dir.Path());
+  FillFolderMenu(f);
+  ASSERT_EQ(f->Count(), 9);
+  ui::TMenuItem* more = f->Item(8);
+  ASSERT_EQ(more->Hint, L"Files");
+  f->Item(7)->SetCaption(L"no such caption");
+  FillFolderMenu(more);
+  EXPECT_EQ(Captions(more), std::vector<std::wstring>{L"Empty..."});
+
+  // An empty slot, too.
+  TempDir dir2;
+  MakeTree(dir2, 0, 12);
+  TSpecialMenuItem* g = AddFolder(dir2.Path());
+  FillFolderMenu(g);
+  FileListTable[g->Command()].reset();
+  FillFolderMenu(g->Item(8));
+  EXPECT_EQ(Captions(g->Item(8)), std::vector<std::wstring>{L"Empty..."});
+}
+
+TEST_F(FolderMenu, OnlyTheChildrenShownAreCompleted) {
+  TempDir dir;
+  MakeTree(dir, 0, 60);
+  MaxItems = 10;
+  TSpecialMenuItem* f = AddFolder(dir.Path());
+  FillFolderMenu(f);
+  ASSERT_NE(FileListTable[f->Command()], nullptr);
+  const TShellObjectList& list = *FileListTable[f->Command()];
+  ASSERT_EQ(list.size(), 60u);
+  auto completed = [&] {
+    size_t n = 0;
+    for (auto& e : list) n += e.Object->Completed;
+    return n;
+  };
+  EXPECT_EQ(completed(), 8u) << "8 files shown, the other 52 only keyed";
+  for (size_t i = 0; i < 8; ++i) EXPECT_TRUE(list[i].Object->Completed) << i;
+  FillFolderMenu(f->Item(8));
+  EXPECT_EQ(completed(), 16u);
+}
+
+TEST_F(FolderMenu, FileListGoesWithItsFolderItem) {
+  TempDir dir;
+  MakeTree(dir, 0, 20);
+  MaxItems = 10;
+  TSpecialMenuItem* f = AddFolder(dir.Path());
+  FillFolderMenu(f);
+  WORD command = f->Command();
+  ASSERT_NE(FileListTable[command], nullptr);
+  std::weak_ptr<TShellSpaceObject> kept_object = (*FileListTable[command])[15].Object;
+  ClearRootMenu();
+  EXPECT_EQ(FileListTable[command], nullptr);
+  EXPECT_TRUE(kept_object.expired()) << "the unshown objects are freed with the list";
+}
+
+TEST_F(FolderMenu, LiveItemsAndGuiObjectsReturnAfterManyFills) {
+  TempDir dir;
+  MakeTree(dir, 5, 40);
+  MaxItems = 20;
+  auto one_round = [&] {
+    TSpecialMenuItem* f = AddFolder(dir.Path());
+    FillFolderMenu(f);
+    FillFolderMenu(f->Item(f->Count() - 1));
+    FillFolderMenu(f->Item(0));
+    ClearRootMenu();
+  };
+  one_round();  // the icon bitmaps of these indexes are made once
+  size_t items = ui::TMenuItem::LiveItems();
+  long gui = ui::LiveGuiObjects();
+  for (int i = 0; i < 50; ++i) one_round();
+  EXPECT_EQ(ui::TMenuItem::LiveItems(), items);
+  EXPECT_EQ(ui::LiveGuiObjects(), gui);
+}

@@ -1,0 +1,94 @@
+#pragma once
+// The tray menu engine's tests run against the real main form (constructed in
+// process, its image list adopted as start-up does) and the real shell, on
+// fixture folders each test makes.
+
+#include <windows.h>
+#include <shlobj.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Main.h"
+#include "menu/Options.h"
+#include "menu/Procs.h"
+#include "support/helpers.h"
+#include "ui/strings.h"
+
+namespace menutest {
+
+// The absolute list of a file-system path, parsed by the desktop folder.
+inline UniquePidl ParseAbsolute(const std::wstring& path) {
+  ui::ComPtr<IShellFolder> desktop;
+  SHGetDesktopFolder(desktop.GetAddressOf());
+  UniquePidl list;
+  std::wstring copy = path;
+  if (FAILED(desktop->ParseDisplayName(nullptr, nullptr, copy.data(), nullptr,
+                                       reinterpret_cast<LPITEMIDLIST*>(list.put()), nullptr)))
+    return {};
+  return list;
+}
+
+// A folder item for a file-system folder, as the root menu would make it:
+// its own folder interface, its absolute list, one placeholder child.
+inline std::unique_ptr<TSpecialMenuItem> FolderItemFor(const std::wstring& path) {
+  auto item = std::make_unique<TSpecialMenuItem>(path);
+  UniquePidl absolute = ParseAbsolute(path);
+  if (absolute) {
+    ui::ComPtr<IShellFolder> desktop;
+    SHGetDesktopFolder(desktop.GetAddressOf());
+    desktop->BindToObject(absolute.get(), nullptr, IID_PPV_ARGS(item->ShellFolder.GetAddressOf()));
+  }
+  item->ItemIdList = MakeShared(std::move(absolute));
+  item->Add(PlaceholderItem());
+  return item;
+}
+
+inline std::vector<std::wstring> Captions(const ui::TMenuItem* item) {
+  std::vector<std::wstring> out;
+  for (int i = 0; i < item->Count(); ++i) out.push_back(item->Item(i)->Caption());
+  return out;
+}
+
+// "prefix01".."prefixNN" style names with a fixed width, so that their
+// parsing names sort as their numbers do.
+inline std::wstring Numbered(const std::wstring& prefix, int n, const std::wstring& suffix = L"") {
+  wchar_t buf[16];
+  swprintf(buf, 16, L"%03d", n);
+  return prefix + buf + suffix;
+}
+
+class MenuEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_options_ = Options;
+    Options = TOptionsType{};
+    form_ = std::make_unique<TMainForm>(nullptr);
+    SHFILEINFOW sfi{};
+    form_->ImageList = reinterpret_cast<HIMAGELIST>(
+        SHGetFileInfoW(L"", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+    form_->MeasuringCanvas().Font.SetName(L"Tahoma");
+    ItemHeight = ComputeItemHeight();
+    MaxItems = 30;
+    CreateOwnerDrawScratch();
+  }
+  void TearDown() override {
+    form_.reset();
+    Options = saved_options_;
+  }
+
+  // Puts a folder item for path into the tray menu, directly above Separator.
+  TSpecialMenuItem* AddFolder(const std::wstring& path) {
+    ui::TMenuItem* root = form_->M->Items();
+    auto item = FolderItemFor(path);
+    if (!item->ShellFolder) ADD_FAILURE() << "cannot bind the fixture folder " << ui::ToUtf8(path);
+    return static_cast<TSpecialMenuItem*>(root->Insert(form_->Separator->MenuIndex(), std::move(item)));
+  }
+
+  std::unique_ptr<TMainForm> form_;
+  TOptionsType saved_options_;
+};
+
+}  // namespace menutest

@@ -1,0 +1,263 @@
+// The top level of the tray menu: order, the options' filters, icons, the
+// fixed tail, rebuilds, the measures, and the click action of an object.
+#include "menu_fixture.h"
+
+#include <algorithm>
+#include <set>
+
+#include "ui/strings.h"
+
+using namespace menutest;
+using testsupport::TempDir;
+
+namespace {
+
+std::wstring DesktopDir() {
+  wchar_t path[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT, path);
+  return path;
+}
+
+// Folders made on the Windows desktop for one test; removed afterwards.
+class DesktopFolders {
+ public:
+  explicit DesktopFolders(std::vector<std::wstring> names) : names_(std::move(names)) {
+    for (auto& n : names_) CreateDirectoryW((DesktopDir() + L"\\" + n).c_str(), nullptr);
+    file_ = DesktopDir() + L"\\pw desktop file.txt";
+    HANDLE h = CreateFileW(file_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+  ~DesktopFolders() {
+    for (auto& n : names_) testsupport::RemoveTree(DesktopDir() + L"\\" + n);
+    DeleteFileW(file_.c_str());
+  }
+
+ private:
+  std::vector<std::wstring> names_;
+  std::wstring file_;
+};
+
+std::wstring MyComputerName() {
+  UniquePidl drives;
+  SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, drives.put());
+  SHFILEINFOW sfi{};
+  SHGetFileInfoW(reinterpret_cast<LPCWSTR>(drives.get()), 0, &sfi, sizeof sfi, SHGFI_PIDL | SHGFI_DISPLAYNAME);
+  return sfi.szDisplayName;
+}
+
+// The items above Separator.
+std::vector<TSpecialMenuItem*> RootItems(TMainForm& form) {
+  std::vector<TSpecialMenuItem*> out;
+  ui::TMenuItem* root = form.M->Items();
+  for (int i = 0; i < root->Count() && root->Item(i) != form.Separator; ++i)
+    out.push_back(dynamic_cast<TSpecialMenuItem*>(root->Item(i)));
+  return out;
+}
+
+std::vector<std::wstring> RootCaptions(TMainForm& form) {
+  std::vector<std::wstring> out;
+  for (auto* item : RootItems(form)) out.push_back(item ? item->Caption() : L"<not special>");
+  return out;
+}
+
+}  // namespace
+
+class RootMenu : public MenuEngineTest {};
+
+TEST_F(RootMenu, DesktopChildrenReversedThenDrivesThenTheTail) {
+  DesktopFolders fixture({L"pw root A", L"pw root B"});
+  BuildRootMenu();
+  auto captions = RootCaptions(*form_);
+  auto pos = [&](const std::wstring& c) { return std::find(captions.begin(), captions.end(), c) - captions.begin(); };
+  ASSERT_LT(pos(L"pw root A"), (long)captions.size());
+  ASSERT_LT(pos(L"pw root B"), (long)captions.size());
+  // The desktop enumerates A before B (its order is its own; the menu reverses it).
+  TShellObjectList desktop;
+  ui::ComPtr<IShellFolder> df;
+  SHGetDesktopFolder(df.GetAddressOf());
+  UniquePidl dl;
+  SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, dl.put());
+  EnumShellFolder(df.Get(), dl.get(), 0xE0, desktop, true, false);
+  auto enum_pos = [&](const std::wstring& c) {
+    return std::find_if(desktop.begin(), desktop.end(), [&](auto& e) { return e.Object->DisplayName == c; }) -
+           desktop.begin();
+  };
+  EXPECT_EQ(enum_pos(L"pw root A") < enum_pos(L"pw root B"), pos(L"pw root B") < pos(L"pw root A"));
+
+  // My Computer itself is never an item; its drives (" (C:)", " (Z:)") follow
+  // the desktop children in their order, directly above Separator.
+  EXPECT_EQ(pos(MyComputerName()), (long)captions.size());
+  long c = -1, z = -1;
+  for (size_t i = 0; i < captions.size(); ++i) {
+    if (captions[i].find(L"(C:)") != std::wstring::npos) c = i;
+    if (captions[i].find(L"(Z:)") != std::wstring::npos) z = i;
+  }
+  ASSERT_GE(c, 0);
+  ASSERT_GE(z, 0);
+  EXPECT_LT(c, z);
+  EXPECT_GT(c, pos(L"pw root A"));
+  EXPECT_GT(c, pos(L"pw root B"));
+  EXPECT_EQ(pos(L"pw desktop file.txt"), (long)captions.size()) << "desktop files never become root items";
+
+  // Every root item is special, has exactly a placeholder, and is owner-drawn.
+  for (auto* item : RootItems(*form_)) {
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->Count(), 1) << ui::ToUtf8(item->Caption());
+    EXPECT_EQ(item->Item(0)->Name, L"AnItem");
+    EXPECT_TRUE(item->Item(0)->Caption().empty());
+    EXPECT_TRUE(item->OwnerDraw());
+    EXPECT_TRUE(item->ItemIdList);
+    EXPECT_FALSE(item->RelativeIdList);
+  }
+  // The tail follows in its order.
+  ui::TMenuItem* root = form_->M->Items();
+  int s = form_->Separator->MenuIndex();
+  ASSERT_EQ(root->Count(), s + 4);
+  EXPECT_EQ(root->Item(s + 1), form_->MenuItemLinks);
+  EXPECT_EQ(root->Item(s + 2), form_->MenuItemSettings);
+  EXPECT_EQ(root->Item(s + 3), form_->MenuItemExit);
+  EXPECT_EQ(SelectedMenuItem, root);
+}
+
+TEST_F(RootMenu, OptionsFilterTheObjects) {
+  DesktopFolders fixture({L"pw filter dir"});
+  struct Kinds {
+    bool drives = false, recycle = false, control_panel = false, remaining = false;
+  };
+  auto kinds_now = [&] {
+    Kinds k;
+    for (auto* item : RootItems(*form_)) {
+      bool drive = item->Caption().find(L":)") != std::wstring::npos;
+      if (drive) k.drives = true;
+      else if (IsRecycleBin(item->ItemIdList.get())) k.recycle = true;
+      else if (IsControlPanel(item->ItemIdList.get())) k.control_panel = true;
+      else k.remaining = true;
+    }
+    return k;
+  };
+  struct Case {
+    const char* what;
+    bool TOptionsType::*option;
+    bool drives, recycle, control_panel, remaining;
+  } cases[] = {
+      {"all on", nullptr, true, true, true, true},
+      {"ShowOtherObjectsThanDrives off", &TOptionsType::ShowOtherObjectsThanDrives, true, false, false, false},
+      {"ShowRecycleBin off", &TOptionsType::ShowRecycleBin, true, false, true, true},
+      {"ShowControlPanel off", &TOptionsType::ShowControlPanel, true, true, false, true},
+      {"ShowRemainingObjects off", &TOptionsType::ShowRemainingObjects, true, true, true, false},
+      // Wine's drives are fixed, so they stay.
+      {"ShowFloppyDrives off", &TOptionsType::ShowFloppyDrives, true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Options = TOptionsType{};
+    if (c.option) Options.*c.option = false;
+    BuildRootMenu();
+    Kinds k = kinds_now();
+    EXPECT_EQ(k.drives, c.drives);
+    EXPECT_EQ(k.recycle, c.recycle);
+    EXPECT_EQ(k.control_panel, c.control_panel);
+    EXPECT_EQ(k.remaining, c.remaining);
+    auto captions = RootCaptions(*form_);
+    EXPECT_EQ(std::find(captions.begin(), captions.end(), L"pw filter dir") != captions.end(), c.remaining);
+  }
+}
+
+TEST_F(RootMenu, ShowIconsOffKeepsTagZeroButLinksGetsMyComputersIcon) {
+  UniquePidl drives;
+  SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, drives.put());
+  SHFILEINFOW sfi{};
+  SHGetFileInfoW(reinterpret_cast<LPCWSTR>(drives.get()), 0, &sfi, sizeof sfi,
+                 SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
+  for (bool icons : {true, false}) {
+    SCOPED_TRACE(icons ? "ShowIcons on" : "ShowIcons off");
+    Options.ShowIcons = icons;
+    form_->MenuItemLinks->Tag = 12345;
+    BuildRootMenu();
+    EXPECT_EQ(form_->MenuItemLinks->Tag, sfi.iIcon);
+    EXPECT_EQ(form_->MenuItemLinks->ShortCut, static_cast<WORD>(sfi.iIcon));
+    bool any_icon = false;
+    for (auto* item : RootItems(*form_)) {
+      if (!icons) {
+        EXPECT_EQ(item->Tag, 0) << ui::ToUtf8(item->Caption());
+        EXPECT_EQ(item->ShortCut, 0);
+      } else {
+        EXPECT_EQ(item->Tag, GetSysIconIndex(item->ItemIdList.get())) << ui::ToUtf8(item->Caption());
+        any_icon |= item->Tag > 0;
+      }
+    }
+    if (icons) EXPECT_TRUE(any_icon);
+  }
+  EXPECT_FALSE(form_->TrayIcon->Icon().Empty()) << "the tray shows My Computer's icon";
+}
+
+TEST_F(RootMenu, DesktopChildrenClickMyComputerChildrenDoNot) {
+  BuildRootMenu();
+  for (auto* item : RootItems(*form_)) {
+    bool drive_level = item->Caption().find(L":)") != std::wstring::npos || IsControlPanel(item->ItemIdList.get());
+    EXPECT_EQ(static_cast<bool>(item->OnClick), !drive_level) << ui::ToUtf8(item->Caption());
+  }
+}
+
+TEST_F(RootMenu, TwoBuildsGiveTheSameMenuAndKeepTheTail) {
+  ui::TMenuItem* link = form_->MenuItemLinks->Add(std::make_unique<ui::TMenuItem>(L"a link"));
+  BuildRootMenu();
+  auto first = RootCaptions(*form_);
+  std::vector<int> first_tags;
+  for (auto* item : RootItems(*form_)) first_tags.push_back(item->Tag);
+  BuildRootMenu();
+  EXPECT_EQ(RootCaptions(*form_), first);
+  std::vector<int> tags;
+  for (auto* item : RootItems(*form_)) tags.push_back(item->Tag);
+  EXPECT_EQ(tags, first_tags);
+  ASSERT_EQ(form_->MenuItemLinks->Count(), 1);
+  EXPECT_EQ(form_->MenuItemLinks->Item(0), link);
+  EXPECT_TRUE(link->OwnerDraw());
+  EXPECT_EQ(form_->Separator->MenuIndex() + 4, form_->M->Items()->Count());
+}
+
+TEST_F(RootMenu, RebuildsFreeTheOldItemsAndClearSelectedMenuItem) {
+  BuildRootMenu();
+  // A filled submenu below a root item, selected by owner drawing.
+  TSpecialMenuItem* first = RootItems(*form_).front();
+  FillFolderMenu(first);
+  SelectedMenuItem = first->Item(0);
+  std::weak_ptr<ITEMIDLIST> old_list = first->ItemIdList;
+  size_t items = ui::TMenuItem::LiveItems();
+  long gui = ui::LiveGuiObjects();
+  ClearRootMenu();
+  EXPECT_EQ(SelectedMenuItem, nullptr);
+  EXPECT_TRUE(old_list.expired()) << "the identifier list went with its last item";
+  EXPECT_EQ(form_->M->Items()->Item(0), form_->Separator);
+  EXPECT_LT(ui::TMenuItem::LiveItems(), items);
+  EXPECT_LT(ui::LiveGuiObjects(), gui) << "the detached submenus are destroyed";
+
+  BuildRootMenu();
+  items = ui::TMenuItem::LiveItems();
+  gui = ui::LiveGuiObjects();
+  for (int i = 0; i < 100; ++i) BuildRootMenu();
+  EXPECT_EQ(ui::TMenuItem::LiveItems(), items);
+  EXPECT_EQ(ui::LiveGuiObjects(), gui);
+}
+
+TEST_F(RootMenu, MeasuresFollowTheFontAndTheScreen) {
+  EXPECT_EQ(ComputeItemHeight(), form_->MeasuringCanvas().TextHeight(L"Wg") + 5);
+  int saved = ItemHeight;
+  ItemHeight = 18;
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 768);
+  EXPECT_EQ(ComputeMaxItems(), 42);
+  ItemHeight = 25;
+  EXPECT_EQ(ComputeMaxItems(), 30);
+  ItemHeight = saved;
+}
+
+TEST_F(RootMenu, PlaceholderIsAnEmptyDisabledAnItem) {
+  auto p = PlaceholderItem();
+  EXPECT_TRUE(p->Caption().empty());
+  EXPECT_FALSE(p->Enabled());
+  EXPECT_FALSE(p->Checked());
+  EXPECT_EQ(p->ShortCut, 0);
+  EXPECT_EQ(p->HelpContext, 0);
+  EXPECT_EQ(p->Name, L"AnItem");
+  EXPECT_FALSE(p->OnClick);
+}
