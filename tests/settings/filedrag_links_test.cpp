@@ -1,0 +1,121 @@
+// Drops on the Links page's list view make shortcuts in the links folder,
+// which the watcher then brings to the page and the submenu.
+#include <gtest/gtest.h>
+
+#include "settings/filedrag.h"
+#include "settings/filedrag_support.h"
+#include "settings/watcher_fixture.h"
+#include "shell/Varkel_ShellRoutines.h"
+
+using namespace testsupport;
+using namespace watchtest;
+
+namespace {
+
+std::vector<std::wstring> V(std::initializer_list<std::wstring> names) { return names; }
+
+}  // namespace
+
+// Which shortcut file a dropped item gets, in a links folder of the test's own.
+TEST(FileDragLinkName, TakenNamesGetTheNextFreeNumber) {
+  TempDir links(L"pwlinkname");
+  TempDir docs(L"pwdocs");
+  struct Case {
+    std::vector<std::wstring> existing;
+    std::wstring dropped;
+    std::wstring expected;  // file name in the links folder; empty: none
+  } cases[] = {
+      {{}, docs / L"Report.final.doc", L"Report.final.lnk"},
+      {{}, docs / L"Readme", L"Readme.lnk"},
+      {{}, docs / L"My.Folder", L"My.lnk"},
+      {{L"Report.lnk"}, docs / L"Report.doc", L"Report (2).lnk"},
+      {{L"Report.lnk", L"Report (2).lnk"}, docs / L"Report.txt", L"Report (3).lnk"},
+      {{L"report.lnk"}, docs / L"REPORT.doc", L"REPORT (2).lnk"},  // names compare without case
+      {{L"Other.lnk"}, links / L"Other.lnk", L""},                 // already a link of the folder
+      {{}, docs / L"Other.lnk", L"Other.lnk"},                     // a shortcut from elsewhere is linked
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ui::ToUtf8(c.dropped));
+    watchtest::EmptyFolder(links.Path());
+    for (const auto& e : c.existing) links.MakeFile(e);
+    std::wstring got = LinkFileForDroppedItem(links.Path(), c.dropped);
+    EXPECT_EQ(got, c.expected.empty() ? L"" : links / c.expected);
+  }
+  EXPECT_EQ(LinkFileForDroppedItem(L"", docs / L"a.txt"), L"") << "no links folder, no link";
+}
+
+TEST_F(WatcherFormTest, StartUpAttachesTheDropTargetToTheListView) {
+  ASSERT_NE(FileDrag, nullptr);
+  EXPECT_EQ(FileDrag->Owner(), form_->ListView);
+  EXPECT_EQ(FileDrag->WindowHandle(), form_->ListView->Handle());
+  EXPECT_TRUE(FileDrag->EnableDrop());
+  EXPECT_TRUE(GetWindowLongPtrW(form_->ListView->Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+  EXPECT_FALSE(GetWindowLongPtrW(form_->Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES) << "only the list view";
+}
+
+TEST_F(WatcherFormTest, DroppingADottedFileMakesItsShortcut) {
+  std::wstring file = fixture_.MakeFile(L"Docs\\Report.final.doc", "report");
+  DropFiles(form_->ListView->Handle(), {file});
+  EXPECT_EQ(FileDrag->NameOnly(), V({L"Report.final.doc"}));
+  EXPECT_EQ(FileDrag->Extension(), V({L"final.doc"}));
+  std::wstring link = Link(L"Report.final");
+  ASSERT_NE(GetFileAttributesW(link.c_str()), INVALID_FILE_ATTRIBUTES) << "written before the drop returns";
+  EXPECT_EQ(GetShortcutTarget(link), file);
+  EXPECT_EQ(LinkDescription(link), L"Report.final");
+  EXPECT_TRUE(WaitFor([&] { return Page() == V({L"Report.final"}) && Submenu() == V({L"Report.final"}); }));
+}
+
+TEST_F(WatcherFormTest, DroppingSeveralItemsMakesOneShortcutEachInOrder) {
+  std::wstring a = fixture_.MakeFile(L"a\\Charlie.txt");
+  std::wstring b = fixture_.MakeFile(L"b\\Alpha.doc");
+  std::wstring folder = fixture_.MakeDir(L"c\\Bravo.Folder");
+  std::wstring plain = fixture_.MakeFile(L"d\\Readme");
+  std::wstring unicode = fixture_.MakeFile(L"e\\\u65E5\u672C\u8A9E \u00E9t\u00E9.txt");
+  DropFiles(form_->ListView->Handle(), {a, b, folder, plain, unicode});
+  EXPECT_EQ(FileDrag->FileCount(), 5);
+  struct Expect {
+    std::wstring name, target;
+  } expected[] = {{L"Charlie", a}, {L"Alpha", b}, {L"Bravo", folder}, {L"Readme", plain},
+                  {L"\u65E5\u672C\u8A9E \u00E9t\u00E9", unicode}};
+  for (const auto& e : expected) {
+    SCOPED_TRACE(ui::ToUtf8(e.name));
+    EXPECT_EQ(GetShortcutTarget(Link(e.name)), e.target);
+    EXPECT_EQ(LinkDescription(Link(e.name)), e.name);
+  }
+  EXPECT_TRUE(WaitFor([&] { return ShowsFolder() && Page().size() == 5; }))
+      << Show(Page()) << " / " << Show(Submenu());
+}
+
+// A taken name never replaces the shortcut that has it; the same file
+// dropped twice, and two files that differ only in their extension, get
+// numbered names.
+TEST_F(WatcherFormTest, ATakenNameGetsAFreeOneAndTheOldShortcutStays) {
+  std::wstring old_target = fixture_.MakeFile(L"old\\Report.pdf");
+  ASSERT_TRUE(WriteLink(Link(L"Report"), old_target));
+  std::wstring doc = fixture_.MakeFile(L"new\\Report.doc");
+  std::wstring txt = fixture_.MakeFile(L"new\\Report.txt");
+  DropFiles(form_->ListView->Handle(), {doc, txt});
+  DropFiles(form_->ListView->Handle(), {doc});
+  EXPECT_EQ(GetShortcutTarget(Link(L"Report")), old_target);
+  EXPECT_EQ(GetShortcutTarget(Link(L"Report (2)")), doc);
+  EXPECT_EQ(GetShortcutTarget(Link(L"Report (3)")), txt);
+  EXPECT_EQ(GetShortcutTarget(Link(L"Report (4)")), doc);
+  EXPECT_TRUE(WaitFor([&] { return ShowsFolder() && Page().size() == 4; })) << Show(Page());
+}
+
+TEST_F(WatcherFormTest, AShortcutOfTheLinksFolderDroppedBackCreatesNothing) {
+  std::wstring doc = fixture_.MakeFile(L"x\\Mine.txt");
+  ASSERT_TRUE(WriteLink(Link(L"Mine"), doc));
+  ASSERT_TRUE(WaitFor([&] { return Page().size() == 1; }));
+  DropFiles(form_->ListView->Handle(), {Link(L"Mine")});
+  PumpMessages(300);
+  EXPECT_EQ(FolderLinks(links_), V({L"Mine"}));
+  EXPECT_EQ(GetShortcutTarget(Link(L"Mine")), doc) << "the link is untouched, it does not point at itself";
+}
+
+TEST_F(WatcherFormTest, DestroyingTheFormLeavesNoDropTargetBehind) {
+  ASSERT_NE(FileDrag, nullptr);
+  form_.reset();  // list view, its window and the drop target go together
+  EXPECT_EQ(FileDrag, nullptr);
+  ui::Application().SetMainForm(nullptr);
+}

@@ -1,0 +1,162 @@
+#pragma once
+// The main form after the real start-up, on an emptied links folder, with
+// readers of what the Links page and the Links submenu show.
+#include <windows.h>
+#include <shlobj.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Main.h"
+#include "menu/LinksMenu.h"
+#include "menu/Options.h"
+#include "settings/FileChange.h"
+#include "support/helpers.h"
+#include "ui/application.h"
+#include "ui/com.h"
+#include "ui/listview.h"
+#include "ui/menu.h"
+#include "ui/strings.h"
+
+namespace watchtest {
+
+inline void EmptyFolder(const std::wstring& dir) {
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    std::wstring name = fd.cFileName;
+    if (name == L"." || name == L"..") continue;
+    std::wstring full = dir + L"\\" + name;
+    SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      testsupport::RemoveTree(full);
+    else
+      DeleteFileW(full.c_str());
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+}
+
+// The ".lnk" names of the folder without the extension, sorted.
+inline std::vector<std::wstring> FolderLinks(const std::wstring& dir) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((dir + L"\\*.lnk").c_str(), &fd);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      std::wstring n = fd.cFileName;
+      names.push_back(n.substr(0, n.size() - 4));
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+  }
+  std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return ui::CompareTextLocale(a, b) < 0; });
+  return names;
+}
+
+// Writes a shortcut through the shell's link object; true when saved.
+inline bool WriteLink(const std::wstring& file, const std::wstring& target, const std::wstring& description = L"") {
+  ui::ComPtr<IShellLinkW> link;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(link.GetAddressOf()))))
+    return false;
+  link->SetPath(target.c_str());
+  if (!description.empty()) link->SetDescription(description.c_str());
+  ui::ComPtr<IPersistFile> persist;
+  if (FAILED(link.As(&persist))) return false;
+  return SUCCEEDED(persist->Save(file.c_str(), TRUE));
+}
+
+inline std::wstring LinkDescription(const std::wstring& file) {
+  ui::ComPtr<IShellLinkW> link;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(link.GetAddressOf()))))
+    return {};
+  ui::ComPtr<IPersistFile> persist;
+  if (FAILED(link.As(&persist)) || FAILED(persist->Load(file.c_str(), STGM_READ))) return {};
+  wchar_t buffer[1024] = {};
+  link->GetDescription(buffer, 1024);
+  return buffer;
+}
+
+class WatcherFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    links_ = GetLinksDir();
+    ASSERT_FALSE(links_.empty());
+    EmptyFolder(links_);
+    Options = TOptionsType{};
+    form_ = std::make_unique<TMainForm>(nullptr);
+    ui::Application().SetMainForm(form_.get());
+    form_->FormCreate(form_.get());
+    ASSERT_TRUE(errors_.Messages().empty()) << ui::ToUtf8(errors_.Messages().front());
+    ASSERT_NE(LinksWatcher, nullptr);
+  }
+  void TearDown() override {
+    EXPECT_TRUE(StopLinksWatcher());
+    ui::Application().SetMainForm(nullptr);
+    form_.reset();
+    EmptyFolder(links_);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+  }
+
+  std::vector<std::wstring> Page() const {
+    std::vector<std::wstring> names;
+    for (int i = 0; i < form_->ListView->Count(); ++i) names.push_back(form_->ListView->ItemCaption(i));
+    return names;
+  }
+  std::wstring PageTarget(const std::wstring& caption) const {
+    for (int i = 0; i < form_->ListView->Count(); ++i)
+      if (form_->ListView->ItemCaption(i) == caption) return form_->ListView->SubItem(i, 0);
+    return L"<missing>";
+  }
+  // The link items of the Links submenu, from the model and from the Windows
+  // menu; the two must agree.
+  std::vector<std::wstring> Submenu() const {
+    std::vector<std::wstring> names;
+    ui::TMenuItem* links = form_->MenuItemLinks;
+    for (int i = 0; i < links->Count(); ++i)
+      if (links->Item(i)->Name == L"FileItem") names.push_back(links->Item(i)->Caption());
+    return names;
+  }
+  std::vector<std::wstring> SubmenuWindowsTexts() const {
+    std::vector<std::wstring> texts;
+    HMENU menu = form_->MenuItemLinks->Handle();
+    int n = menu ? GetMenuItemCount(menu) : 0;
+    for (int i = 0; i < n; ++i) {
+      MENUITEMINFOW mii{sizeof mii};
+      mii.fMask = MIIM_ID;
+      GetMenuItemInfoW(menu, i, TRUE, &mii);
+      ui::TMenuItem* item = ui::TMenuItem::FindByCommand(static_cast<WORD>(mii.wID));
+      texts.push_back(item ? item->Caption() : L"<dead item>");
+    }
+    return texts;
+  }
+  // Both views show exactly the folder's links.
+  // (The order is the views' own business; compared as sets here.)
+  bool ShowsFolder() const {
+    auto sorted = [](std::vector<std::wstring> v) {
+      std::sort(v.begin(), v.end());
+      return v;
+    };
+    auto folder = sorted(FolderLinks(links_));
+    return sorted(Page()) == folder && sorted(Submenu()) == folder;
+  }
+  std::wstring Link(const std::wstring& name) const { return links_ + L"\\" + name + L".lnk"; }
+
+  testsupport::ErrorCapture errors_;
+  testsupport::TempDir fixture_{L"pwwatch"};
+  std::wstring links_;
+  std::unique_ptr<TMainForm> form_;
+};
+
+inline std::string Show(const std::vector<std::wstring>& v) {
+  std::wstring s;
+  for (const auto& x : v) s += L"[" + x + L"]";
+  return ui::ToUtf8(s);
+}
+
+}  // namespace watchtest
