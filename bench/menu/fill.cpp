@@ -1,0 +1,180 @@
+// Folder submenu fill against the bare enumeration + sort of the same folder,
+// the root menu build, and what 1,000 fills plus 100 root rebuilds leave
+// behind. Runs on its own: it sets up COM, the common controls, the
+// application object and a main form as the program does.
+//
+// Output lines: "bench fill.N MS ms", "bench enumsort.N MS ms",
+// "ratio fill.N X", "bench buildroot MS ms", "bench leak.* VALUE".
+#include <windows.h>
+#include <commctrl.h>
+#include <psapi.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/Main.h"
+#include "menu/Options.h"
+#include "menu/Procs.h"
+#include "shell/Varkel_ShellRoutines.h"
+#include "ui/application.h"
+#include "ui/com.h"
+
+namespace {
+
+double NowMs() {
+  using namespace std::chrono;
+  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+size_t WorkingSetKb() {
+  PROCESS_MEMORY_COUNTERS pmc{};
+  pmc.cb = sizeof pmc;
+  GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
+  return pmc.WorkingSetSize / 1024;
+}
+
+std::wstring MakeFolder(const std::wstring& name, int files, int folders) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  std::wstring dir = std::wstring(temp) + L"pwbench_" + name + L"_" + std::to_wstring(GetCurrentProcessId());
+  CreateDirectoryW(dir.c_str(), nullptr);
+  wchar_t buf[32];
+  for (int i = 0; i < folders; ++i) {
+    swprintf(buf, 32, L"\\dir%06d", i);
+    CreateDirectoryW((dir + buf).c_str(), nullptr);
+  }
+  for (int i = 0; i < files; ++i) {
+    swprintf(buf, 32, L"\\file%06d.txt", i);
+    HANDLE h = CreateFileW((dir + buf).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+  return dir;
+}
+
+void RemoveFolder(const std::wstring& dir) {
+  std::wstring from = dir + L'\0';
+  SHFILEOPSTRUCTW op{};
+  op.wFunc = FO_DELETE;
+  op.pFrom = from.c_str();
+  op.fFlags = FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
+  SHFileOperationW(&op);
+}
+
+std::unique_ptr<TSpecialMenuItem> NewFolderItem(const std::wstring& path) {
+  auto item = std::make_unique<TSpecialMenuItem>(path);
+  ui::ComPtr<IShellFolder> desktop;
+  SHGetDesktopFolder(desktop.GetAddressOf());
+  UniquePidl absolute;
+  std::wstring copy = path;
+  desktop->ParseDisplayName(nullptr, nullptr, copy.data(), nullptr, reinterpret_cast<LPITEMIDLIST*>(absolute.put()),
+                            nullptr);
+  if (absolute)
+    desktop->BindToObject(absolute.get(), nullptr, IID_PPV_ARGS(item->ShellFolder.GetAddressOf()));
+  item->ItemIdList = MakeShared(std::move(absolute));
+  item->Add(PlaceholderItem());
+  return item;
+}
+
+// One fill of a fresh folder item in the tray menu, as an opening would do.
+double TimeFill(const std::wstring& path) {
+  ui::TMenuItem* root = MainForm->M->Items();
+  ui::TMenuItem* item = root->Insert(MainForm->Separator->MenuIndex(), NewFolderItem(path));
+  double t0 = NowMs();
+  FillFolderMenu(item);
+  double t = NowMs() - t0;
+  root->Remove(item);
+  return t;
+}
+
+// What a fill cannot do without: enumerate every child with its key, sort.
+double TimeEnumSort(const std::wstring& path) {
+  auto item = NewFolderItem(path);
+  double t0 = NowMs();
+  TShellObjectList list;
+  EnumShellFolderKeys(item->ShellFolder.Get(), item->ItemIdList.get(), SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN,
+                      list, false);
+  SortShellObjectList(list);
+  return NowMs() - t0;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int wmain() {
+  ui::ComInit com;
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
+  InitCommonControlsEx(&icc);
+  ui::Application().SetTitle(L"Pathwick");
+  ui::Application().Initialize();
+  auto* form = new TMainForm(nullptr);
+  SHFILEINFOW sfi{};
+  form->ImageList =
+      reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(L"", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+  form->MeasuringCanvas().Font.SetName(L"Tahoma");
+  ItemHeight = ComputeItemHeight();
+  MaxItems = ComputeMaxItems();
+  CreateOwnerDrawScratch();
+  std::printf("info MaxItems %d ItemHeight %d\n", MaxItems, ItemHeight);
+
+  for (int n : {1000, 10000, 100000}) {
+    std::wstring dir = MakeFolder(std::to_wstring(n), n, 0);
+    int runs = n >= 100000 ? 3 : 5;
+    TimeFill(dir);  // warm the shell's caches alike for both
+    TimeEnumSort(dir);
+    std::vector<double> fills, bares;
+    for (int i = 0; i < runs; ++i) {
+      bares.push_back(TimeEnumSort(dir));
+      fills.push_back(TimeFill(dir));
+    }
+    double fill = Median(fills), bare = Median(bares);
+    std::printf("bench fill.%d %.1f ms\n", n, fill);
+    std::printf("bench enumsort.%d %.1f ms\n", n, bare);
+    if (n >= 10000) std::printf("ratio fill.%d %.2f\n", n, fill / bare);
+    std::fflush(stdout);
+    RemoveFolder(dir);
+  }
+
+  std::vector<double> builds;
+  for (int i = 0; i < 20; ++i) {
+    double t0 = NowMs();
+    BuildRootMenu();
+    builds.push_back(NowMs() - t0);
+  }
+  std::printf("bench buildroot %.1f ms\n", Median(builds));
+
+  // Lifetime: after a warm-up (icon bitmaps are made once per index and kept),
+  // 1,000 fills with their continuations and 100 root rebuilds.
+  std::wstring small = MakeFolder(L"leak", 120, 10);
+  auto fill_round = [&] {
+    ui::TMenuItem* root = MainForm->M->Items();
+    ui::TMenuItem* item = root->Insert(MainForm->Separator->MenuIndex(), NewFolderItem(small));
+    FillFolderMenu(item);
+    for (int i = item->Count() - 1; i >= 0; --i)
+      if (item->Item(i)->Caption() == L"There is more...") FillFolderMenu(item->Item(i));
+    root->Remove(item);
+  };
+  for (int i = 0; i < 20; ++i) fill_round();
+  BuildRootMenu();
+  long gui0 = ui::LiveGuiObjects();
+  size_t items0 = ui::TMenuItem::LiveItems();
+  size_t ws0 = WorkingSetKb();
+  for (int i = 0; i < 1000; ++i) fill_round();
+  for (int i = 0; i < 100; ++i) BuildRootMenu();
+  size_t ws1 = WorkingSetKb();
+  std::printf("bench leak.gui_objects_delta %ld\n", ui::LiveGuiObjects() - gui0);
+  std::printf("bench leak.menu_items_delta %lld\n",
+              static_cast<long long>(ui::TMenuItem::LiveItems()) - static_cast<long long>(items0));
+  std::printf("bench leak.workingset_start %zu kB\n", ws0);
+  std::printf("bench leak.workingset_delta %lld kB\n", static_cast<long long>(ws1) - static_cast<long long>(ws0));
+  RemoveFolder(small);
+  delete form;
+  return 0;
+}
