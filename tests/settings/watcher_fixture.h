@@ -127,7 +127,8 @@ class WatcherFormTest : public ::testing::Test {
     HMENU menu = form_->MenuItemLinks->Handle();
     int n = menu ? GetMenuItemCount(menu) : 0;
     for (int i = 0; i < n; ++i) {
-      MENUITEMINFOW mii{sizeof mii};
+      MENUITEMINFOW mii{};
+      mii.cbSize = sizeof mii;
       mii.fMask = MIIM_ID;
       GetMenuItemInfoW(menu, i, TRUE, &mii);
       ui::TMenuItem* item = ui::TMenuItem::FindByCommand(static_cast<WORD>(mii.wID));

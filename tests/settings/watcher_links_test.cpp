@@ -186,7 +186,9 @@ TEST_F(WatcherFormTest, LinksFolderDeletedWhileWatchedLeavesTheProgramRunning) {
 
 TEST_F(WatcherFormTest, ScreenshotOfTheLinksPageAfterAChange) {
   std::wstring doc = fixture_.MakeFile(L"Quarterly report.txt");
+  ui::Application().Minimize();  // as the message loop leaves it at start
   form_->MenuItemSettingsClick(form_->MenuItemSettings);
+  ASSERT_TRUE(IsWindowVisible(form_->Handle()));
   ASSERT_TRUE(WriteLink(Link(L"Quarterly report"), doc));
   ASSERT_TRUE(WaitFor([&] { return Page() == V({L"Quarterly report"}); }));
   PumpMessages(200);
