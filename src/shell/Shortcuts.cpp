@@ -175,9 +175,9 @@ void ListFiles(const std::wstring& folder, std::vector<std::wstring>& list, cons
                (system ? FILE_ATTRIBUTE_SYSTEM : 0) | (archive ? FILE_ATTRIBUTE_ARCHIVE : 0);
   constexpr DWORD kExcluding =
       FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | 0x08 /* volume label */ | FILE_ATTRIBUTE_DIRECTORY;
-  const std::wstring spec = AddBackslash(folder) + pattern;
+  const std::wstring search = AddBackslash(folder) + pattern;
   WIN32_FIND_DATAW data{};
-  ui::UniqueFind find(FindFirstFileW(spec.c_str(), &data));
+  ui::UniqueFind find(FindFirstFileW(search.c_str(), &data));
   if (!find) return;
   do {
     if (data.dwFileAttributes & kExcluding & ~mask) continue;
