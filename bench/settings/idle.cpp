@@ -21,7 +21,8 @@ const UINT kTrayCallback = WM_USER + 1;
 
 int RunBareTray() {
   HINSTANCE inst = GetModuleHandleW(nullptr);
-  WNDCLASSEXW wc{sizeof wc};
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
   wc.lpfnWndProc = DefWindowProcW;
   wc.hInstance = inst;
   wc.lpszClassName = L"PathwickBenchBareTray";
@@ -60,7 +61,8 @@ struct Child {
   ui::UniqueKernelHandle process, thread;
   bool Start(const std::wstring& exe, const std::wstring& args) {
     std::wstring cmd = L"\"" + exe + L"\"" + (args.empty() ? L"" : L" " + args);
-    STARTUPINFOW si{sizeof si};
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
     std::wstring dir = exe.substr(0, exe.find_last_of(L'\\'));
     if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi))
       return false;

@@ -17,6 +17,14 @@ namespace {
 bool AcceptsFiles(HWND hwnd) { return (GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0; }
 WNDPROC ProcOf(HWND hwnd) { return reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd, GWLP_WNDPROC)); }
 
+// A window procedure installed over the drop target's, counting WM_SETTEXT.
+WNDPROC g_next_proc = nullptr;
+int g_seen_settext = 0;
+LRESULT CALLBACK CountingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_SETTEXT) ++g_seen_settext;
+  return CallWindowProcW(g_next_proc, h, m, w, l);
+}
+
 struct FileDragOnForm : ::testing::Test {
   ui::TForm form{nullptr, L"drop here", 200, 100};
 };
@@ -78,21 +86,16 @@ TEST(FileDragComponent, IsDestroyedWithItsOwner) {
 TEST_F(FileDragOnForm, ALaterSubclassSurvivesTheDetach) {
   HWND hwnd = form.Handle();
   auto* drag = new TFileDrag(&form);
-  static WNDPROC next = nullptr;
-  static int seen = 0;
-  seen = 0;
-  next = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
-      hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-        if (m == WM_SETTEXT) ++seen;
-        return CallWindowProcW(next, h, m, w, l);
-      })));
+  g_seen_settext = 0;
+  g_next_proc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingProc)));
   WNDPROC later = ProcOf(hwnd);
   delete drag;
   EXPECT_EQ(ProcOf(hwnd), later);
   SetWindowTextW(hwnd, L"still works");
-  EXPECT_EQ(seen, 1);
+  EXPECT_EQ(g_seen_settext, 1);
   EXPECT_EQ(WindowText(hwnd), L"still works");
-  SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(next));
+  SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_next_proc));
 }
 
 TEST(FileDragSplit, NameAfterLastBackslashExtensionAfterFirstDot) {

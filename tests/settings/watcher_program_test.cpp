@@ -12,18 +12,17 @@ using namespace testsupport;
 
 namespace {
 
+BOOL CALLBACK FindListViewChild(HWND hwnd, LPARAM lp) {
+  if (ClassName(hwnd) == L"SysListView32") {
+    *reinterpret_cast<HWND*>(lp) = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 HWND FindListView(HWND form) {
   HWND found = nullptr;
-  EnumChildWindows(
-      form,
-      [](HWND hwnd, LPARAM lp) -> BOOL {
-        if (ClassName(hwnd) == L"SysListView32") {
-          *reinterpret_cast<HWND*>(lp) = hwnd;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumChildWindows(form, FindListViewChild, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 
