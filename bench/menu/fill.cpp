@@ -37,11 +37,52 @@ size_t WorkingSetKb() {
   return pmc.WorkingSetSize / 1024;
 }
 
+// Under Wine every new name in a folder is checked against the whole folder
+// without regard to case, so creating 100,000 files one by one takes most of
+// an hour. Where the host's shell can be started (Wine runs Unix programs
+// through CreateProcess), it makes them in one go.
+std::string UnixPath(const std::wstring& dir) {
+  using UnixName = char*(CDECL*)(const wchar_t*);
+  auto unix_name = reinterpret_cast<UnixName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!unix_name) return {};
+  char* path = unix_name(dir.c_str());
+  if (!path) return {};
+  std::string out = path;
+  HeapFree(GetProcessHeap(), 0, path);
+  return out;
+}
+
+// Runs a script of the host's shell in the folder; false when it cannot.
+bool RunHostShell(const std::wstring& dir, const std::string& script) {
+  std::string unix_dir = UnixPath(dir);
+  if (unix_dir.empty() || unix_dir.find('\'') != std::string::npos) return false;
+  std::string command = "/bin/sh -c \"cd '" + unix_dir + "' && " + script + "\"";
+  std::wstring wide(command.begin(), command.end());
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(L"Z:\\bin\\sh", wide.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    return false;
+  WaitForSingleObject(pi.hProcess, 600000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return true;
+}
+
+bool HostCreateFiles(const std::wstring& dir, int files) {
+  if (!RunHostShell(dir, "seq -f 'file%06g.txt' 0 " + std::to_string(files - 1) + " | xargs touch")) return false;
+  wchar_t last[32];
+  swprintf(last, 32, L"\\file%06d.txt", files - 1);
+  return GetFileAttributesW((dir + last).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 std::wstring MakeFolder(const std::wstring& name, int files, int folders) {
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
   std::wstring dir = std::wstring(temp) + L"pwbench_" + name + L"_" + std::to_wstring(GetCurrentProcessId());
   CreateDirectoryW(dir.c_str(), nullptr);
+  if (files >= 10000 && HostCreateFiles(dir, files)) files = 0;
   wchar_t buf[32];
   for (int i = 0; i < folders; ++i) {
     swprintf(buf, 32, L"\\dir%06d", i);
@@ -56,6 +97,7 @@ std::wstring MakeFolder(const std::wstring& name, int files, int folders) {
 }
 
 void RemoveFolder(const std::wstring& dir) {
+  if (RunHostShell(dir, "find . -mindepth 1 -delete") && RemoveDirectoryW(dir.c_str())) return;
   std::wstring from = dir + L'\0';
   SHFILEOPSTRUCTW op{};
   op.wFunc = FO_DELETE;

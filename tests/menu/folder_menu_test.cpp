@@ -216,7 +216,9 @@ TEST_F(FolderMenu, HiddenEntriesFollowShowHiddenFiles) {
     EXPECT_EQ(has(L".secret.txt"), show_hidden);
     EXPECT_EQ(has(L".hiddendir"), show_hidden);
     EXPECT_EQ(captions.size(), show_hidden ? 4u : 2u);
-    if (show_hidden) EXPECT_EQ(f->Item(0)->Caption(), L".hiddendir") << "subfolders first";
+    if (show_hidden) {
+      EXPECT_EQ(f->Item(0)->Caption(), L".hiddendir") << "subfolders first";
+    }
   }
 }
 

@@ -18,7 +18,7 @@ std::vector<BYTE> Bytes(const ITEMIDLIST* list) {
 }
 
 // Offers "Explore" (offset 0), "Open" (offset 1, the default) and "Delete".
-class RecordingContextMenu : public IContextMenu {
+class RecordingContextMenu final : public IContextMenu {
  public:
   explicit RecordingContextMenu(Record& record) : record_(record) {}
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
@@ -56,7 +56,7 @@ class RecordingContextMenu : public IContextMenu {
 };
 
 // Only GetUIObjectOf does anything.
-class RecordingFolder : public IShellFolder {
+class RecordingFolder final : public IShellFolder {
  public:
   explicit RecordingFolder(Record& record) : record_(record) {}
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {

@@ -186,7 +186,9 @@ TEST_F(RootMenu, ShowIconsOffKeepsTagZeroButLinksGetsMyComputersIcon) {
         any_icon |= item->Tag > 0;
       }
     }
-    if (icons) EXPECT_TRUE(any_icon);
+    if (icons) {
+      EXPECT_TRUE(any_icon);
+    }
   }
   EXPECT_FALSE(form_->TrayIcon->Icon().Empty()) << "the tray shows My Computer's icon";
 }
