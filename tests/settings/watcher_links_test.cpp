@@ -70,10 +70,19 @@ TEST_F(WatcherFormTest, ABurstOfAThousandChangesEndsShowingTheFolder) {
   ASSERT_TRUE(WriteLink(templ, target));
   std::atomic<bool> done{false};
   std::thread writer([&] {
+    // The program may be reading a link at the moment (a sharing
+    // violation): each change is retried until it is made.
+    auto retry = [](auto op) {
+      for (int attempt = 0; attempt < 200 && !op(); ++attempt) Sleep(1);
+    };
     // 400 copies in, 300 renamed, 300 deleted: 1,000 changes, 100 left.
-    for (int i = 0; i < 400; ++i) CopyFileW(templ.c_str(), Link(L"L" + std::to_wstring(i)).c_str(), FALSE);
-    for (int i = 0; i < 300; ++i) MoveFileW(Link(L"L" + std::to_wstring(i)).c_str(), Link(L"R" + std::to_wstring(i)).c_str());
-    for (int i = 0; i < 300; ++i) DeleteFileW(Link(L"R" + std::to_wstring(i)).c_str());
+    for (int i = 0; i < 400; ++i)
+      retry([&] { return CopyFileW(templ.c_str(), Link(L"L" + std::to_wstring(i)).c_str(), FALSE) != FALSE; });
+    for (int i = 0; i < 300; ++i)
+      retry([&] {
+        return MoveFileW(Link(L"L" + std::to_wstring(i)).c_str(), Link(L"R" + std::to_wstring(i)).c_str()) != FALSE;
+      });
+    for (int i = 0; i < 300; ++i) retry([&] { return DeleteFileW(Link(L"R" + std::to_wstring(i)).c_str()) != FALSE; });
     done = true;
   });
   WaitFor([&] { return done.load(); }, 120000);
