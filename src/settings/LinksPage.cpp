@@ -117,6 +117,36 @@ class UpdateScope {
   ui::TListView* list_;
 };
 
+// The row's icon, from the link's target as the one load of the link gave it.
+// Asking the shell for the link file's own icon would load the link a second
+// time and extract an icon per file (milliseconds each); a shortcut shows its
+// target's icon, and most targets show the icon of their file type, which the
+// shell gives from the name alone. Only targets whose icon lives in the file
+// itself are asked one by one.
+int LinkIconIndex(const std::wstring& link_file, const std::wstring& target) {
+  SHFILEINFOW sfi{};
+  if (target.empty()) {
+    SHGetFileInfoW(link_file.c_str(), FILE_ATTRIBUTE_NORMAL, &sfi, sizeof sfi,
+                   SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES);
+    return sfi.iIcon;
+  }
+  DWORD attributes = GetFileAttributesW(target.c_str());
+  bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  std::wstring ext;
+  size_t dot = target.find_last_of(L'.');
+  size_t sep = target.find_last_of(L"\\/:");
+  if (dot != std::wstring::npos && (sep == std::wstring::npos || dot > sep)) ext = ui::AsciiLower(target.substr(dot));
+  static const wchar_t* const kOwnIcon[] = {L".exe", L".ico", L".cur", L".ani", L".lnk", L".scr", L".cpl", L".dll"};
+  bool own_icon = std::any_of(std::begin(kOwnIcon), std::end(kOwnIcon), [&](const wchar_t* e) { return ext == e; });
+  if (!folder && own_icon && attributes != INVALID_FILE_ATTRIBUTES) {
+    SHGetFileInfoW(target.c_str(), 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX);
+    return sfi.iIcon;
+  }
+  SHGetFileInfoW(target.c_str(), folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL, &sfi, sizeof sfi,
+                 SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES);
+  return sfi.iIcon;
+}
+
 }  // namespace
 
 bool IsAcceptableLinkName(const std::wstring& name) {
@@ -224,17 +254,17 @@ void TMainForm::FillLinksList() {
                      [](const std::wstring& a, const std::wstring& b) { return ui::CompareTextLocale(a, b) < 0; });
     for (const std::wstring& name : names) {
       std::wstring path = dir + L"\\" + name;
-      SHFILEINFOW sfi{};
-      SHGetFileInfoW(path.c_str(), 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX);
-      // One load of the link for all five values.
+      // One load of the link for all five values; the icon follows from them.
       TShortcutInfo info = GetShortcutInfo(path);
-      ListView->AddItem(RemoveFileExt(name), sfi.iIcon,
+      ListView->AddItem(RemoveFileExt(name), LinkIconIndex(path, info.Target),
                         {info.Target, info.Arguments, info.WorkingDir, HotKeyToText(info.HotKey),
                          ShowCmdToText(info.ShowCmd)});
     }
   }
   // Fit again with every row present (a scroll bar narrows the last column).
   for (int c = 0; c < ListView->ColumnCount(); ++c) ListView->SetColumnWidth(c, LVSCW_AUTOSIZE_USEHEADER);
+  // Deleting the rows drops the selection without a change notification.
+  SpeedButtonProperties->SetEnabled(ListView->Selected() >= 0);
 }
 
 std::wstring TMainForm::SelectedLinkPath() {

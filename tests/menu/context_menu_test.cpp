@@ -296,9 +296,15 @@ class TrayRightClickTest : public ContextMenuTest {
     std::vector<MenuLine> innermost;
     bool tray_open_after = false;
   };
-  Seen RightClickInTrayMenu(const std::function<void()>& select) {
+  Seen RightClickInTrayMenu(const std::function<void()>& select, const std::vector<UINT>& keys = {}) {
     Seen seen;
-    std::vector<std::function<bool()>> steps = {
+    std::vector<std::function<bool()>> steps;
+    for (UINT key : keys)
+      steps.push_back([key] {
+        SendMenuKey(key);
+        return true;
+      });
+    std::vector<std::function<bool()>> rest = {
         [&] {
           select();
           SendMessageW(Form()->Handle(), WM_RBUTTONDOWN, 0, 0);  // returns when a context menu closed
@@ -313,7 +319,8 @@ class TrayRightClickTest : public ContextMenuTest {
           return true;
         },
     };
-    for (int i = 0; i < 4; ++i)
+    steps.insert(steps.end(), rest.begin(), rest.end());
+    for (int i = 0; i < 5; ++i)
       steps.push_back([] {
         if (FindOpenPopupMenu()) SendMenuKey(VK_ESCAPE);
         return true;
@@ -331,8 +338,13 @@ TEST_F(TrayRightClickTest, OnALinkOfTheLinksSubmenuShowsTheLinkMenu) {
   BuildLinksMenu();
   ASSERT_EQ(Form()->MenuItemLinks->Count(), 1);
   ui::TMenuItem* link = Form()->MenuItemLinks->Item(0);
-  Seen seen = RightClickInTrayMenu([&] { SelectedMenuItem = link; });
-  ASSERT_EQ(seen.popups_during, 2u) << "the link menu opens over the tray menu";
+  // Up to "Links" from the bottom (Exit, Settings, Links), then into its
+  // submenu: owner drawing paints the link highlighted.
+  ui::TMenuItem* highlighted = nullptr;
+  Seen seen = RightClickInTrayMenu([&] { highlighted = SelectedMenuItem; },
+                                   {VK_UP, VK_UP, VK_UP, VK_RIGHT});
+  EXPECT_EQ(highlighted, link);
+  ASSERT_EQ(seen.popups_during, 3u) << "the link menu opens over the tray menu and its Links submenu";
   ASSERT_GT(seen.innermost.size(), 8u);
   EXPECT_EQ(seen.innermost[0].text, L"Notepad properties :");
   EXPECT_EQ(seen.innermost[2].text, L"Target:\t" + target);

@@ -1,0 +1,145 @@
+// The Links page's refill with 1,000 links against 1,000 bare loads of a
+// shell link object in the same run. The refill reads each link once (all
+// five values) and asks its icon; the reference only loads each file.
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Main.h"
+#include "menu/LinksMenu.h"
+#include "ui/application.h"
+#include "ui/com.h"
+#include "shell/Varkel_ShellRoutines.h"
+#include "ui/listview.h"
+
+namespace {
+
+constexpr int kLinks = 1000;
+
+double Milliseconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+bool WriteLink(const std::wstring& file, const std::wstring& target, const std::wstring& args) {
+  ui::ComPtr<IShellLinkW> link;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(link.GetAddressOf()))))
+    return false;
+  link->SetPath(target.c_str());
+  link->SetArguments(args.c_str());
+  link->SetHotkey(static_cast<WORD>((HOTKEYF_CONTROL << 8) | 'A'));
+  ui::ComPtr<IPersistFile> persist;
+  if (FAILED(link->QueryInterface(IID_PPV_ARGS(persist.GetAddressOf())))) return false;
+  return SUCCEEDED(persist->Save(file.c_str(), TRUE));
+}
+
+void EmptyFolder(const std::wstring& dir) {
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    std::wstring full = dir + L"\\" + fd.cFileName;
+    SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(full.c_str());
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+}
+
+// The reference: what one shell link load costs, with nothing read.
+double BareLoads(const std::vector<std::wstring>& files) {
+  auto start = std::chrono::steady_clock::now();
+  for (const std::wstring& file : files) {
+    ui::ComPtr<IShellLinkW> link;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(link.GetAddressOf()))))
+      continue;
+    ui::ComPtr<IPersistFile> persist;
+    if (FAILED(link->QueryInterface(IID_PPV_ARGS(persist.GetAddressOf())))) continue;
+    persist->Load(file.c_str(), STGM_READ);
+  }
+  return Milliseconds(std::chrono::steady_clock::now() - start);
+}
+
+}  // namespace
+
+int wmain() {
+  ui::ComInit com;
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
+  InitCommonControlsEx(&icc);
+  ui::Application().SetTitle(L"Pathwick");
+  ui::Application().Initialize();
+
+  auto form = std::make_unique<TMainForm>(nullptr);
+  ui::Application().SetMainForm(form.get());
+  SHFILEINFOW sfi{};
+  form->ImageList =
+      reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(L"", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+  form->ImageListLarge = reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(L"", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX));
+  form->SetUpLinksPage();
+
+  // Targets of a few kinds, so that the icons are not all one.
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  std::wstring targets = std::wstring(temp) + L"pw_linksfill_targets";
+  CreateDirectoryW(targets.c_str(), nullptr);
+  const wchar_t* kinds[] = {L".txt", L".bat", L".ini", L".dat"};
+  std::wstring dir = GetLinksDir();
+  EmptyFolder(dir);
+  std::vector<std::wstring> files;
+  for (int i = 0; i < kLinks; ++i) {
+    wchar_t name[64];
+    swprintf(name, 64, L"link %04d", i);
+    std::wstring target = targets + L"\\" + name + kinds[i % 4];
+    HANDLE h = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    files.push_back(dir + L"\\" + name + L".lnk");
+    if (!WriteLink(files.back(), target, L"--number " + std::to_wstring(i))) {
+      std::fprintf(stderr, "cannot write link %d\n", i);
+      return 1;
+    }
+  }
+
+  form->FillLinksList();  // warm the shell's caches once, for both sides
+  BareLoads(files);
+  if (form->ListView->Count() != kLinks) {
+    std::fprintf(stderr, "filled %d rows, expected %d\n", form->ListView->Count(), kLinks);
+    return 1;
+  }
+
+  // Best of three each, interleaved.
+  double fill = 1e300, loads = 1e300;
+  for (int round = 0; round < 3; ++round) {
+    auto start = std::chrono::steady_clock::now();
+    form->FillLinksList();
+    fill = std::min(fill, Milliseconds(std::chrono::steady_clock::now() - start));
+    loads = std::min(loads, BareLoads(files));
+  }
+  // Where the refill's time goes: the one reader per link, the icon queries.
+  auto start = std::chrono::steady_clock::now();
+  for (const std::wstring& file : files) GetShortcutInfo(file);
+  double readers = Milliseconds(std::chrono::steady_clock::now() - start);
+  start = std::chrono::steady_clock::now();
+  for (const std::wstring& file : files) {
+    SHFILEINFOW info{};
+    SHGetFileInfoW(file.c_str(), FILE_ATTRIBUTE_NORMAL, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES);
+  }
+  double icons = Milliseconds(std::chrono::steady_clock::now() - start);
+  std::printf("bench shortcutinfo.1000 %.1f ms\n", readers);
+  std::printf("bench typeicons.1000 %.1f ms\n", icons);
+  std::printf("bench linksfill.1000 %.1f ms\n", fill);
+  std::printf("bench linkloads.1000 %.1f ms\n", loads);
+  std::printf("ratio linksfill.1000 %.2f\n", loads > 0 ? fill / loads : 0.0);
+
+  EmptyFolder(dir);
+  EmptyFolder(targets);
+  RemoveDirectoryW(targets.c_str());
+  ui::Application().SetMainForm(nullptr);
+  form.reset();
+  return 0;
+}
