@@ -61,8 +61,12 @@ TEST_F(FontComboBoxTest, TheEntriesAreTheScreenFontsSortedWithDefaultInItsPlace)
   for (int i = 0; i < box_->ItemCount(); ++i) EXPECT_EQ(box_->Item(i), fonts[i]) << i;
   int def = IndexOf(L"Default");
   ASSERT_GE(def, 0);
-  if (def > 0) EXPECT_LT(ui::CompareTextLocale(box_->Item(def - 1), L"Default"), 0);
-  if (def + 1 < box_->ItemCount()) EXPECT_GT(ui::CompareTextLocale(box_->Item(def + 1), L"Default"), 0);
+  if (def > 0) {
+    EXPECT_LT(ui::CompareTextLocale(box_->Item(def - 1), L"Default"), 0);
+  }
+  if (def + 1 < box_->ItemCount()) {
+    EXPECT_GT(ui::CompareTextLocale(box_->Item(def + 1), L"Default"), 0);
+  }
   for (int i = 1; i < box_->ItemCount(); ++i)
     EXPECT_LT(ui::CompareTextLocale(box_->Item(i - 1), box_->Item(i)), 0) << "sorted, each once: " << i;
   EXPECT_GE(IndexOf(L"Tahoma"), 0);
@@ -140,7 +144,9 @@ TEST_F(FontComboBoxTest, AFaceTallerThanTheFieldIsShrunkToIt) {
   EXPECT_LE(in_field.second, field + 1) << "shrunk to the field (drawn one pixel down)";
   // Nothing selected: the field is filled with the window colour only.
   auto empty = draw(-1, 16, ODS_COMBOBOXEDIT);
-  if (GetSysColor(COLOR_WINDOW) == RGB(255, 255, 255)) EXPECT_EQ(empty.first, -1);
+  if (GetSysColor(COLOR_WINDOW) == RGB(255, 255, 255)) {
+    EXPECT_EQ(empty.first, -1);
+  }
   SelectObject(dc, old);
   DeleteObject(bmp);
   DeleteDC(dc);

@@ -101,7 +101,9 @@ TEST_F(OptionsPage, LayoutCaptionsAndTabOrder) {
   for (const Row& r : rows) {
     std::string what = testing::PrintToString(r.control->Name);
     EXPECT_EQ(GetParent(r.control->Handle()), r.parent->Handle()) << what;
-    if (r.caption) EXPECT_EQ(r.control->Text(), r.caption) << what;
+    if (r.caption) {
+      EXPECT_EQ(r.control->Text(), r.caption) << what;
+    }
     RECT wr{};
     GetWindowRect(r.control->Handle(), &wr);
     MapWindowPoints(nullptr, r.parent->Handle(), reinterpret_cast<POINT*>(&wr), 2);
