@@ -231,6 +231,19 @@ TEST_F(ContextMenuTest, PathThatNamesNothingShowsNothing) {
   EXPECT_FALSE(menu_seen);
 }
 
+// Presses Yes (or OK) in a dialog box of the thread.
+BOOL CALLBACK AnswerYes(HWND w, LPARAM lp) {
+  if (IsWindowVisible(w) && ClassName(w) == L"#32770") {
+    HWND yes = GetDlgItem(w, IDYES);
+    if (!yes) yes = GetDlgItem(w, IDOK);
+    if (yes) {
+      PostMessageW(w, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(yes), BN_CLICKED), reinterpret_cast<LPARAM>(yes));
+      *reinterpret_cast<bool*>(lp) = true;
+    }
+  }
+  return TRUE;
+}
+
 // A command of the shell chosen in the menu runs: "Delete" (confirmed in the
 // shell's own dialog) removes the file.
 TEST_F(ContextMenuTest, ChoosingAShellCommandRunsIt) {
@@ -260,20 +273,7 @@ TEST_F(ContextMenuTest, ChoosingAShellCommandRunsIt) {
         return true;
       }
       // The shell asks before it deletes: answer Yes.
-      EnumThreadWindows(
-          GetCurrentThreadId(),
-          [](HWND w, LPARAM lp) -> BOOL {
-            if (IsWindowVisible(w) && ClassName(w) == L"#32770") {
-              HWND yes = GetDlgItem(w, IDYES);
-              if (!yes) yes = GetDlgItem(w, IDOK);
-              if (yes) {
-                PostMessageW(w, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(yes), BN_CLICKED), reinterpret_cast<LPARAM>(yes));
-                *reinterpret_cast<bool*>(lp) = true;
-              }
-            }
-            return TRUE;
-          },
-          reinterpret_cast<LPARAM>(&confirmed));
+      EnumThreadWindows(GetCurrentThreadId(), &AnswerYes, reinterpret_cast<LPARAM>(&confirmed));
       return true;
     });
   TimerScript script(steps, 60);
