@@ -64,6 +64,8 @@ bool RunHostShell(const std::wstring& dir, const std::string& script) {
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(L"Z:\\bin\\sh", wide.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
     return false;
+  // A host process started this way may not be waitable: callers poll for
+  // its result.
   WaitForSingleObject(pi.hProcess, 600000);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
@@ -74,7 +76,15 @@ bool HostCreateFiles(const std::wstring& dir, int files) {
   if (!RunHostShell(dir, "seq -f 'file%06g.txt' 0 " + std::to_string(files - 1) + " | xargs touch")) return false;
   wchar_t last[32];
   swprintf(last, 32, L"\\file%06d.txt", files - 1);
-  return GetFileAttributesW((dir + last).c_str()) != INVALID_FILE_ATTRIBUTES;
+  std::wstring last_path = dir + last;
+  for (int i = 0; i < 6000; ++i) {
+    if (GetFileAttributesW(last_path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      Sleep(200);  // touch works in order; let it finish its last batch
+      return true;
+    }
+    Sleep(20);
+  }
+  return false;
 }
 
 std::wstring MakeFolder(const std::wstring& name, int files, int folders) {
@@ -97,7 +107,12 @@ std::wstring MakeFolder(const std::wstring& name, int files, int folders) {
 }
 
 void RemoveFolder(const std::wstring& dir) {
-  if (RunHostShell(dir, "find . -mindepth 1 -delete") && RemoveDirectoryW(dir.c_str())) return;
+  if (RunHostShell(dir, "find . -mindepth 1 -delete")) {
+    for (int i = 0; i < 6000; ++i) {
+      if (RemoveDirectoryW(dir.c_str())) return;
+      Sleep(20);
+    }
+  }
   std::wstring from = dir + L'\0';
   SHFILEOPSTRUCTW op{};
   op.wFunc = FO_DELETE;
@@ -132,14 +147,19 @@ double TimeFill(const std::wstring& path) {
   return t;
 }
 
-// What a fill cannot do without: enumerate every child with its key, sort.
+// What a fill cannot do without: list the folder's subfolders and its files
+// (the two enumerations of a fill, with the same flags), each child with its
+// key and the folder filter, and sort both groups.
 double TimeEnumSort(const std::wstring& path) {
   auto item = NewFolderItem(path);
   double t0 = NowMs();
-  TShellObjectList list;
+  TShellObjectList folders, files;
+  EnumShellFolderKeys(item->ShellFolder.Get(), item->ItemIdList.get(), SHCONTF_FOLDERS | SHCONTF_INCLUDEHIDDEN,
+                      folders, true);
+  SortShellObjectList(folders);
   EnumShellFolderKeys(item->ShellFolder.Get(), item->ItemIdList.get(), SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN,
-                      list, false);
-  SortShellObjectList(list);
+                      files, false);
+  SortShellObjectList(files);
   return NowMs() - t0;
 }
 
