@@ -312,8 +312,11 @@ TEST_F(LinksPageTest, ScreenshotInDetailsView) {
   ASSERT_TRUE(WriteLink(LinkPath(L"Folder.lnk"), {fixture_.Path(), L"", L"", 0, SW_SHOWMAXIMIZED}));
   ASSERT_TRUE(WriteLink(LinkPath(L"cmd.lnk"), {L"C:\\windows\\system32\\cmd.exe", L"/k", L"C:\\",
                                                static_cast<WORD>((HOTKEYF_ALT << 8) | VK_NUMPAD7)}));
+  PumpMessages(500);  // the links watcher's refill passes first
   Form()->FillLinksList();
+  ui::Application().Minimize();  // as the message loop starts; "Settings" restores
   ui::Application().Restore();
+  ASSERT_TRUE(IsWindowVisible(Form()->Handle()));
   List()->Select(0);
   PumpMessages(300);
   EXPECT_EQ(ShownStyle(), 3);
