@@ -225,8 +225,13 @@ TEST_F(EnumTest, KeysThenFillEqualOnePass) {
       EXPECT_EQ(k.ParsingName, o.ParsingName);
       EXPECT_EQ(k.InFolderName, o.InFolderName);
       EXPECT_EQ(k.DisplayName, o.DisplayName);
-      EXPECT_EQ(Bytes(k.ItemIdList.get()), Bytes(o.ItemIdList.get()));
-      EXPECT_EQ(Bytes(k.RelativeIdList.get()), Bytes(o.RelativeIdList.get()));
+      // Compared as the shell compares them: a file's item carries its last
+      // access time, which reading a shortcut's icon in the first pass moves.
+      ui::ComPtr<IShellFolder> desktop;
+      SHGetDesktopFolder(desktop.GetAddressOf());
+      EXPECT_EQ(HRESULT_CODE(desktop->CompareIDs(0, k.ItemIdList.get(), o.ItemIdList.get())), 0);
+      EXPECT_EQ(HRESULT_CODE(folder_->CompareIDs(0, k.RelativeIdList.get(), o.RelativeIdList.get())), 0);
+      EXPECT_EQ(ItemIdListSize(k.RelativeIdList.get()), ItemIdListSize(o.RelativeIdList.get()));
       EXPECT_EQ(k.HasSubFolder, o.HasSubFolder);
       EXPECT_EQ(k.IsFileSystem, o.IsFileSystem);
       EXPECT_EQ(k.IsFolder, o.IsFolder);
