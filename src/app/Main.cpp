@@ -74,6 +74,8 @@ TMainForm::TMainForm(ui::TComponent* owner) : ui::TForm(owner, L"Pathwick", 459,
 }
 
 TMainForm::~TMainForm() {
+  // The watcher's handler works on this form: no change may reach it from now.
+  StopLinksWatcher();
   if (MainForm == this) MainForm = nullptr;
   SetShellOwnerWindow(nullptr);
 }

@@ -79,7 +79,10 @@ TEST_F(EnumTest, EveryChildCarriesNamesListsAttributesAndIcons) {
     ASSERT_TRUE(o.RelativeIdList);
     EXPECT_EQ(ItemCount(o.RelativeIdList.get()), 1);
     ASSERT_TRUE(o.ItemIdList);
-    EXPECT_EQ(Bytes(o.ItemIdList.get()), Bytes(ParseAbsolute(o.ParsingName).get()));
+    // As the shell compares lists: a file's item carries its last access time.
+    ui::ComPtr<IShellFolder> desktop;
+    SHGetDesktopFolder(desktop.GetAddressOf());
+    EXPECT_EQ(HRESULT_CODE(desktop->CompareIDs(0, o.ItemIdList.get(), ParseAbsolute(o.ParsingName).get())), 0);
     EXPECT_EQ(o.IconIndex, GetSysIconIndex(o.ItemIdList.get()));
     bool is_dir = (GetFileAttributesW(o.ParsingName.c_str()) & FILE_ATTRIBUTE_DIRECTORY) != 0;
     EXPECT_EQ(o.IsFolder, is_dir);
