@@ -88,7 +88,17 @@ TEST(ConcatItemIdLists, FolderListAndChildGiveTheChildsAbsoluteList) {
   UniquePidl child;
   ASSERT_EQ(items->Next(1, reinterpret_cast<LPITEMIDLIST*>(child.put()), nullptr), S_OK);
   UniquePidl joined = ConcatItemIdLists(folder_abs.get(), child.get());
-  EXPECT_EQ(Bytes(joined.get()), Bytes(child_abs.get()));
+  // The joined list is the folder's bytes followed by the child's ...
+  std::vector<BYTE> expected = Bytes(folder_abs.get());
+  expected.resize(expected.size() - 2);
+  std::vector<BYTE> tail = Bytes(child.get());
+  expected.insert(expected.end(), tail.begin(), tail.end());
+  EXPECT_EQ(Bytes(joined.get()), expected);
+  // ... and names the child as the shell's own absolute list does (compared
+  // as the shell compares: items carry access times that reading moves).
+  ui::ComPtr<IShellFolder> desktop;
+  SHGetDesktopFolder(desktop.GetAddressOf());
+  EXPECT_EQ(HRESULT_CODE(desktop->CompareIDs(0, joined.get(), child_abs.get())), 0);
 }
 
 // A missing second list would leave the result without its terminator; it
