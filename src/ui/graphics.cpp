@@ -6,6 +6,11 @@ namespace ui {
 
 TFont::TFont() = default;
 
+void TFont::Changed() {
+  if (canvas_) canvas_->Restore();
+  handle_.reset();
+}
+
 void TFont::SetName(const std::wstring& name) {
   if (name == name_) return;
   name_ = name;

@@ -17,6 +17,8 @@ namespace ui {
 // Colours as Windows COLORREFs; system colours through SysColor.
 inline COLORREF SysColor(int index) { return GetSysColor(index); }
 
+class TCanvas;
+
 class TFont {
  public:
   TFont();
@@ -38,7 +40,11 @@ class TFont {
   HFONT Handle() const;  // made on demand, owned by the font
 
  private:
-  void Changed() { handle_.reset(); }
+  friend class TCanvas;
+  // A changed font gets a new handle; the canvas that has the old one
+  // selected gives it back first, so no font is deleted while selected.
+  void Changed();
+  TCanvas* canvas_ = nullptr;
   std::wstring name_ = L"MS Sans Serif";
   int height_ = -11;
   bool bold_ = false;
@@ -48,8 +54,8 @@ class TFont {
 
 class TCanvas {
  public:
-  TCanvas() = default;
-  explicit TCanvas(HDC dc) : dc_(dc) {}
+  TCanvas() { Font.canvas_ = this; }
+  explicit TCanvas(HDC dc) : dc_(dc) { Font.canvas_ = this; }
   ~TCanvas();
   TCanvas(const TCanvas&) = delete;
   TCanvas& operator=(const TCanvas&) = delete;
@@ -74,6 +80,7 @@ class TCanvas {
   void StretchDraw(const RECT& dest, HDC source, int src_width, int src_height);
 
  private:
+  friend class TFont;
   void SelectFont();
   void Restore();
   HDC dc_ = nullptr;
