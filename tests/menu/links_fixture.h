@@ -23,25 +23,9 @@
 
 namespace linkstest {
 
-// Empties the links folder (whatever the attributes), keeping the folder
-// itself, which the links watcher may be watching.
-inline void EmptyLinksFolder() {
-  std::wstring dir = GetLinksDir();
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return;
-  do {
-    std::wstring name = fd.cFileName;
-    if (name == L"." || name == L"..") continue;
-    std::wstring full = dir + L"\\" + name;
-    SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-      testsupport::RemoveTree(full);
-    else
-      DeleteFileW(full.c_str());
-  } while (FindNextFileW(h, &fd));
-  FindClose(h);
-}
+// Empties the links folder, keeping the folder itself, which the links
+// watcher may be watching.
+inline void EmptyLinksFolder() { testsupport::EmptyFolder(GetLinksDir()); }
 
 struct LinkSpec {
   LinkSpec(std::wstring t, std::wstring args = {}, std::wstring dir = {}, WORD key = 0, int show = SW_SHOWNORMAL)

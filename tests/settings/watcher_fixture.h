@@ -23,22 +23,7 @@
 
 namespace watchtest {
 
-inline void EmptyFolder(const std::wstring& dir) {
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return;
-  do {
-    std::wstring name = fd.cFileName;
-    if (name == L"." || name == L"..") continue;
-    std::wstring full = dir + L"\\" + name;
-    SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-      testsupport::RemoveTree(full);
-    else
-      DeleteFileW(full.c_str());
-  } while (FindNextFileW(h, &fd));
-  FindClose(h);
-}
+using testsupport::EmptyFolder;
 
 // The ".lnk" names of the folder without the extension, sorted.
 inline std::vector<std::wstring> FolderLinks(const std::wstring& dir) {

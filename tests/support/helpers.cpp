@@ -66,6 +66,12 @@ std::wstring TempDir::MakeFile(const std::wstring& relative, const std::string& 
 }
 
 bool RemoveTree(const std::wstring& path) {
+  EmptyFolder(path);
+  RemoveDirectoryW(path.c_str());
+  return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+void EmptyFolder(const std::wstring& path) {
   WIN32_FIND_DATAW fd;
   HANDLE h = FindFirstFileW((path + L"\\*").c_str(), &fd);
   if (h != INVALID_HANDLE_VALUE) {
@@ -81,8 +87,6 @@ bool RemoveTree(const std::wstring& path) {
     } while (FindNextFileW(h, &fd));
     FindClose(h);
   }
-  RemoveDirectoryW(path.c_str());
-  return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
 void PumpMessages(int ms) {

@@ -34,6 +34,9 @@ class TempDir {
 
 // Removes a folder tree; true when it is gone.
 bool RemoveTree(const std::wstring& path);
+// Removes everything inside a folder (whatever the attributes) and keeps the
+// folder itself, which a watcher may be watching.
+void EmptyFolder(const std::wstring& path);
 
 // Handles the thread's messages for about ms milliseconds.
 void PumpMessages(int ms);
