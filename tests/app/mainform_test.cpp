@@ -138,3 +138,34 @@ TEST_F(MainFormTest, CommandsReachTheirItemAnywhereInTheTreeAndUnknownOnesAreIgn
 }
 
 }  // namespace
+
+namespace {
+
+// Minimising at the start of the loop runs the tray icon's hook, which adds
+// the icon; a shell that refuses (not ready yet at logon) is reported in the
+// error box and the loop still runs.
+TEST(ApplicationRun, ARefusedTrayIconAtTheStartOfTheLoopIsReportedAndTheLoopRuns) {
+  ErrorCapture errors;
+  {
+    ui::TForm form(nullptr, L"Run", 100, 100);
+    TKelmTrayIcon tray(nullptr);
+    int adds = 0;
+    TKelmTrayIcon::ShellNotifyIcon = [&adds](DWORD message, NOTIFYICONDATAW*) -> BOOL {
+      if (message != NIM_ADD) return TRUE;
+      ++adds;
+      return FALSE;
+    };
+    tray.SetActive(true);  // restored and not separate: no icon yet
+    ui::Application().SetMainForm(&form);
+    form.WindowState = ui::TWindowState::Minimized;
+    PostQuitMessage(0);
+    ui::Application().Run();  // returns at the quit request
+    EXPECT_EQ(adds, 1);
+    ASSERT_EQ(errors.Messages().size(), 1u);
+    EXPECT_EQ(errors.Messages()[0], L"Cannot create shell notification icon");
+    ui::Application().SetMainForm(nullptr);
+    TKelmTrayIcon::ShellNotifyIcon = nullptr;
+  }
+}
+
+}  // namespace
