@@ -120,10 +120,17 @@ int wmain() {
     fill = std::min(fill, Milliseconds(std::chrono::steady_clock::now() - start));
     loads = std::min(loads, BareLoads(files));
   }
-  // Where the refill's time goes: the one reader per link, the icon queries.
+  // Where the refill's time goes: the reads of the links (one object per
+  // call, and the refill's one object for all), the icon queries.
   auto start = std::chrono::steady_clock::now();
   for (const std::wstring& file : files) GetShortcutInfo(file);
   double readers = Milliseconds(std::chrono::steady_clock::now() - start);
+  start = std::chrono::steady_clock::now();
+  {
+    TShortcutReader reader;  // what the refill uses: one link object for all
+    for (const std::wstring& file : files) reader.Read(file);
+  }
+  double reader_reads = Milliseconds(std::chrono::steady_clock::now() - start);
   start = std::chrono::steady_clock::now();
   for (const std::wstring& file : files) {
     SHFILEINFOW info{};
@@ -131,6 +138,7 @@ int wmain() {
   }
   double icons = Milliseconds(std::chrono::steady_clock::now() - start);
   std::printf("bench shortcutinfo.1000 %.1f ms\n", readers);
+  std::printf("bench shortcutreader.1000 %.1f ms\n", reader_reads);
   std::printf("bench typeicons.1000 %.1f ms\n", icons);
   std::printf("bench linksfill.1000 %.1f ms\n", fill);
   std::printf("bench linkloads.1000 %.1f ms\n", loads);

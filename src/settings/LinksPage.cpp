@@ -243,7 +243,8 @@ void TMainForm::SetUpLinksPage() {
 void TMainForm::FillLinksList() {
   if (ListView->SmallImages() != ImageList) ListView->SetSmallImages(ImageList);
   if (ListView->LargeImages() != ImageListLarge) ListView->SetLargeImages(ImageListLarge);
-  for (int c = 0; c < ListView->ColumnCount(); ++c) ListView->SetColumnWidth(c, LVSCW_AUTOSIZE_USEHEADER);
+  // The columns are fitted once, to the new rows, after the fill: fitting them
+  // to the rows about to go first would measure every old text for nothing.
   {
     UpdateScope update(ListView);
     ListView->Clear();
@@ -252,10 +253,13 @@ void TMainForm::FillLinksList() {
     ListFiles(dir + L"\\", names, L"*.lnk", false, false, false, false);
     std::stable_sort(names.begin(), names.end(),
                      [](const std::wstring& a, const std::wstring& b) { return ui::CompareTextLocale(a, b) < 0; });
+    ListView->Reserve(static_cast<int>(names.size()));
+    // One link object for the whole fill, one load of it per link for all five
+    // values; the icon follows from them.
+    TShortcutReader reader;
     for (const std::wstring& name : names) {
       std::wstring path = dir + L"\\" + name;
-      // One load of the link for all five values; the icon follows from them.
-      TShortcutInfo info = GetShortcutInfo(path);
+      TShortcutInfo info = reader.Read(path);
       ListView->AddItem(RemoveFileExt(name), LinkIconIndex(path, info.Target),
                         {info.Target, info.Arguments, info.WorkingDir, HotKeyToText(info.HotKey),
                          ShowCmdToText(info.ShowCmd)});

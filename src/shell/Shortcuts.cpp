@@ -3,7 +3,8 @@
 //
 // Every call makes its own shell link object and initialises COM around its
 // work (balanced: the thread's COM count is the same before and after), so
-// these routines may run on any thread.
+// these routines may run on any thread. TShortcutReader keeps one object (and
+// its COM) for a series of reads.
 #include "shell/Varkel_ShellRoutines.h"
 
 #include <shellapi.h>
@@ -39,10 +40,9 @@ std::wstring ReadText(Call call) {
 }
 
 std::wstring ReadTarget(IShellLinkW* link) {
-  std::wstring path = ReadText([link](wchar_t* b, int n) {
-    WIN32_FIND_DATAW data{};
-    return link->GetPath(b, n, &data, SLGP_UNCPRIORITY);
-  });
+  // No find-data record: only the path is wanted, and under Wine filling the
+  // record costs more than loading the whole link.
+  std::wstring path = ReadText([link](wchar_t* b, int n) { return link->GetPath(b, n, nullptr, SLGP_UNCPRIORITY); });
   // Wine keeps the target path of a link only in the ANSI code page, so a name
   // outside it comes back with "?" in place of its letters. No file name holds
   // a "?", and the link's identifier list still names the target exactly:
@@ -67,6 +67,16 @@ WORD ReadHotKey(IShellLinkW* link) {
 int ReadShowCmd(IShellLinkW* link) {
   int cmd = 0;
   return SUCCEEDED(link->GetShowCmd(&cmd)) ? cmd : 0;
+}
+
+TShortcutInfo ReadInfo(IShellLinkW* link) {
+  TShortcutInfo info;
+  info.Target = ReadTarget(link);
+  info.Arguments = ReadArguments(link);
+  info.WorkingDir = ReadWorkingDir(link);
+  info.HotKey = ReadHotKey(link);
+  info.ShowCmd = ReadShowCmd(link);
+  return info;
 }
 
 template <typename T, typename Read>
@@ -103,16 +113,28 @@ std::wstring GetShortcutWorkingDir(const std::wstring& link_file) {
 WORD GetShortcutHotKey(const std::wstring& link_file) { return ReadOne<WORD>(link_file, ReadHotKey); }
 int GetShortcutShowCmd(const std::wstring& link_file) { return ReadOne<int>(link_file, ReadShowCmd); }
 
-TShortcutInfo GetShortcutInfo(const std::wstring& link_file) {
-  return ReadOne<TShortcutInfo>(link_file, [](IShellLinkW* link) {
-    TShortcutInfo info;
-    info.Target = ReadTarget(link);
-    info.Arguments = ReadArguments(link);
-    info.WorkingDir = ReadWorkingDir(link);
-    info.HotKey = ReadHotKey(link);
-    info.ShowCmd = ReadShowCmd(link);
-    return info;
-  });
+TShortcutInfo GetShortcutInfo(const std::wstring& link_file) { return ReadOne<TShortcutInfo>(link_file, ReadInfo); }
+
+TShortcutReader::TShortcutReader() = default;
+TShortcutReader::~TShortcutReader() = default;  // the object goes before COM (members in reverse)
+
+TShortcutInfo TShortcutReader::Read(const std::wstring& link_file) {
+  if (!link_) {
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(link_.GetAddressOf()))) ||
+        FAILED(link_.As(&file_))) {
+      link_.Reset();
+      file_.Reset();
+      return {};
+    }
+  }
+  if (FAILED(file_->Load(link_file.c_str(), STGM_READ))) {
+    // A load that fails may leave the previous file's values, or part of this
+    // one's, in the object: the next file gets a fresh one.
+    file_.Reset();
+    link_.Reset();
+    return {};
+  }
+  return ReadInfo(link_.Get());
 }
 
 std::wstring HotKeyToText(WORD hot_key) {

@@ -151,6 +151,27 @@ struct TShortcutInfo {
 };
 TShortcutInfo GetShortcutInfo(const std::wstring& link_file);
 
+// GetShortcutInfo for many files in a row, with one shell link object kept
+// across the reads (IPersistFile::Load replaces its contents), for a refill of
+// a whole folder. Read gives for every file exactly what GetShortcutInfo gives;
+// after a file that cannot be loaded the next read starts from a fresh object,
+// so nothing of an earlier file can show through. COM is initialised for the
+// reader's lifetime (balanced, as in the single readers); use a reader on the
+// thread that made it only.
+class TShortcutReader {
+ public:
+  TShortcutReader();
+  ~TShortcutReader();
+  TShortcutReader(const TShortcutReader&) = delete;
+  TShortcutReader& operator=(const TShortcutReader&) = delete;
+  TShortcutInfo Read(const std::wstring& link_file);
+
+ private:
+  ui::ComInit com_;
+  ui::ComPtr<IShellLinkW> link_;
+  ui::ComPtr<IPersistFile> file_;
+};
+
 std::wstring HotKeyToText(WORD hot_key);
 // "Normal window", "Maximized", "Minimized" for 1, 3, 7; empty otherwise.
 std::wstring ShowCmdToText(int show_cmd);

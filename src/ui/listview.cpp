@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <climits>
 
 namespace ui {
 
@@ -67,20 +68,33 @@ int TListView::ColumnWidth(int column) const {
 }
 
 int TListView::AddItem(const std::wstring& caption, int image_index, const std::vector<std::wstring>& sub_items) {
+  // Straight to the control's own procedure (see Direct), appended at the end:
+  // an index past the last item appends, so the count need not be asked.
   LVITEMW item{};
   item.mask = LVIF_TEXT | LVIF_IMAGE;
-  item.iItem = Count();
+  item.iItem = INT_MAX;
   item.pszText = const_cast<wchar_t*>(caption.c_str());
   item.iImage = image_index;
-  int index = static_cast<int>(SendMessageW(Handle(), LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+  int index = static_cast<int>(Direct(LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
   if (index < 0) return index;
   for (size_t k = 0; k < sub_items.size(); ++k) {
     LVITEMW sub{};
     sub.iSubItem = static_cast<int>(k + 1);
     sub.pszText = const_cast<wchar_t*>(sub_items[k].c_str());
-    SendMessageW(Handle(), LVM_SETITEMTEXTW, index, reinterpret_cast<LPARAM>(&sub));
+    Direct(LVM_SETITEMTEXTW, index, reinterpret_cast<LPARAM>(&sub));
   }
   return index;
+}
+
+void TListView::Reserve(int count) {
+  if (count > 0) Direct(LVM_SETITEMCOUNT, count, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+}
+
+LRESULT TListView::Direct(UINT msg, WPARAM wp, LPARAM lp) {
+  // The window procedure finds this object from the handle (a window property,
+  // a round trip to the server under Wine) for every message, only to pass
+  // these on unchanged: WndProc handles none of the messages sent this way.
+  return DefaultHandler(msg, wp, lp);
 }
 
 int TListView::Count() const { return static_cast<int>(SendMessageW(Handle(), LVM_GETITEMCOUNT, 0, 0)); }
@@ -208,6 +222,9 @@ bool TListView::ReflectNotify(NMHDR* header, LRESULT& result) {
       result = 0;
       return true;
     }
+    case LVN_DELETEALLITEMS:
+      result = TRUE;  // no LVN_DELETEITEM per item: nothing here keeps data of its own per item
+      return true;
     case NM_DBLCLK:
       if (OnDblClick) OnDblClick(this);
       result = 0;

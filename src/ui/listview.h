@@ -56,6 +56,8 @@ class TListView : public TWinControl {
   // Items. Sub-item k is the text of column k + 1.
   int AddItem(const std::wstring& caption, int image_index, const std::vector<std::wstring>& sub_items = {});
   int Count() const;
+  // Room for count items before a bulk fill (a hint; the items are unchanged).
+  void Reserve(int count);
   void Clear();
   std::wstring ItemCaption(int index) const;
   void SetItemCaption(int index, const std::wstring& caption);
@@ -99,6 +101,9 @@ class TListView : public TWinControl {
 
  private:
   std::wstring ItemText(int index, int sub_item) const;
+  // Sends a message the control handles itself past this object's window
+  // procedure, for the messages of a fill, which it would only pass on.
+  LRESULT Direct(UINT msg, WPARAM wp, LPARAM lp);
   int update_count_ = 0;
 };
 
