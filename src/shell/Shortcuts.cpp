@@ -158,7 +158,7 @@ std::wstring HotKeyToText(WORD hot_key) {
     UINT scan = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
     wchar_t text[64] = {};
     int n = GetKeyNameTextW(static_cast<LONG>(scan << 16), text, 64);
-    if (n == 1) name.assign(text, 1);
+    if (n == 1) name = std::wstring(1, text[0]);
   }
   if (name.empty()) return {};
   std::wstring out;

@@ -61,6 +61,18 @@ std::wstring TListView::ColumnCaption(int column) const {
 
 void TListView::SetColumnWidth(int column, int width) {
   SendMessageW(Handle(), LVM_SETCOLUMNWIDTH, column, width >= 0 ? Scale(width) : width);
+  if (width != LVSCW_AUTOSIZE_USEHEADER) return;
+  // Fitting to the header must show the header's text: some list views
+  // (Wine's) fit a column of an empty list narrower than its caption.
+  HWND header = reinterpret_cast<HWND>(SendMessageW(Handle(), LVM_GETHEADER, 0, 0));
+  if (!header) return;
+  std::wstring caption = ColumnCaption(column);
+  WindowDC dc(header);
+  SelectScope font(dc.get(), reinterpret_cast<HFONT>(SendMessageW(header, WM_GETFONT, 0, 0)));
+  SIZE text{};
+  GetTextExtentPoint32W(dc.get(), caption.c_str(), static_cast<int>(caption.size()), &text);
+  int needed = text.cx + Scale(16);
+  if (ColumnWidth(column) < needed) SendMessageW(Handle(), LVM_SETCOLUMNWIDTH, column, needed);
 }
 
 int TListView::ColumnWidth(int column) const {

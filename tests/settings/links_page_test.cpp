@@ -89,6 +89,26 @@ TEST_F(LinksPageTest, LayoutOfThePage) {
   EXPECT_EQ(Form()->DummyLabel->Text(), L"DummyLabel");
 }
 
+// Fitted to their headers, the columns of an empty list show their whole
+// captions, with the header's margin on both sides (about 6 pixels each).
+TEST_F(LinksPageTest, ColumnsOfAnEmptyListShowTheirWholeCaptions) {
+  EmptyLinksFolder();
+  Form()->FillLinksList();
+  ASSERT_EQ(List()->Count(), 0);
+  HWND header = reinterpret_cast<HWND>(SendMessageW(List()->Handle(), LVM_GETHEADER, 0, 0));
+  ASSERT_NE(header, nullptr);
+  HDC dc = GetDC(header);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(header, WM_GETFONT, 0, 0)));
+  for (int c = 0; c < List()->ColumnCount(); ++c) {
+    std::wstring caption = List()->ColumnCaption(c);
+    SIZE text{};
+    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
+    EXPECT_GE(List()->ColumnWidth(c), text.cx + ui::TWinControl::Scale(12)) << ui::ToUtf8(caption);
+  }
+  SelectObject(dc, old);
+  ReleaseDC(header, dc);
+}
+
 TEST_F(LinksPageTest, FillListsOrdinaryLinksSortedWithTheirProperties) {
   std::wstring target = fixture_.MakeFile(L"target.txt");
   ASSERT_TRUE(WriteLink(LinkPath(L"b.lnk"),
