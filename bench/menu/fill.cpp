@@ -172,10 +172,7 @@ double Median(std::vector<double> v) {
 
 int wmain() {
   ui::ComInit com;
-  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
-  InitCommonControlsEx(&icc);
-  ui::Application().SetTitle(L"Pathwick");
-  ui::Application().Initialize();
+  InitializeApplication();
   auto* form = new TMainForm(nullptr);
   SHFILEINFOW sfi{};
   form->ImageList =

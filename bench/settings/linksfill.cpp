@@ -70,10 +70,7 @@ double BareLoads(const std::vector<std::wstring>& files) {
 
 int wmain() {
   ui::ComInit com;
-  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
-  InitCommonControlsEx(&icc);
-  ui::Application().SetTitle(L"Pathwick");
-  ui::Application().Initialize();
+  InitializeApplication();
 
   auto form = std::make_unique<TMainForm>(nullptr);
   ui::Application().SetMainForm(form.get());

@@ -50,10 +50,7 @@ void EmptyLinks(const std::wstring& dir) {
 
 int wmain() {
   ui::ComInit com;
-  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
-  InitCommonControlsEx(&icc);
-  ui::Application().SetTitle(L"Pathwick");
-  ui::Application().Initialize();
+  InitializeApplication();
   ui::Application().OnShowException = [](const std::wstring&) {};
 
   std::wstring links = GetLinksDir();

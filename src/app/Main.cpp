@@ -15,6 +15,13 @@
 
 TMainForm* MainForm = nullptr;
 
+void InitializeApplication() {
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
+  InitCommonControlsEx(&icc);
+  ui::Application().SetTitle(L"Pathwick");
+  ui::Application().Initialize();
+}
+
 namespace {
 
 std::unique_ptr<ui::TMenuItem> NewItem(const std::wstring& caption, const std::wstring& name, int tag) {

@@ -186,3 +186,8 @@ class TMainForm : public ui::TForm {
 };
 
 extern TMainForm* MainForm;
+
+// The program's set-up of the user-interface thread before any form exists:
+// the common controls, the application's title "Pathwick" and its window.
+// COM is the caller's (a ui::ComInit for the thread's lifetime).
+void InitializeApplication();

@@ -10,11 +10,8 @@
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   ui::ComInit com;
-  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
-  InitCommonControlsEx(&icc);
+  InitializeApplication();
   auto& app = ui::Application();
-  app.SetTitle(L"Pathwick");
-  app.Initialize();
   {
     auto form = std::make_unique<TMainForm>(nullptr);
     app.SetMainForm(form.get());

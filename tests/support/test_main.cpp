@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "app/Main.h"
 #include "ui/application.h"
 #include "ui/com.h"
 
@@ -24,10 +25,7 @@ int wmain(int argc, wchar_t** argv) {
   SetUnhandledExceptionFilter(CrashFilter);
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
   ui::ComInit com;
-  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
-  InitCommonControlsEx(&icc);
-  ui::Application().SetTitle(L"Pathwick");
-  ui::Application().Initialize();
+  InitializeApplication();
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
