@@ -27,8 +27,8 @@ namespace linkstest {
 // watcher may be watching.
 inline void EmptyLinksFolder() { testsupport::EmptyFolder(GetLinksDir()); }
 
-struct LinkSpec {
-  LinkSpec(std::wstring t, std::wstring args = {}, std::wstring dir = {}, WORD key = 0, int show = SW_SHOWNORMAL)
+struct LinkFields {
+  LinkFields(std::wstring t, std::wstring args = {}, std::wstring dir = {}, WORD key = 0, int show = SW_SHOWNORMAL)
       : target(std::move(t)), arguments(std::move(args)), working_dir(std::move(dir)), hot_key(key), show_cmd(show) {}
   std::wstring target;
   std::wstring arguments;
@@ -38,15 +38,15 @@ struct LinkSpec {
 };
 
 // Writes a shortcut file through IShellLinkW; true when it was saved.
-inline bool WriteLink(const std::wstring& file, const LinkSpec& spec) {
+inline bool WriteLink(const std::wstring& file, const LinkFields& fields) {
   ui::ComPtr<IShellLinkW> link;
   if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(link.GetAddressOf()))))
     return false;
-  link->SetPath(spec.target.c_str());
-  if (!spec.arguments.empty()) link->SetArguments(spec.arguments.c_str());
-  if (!spec.working_dir.empty()) link->SetWorkingDirectory(spec.working_dir.c_str());
-  link->SetHotkey(spec.hot_key);
-  link->SetShowCmd(spec.show_cmd);
+  link->SetPath(fields.target.c_str());
+  if (!fields.arguments.empty()) link->SetArguments(fields.arguments.c_str());
+  if (!fields.working_dir.empty()) link->SetWorkingDirectory(fields.working_dir.c_str());
+  link->SetHotkey(fields.hot_key);
+  link->SetShowCmd(fields.show_cmd);
   ui::ComPtr<IPersistFile> file_object;
   if (FAILED(link->QueryInterface(IID_PPV_ARGS(file_object.GetAddressOf())))) return false;
   return SUCCEEDED(file_object->Save(file.c_str(), TRUE));
