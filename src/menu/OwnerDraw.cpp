@@ -46,6 +46,17 @@ int ApplicationIconWidth() {
   return bm.bmWidth;
 }
 
+// The caption font: 8 points, regular, in Options.FontName. Kept between
+// paints, so painting an item makes no font unless the face has changed.
+ui::TFont& CaptionFont() {
+  static ui::TFont font = [] {
+    ui::TFont f;
+    f.SetSize(8);
+    return f;
+  }();
+  return font;
+}
+
 }  // namespace
 
 void CreateOwnerDrawScratch() {
@@ -95,12 +106,11 @@ void DrawMenuItem(DRAWITEMSTRUCT* dis) {
   if (!item) return;
   const RECT& r = dis->rcItem;
   ui::TCanvas canvas(dis->hDC);
-  canvas.Font.SetSize(8);
-  canvas.Font.Color = ui::SysColor(COLOR_WINDOWTEXT);
+  COLORREF text_colour = ui::SysColor(COLOR_WINDOWTEXT);
   bool selected = (dis->itemState & ODS_SELECTED) != 0;
   if (selected) {
     canvas.PenColor = canvas.BrushColor = ClHighlight();
-    canvas.Font.Color = ui::SysColor(COLOR_HIGHLIGHTTEXT);
+    text_colour = ui::SysColor(COLOR_HIGHLIGHTTEXT);
     SelectedMenuItem = item;
   } else {
     canvas.PenColor = canvas.BrushColor = ClMenu();
@@ -116,7 +126,8 @@ void DrawMenuItem(DRAWITEMSTRUCT* dis) {
 
   int x = r.left + IconColumnWidth + 2;
   int y = r.top + 4;
-  canvas.Font.SetName(Options.FontName);
+  ui::TFont& font = CaptionFont();
+  font.SetName(Options.FontName);
   if (item->Tag == -1) {
     // The application icon stands across "Settings" and "Exit": drawn from
     // either item, it lands on the same spot.
@@ -126,5 +137,11 @@ void DrawMenuItem(DRAWITEMSTRUCT* dis) {
     else if (item == MainForm->MenuItemSettings)
       canvas.DrawIcon(r.right - icon_width - 1, y, ui::Application().Icon());
   }
-  canvas.TextOut(x, y, item->Caption());
+  // The caption, opaque on the brush colour, neither clipped nor shortened.
+  const std::wstring& caption = item->Caption();
+  ui::SelectScope selected_font(dis->hDC, font.Handle());
+  SetTextColor(dis->hDC, text_colour);
+  SetBkColor(dis->hDC, canvas.BrushColor);
+  SetBkMode(dis->hDC, OPAQUE);
+  TextOutW(dis->hDC, x, y, caption.c_str(), static_cast<int>(caption.size()));
 }

@@ -247,3 +247,47 @@ TEST_F(OwnerDraw, ApplicationIconStandsAcrossSettingsAndExit) {
   EXPECT_TRUE(same) << "both paint the same picture at the same spot";
   EXPECT_FALSE(settings.AnyOtherThan(RECT{w - 34, 0, w - 33, h}, menu)) << "nothing left of the icon's column";
 }
+
+// The caption is written at (left + 21, top + 4) in Options.FontName at 8
+// points, opaque on the menu colour: it matches a reference written so, and
+// another face gives other pixels.
+TEST_F(OwnerDraw, CaptionIsWrittenInTheOptionsFaceAtEightPoints) {
+  auto* item = form_->MenuItemLinks->Add(std::make_unique<ui::TMenuItem>(L"Wg Mixed 123"));
+  item->Tag = -100;
+  MakeOwnerDrawn(form_->M->Items());
+  const COLORREF menu = GetSysColor(COLOR_MENU);
+  const int w = 200, h = ItemHeight;
+  auto drawn = [&](const wchar_t* face, Surface& s) {
+    Options.FontName = face;
+    DRAWITEMSTRUCT dis = DrawRequest(item, s.dc(), RECT{0, 0, w, h}, false);
+    DrawMenuItem(&dis);
+  };
+  auto reference = [&](const wchar_t* face, Surface& s) {
+    s.Fill(menu);
+    ui::TFont font;
+    font.SetName(face);
+    font.SetSize(8);
+    ui::SelectScope selected(s.dc(), font.Handle());
+    SetTextColor(s.dc(), GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(s.dc(), menu);
+    SetBkMode(s.dc(), OPAQUE);
+    TextOutW(s.dc(), 21, 4, item->Caption().c_str(), static_cast<int>(item->Caption().size()));
+  };
+  auto same = [&](const Surface& a, const Surface& b) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (a.At(x, y) != b.At(x, y)) return false;
+    return true;
+  };
+  for (const wchar_t* face : {L"Tahoma", L"Courier New"}) {
+    SCOPED_TRACE(ui::ToUtf8(face));
+    Surface painted(w, h), expected(w, h);
+    drawn(face, painted);
+    reference(face, expected);
+    EXPECT_TRUE(same(painted, expected));
+  }
+  Surface tahoma(w, h), courier(w, h);
+  drawn(L"Tahoma", tahoma);
+  drawn(L"Courier New", courier);
+  EXPECT_FALSE(same(tahoma, courier)) << "the face is the option's, changed between paints";
+}
