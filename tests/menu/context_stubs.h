@@ -15,7 +15,9 @@ namespace contexttest {
 
 class StubContextMenu : public IContextMenu {
  public:
-  explicit StubContextMenu(std::vector<std::wstring> texts) : texts_(std::move(texts)) {}
+  // default_offset: the item (by offset) made the menu's default, or none.
+  explicit StubContextMenu(std::vector<std::wstring> texts, int default_offset = -1)
+      : texts_(std::move(texts)), default_offset_(default_offset) {}
   virtual ~StubContextMenu() = default;
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
     if (riid == IID_IUnknown || riid == IID_IContextMenu) {
@@ -36,6 +38,7 @@ class StubContextMenu : public IContextMenu {
       else
         InsertMenuW(menu, index + static_cast<UINT>(i), MF_BYPOSITION | MF_STRING, id, texts_[i].c_str());
     }
+    if (default_offset_ >= 0) SetMenuDefaultItem(menu, first + default_offset_, FALSE);
     return MAKE_HRESULT(SEVERITY_SUCCESS, 0, texts_.size());
   }
   HRESULT STDMETHODCALLTYPE InvokeCommand(CMINVOKECOMMANDINFO* info) override {
@@ -49,6 +52,7 @@ class StubContextMenu : public IContextMenu {
 
  private:
   std::vector<std::wstring> texts_;
+  int default_offset_;
 };
 
 class StubFolder : public IShellFolder {
