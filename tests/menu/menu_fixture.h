@@ -19,17 +19,7 @@
 
 namespace menutest {
 
-// The absolute list of a file-system path, parsed by the desktop folder.
-inline UniquePidl ParseAbsolute(const std::wstring& path) {
-  ui::ComPtr<IShellFolder> desktop;
-  SHGetDesktopFolder(desktop.GetAddressOf());
-  UniquePidl list;
-  std::wstring copy = path;
-  if (FAILED(desktop->ParseDisplayName(nullptr, nullptr, copy.data(), nullptr,
-                                       reinterpret_cast<LPITEMIDLIST*>(list.put()), nullptr)))
-    return {};
-  return list;
-}
+using testsupport::ParseAbsolute;
 
 // A folder item for a file-system folder, as the root menu would make it:
 // its own folder interface, its absolute list, one placeholder child.

@@ -9,21 +9,12 @@
 #include <vector>
 
 #include "shell/Varkel_ShellRoutines.h"
+#include "support/helpers.h"
 #include "ui/strings.h"
 
 namespace shelltest {
 
-// The absolute list of a file-system path, parsed by the desktop folder.
-inline UniquePidl ParseAbsolute(const std::wstring& path) {
-  ui::ComPtr<IShellFolder> desktop;
-  SHGetDesktopFolder(desktop.GetAddressOf());
-  UniquePidl list;
-  std::wstring copy = path;
-  if (FAILED(desktop->ParseDisplayName(nullptr, nullptr, copy.data(), nullptr,
-                                       reinterpret_cast<LPITEMIDLIST*>(list.put()), nullptr)))
-    return {};
-  return list;
-}
+using testsupport::ParseAbsolute;
 
 // The folder interface of a file-system folder, bound from the desktop.
 inline ui::ComPtr<IShellFolder> BindFolder(const ITEMIDLIST* absolute) {

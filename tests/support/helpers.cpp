@@ -26,6 +26,17 @@ std::wstring UnixToWindows(const std::wstring& unix_path) {
 }
 }  // namespace
 
+UniquePidl ParseAbsolute(const std::wstring& path) {
+  ui::ComPtr<IShellFolder> desktop;
+  SHGetDesktopFolder(desktop.GetAddressOf());
+  UniquePidl list;
+  std::wstring copy = path;
+  if (!desktop || FAILED(desktop->ParseDisplayName(nullptr, nullptr, copy.data(), nullptr,
+                                                   reinterpret_cast<LPITEMIDLIST*>(list.put()), nullptr)))
+    return {};
+  return list;
+}
+
 TempDir::TempDir(const std::wstring& prefix) {
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);

@@ -9,7 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "shell/Varkel_ShellRoutines.h"
+
 namespace testsupport {
+
+// The absolute identifier list of a file-system path, parsed by the desktop
+// folder itself (not through the routines under test); null when it fails.
+UniquePidl ParseAbsolute(const std::wstring& path);
 
 // A fresh folder under the temporary folder, removed with everything in it
 // when the object goes.
