@@ -100,8 +100,15 @@ void Complete(IShellFolder* folder, const ITEMIDLIST* folder_list, TShellSpaceOb
 
 void ResetFileTypeIconCache() { TypeIconCache().clear(); }
 
-void EnumShellFolder(IShellFolder* folder, const ITEMIDLIST* folder_list, DWORD flags, TShellObjectList& list,
-                     bool folders_only, bool with_icons) {
+namespace {
+
+// The walk both listings share: clears the list, then hands each child the
+// folder's enumerator gives out (one at a time, no owner window) to keep,
+// with a new object holding its parsing name. keep fills in what its listing
+// needs and says whether the child is listed; a listed child's object takes
+// the relative list.
+template <typename Keep>
+void WalkChildren(IShellFolder* folder, DWORD flags, TShellObjectList& list, Keep keep) {
   list.clear();
   if (!folder) return;
   ui::ComPtr<IEnumIDList> items;
@@ -112,31 +119,29 @@ void EnumShellFolder(IShellFolder* folder, const ITEMIDLIST* folder_list, DWORD 
     if (items->Next(1, reinterpret_cast<LPITEMIDLIST*>(child.put()), nullptr) != S_OK || !child) break;
     auto object = std::make_shared<TShellSpaceObject>();
     shell_detail::DisplayNameOf(folder, child.get(), SHGDN_FORPARSING, object->ParsingName);
-    Complete(folder, folder_list, *object, child.get(), with_icons, false);
+    if (!keep(*object, child.get())) continue;
     object->RelativeIdList = MakeShared(std::move(child));
-    if (!folders_only || object->IsFolder) list.push_back({object->ParsingName, std::move(object)});
+    list.push_back({object->ParsingName, std::move(object)});
   }
+}
+
+}  // namespace
+
+void EnumShellFolder(IShellFolder* folder, const ITEMIDLIST* folder_list, DWORD flags, TShellObjectList& list,
+                     bool folders_only, bool with_icons) {
+  WalkChildren(folder, flags, list, [&](TShellSpaceObject& object, const ITEMIDLIST* child) {
+    Complete(folder, folder_list, object, child, with_icons, false);
+    return !folders_only || object.IsFolder;
+  });
 }
 
 void EnumShellFolderKeys(IShellFolder* folder, const ITEMIDLIST* /*folder_list*/, DWORD flags,
                          TShellObjectList& list, bool folders_only) {
-  list.clear();
-  if (!folder) return;
-  ui::ComPtr<IEnumIDList> items;
-  folder->EnumObjects(nullptr, flags, items.GetAddressOf());
-  if (!items) return;
-  for (;;) {
-    UniquePidl child;
-    if (items->Next(1, reinterpret_cast<LPITEMIDLIST*>(child.put()), nullptr) != S_OK || !child) break;
-    auto object = std::make_shared<TShellSpaceObject>();
-    shell_detail::DisplayNameOf(folder, child.get(), SHGDN_FORPARSING, object->ParsingName);
-    if (folders_only) {
-      object->IsFolder = (AttributesOf(folder, child.get(), SFGAO_FOLDER) & SFGAO_FOLDER) != 0;
-      if (!object->IsFolder) continue;
-    }
-    object->RelativeIdList = MakeShared(std::move(child));
-    list.push_back({object->ParsingName, std::move(object)});
-  }
+  WalkChildren(folder, flags, list, [&](TShellSpaceObject& object, const ITEMIDLIST* child) {
+    if (!folders_only) return true;
+    object.IsFolder = (AttributesOf(folder, child, SFGAO_FOLDER) & SFGAO_FOLDER) != 0;
+    return object.IsFolder;
+  });
 }
 
 void FillShellSpaceObject(IShellFolder* folder, const ITEMIDLIST* folder_list, TShellSpaceObject& object,
