@@ -75,3 +75,55 @@ TEST(WatcherProgram, ShortcutCopiedIntoTheLinksFolderAppearsAndTheProgramEndsCle
   EXPECT_EQ(app.ExitCode(), 0u);
   watchtest::EmptyFolder(links);
 }
+
+// The links folder replaced by a file for a moment and then by a folder
+// again: a link put into the new folder shows on the page within 2 s.
+TEST(WatcherProgram, LinksFolderReplacedByAFileAndBackIsWatchedAgain) {
+  std::wstring exe = PathwickExe();
+  std::wstring links = exe.substr(0, exe.find_last_of(L'\\')) + L"\\Links";
+  CreateDirectoryW(links.c_str(), nullptr);
+  watchtest::EmptyFolder(links);
+  TempDir fixture(L"pwprog");
+  std::wstring target = fixture.MakeFile(L"Budget.txt");
+  ASSERT_TRUE(watchtest::WriteLink(links + L"\\Old.lnk", target));
+
+  ChildProcess app(exe);
+  ASSERT_TRUE(app.Running());
+  HWND form = nullptr, list = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    form = app.FindWindowOfClass(L"PathwickForm");
+    list = form ? FindListView(form) : nullptr;
+    return list != nullptr;
+  }, 15000));
+  ASSERT_TRUE(WaitFor([&] { return ItemCount(list) == 1; }, 10000));
+
+  // The folder goes (its link's going wakes the program, which may make the
+  // folder again at once: then it goes again) and a file takes its name.
+  bool file_made = false;
+  for (int attempt = 0; attempt < 50 && !file_made; ++attempt) {
+    RemoveTree(links);
+    HANDLE f = CreateFileW(links.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f != INVALID_HANDLE_VALUE) {
+      CloseHandle(f);
+      file_made = true;
+    } else {
+      PumpMessages(50);
+    }
+  }
+  ASSERT_TRUE(file_made);
+  EXPECT_TRUE(WaitFor([&] { return ItemCount(list) == 0; }, 5000)) << ItemCount(list);
+  PumpMessages(1500);  // the program tries the name and finds a file
+
+  ASSERT_TRUE(DeleteFileW(links.c_str()));
+  ASSERT_TRUE(CreateDirectoryW(links.c_str(), nullptr));
+  ASSERT_TRUE(watchtest::WriteLink(links + L"\\New.lnk", target));
+  ULONGLONG start = GetTickCount64();
+  EXPECT_TRUE(WaitFor([&] { return ItemCount(list) == 1; }, 2000))
+      << ItemCount(list) << " after " << (GetTickCount64() - start) << " ms";
+
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(form, WM_ENDSESSION, TRUE, 0, SMTO_ABORTIFHUNG, 5000, &result);
+  EXPECT_TRUE(app.WaitExit(10000));
+  EXPECT_EQ(app.ExitCode(), 0u);
+  watchtest::EmptyFolder(links);
+}
