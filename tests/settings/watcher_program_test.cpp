@@ -97,18 +97,19 @@ TEST(WatcherProgram, LinksFolderReplacedByAFileAndBackIsWatchedAgain) {
   }, 15000));
   ASSERT_TRUE(WaitFor([&] { return ItemCount(list) == 1; }, 10000));
 
-  // The folder goes (its link's going wakes the program, which may make the
-  // folder again at once: then it goes again) and a file takes its name.
+  // The folder goes and a file takes its name. The program makes a missing
+  // folder again as soon as it notices, so the file is put in place right
+  // after the folder is moved away, and again should the program win.
+  std::wstring staged = fixture.MakeFile(L"Links", "not a folder");
   bool file_made = false;
-  for (int attempt = 0; attempt < 50 && !file_made; ++attempt) {
-    RemoveTree(links);
-    HANDLE f = CreateFileW(links.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f != INVALID_HANDLE_VALUE) {
-      CloseHandle(f);
-      file_made = true;
-    } else {
-      PumpMessages(50);
-    }
+  for (int attempt = 0; attempt < 20 && !file_made; ++attempt) {
+    DWORD attributes = GetFileAttributesW(links.c_str());
+    // (The 32-bit Wine will not move a watched folder: there it is removed.)
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        !MoveFileW(links.c_str(), (fixture / (L"gone" + std::to_wstring(attempt))).c_str()))
+      RemoveTree(links);
+    file_made = MoveFileW(staged.c_str(), links.c_str()) != FALSE;
+    if (!file_made) PumpMessages(200);
   }
   ASSERT_TRUE(file_made);
   EXPECT_TRUE(WaitFor([&] { return ItemCount(list) == 0; }, 5000)) << ItemCount(list);
