@@ -9,7 +9,8 @@
 // The body waits on the notification and on the thread's stop event together,
 // with no timeout: an idle watcher costs no CPU, a stop request is seen at
 // once, and a change ends the wait. When the folder cannot be watched (it is
-// gone) the body waits for the stop request only.
+// gone) the body waits for the stop request only. A wait that fails ends the
+// body and is reported like a change (WaitFailed tells the two apart).
 //
 // The termination step closes the notification and, unless the body stopped
 // because it was asked to, raises OnTerminate on the user-interface thread
@@ -54,11 +55,17 @@ class TFileChangeThread : public ui::TThread {
  public:
   // Stores the values, arms the notification, turns free-on-terminate on. The
   // body runs once Start is called.
-  TFileChangeThread(const std::wstring& directory, TNotifyFilter notify_filter, bool watch_subtree);
+  // With watch_own_entry the folder's own entry is watched too (a folder-name
+  // change in its parent): a folder removed, renamed or replaced while it is
+  // watched is not reported by its own notification.
+  TFileChangeThread(const std::wstring& directory, TNotifyFilter notify_filter, bool watch_subtree,
+                    bool watch_own_entry = false);
   ~TFileChangeThread() override;
 
   // Set by the body when it stopped because termination was requested.
   bool StoppedByRequest() const { return stopped_by_request_; }
+  // Set by the body when its wait failed instead of seeing a change.
+  bool WaitFailed() const { return wait_failed_; }
   const std::wstring& Directory() const { return directory_; }
   bool WatchSubtree() const { return watch_subtree_; }
   TNotifyFilter NotifyFilter() const { return notify_filter_; }
@@ -75,7 +82,9 @@ class TFileChangeThread : public ui::TThread {
   TNotifyFilter notify_filter_;
   bool watch_subtree_;
   bool stopped_by_request_ = false;
+  bool wait_failed_ = false;
   ui::UniqueChangeNotification change_handle_;
+  ui::UniqueChangeNotification parent_handle_;
 };
 
 // The watcher that currently waits on the links folder, or null. Read and
@@ -87,9 +96,19 @@ extern TFileChangeThread* LinksWatcher;
 inline constexpr TNotifyFilter kLinksNotifyFilter{TFileChangeKind::FileName, TFileChangeKind::Attributes,
                                                   TFileChangeKind::Size, TFileChangeKind::LastWrite};
 
+// How often a links folder that cannot be watched is tried again.
+inline constexpr UINT kLinksRetryIntervalMs = 1000;
+
 // Stops the current watcher, if any, and starts a new one on the links folder.
+// When the folder cannot be watched (it is missing and cannot be made, a file
+// has its name, the notification cannot be had) no watcher is left and the
+// folder is tried again on a timer of the user-interface thread every
+// kLinksRetryIntervalMs; the first try that can watch it starts the watcher
+// and refreshes the Links page and the Links submenu once.
 void StartLinksWatcher();
-// Stops the current watcher, if any, and waits (at most timeout_ms) for its
-// thread to end; no handler runs. True when no watcher thread is left
-// running. Used at program end.
+// True while the links folder is being tried again on the timer.
+bool LinksWatcherRetrying();
+// Stops the current watcher, if any, and the retries, and waits (at most
+// timeout_ms) for its thread to end; no handler runs. True when no watcher
+// thread is left running. Used at program end.
 bool StopLinksWatcher(DWORD timeout_ms = 2000);

@@ -5,6 +5,10 @@
 
 #include <shellapi.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "ui/application.h"
 #include "ui/errors.h"
 #include "ui/handles.h"
@@ -34,6 +38,58 @@ ui::UniqueMenu FillPopup(IContextMenu* menu) {
 
 bool IsCommand(UINT id) { return id >= kFirstCommand && id <= kLastCommand; }
 
+// While a handler runs one chosen command, a message box it shows a second
+// time with the same caption and text is not shown again: one failure of one
+// choice is one box. (Some handlers report a failed start at two levels of
+// their own.) A box is judged when its set-up is done, its text in place
+// (the control 0xFFFF of a dialog window); a dialog ended there is never
+// shown.
+std::wstring TextOf(HWND hwnd) {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+class OneBoxPerCommand {
+ public:
+  OneBoxPerCommand()
+      : hook_(SetWindowsHookExW(WH_CALLWNDPROCRET, &OneBoxPerCommand::Hook, nullptr, GetCurrentThreadId())) {
+    if (hook_) previous_ = std::exchange(current_, this);
+  }
+  ~OneBoxPerCommand() {
+    if (!hook_) return;
+    UnhookWindowsHookEx(hook_);
+    current_ = previous_;
+  }
+  OneBoxPerCommand(const OneBoxPerCommand&) = delete;
+  OneBoxPerCommand& operator=(const OneBoxPerCommand&) = delete;
+
+ private:
+  static LRESULT CALLBACK Hook(int code, WPARAM wp, LPARAM lp) {
+    auto* ret = reinterpret_cast<const CWPRETSTRUCT*>(lp);
+    if (code == HC_ACTION && ret && ret->message == WM_INITDIALOG && current_ && current_->IsRepeatedBox(ret->hwnd))
+      EndDialog(ret->hwnd, IDOK);
+    return CallNextHookEx(nullptr, code, wp, lp);
+  }
+  bool IsRepeatedBox(HWND box) {
+    wchar_t window_class[16] = {};
+    GetClassNameW(box, window_class, 16);
+    if (wcscmp(window_class, L"#32770") != 0) return false;
+    HWND text_control = GetDlgItem(box, 0xFFFF);
+    if (!text_control) return false;
+    std::wstring key = TextOf(box) + L'\n' + TextOf(text_control);
+    for (const std::wstring& seen : shown_)
+      if (seen == key) return true;
+    shown_.push_back(std::move(key));
+    return false;
+  }
+
+  static inline OneBoxPerCommand* current_ = nullptr;  // user-interface thread only
+  HHOOK hook_;
+  OneBoxPerCommand* previous_ = nullptr;
+  std::vector<std::wstring> shown_;
+};
+
 }  // namespace
 
 void RunContextMenuCommand(IContextMenu* menu, UINT id) {
@@ -42,6 +98,7 @@ void RunContextMenuCommand(IContextMenu* menu, UINT id) {
   info.hwnd = ShellOwnerWindow();
   info.lpVerb = reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(id - 1));
   info.nShow = SW_SHOWNORMAL;
+  OneBoxPerCommand one_box;
   try {
     menu->InvokeCommand(&info);  // the shell reports its own failures
   } catch (...) {

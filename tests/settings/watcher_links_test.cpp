@@ -204,3 +204,33 @@ TEST_F(WatcherFormTest, ScreenshotOfTheLinksPageAfterAChange) {
   EXPECT_FALSE(SaveScreenshot(L"watcher-links-page-after-change").empty());
   ui::Application().Minimize();
 }
+
+// A file where the links folder should be: nothing can watch it, so the
+// folder is tried again on a timer; once a folder is back, the next try
+// watches it and both views show what it holds.
+TEST_F(WatcherFormTest, AFolderThatCannotBeWatchedIsTriedAgainUntilItCan) {
+  std::wstring doc = fixture_.MakeFile(L"doc.txt");
+  ASSERT_TRUE(StopLinksWatcher());
+  ASSERT_TRUE(RemoveTree(links_));
+  HANDLE f = CreateFileW(links_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  CloseHandle(f);
+  StartLinksWatcher();
+  EXPECT_EQ(LinksWatcher, nullptr);
+  EXPECT_TRUE(LinksWatcherRetrying());
+  PumpMessages(1500);  // a try or two while the file is there
+  EXPECT_EQ(LinksWatcher, nullptr);
+  EXPECT_TRUE(LinksWatcherRetrying());
+
+  ASSERT_TRUE(DeleteFileW(links_.c_str()));
+  ASSERT_TRUE(CreateDirectoryW(links_.c_str(), nullptr));
+  ASSERT_TRUE(WriteLink(Link(L"Found"), doc));
+  EXPECT_TRUE(WaitFor([&] { return Page() == V({L"Found"}) && Submenu() == V({L"Found"}); }, 2500))
+      << Show(Page()) << " " << Show(Submenu());
+  EXPECT_NE(LinksWatcher, nullptr);
+  EXPECT_FALSE(LinksWatcherRetrying());
+  // Watched again: the next change comes through the watcher.
+  ASSERT_TRUE(WriteLink(Link(L"Next"), doc));
+  EXPECT_TRUE(WaitFor([&] { return ShowsFolder() && Page().size() == 2; })) << Show(Page());
+  EXPECT_TRUE(errors_.Messages().empty());
+}

@@ -75,3 +75,56 @@ TEST(WatcherProgram, ShortcutCopiedIntoTheLinksFolderAppearsAndTheProgramEndsCle
   EXPECT_EQ(app.ExitCode(), 0u);
   watchtest::EmptyFolder(links);
 }
+
+// The links folder replaced by a file for a moment and then by a folder
+// again: a link put into the new folder shows on the page within 2 s.
+TEST(WatcherProgram, LinksFolderReplacedByAFileAndBackIsWatchedAgain) {
+  std::wstring exe = PathwickExe();
+  std::wstring links = exe.substr(0, exe.find_last_of(L'\\')) + L"\\Links";
+  CreateDirectoryW(links.c_str(), nullptr);
+  watchtest::EmptyFolder(links);
+  TempDir fixture(L"pwprog");
+  std::wstring target = fixture.MakeFile(L"Budget.txt");
+  ASSERT_TRUE(watchtest::WriteLink(links + L"\\Old.lnk", target));
+
+  ChildProcess app(exe);
+  ASSERT_TRUE(app.Running());
+  HWND form = nullptr, list = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    form = app.FindWindowOfClass(L"PathwickForm");
+    list = form ? FindListView(form) : nullptr;
+    return list != nullptr;
+  }, 15000));
+  ASSERT_TRUE(WaitFor([&] { return ItemCount(list) == 1; }, 10000));
+
+  // The folder goes and a file takes its name. The program makes a missing
+  // folder again as soon as it notices, so the file is put in place right
+  // after the folder is moved away, and again should the program win.
+  std::wstring staged = fixture.MakeFile(L"Links", "not a folder");
+  bool file_made = false;
+  for (int attempt = 0; attempt < 20 && !file_made; ++attempt) {
+    DWORD attributes = GetFileAttributesW(links.c_str());
+    // (The 32-bit Wine will not move a watched folder: there it is removed.)
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        !MoveFileW(links.c_str(), (fixture / (L"gone" + std::to_wstring(attempt))).c_str()))
+      RemoveTree(links);
+    file_made = MoveFileW(staged.c_str(), links.c_str()) != FALSE;
+    if (!file_made) PumpMessages(200);
+  }
+  ASSERT_TRUE(file_made);
+  EXPECT_TRUE(WaitFor([&] { return ItemCount(list) == 0; }, 5000)) << ItemCount(list);
+  PumpMessages(1500);  // the program tries the name and finds a file
+
+  ASSERT_TRUE(DeleteFileW(links.c_str()));
+  ASSERT_TRUE(CreateDirectoryW(links.c_str(), nullptr));
+  ASSERT_TRUE(watchtest::WriteLink(links + L"\\New.lnk", target));
+  ULONGLONG start = GetTickCount64();
+  EXPECT_TRUE(WaitFor([&] { return ItemCount(list) == 1; }, 2000))
+      << ItemCount(list) << " after " << (GetTickCount64() - start) << " ms";
+
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(form, WM_ENDSESSION, TRUE, 0, SMTO_ABORTIFHUNG, 5000, &result);
+  EXPECT_TRUE(app.WaitExit(10000));
+  EXPECT_EQ(app.ExitCode(), 0u);
+  watchtest::EmptyFolder(links);
+}

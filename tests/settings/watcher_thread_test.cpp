@@ -257,3 +257,27 @@ TEST(WatcherThread, DeletingAKeptThreadStopsAndJoinsIt) {
   t.reset();
   EXPECT_EQ(WaitForSingleObject(h.get(), 0), static_cast<DWORD>(WAIT_OBJECT_0));
 }
+
+// A watcher that also watches its folder's own entry reports the empty folder
+// renamed away while it is watched, which its own notification does not.
+// (A removed one stays delete-pending while its notification is open, so
+// only its contents' going is seen.)
+TEST(WatcherThread, FolderEntryWatchReportsAnEmptyFolderRenamedAway) {
+  TempDir dir(L"pww");
+  std::wstring sub = dir.MakeDir(L"links");
+  Report report;
+  auto* w = new TFileChangeThread(sub, kLinksNotifyFilter, false, true);
+  w->OnTerminate = [&report](ui::TComponent*) { ++report.calls; };
+  w->Start();
+  auto thread = w->DuplicateThreadHandle();
+  PumpMessages(50);
+  // The 32-bit Wine refuses to rename a watched folder; where it can move,
+  // its move must be reported.
+  if (!MoveFileW(sub.c_str(), (dir / L"moved").c_str())) {
+    w->Terminate();
+    EXPECT_TRUE(ui::TThread::WaitForThread(thread.get(), 5000));
+    GTEST_SKIP() << "this platform keeps a watched folder in place";
+  }
+  EXPECT_TRUE(WaitFor([&] { return report.calls == 1; }, 3000));
+  EXPECT_TRUE(ui::TThread::WaitForThread(thread.get(), 5000));
+}

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <shlobj.h>
 #include <vector>
 
 #include "shell/Varkel_ShellRoutines.h"
@@ -29,6 +31,7 @@ class TestMenu : public IContextMenu {
   explicit TestMenu(std::vector<Item> items) : items_(std::move(items)) {}
   HRESULT query_result = S_OK;
   bool throw_on_invoke = false;
+  std::function<void()> on_invoke;
   std::vector<CMINVOKECOMMANDINFO> invoked;
 
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
@@ -61,6 +64,7 @@ class TestMenu : public IContextMenu {
   }
   STDMETHODIMP InvokeCommand(CMINVOKECOMMANDINFO* info) override {
     invoked.push_back(*info);
+    if (on_invoke) on_invoke();
     if (throw_on_invoke) throw std::runtime_error("handler failed");
     return E_FAIL;  // a failure code is the shell's business, not an error
   }
@@ -232,4 +236,92 @@ TEST(ShellRenameFile, RenamesAndLeavesARefusalToTheShell) {
   ReadFile(h, buf, sizeof buf, &got, nullptr);
   CloseHandle(h);
   EXPECT_EQ(std::string(buf, got), "two") << "the existing file is not overwritten";
+}
+
+namespace {
+
+// Counts the message boxes this thread shows and closes each one, from a
+// timer that runs inside the box's own loop.
+class BoxCounter {
+ public:
+  BoxCounter() {
+    current_ = this;
+    timer_ = SetTimer(nullptr, 0, 100, &BoxCounter::Tick);
+  }
+  ~BoxCounter() {
+    KillTimer(nullptr, timer_);
+    current_ = nullptr;
+  }
+  int Count() const { return count_; }
+
+ private:
+  static BOOL CALLBACK Each(HWND hwnd, LPARAM) {
+    wchar_t cls[16] = {};
+    GetClassNameW(hwnd, cls, 16);
+    if (wcscmp(cls, L"#32770") != 0 || !IsWindowVisible(hwnd)) return TRUE;
+    // Marked rather than remembered: a later box may get a closed one's handle.
+    if (!GetPropW(hwnd, L"PathwickTestCounted")) {
+      SetPropW(hwnd, L"PathwickTestCounted", reinterpret_cast<HANDLE>(1));
+      ++current_->count_;
+    }
+    PostMessageW(hwnd, WM_COMMAND, IDOK, 0);
+    return TRUE;
+  }
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    if (current_) EnumThreadWindows(GetCurrentThreadId(), &BoxCounter::Each, 0);
+  }
+  static inline BoxCounter* current_ = nullptr;
+  UINT_PTR timer_ = 0;
+  int count_ = 0;
+};
+
+}  // namespace
+
+// A handler that shows the same failure twice for one command: the user sees
+// it once; a different message of the same command still shows.
+TEST(RunContextMenuCommand, ARepeatedBoxOfOneCommandIsShownOnce) {
+  TestMenu menu({{L"&Open", MF_STRING, true}});
+  menu.on_invoke = [] {
+    MessageBoxW(nullptr, L"There is no program for this.", L"Error", MB_OK | MB_ICONERROR);
+    MessageBoxW(nullptr, L"There is no program for this.", L"Error", MB_OK | MB_ICONERROR);
+    MessageBoxW(nullptr, L"Something else went wrong.", L"Error", MB_OK | MB_ICONERROR);
+  };
+  testsupport::ErrorCapture errors;
+  {
+    BoxCounter boxes;
+    InvokeDefaultVerbOf(&menu);
+    EXPECT_EQ(boxes.Count(), 2);
+  }
+  EXPECT_EQ(menu.invoked.size(), 1u);
+  EXPECT_TRUE(errors.Messages().empty()) << "the handler reported; the program adds nothing";
+  // The next command may show the same text again.
+  BoxCounter again;
+  menu.on_invoke = [] { MessageBoxW(nullptr, L"There is no program for this.", L"Error", MB_OK); };
+  InvokeDefaultVerbOf(&menu);
+  EXPECT_EQ(again.Count(), 1);
+}
+
+// The shell's own Control Panel: an applet whose default action fails (Wine
+// has no program for it) shows its failure once for one choice.
+TEST(InvokeDefaultVerb, AFailingControlPanelItemShowsOneBox) {
+  ui::ComPtr<IShellFolder> desktop;
+  ASSERT_HRESULT_SUCCEEDED(SHGetDesktopFolder(desktop.GetAddressOf()));
+  ITEMIDLIST* controls_raw = nullptr;
+  ASSERT_HRESULT_SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_CONTROLS, &controls_raw));
+  UniquePidl controls(controls_raw);
+  ui::ComPtr<IShellFolder> folder;
+  ASSERT_HRESULT_SUCCEEDED(
+      desktop->BindToObject(controls.get(), nullptr, IID_IShellFolder, reinterpret_cast<void**>(folder.GetAddressOf())));
+  ui::ComPtr<IEnumIDList> items;
+  ASSERT_EQ(folder->EnumObjects(nullptr, SHCONTF_NONFOLDERS | SHCONTF_FOLDERS, items.GetAddressOf()), S_OK);
+  ITEMIDLIST* child_raw = nullptr;
+  ULONG got = 0;
+  ASSERT_EQ(items->Next(1, &child_raw, &got), S_OK) << "the Control Panel lists its applets";
+  UniquePidl child(child_raw);
+  testsupport::ErrorCapture errors;
+  BoxCounter boxes;
+  InvokeDefaultVerb(folder.Get(), child.get());
+  testsupport::PumpMessages(500);
+  EXPECT_EQ(boxes.Count(), 1);
+  EXPECT_TRUE(errors.Messages().empty());
 }
