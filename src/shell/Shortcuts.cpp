@@ -144,11 +144,26 @@ TShortcutInfo TShortcutReader::Read(const std::wstring& link_file) {
 
 TFileOpResult RenameFileChecked(const std::wstring& old_path, const std::wstring& new_path) {
   TFileOpResult result;
+  auto move = [&result](const std::wstring& from, const std::wstring& to) {
+    if (MoveFileExW(VerbatimPath(from).c_str(), VerbatimPath(to).c_str(), 0)) return true;
+    result.Code = static_cast<int>(GetLastError());
+    return false;
+  };
+  // Wine's shell refuses a change of case only as a taken name, and Wine's
+  // file system takes it for a move onto itself: through a passing name it
+  // works everywhere.
+  bool case_only = CompareStringOrdinal(old_path.c_str(), static_cast<int>(old_path.size()), new_path.c_str(),
+                                        static_cast<int>(new_path.size()), TRUE) == CSTR_EQUAL;
+  if (case_only) {
+    const std::wstring passing = old_path + L".~rename";
+    if (!move(old_path, passing)) return result;
+    if (!move(passing, new_path)) MoveFileExW(VerbatimPath(passing).c_str(), VerbatimPath(old_path).c_str(), 0);
+    return result;
+  }
+  // The shell would open "COM1.lnk" to look at it; the verbatim forms name
+  // the directory entry itself.
   if (IsDeviceName(old_path)) {
-    // The shell would open "COM1.lnk" to look at it; the verbatim forms name
-    // the directory entry itself.
-    if (!MoveFileExW(VerbatimPath(old_path).c_str(), VerbatimPath(new_path).c_str(), 0))
-      result.Code = static_cast<int>(GetLastError());
+    move(old_path, new_path);
     return result;
   }
   // Each string gets a second terminator behind its own (c_str adds one more).

@@ -125,9 +125,11 @@ struct TFileOpResult {
 };
 // Renames old_path to new_path (full paths in one folder) with the shell, undo
 // kept, asking nothing and showing no error box of its own: the caller tells
-// the user what the result means. A file whose name is a device name is moved
-// through the verbatim path forms (MoveFileExW; Code is then its last error),
-// which reach the file where the plain path would open the device.
+// the user what the result means. A file whose name is a device name, and a
+// change of case only (in two steps, through a passing name), are moved by
+// the file system instead (MoveFileExW on the verbatim path forms, which
+// reach the file where the plain path would open the device; Code is then
+// its last error).
 TFileOpResult RenameFileChecked(const std::wstring& old_path, const std::wstring& new_path);
 // The text the user reads for a failed rename: the system's message for the
 // code when it has one, else the code itself; "cancelled" for an abort.
