@@ -24,8 +24,8 @@
 #include "shell/DeviceNames.h"
 #include "shell/Varkel_ShellRoutines.h"
 #include "ui/application.h"
-#include "ui/errors.h"
 #include "ui/controls.h"
+#include "ui/errors.h"
 #include "ui/handles.h"
 #include "ui/listview.h"
 #include "ui/strings.h"
@@ -302,9 +302,9 @@ void TMainForm::FillLinksList() {
     for (size_t i = 0; i < names.size(); ++i) {
       std::wstring path = dir + L"\\" + names[i];
       TShortcutInfo info = reader.Read(path);
-      int row = ListView->AddItem(RemoveFileExt(names[i]), LinkIconIndex(path, info.Target),
-                                  {info.Target, info.Arguments, info.WorkingDir, HotKeyToText(info.HotKey),
-                                   ShowCmdToText(info.ShowCmd)});
+      int row = ListView->AddItem(
+          RemoveFileExt(names[i]), LinkIconIndex(path, info.Target),
+          {info.Target, info.Arguments, info.WorkingDir, HotKeyToText(info.HotKey), ShowCmdToText(info.ShowCmd)});
       if (row >= 0) SetRowFile(ListView, row, i);
     }
   }

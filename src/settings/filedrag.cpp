@@ -206,8 +206,8 @@ void TMainForm::FileDragDrop(ui::TComponent* sender) {
     }
   }
   if (!refused.empty())
-    ui::Application().HandleException(
-        ui::Error(L"No link was made for " + refused + L": a link of that name would be the name of a device on Windows."));
+    ui::Application().HandleException(ui::Error(L"No link was made for " + refused +
+                                                L": a link of that name would be the name of a device on Windows."));
 }
 
 void TMainForm::CreateFileDrag() {

@@ -164,10 +164,12 @@ TEST(ProgramMenu, DeviceNamedLinksLeaveTheProgramAnswering) {
   SaveScreenshot(L"program_device_links_submenu");
   PostKey(root_popup, VK_ESCAPE);
   for (HWND p : OpenPopupMenus(ui_thread)) PostKey(p, VK_ESCAPE);
-  EXPECT_TRUE(WaitFor([&] {
-    for (HWND p : OpenPopupMenus(ui_thread)) PostKey(p, VK_ESCAPE);
-    return OpenPopupMenus(ui_thread).empty();
-  }, 5000));
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        for (HWND p : OpenPopupMenus(ui_thread)) PostKey(p, VK_ESCAPE);
+        return OpenPopupMenus(ui_thread).empty();
+      },
+      5000));
 
   HWND form = app.FindWindowOfClass(L"PathwickForm");
   ASSERT_NE(form, nullptr);

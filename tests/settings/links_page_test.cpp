@@ -273,13 +273,26 @@ TEST_F(LinksPageTest, RefusedNamesLeaveTheFileAndTheCaptionAndSayWhy) {
   const struct {
     std::wstring name, message;
   } refused[] = {
-      {L"", L"A link needs a name."}, {L"..\\outside", kCharacter}, {L"a\\b", kCharacter},
-      {L"a/b", kCharacter},           {L"c:d", kCharacter},          {L"star*", kCharacter},
-      {L"what?", kCharacter},         {L"\"q\"", kCharacter},        {L"<a>", kCharacter},
-      {L"a|b", kCharacter},           {L"tab\tx", kControl},         {L"line\nx", kControl},
-      {L"dot.", kEnd},                {L"space ", kEnd},             {L"CON", device(L"CON")},
-      {L"nul", device(L"nul")},       {L"Com1", device(L"Com1")},    {L"LPT9", device(L"LPT9")},
-      {L"aux.txt", device(L"aux.txt")}, {L"PRN .x", device(L"PRN .x")},
+      {L"", L"A link needs a name."},
+      {L"..\\outside", kCharacter},
+      {L"a\\b", kCharacter},
+      {L"a/b", kCharacter},
+      {L"c:d", kCharacter},
+      {L"star*", kCharacter},
+      {L"what?", kCharacter},
+      {L"\"q\"", kCharacter},
+      {L"<a>", kCharacter},
+      {L"a|b", kCharacter},
+      {L"tab\tx", kControl},
+      {L"line\nx", kControl},
+      {L"dot.", kEnd},
+      {L"space ", kEnd},
+      {L"CON", device(L"CON")},
+      {L"nul", device(L"nul")},
+      {L"Com1", device(L"Com1")},
+      {L"LPT9", device(L"LPT9")},
+      {L"aux.txt", device(L"aux.txt")},
+      {L"PRN .x", device(L"PRN .x")},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(ui::ToUtf8(c.name));
@@ -320,7 +333,7 @@ TEST_F(LinksPageTest, ARefusedRenameLeavesTheRowOnItsOwnFile) {
   const std::string bytes_a = FileBytes(LinkPath(L"a.lnk")), bytes_b = FileBytes(LinkPath(L"b.lnk"));
   ASSERT_NE(bytes_a, bytes_b);
   PumpMessages(300);  // the links watcher's refill passes first
-  struct Hold {  // what makes the file system refuse, undone by the destructor
+  struct Hold {       // what makes the file system refuse, undone by the destructor
     std::function<void()> undo;
     ~Hold() {
       if (undo) undo();
@@ -330,7 +343,7 @@ TEST_F(LinksPageTest, ARefusedRenameLeavesTheRowOnItsOwnFile) {
     const char* what;
     std::wstring typed;
     std::function<std::function<void()>()> refuse;  // sets the refusal up, gives its undo
-    std::wstring message;  // the exact text; empty: any text naming the link
+    std::wstring message;                           // the exact text; empty: any text naming the link
   } cases[] = {
       {"a taken name", L"b", [] { return std::function<void()>(); }, L"A link named \"b\" already exists."},
       {"a taken name in another case", L"B", [] { return std::function<void()>(); },

@@ -59,11 +59,26 @@ TEST(DeviceNames, DevicesInAnyCaseWithAnyExtensionAndOnlyThem) {
     const wchar_t* path;
     bool device;
   } cases[] = {
-      {L"CON", true},           {L"con.lnk", true},         {L"Nul.txt.lnk", true},   {L"AUX", true},
-      {L"prn .lnk", true},      {L"COM1.lnk", true},        {L"com9", true},          {L"LPT1.LNK", true},
-      {L"lpt9.x", true},        {L"C:\\x\\COM3.lnk", true}, {L"x/y/nul", true},       {L"C:NUL", true},
-      {L"COM0.lnk", false},     {L"COM10.lnk", false},      {L"LPT.lnk", false},      {L"CONSOLE.lnk", false},
-      {L"xCON.lnk", false},     {L"CON\\a.lnk", false},     {L"My COM1.lnk", false},  {L"", false},
+      {L"CON", true},
+      {L"con.lnk", true},
+      {L"Nul.txt.lnk", true},
+      {L"AUX", true},
+      {L"prn .lnk", true},
+      {L"COM1.lnk", true},
+      {L"com9", true},
+      {L"LPT1.LNK", true},
+      {L"lpt9.x", true},
+      {L"C:\\x\\COM3.lnk", true},
+      {L"x/y/nul", true},
+      {L"C:NUL", true},
+      {L"COM0.lnk", false},
+      {L"COM10.lnk", false},
+      {L"LPT.lnk", false},
+      {L"CONSOLE.lnk", false},
+      {L"xCON.lnk", false},
+      {L"CON\\a.lnk", false},
+      {L"My COM1.lnk", false},
+      {L"", false},
       {L"C:\\x\\good.lnk", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsDeviceName(c.path), c.device) << ui::ToUtf8(c.path);
