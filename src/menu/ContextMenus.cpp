@@ -3,6 +3,7 @@
 #include "app/Main.h"
 #include "menu/LinksMenu.h"
 #include "menu/Procs.h"
+#include "shell/DeviceNames.h"
 #include "shell/Varkel_ShellRoutines.h"
 #include "ui/application.h"
 #include "ui/com.h"
@@ -154,6 +155,11 @@ void TMainForm::WMRButtonDown(ui::TMessage&) {
   std::wstring path = MenuItemPath(item);
   if (path.size() > 3) path.pop_back();
   if (item->Parent() == MenuItemLinks) path = GetLinksDir() + L"\\" + item->Caption() + L".lnk";
+  // The shell's commands on such a file would open the device.
+  if (path.size() > 3 && IsDeviceName(path)) {
+    ui::Application().HandleException(ui::Error(DeviceNameOpenRefusal(L"item", item->Caption())));
+    return;
+  }
 
   if (PathExists(path)) {
     SetForegroundWindow(GetDesktopWindow());

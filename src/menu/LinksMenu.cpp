@@ -11,8 +11,11 @@
 #include "app/Main.h"
 #include "menu/Options.h"
 #include "menu/Procs.h"
+#include "shell/DeviceNames.h"
 #include "shell/Varkel_MathRoutines.h"
 #include "shell/Varkel_ShellRoutines.h"
+#include "ui/application.h"
+#include "ui/errors.h"
 #include "ui/strings.h"
 
 namespace {
@@ -47,7 +50,10 @@ void ForceDirectories(const std::wstring& path) {
 
 int SmallIconIndex(const std::wstring& path) {
   SHFILEINFOW sfi{};
-  SHGetFileInfoW(path.c_str(), 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
+  // The shell reads a link for its icon, which for a device name would open
+  // the device: such a link shows the icon of its file type, from the name.
+  UINT by_type = IsDeviceName(path) ? SHGFI_USEFILEATTRIBUTES : 0;
+  SHGetFileInfoW(path.c_str(), FILE_ATTRIBUTE_NORMAL, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON | by_type);
   int index = Max(0, sfi.iIcon);
   return Min(ImageList_GetImageCount(MainForm->ImageList) - 1, index);
 }
@@ -105,5 +111,10 @@ void BuildLinksMenu() {
 }
 
 void TMainForm::MenuItemALinkClick(ui::TMenuItem* sender) {
+  if (IsDeviceName(sender->Caption())) {
+    ui::Application().HandleException(
+        ui::Error(DeviceNameOpenRefusal(L"link", sender->Caption()) + L" Rename it on the Links page."));
+    return;
+  }
   OpenPath(GetLinksDir() + L"\\" + sender->Caption() + L".lnk");
 }

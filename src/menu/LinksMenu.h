@@ -27,7 +27,9 @@ void BuildLinksMenu();
 
 // Whether a typed name may become the link file "<links folder>\<name>.lnk":
 // not empty, none of \ / : * ? " < > | nor a control character, not ending in
-// a dot or a space, and not a device name (CON, PRN, AUX, NUL, COM1-9,
-// LPT1-9, with or without an extension). So a rename stays inside the links
-// folder and never gives a name that the lists leave out.
+// a dot or a space, and not a device name (IsDeviceName). So a rename stays
+// inside the links folder and never gives a name that the lists leave out.
+// LinkNameRefusal gives the one-line reason for the user, empty when the name
+// is acceptable.
 bool IsAcceptableLinkName(const std::wstring& name);
+std::wstring LinkNameRefusal(const std::wstring& name);

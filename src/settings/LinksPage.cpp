@@ -2,10 +2,15 @@
 // view styles (speed buttons and the View submenu kept in step), opening,
 // renaming and the context menus of links.
 //
-// The page keeps no data: the links folder is the only store, and every fill
-// rebuilds the list from it. A rename is checked before it reaches the file
-// system, because the typed name becomes part of a path: a name that could
-// leave the links folder, name a device or vanish from the lists is refused.
+// The page keeps no data of its own: the links folder is the only store, and
+// every fill rebuilds the list from it. Each row keeps the name of the file it
+// was made from (its item data points into the fill's list of names), and
+// every action on a row finds the file from there, never from the caption,
+// which the user edits. A rename is checked before it reaches the file system,
+// because the typed name becomes part of a path: a name that could leave the
+// links folder, name a device or vanish from the lists is refused, and so is
+// a name already taken. The caption takes the new name only once the file
+// really has it; every refusal tells the user why.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -16,8 +21,11 @@
 #include "menu/ContextMenus.h"
 #include "menu/LinksMenu.h"
 #include "menu/Options.h"
+#include "shell/DeviceNames.h"
 #include "shell/Varkel_ShellRoutines.h"
+#include "ui/application.h"
 #include "ui/controls.h"
+#include "ui/errors.h"
 #include "ui/handles.h"
 #include "ui/listview.h"
 #include "ui/strings.h"
@@ -147,26 +155,59 @@ int LinkIconIndex(const std::wstring& link_file, const std::wstring& target) {
   return sfi.iIcon;
 }
 
+// The file names of the rows of the last fill; a row's item data is its index
+// here. There is one Links page, and a fill replaces all its rows.
+std::vector<std::wstring>& RowFiles() {
+  static std::vector<std::wstring> files;
+  return files;
+}
+
+void SetRowFile(ui::TListView* list, int row, size_t file) {
+  LVITEMW item{};
+  item.mask = LVIF_PARAM;
+  item.iItem = row;
+  item.lParam = static_cast<LPARAM>(file);
+  SendMessageW(list->Handle(), LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+}
+
+// The file name of a row ("Name.lnk"), to read or to change; null for no row.
+std::wstring* RowFileSlot(ui::TListView* list, int row) {
+  if (row < 0) return nullptr;
+  LVITEMW item{};
+  item.mask = LVIF_PARAM;
+  item.iItem = row;
+  if (!SendMessageW(list->Handle(), LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) return nullptr;
+  auto file = static_cast<size_t>(item.lParam);
+  return file < RowFiles().size() ? &RowFiles()[file] : nullptr;
+}
+
+std::wstring RowFile(ui::TListView* list, int row) {
+  const std::wstring* file = RowFileSlot(list, row);
+  return file ? *file : std::wstring();
+}
+
+void Tell(const std::wstring& message) { ui::Application().HandleException(ui::Error(message)); }
+
+bool SameNameIgnoringCase(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
 }  // namespace
 
-bool IsAcceptableLinkName(const std::wstring& name) {
-  if (name.empty()) return false;
+std::wstring LinkNameRefusal(const std::wstring& name) {
+  if (name.empty()) return L"A link needs a name.";
   for (wchar_t c : name) {
-    if (c < 32 || c == 127) return false;
-    if (std::wstring_view(L"\\/:*?\"<>|").find(c) != std::wstring_view::npos) return false;
+    if (std::wstring_view(L"\\/:*?\"<>|").find(c) != std::wstring_view::npos)
+      return L"The name contains a character that is not allowed: \\ / : * ? \" < > |";
+    if (c < 32 || c == 127) return L"The name contains a control character, which is not allowed.";
   }
-  if (name.back() == L'.' || name.back() == L' ') return false;
-  // Device names stay devices with any extension ("NUL.lnk", "con.x.lnk").
-  std::wstring stem = ui::AsciiUpper(name.substr(0, name.find(L'.')));
-  while (!stem.empty() && stem.back() == L' ') stem.pop_back();
-  static const wchar_t* const kDevices[] = {L"CON", L"PRN", L"AUX", L"NUL"};
-  for (const wchar_t* device : kDevices)
-    if (stem == device) return false;
-  if (stem.size() == 4 && (stem.starts_with(L"COM") || stem.starts_with(L"LPT")) && stem[3] >= L'1' &&
-      stem[3] <= L'9')
-    return false;
-  return true;
+  if (name.back() == L'.' || name.back() == L' ') return L"A link name cannot end with a dot or a space.";
+  if (IsDeviceName(name)) return L"\"" + name + L"\" is the name of a device on Windows and cannot name a link.";
+  return {};
 }
+
+bool IsAcceptableLinkName(const std::wstring& name) { return LinkNameRefusal(name).empty(); }
 
 void TMainForm::CreateLinksPage() {
   StaticText1 = new ui::TStaticText(
@@ -254,15 +295,17 @@ void TMainForm::FillLinksList() {
     std::stable_sort(names.begin(), names.end(),
                      [](const std::wstring& a, const std::wstring& b) { return ui::CompareTextLocale(a, b) < 0; });
     ListView->Reserve(static_cast<int>(names.size()));
+    RowFiles() = names;
     // One link object for the whole fill, one load of it per link for all five
     // values; the icon follows from them.
     TShortcutReader reader;
-    for (const std::wstring& name : names) {
-      std::wstring path = dir + L"\\" + name;
+    for (size_t i = 0; i < names.size(); ++i) {
+      std::wstring path = dir + L"\\" + names[i];
       TShortcutInfo info = reader.Read(path);
-      ListView->AddItem(RemoveFileExt(name), LinkIconIndex(path, info.Target),
-                        {info.Target, info.Arguments, info.WorkingDir, HotKeyToText(info.HotKey),
-                         ShowCmdToText(info.ShowCmd)});
+      int row = ListView->AddItem(
+          RemoveFileExt(names[i]), LinkIconIndex(path, info.Target),
+          {info.Target, info.Arguments, info.WorkingDir, HotKeyToText(info.HotKey), ShowCmdToText(info.ShowCmd)});
+      if (row >= 0) SetRowFile(ListView, row, i);
     }
   }
   // Fit again with every row present (a scroll bar narrows the last column).
@@ -272,10 +315,23 @@ void TMainForm::FillLinksList() {
 }
 
 std::wstring TMainForm::SelectedLinkPath() {
-  int index = ListView->Selected();
-  if (index < 0) return {};
-  return GetLinksDir() + L"\\" + ListView->ItemCaption(index) + L".lnk";
+  std::wstring file = RowFile(ListView, ListView->Selected());
+  if (file.empty()) return {};
+  return GetLinksDir() + L"\\" + file;
 }
+
+namespace {
+
+// The selected link's path for an action that hands the file to the shell;
+// empty (and the user told why) when there is none or its name is a device's.
+std::wstring LinkPathToOpen(TMainForm* form) {
+  std::wstring path = form->SelectedLinkPath();
+  if (path.empty() || !IsDeviceName(path)) return path;
+  Tell(DeviceNameOpenRefusal(L"link", RemoveFileExt(path)) + L" Rename the link first.");
+  return {};
+}
+
+}  // namespace
 
 void TMainForm::SetViewStyle(int style) { ListView->SetViewStyle(style); }
 
@@ -311,29 +367,58 @@ void TMainForm::ListViewChange(ui::TComponent*) { SpeedButtonProperties->SetEnab
 
 void TMainForm::ListViewDblClick(ui::TComponent*) {
   if (ListView->Selected() < 0) return;
-  OpenPath(SelectedLinkPath());
+  std::wstring path = LinkPathToOpen(this);
+  if (!path.empty()) OpenPath(path);
 }
 
 void TMainForm::SpeedButtonPropertiesClick(ui::TComponent*) {
   if (ListView->Selected() < 0) return;
-  InvokeMenuVerbOnPath(SelectedLinkPath(), L"Properties");
+  std::wstring path = LinkPathToOpen(this);
+  if (!path.empty()) InvokeMenuVerbOnPath(path, L"Properties");
 }
 
 void TMainForm::ListViewEdited(ui::TComponent*, std::wstring& text, bool& accept) {
+  // Whatever is refused, accept goes false: the caption goes back to the old
+  // name, which is still the file's.
   int index = ListView->Selected();
-  if (index < 0 || !IsAcceptableLinkName(text)) {
-    accept = false;  // the caption goes back to the old name
+  std::wstring old_file = RowFile(ListView, index);
+  if (old_file.empty()) {
+    accept = false;
     return;
   }
   if (text == ListView->ItemCaption(index)) return;  // nothing to rename
-  ShellRenameFile(SelectedLinkPath(), GetLinksDir() + L"\\" + text + L".lnk");
+  if (std::wstring refusal = LinkNameRefusal(text); !refusal.empty()) {
+    accept = false;
+    Tell(refusal);
+    return;
+  }
+  const std::wstring dir = GetLinksDir();
+  const std::wstring new_file = text + L".lnk";
+  // The shell's own answer to a taken name differs between systems (a
+  // question, an error code, nothing at all): it is never asked. A change of
+  // case only is the same file.
+  if (!SameNameIgnoringCase(new_file, old_file) &&
+      GetFileAttributesW(VerbatimPath(dir + L"\\" + new_file).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    accept = false;
+    Tell(L"A link named \"" + text + L"\" already exists.");
+    return;
+  }
+  TFileOpResult result = RenameFileChecked(dir + L"\\" + old_file, dir + L"\\" + new_file);
+  if (!result.Succeeded()) {
+    accept = false;
+    Tell(L"The link \"" + ListView->ItemCaption(index) + L"\" could not be renamed. " + FileOpFailureText(result));
+    return;
+  }
+  if (std::wstring* file = RowFileSlot(ListView, index)) *file = new_file;
 }
 
 void TMainForm::ListViewMouseUp(ui::TComponent*, TMouseButton button, TShiftState, int x, int y) {
   if (button != TMouseButton::Right) return;
   if (ListView->ItemAt(x, y) >= 0) {
     // The press on the link has just selected it.
-    if (ListView->Selected() >= 0) ShowLinkContextMenuOnPath(SelectedLinkPath());
+    if (ListView->Selected() < 0) return;
+    std::wstring path = LinkPathToOpen(this);
+    if (!path.empty()) ShowLinkContextMenuOnPath(path);
     return;
   }
   POINT pt{x, y};

@@ -4,6 +4,7 @@
 
 #include "app/Main.h"
 #include "menu/LinksMenu.h"
+#include "shell/DeviceNames.h"
 #include "shell/Varkel_ShellRoutines.h"
 #include "ui/application.h"
 #include "ui/errors.h"
@@ -180,7 +181,7 @@ std::wstring LinkFileForDroppedItem(const std::wstring& links_dir, const std::ws
 void CreateLinkForFile(const std::wstring& file_name) {
   std::wstring links_dir = GetLinksDir();
   std::wstring link = LinkFileForDroppedItem(links_dir, file_name);
-  if (link.empty()) return;
+  if (link.empty() || IsDeviceName(link)) return;
   CreateShortcut(file_name, link, RemoveFileExt(file_name));
 }
 
@@ -189,7 +190,14 @@ void TMainForm::FileDragDrop(ui::TComponent* sender) {
   if (!drag) drag = FileDrag;
   if (!drag) return;
   const std::vector<std::wstring> names = drag->NameWithPath();
+  std::wstring refused;
   for (const auto& name : names) {
+    // Its link would be named after a device: writing it would open the
+    // device instead.
+    if (IsDeviceName(RemoveFileExt(name))) {
+      refused += (refused.empty() ? L"\"" : L", \"") + name.substr(name.find_last_of(L'\\') + 1) + L"\"";
+      continue;
+    }
     // A shortcut that cannot be written is missing, silently; the other
     // items of the drop are still made.
     try {
@@ -197,6 +205,9 @@ void TMainForm::FileDragDrop(ui::TComponent* sender) {
     } catch (const std::exception&) {
     }
   }
+  if (!refused.empty())
+    ui::Application().HandleException(ui::Error(L"No link was made for " + refused +
+                                                L": a link of that name would be the name of a device on Windows."));
 }
 
 void TMainForm::CreateFileDrag() {

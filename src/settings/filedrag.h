@@ -70,8 +70,9 @@ extern TFileDrag* FileDrag;
 // Creates one shortcut to file_name in the links folder, named after the
 // item without its folder and last extension. A taken name gets a free one
 // ("Report (2)", "Report (3)", ...): an existing shortcut is never replaced.
-// A shortcut that already lies in the links folder gets no copy. Failures to
-// write are silent.
+// A shortcut that already lies in the links folder gets no copy, and an item
+// whose link would be named after a device (COM1.txt) gets none either: the
+// drop tells the user which. Failures to write are silent.
 void CreateLinkForFile(const std::wstring& file_name);
 
 // The shortcut file CreateLinkForFile would write for file_name now (empty

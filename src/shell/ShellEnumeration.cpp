@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <map>
 
+#include "shell/DeviceNames.h"
 #include "shell/ShellInternal.h"
 #include "shell/Varkel_ShellRoutines.h"
 #include "ui/strings.h"
@@ -58,6 +59,15 @@ int32_t TypeIconIndex(const std::wstring& ext) {
   return index;
 }
 
+// The icon of a file's type from its name alone (the file is not touched).
+int32_t NamedTypeIconIndex(const std::wstring& path) {
+  SHFILEINFOW info{};
+  if (!SHGetFileInfoW(path.c_str(), FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
+                      SHGFI_USEFILEATTRIBUTES | SHGFI_SYSICONINDEX))
+    return -1;
+  return info.iIcon;
+}
+
 SFGAOF AttributesOf(IShellFolder* folder, const ITEMIDLIST* child, SFGAOF mask) {
   SFGAOF attrs = mask;
   const ITEMIDLIST* children[1] = {child};
@@ -89,6 +99,11 @@ void Complete(IShellFolder* folder, const ITEMIDLIST* folder_list, TShellSpaceOb
     int32_t index = -1;
     bool ordinary_file = type_icons && object.IsFileSystem && !object.IsFolder && !object.ShellFolder;
     if (ordinary_file) index = TypeIconIndex(ExtensionOf(object.ParsingName));
+    // The shell opens a link (and some other types) for its icon, and a file
+    // named like a device would be opened as the device: the thread would
+    // wait on a serial port for good. Such a file shows its type's icon.
+    if (index < 0 && object.IsFileSystem && !object.IsFolder && IsDeviceName(object.ParsingName))
+      index = NamedTypeIconIndex(object.ParsingName);
     if (index < 0) index = GetSysIconIndex(object.ItemIdList.get());
     object.IconIndex = index;
     object.OpenIconIndex = object.ShellFolder ? GetSysOpenIconIndex(object.ItemIdList.get()) : index;

@@ -9,6 +9,9 @@
 
 #include <shellapi.h>
 
+#include "shell/DeviceNames.h"
+#include "ui/application.h"
+#include "ui/errors.h"
 #include "ui/handles.h"
 #include "ui/strings.h"
 
@@ -19,6 +22,7 @@ constexpr int kTextSize = MAX_PATH;
 // A shell link object loaded from link_file, or null when there is no link
 // object or the file cannot be loaded as a shortcut.
 ui::ComPtr<IShellLinkW> LoadLink(const std::wstring& link_file) {
+  if (IsDeviceName(link_file)) return {};
   ui::ComPtr<IShellLinkW> link;
   if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
                               IID_PPV_ARGS(link.GetAddressOf()))))
@@ -119,6 +123,7 @@ TShortcutReader::TShortcutReader() = default;
 TShortcutReader::~TShortcutReader() = default;  // the object goes before COM (members in reverse)
 
 TShortcutInfo TShortcutReader::Read(const std::wstring& link_file) {
+  if (IsDeviceName(link_file)) return {};  // opening it would open the device
   if (!link_) {
     if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(link_.GetAddressOf()))) ||
         FAILED(link_.As(&file_))) {
@@ -135,6 +140,49 @@ TShortcutInfo TShortcutReader::Read(const std::wstring& link_file) {
     return {};
   }
   return ReadInfo(link_.Get());
+}
+
+TFileOpResult RenameFileChecked(const std::wstring& old_path, const std::wstring& new_path) {
+  TFileOpResult result;
+  auto move = [&result](const std::wstring& from, const std::wstring& to) {
+    if (MoveFileExW(VerbatimPath(from).c_str(), VerbatimPath(to).c_str(), 0)) return true;
+    result.Code = static_cast<int>(GetLastError());
+    return false;
+  };
+  // Wine's shell refuses a change of case only as a taken name, and Wine's
+  // file system takes it for a move onto itself: through a passing name it
+  // works everywhere.
+  bool case_only = CompareStringOrdinal(old_path.c_str(), static_cast<int>(old_path.size()), new_path.c_str(),
+                                        static_cast<int>(new_path.size()), TRUE) == CSTR_EQUAL;
+  if (case_only) {
+    const std::wstring passing = old_path + L".~rename";
+    if (!move(old_path, passing)) return result;
+    if (!move(passing, new_path)) MoveFileExW(VerbatimPath(passing).c_str(), VerbatimPath(old_path).c_str(), 0);
+    return result;
+  }
+  // The shell would open "COM1.lnk" to look at it; the verbatim forms name
+  // the directory entry itself.
+  if (IsDeviceName(old_path)) {
+    move(old_path, new_path);
+    return result;
+  }
+  // Each string gets a second terminator behind its own (c_str adds one more).
+  std::wstring from = old_path + L'\0';
+  std::wstring to = new_path + L'\0';
+  SHFILEOPSTRUCTW op{};
+  op.hwnd = ui::Application().Handle();
+  op.wFunc = FO_RENAME;
+  op.pFrom = from.c_str();
+  op.pTo = to.c_str();
+  op.fFlags = FOF_NOCONFIRMATION | FOF_ALLOWUNDO | FOF_NOERRORUI | FOF_SILENT;
+  result.Code = SHFileOperationW(&op);
+  result.Aborted = op.fAnyOperationsAborted != FALSE;
+  return result;
+}
+
+std::wstring FileOpFailureText(const TFileOpResult& result) {
+  if (result.Code == 0 && result.Aborted) return L"The rename was cancelled.";
+  return ui::SysErrorMessage(static_cast<DWORD>(result.Code)) + L".";
 }
 
 std::wstring HotKeyToText(WORD hot_key) {

@@ -116,6 +116,25 @@ void OpenPath(const std::wstring& path);
 void InvokeMenuVerbOnPath(const std::wstring& path, const std::wstring& verb);
 void ShellRenameFile(const std::wstring& old_path, const std::wstring& new_path);
 
+// What one SHFileOperationW gave: its return value (0 when every part worked)
+// and its fAnyOperationsAborted (the user cancelled, or the shell stopped).
+struct TFileOpResult {
+  int Code = 0;
+  bool Aborted = false;
+  bool Succeeded() const { return Code == 0 && !Aborted; }
+};
+// Renames old_path to new_path (full paths in one folder) with the shell, undo
+// kept, asking nothing and showing no error box of its own: the caller tells
+// the user what the result means. A file whose name is a device name, and a
+// change of case only (in two steps, through a passing name), are moved by
+// the file system instead (MoveFileExW on the verbatim path forms, which
+// reach the file where the plain path would open the device; Code is then
+// its last error).
+TFileOpResult RenameFileChecked(const std::wstring& old_path, const std::wstring& new_path);
+// The text the user reads for a failed rename: the system's message for the
+// code when it has one, else the code itself; "cancelled" for an abort.
+std::wstring FileOpFailureText(const TFileOpResult& result);
+
 // Runs command identifier id (1-based) of a context menu as the shell would;
 // an error raised inside becomes "The system menu for this file could not be
 // created.".
@@ -135,6 +154,9 @@ HWND ShellOwnerWindow();
 void SetShellOwnerWindow(HWND hwnd);
 
 // ---- shortcut files ---------------------------------------------------------
+//
+// A link file whose name is a device name (shell/DeviceNames.h) is never
+// loaded: the readers give empty values for it, as for any unreadable link.
 
 void CreateShortcut(const std::wstring& target, const std::wstring& link_file, const std::wstring& description);
 std::wstring GetShortcutTarget(const std::wstring& link_file);

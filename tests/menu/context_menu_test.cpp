@@ -351,6 +351,25 @@ TEST_F(TrayRightClickTest, OnALinkOfTheLinksSubmenuShowsTheLinkMenu) {
   EXPECT_TRUE(seen.tray_open_after);
 }
 
+// The shell's commands on a link named like a device would open the device:
+// the right-click says why no menu comes, and the tray menu stays.
+TEST_F(TrayRightClickTest, OnADeviceNamedLinkSaysWhyAndShowsNoMenu) {
+  ASSERT_TRUE(WriteLink(LinkPath(L"Good.lnk"), {fixture_.MakeFile(L"notes.txt")}));
+  ASSERT_TRUE(CopyUnderDeviceName(LinkPath(L"Good.lnk"), LinkPath(L"COM1.lnk")));
+  DeleteFileW(LinkPath(L"Good.lnk").c_str());
+  BuildLinksMenu();
+  ASSERT_EQ(Form()->MenuItemLinks->Count(), 1);
+  ui::TMenuItem* link = Form()->MenuItemLinks->Item(0);
+  ui::TMenuItem* highlighted = nullptr;
+  Seen seen = RightClickInTrayMenu([&] { highlighted = SelectedMenuItem; }, {VK_UP, VK_UP, VK_UP, VK_RIGHT});
+  EXPECT_EQ(highlighted, link);
+  EXPECT_EQ(seen.popups_during, 2u) << "the tray menu and its Links submenu only";
+  EXPECT_TRUE(seen.tray_open_after);
+  EXPECT_EQ(errors_.Messages(),
+            std::vector<std::wstring>{
+                L"The item \"COM1\" cannot be opened: its file name is the name of a device on Windows."});
+}
+
 TEST_F(TrayRightClickTest, OnTheFixedItemsAndTheRootNothingHappens) {
   for (ui::TMenuItem* item : {Form()->MenuItemLinks, Form()->MenuItemSettings, Form()->MenuItemExit,
                               Form()->M->Items()}) {

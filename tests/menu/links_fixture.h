@@ -15,6 +15,7 @@
 #include "app/Main.h"
 #include "menu/LinksMenu.h"
 #include "menu/Options.h"
+#include "shell/DeviceNames.h"
 #include "shell/Varkel_ShellRoutines.h"
 #include "support/helpers.h"
 #include "ui/application.h"
@@ -53,6 +54,24 @@ inline bool WriteLink(const std::wstring& file, const LinkFields& fields) {
 }
 
 inline std::wstring LinkPath(const std::wstring& file_name) { return GetLinksDir() + L"\\" + file_name; }
+
+// A copy of a link under a device's name ("COM1.lnk"): only the verbatim
+// path form makes such a file; the plain one would open the device.
+inline bool CopyUnderDeviceName(const std::wstring& link, const std::wstring& device_file) {
+  return CopyFileW(link.c_str(), VerbatimPath(device_file).c_str(), FALSE) != FALSE;
+}
+
+// The bytes of a file, also of one named like a device; empty when unreadable.
+inline std::string FileBytes(const std::wstring& path) {
+  HANDLE h = CreateFileW(VerbatimPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  std::string bytes(GetFileSize(h, nullptr), '\0');
+  DWORD got = 0;
+  ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+  CloseHandle(h);
+  bytes.resize(got);
+  return bytes;
+}
 
 inline bool FileExists(const std::wstring& path) {
   DWORD a = GetFileAttributesW(path.c_str());

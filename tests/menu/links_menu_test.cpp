@@ -158,3 +158,27 @@ TEST_F(LinksMenuTest, RebuildWhileTheTrayMenuIsOpenWaitsUntilItCloses) {
 }
 
 }  // namespace
+
+// Links named like devices sit beside a good one: the rebuild answers at
+// once and lists them all with icons of their type; a click on one says why
+// it is not opened instead of opening the device.
+TEST_F(LinksMenuTest, DeviceNamedLinksAreListedAndNeverOpened) {
+  ASSERT_TRUE(WriteLink(LinkPath(L"Good.lnk"), {fixture_.MakeFile(L"t.txt")}));
+  for (const wchar_t* name : {L"COM1.lnk", L"lpt9.LNK", L"con.lnk", L"nul.lnk"})
+    ASSERT_TRUE(CopyUnderDeviceName(LinkPath(L"Good.lnk"), LinkPath(name))) << ui::ToUtf8(name);
+  Options.ShowIcons = true;
+  DWORD start = GetTickCount();
+  BuildLinksMenu();
+  EXPECT_LT(GetTickCount() - start, 3000u);
+  EXPECT_EQ(LinkCaptions(Form()), (std::vector<std::wstring>{L"COM1", L"con", L"Good", L"lpt9", L"nul"}));
+  int images = ImageList_GetImageCount(Form()->ImageList);
+  for (int i = 0; i < Form()->MenuItemLinks->Count(); ++i) {
+    EXPECT_GE(Form()->MenuItemLinks->Item(i)->Tag, 0);
+    EXPECT_LT(Form()->MenuItemLinks->Item(i)->Tag, images);
+  }
+  Form()->MenuItemLinks->Item(0)->Click();
+  PumpMessages(200);
+  EXPECT_EQ(errors_.Messages(),
+            std::vector<std::wstring>{L"The link \"COM1\" cannot be opened: its file name is the name of a device on "
+                                      L"Windows. Rename it on the Links page."});
+}

@@ -5,6 +5,7 @@
 // Wine, so what is seen is the popup windows and the screenshots.
 #include <windows.h>
 #include <shlobj.h>
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include "support/helpers.h"
@@ -77,6 +78,107 @@ TEST(ProgramMenu, TrayMenuOpensAFixtureFolderAndChoosesAFile) {
   PostKey(sub_popup, VK_RETURN);
   EXPECT_TRUE(WaitFor([&] { return OpenPopupMenus(ui_thread).empty(); }, 5000)) << "choosing a file closes the menu";
   PumpMessages(800);
+  EXPECT_FALSE(HasDialog(app)) << "no error box";
+  EXPECT_TRUE(app.Running());
+}
+
+namespace {
+
+bool WriteLinkFile(const std::wstring& file, const std::wstring& target) {
+  IShellLinkW* link = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                              reinterpret_cast<void**>(&link))))
+    return false;
+  link->SetPath(target.c_str());
+  IPersistFile* persist = nullptr;
+  bool saved = SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist))) &&
+               SUCCEEDED(persist->Save(file.c_str(), TRUE));
+  if (persist) persist->Release();
+  link->Release();
+  return saved;
+}
+
+// Copies of a good link under device names: only the verbatim path form
+// makes such a file.
+bool PlantDeviceLinks(const std::wstring& dir, const std::wstring& good) {
+  for (const wchar_t* name : {L"COM1.lnk", L"lpt9.LNK", L"con.lnk", L"nul.lnk"})
+    if (!CopyFileW(good.c_str(), (L"\\\\?\\" + dir + L"\\" + name).c_str(), FALSE)) return false;
+  return true;
+}
+
+BOOL CALLBACK FindListViewChild(HWND hwnd, LPARAM lp) {
+  if (ClassName(hwnd) == L"SysListView32") {
+    *reinterpret_cast<HWND*>(lp) = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+// Links and desktop items named like devices, present when the program
+// starts: it answers at once (before, its start-up opened the serial port
+// COM1 and waited for good), the tray menu opens, a folder holding such
+// links opens as a submenu, and the Links page lists every link.
+TEST(ProgramMenu, DeviceNamedLinksLeaveTheProgramAnswering) {
+  std::wstring exe = PathwickExe();
+  std::wstring links = exe.substr(0, exe.find_last_of(L'\\')) + L"\\Links";
+  CreateDirectoryW(links.c_str(), nullptr);
+  EmptyFolder(links);
+  std::wstring fixture = DesktopDir() + L"\\zz pw device fixture";
+  ASSERT_TRUE(CreateDirectoryW(fixture.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  struct Cleanup {
+    std::wstring folder, links;
+    ~Cleanup() {
+      RemoveTree(folder);
+      EmptyFolder(links);
+    }
+  } cleanup{fixture, links};
+  std::wstring target = fixture + L"\\notes.txt";
+  HANDLE h = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+  ASSERT_TRUE(WriteLinkFile(links + L"\\Good.lnk", target));
+  ASSERT_TRUE(WriteLinkFile(fixture + L"\\Good.lnk", target));
+  ASSERT_TRUE(PlantDeviceLinks(links, links + L"\\Good.lnk"));
+  ASSERT_TRUE(PlantDeviceLinks(fixture, fixture + L"\\Good.lnk"));
+
+  ChildProcess app(PathwickExe());
+  HWND tray_window = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (tray_window = app.FindWindowOfClass(L"PathwickTrayIcon")) != nullptr; }, 10000));
+  PumpMessages(300);
+  DWORD ui_thread = GetWindowThreadProcessId(tray_window, nullptr);
+  DWORD_PTR answer = 0;
+  ASSERT_TRUE(SendMessageTimeoutW(tray_window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer))
+      << "the user-interface thread answers";
+
+  SetCursorPos(60, 60);
+  PostMessageW(tray_window, WM_USER + 1, 0, WM_LBUTTONUP);
+  ASSERT_TRUE(WaitFor([&] { return OpenPopupMenus(ui_thread).size() == 1; }, 5000)) << "the tray menu pops up";
+  HWND root_popup = OpenPopupMenus(ui_thread).front();
+  PumpMessages(300);
+  PostKey(root_popup, VK_DOWN);   // the fixture folder, at the top
+  PostKey(root_popup, VK_RIGHT);  // opens it: filled now, with icons
+  EXPECT_TRUE(WaitFor([&] { return OpenPopupMenus(ui_thread).size() == 2; }, 5000)) << "the folder's submenu opens";
+  PumpMessages(300);
+  SaveScreenshot(L"program_device_links_submenu");
+  PostKey(root_popup, VK_ESCAPE);
+  for (HWND p : OpenPopupMenus(ui_thread)) PostKey(p, VK_ESCAPE);
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        for (HWND p : OpenPopupMenus(ui_thread)) PostKey(p, VK_ESCAPE);
+        return OpenPopupMenus(ui_thread).empty();
+      },
+      5000));
+
+  HWND form = app.FindWindowOfClass(L"PathwickForm");
+  ASSERT_NE(form, nullptr);
+  HWND list = nullptr;
+  EnumChildWindows(form, FindListViewChild, reinterpret_cast<LPARAM>(&list));
+  ASSERT_NE(list, nullptr);
+  DWORD_PTR count = 0;
+  ASSERT_TRUE(SendMessageTimeoutW(list, LVM_GETITEMCOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &count));
+  EXPECT_EQ(count, 5u) << "the good link and the four device-named ones";
   EXPECT_FALSE(HasDialog(app)) << "no error box";
   EXPECT_TRUE(app.Running());
 }

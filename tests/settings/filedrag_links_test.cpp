@@ -5,6 +5,7 @@
 #include "settings/filedrag.h"
 #include "settings/filedrag_support.h"
 #include "settings/watcher_fixture.h"
+#include "shell/DeviceNames.h"
 #include "shell/Varkel_ShellRoutines.h"
 
 using namespace testsupport;
@@ -118,4 +119,19 @@ TEST_F(WatcherFormTest, DestroyingTheFormLeavesNoDropTargetBehind) {
   form_.reset();  // list view, its window and the drop target go together
   EXPECT_EQ(FileDrag, nullptr);
   ui::Application().SetMainForm(nullptr);
+}
+
+// A dropped item whose link would carry a device's name gets none (writing
+// "COM1.lnk" would open the serial port); the drop says so, and the other
+// items of the drop get theirs.
+TEST_F(WatcherFormTest, DroppedItemsNamedLikeDevicesGetNoLinkAndTheDropSaysWhy) {
+  std::wstring plain = fixture_.MakeFile(L"Docs\\Plain.txt", "p");
+  std::wstring serial = fixture_ / L"Docs\\COM1.txt";
+  std::wstring printer = fixture_ / L"Docs\\lpt2.log.txt";
+  DropFiles(form_->ListView->Handle(), {serial, plain, printer});
+  EXPECT_EQ(FolderLinks(links_), V({L"Plain"}));
+  EXPECT_EQ(errors_.Messages(),
+            V({L"No link was made for \"COM1.txt\", \"lpt2.log.txt\": a link of that name would be the name of a "
+               L"device on Windows."}));
+  EXPECT_EQ(GetFileAttributesW(VerbatimPath(links_ + L"\\COM1.lnk").c_str()), INVALID_FILE_ATTRIBUTES);
 }

@@ -5,8 +5,12 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "menu/ContextMenus.h"
 #include "menu/links_fixture.h"
+#include "settings/watcher_fixture.h"
 #include "ui/controls.h"
 #include "ui/listview.h"
 
@@ -253,30 +257,204 @@ TEST_F(LinksPageTest, RenameToEditorKeepsTheTarget) {
 }
 
 // A typed name becomes part of a path: names that could leave the links
-// folder, name a device, or give a file the lists leave out are refused,
-// and the caption goes back to the old name.
-TEST_F(LinksPageTest, RefusedNamesLeaveTheFileAndTheCaption) {
+// folder, name a device, or give a file the lists leave out are refused, the
+// caption goes back to the old name, and the user is told why.
+TEST_F(LinksPageTest, RefusedNamesLeaveTheFileAndTheCaptionAndSayWhy) {
   std::wstring target = fixture_.MakeFile(L"target.txt");
   ASSERT_TRUE(WriteLink(LinkPath(L"Keep.lnk"), {target}));
+  const std::string original = FileBytes(LinkPath(L"Keep.lnk"));
   Form()->FillLinksList();
-  const std::wstring refused[] = {L"",       L"..\\outside", L"a\\b",  L"a/b",   L"c:d",    L"star*",
-                                  L"what?",  L"\"q\"",       L"<a>",   L"a|b",   L"tab\tx", L"line\nx",
-                                  L"dot.",   L"space ",      L"CON",   L"nul",   L"Com1",   L"LPT9",
-                                  L"aux.txt", L"PRN "};
-  for (const std::wstring& name : refused) {
-    EXPECT_FALSE(IsAcceptableLinkName(name)) << ui::ToUtf8(name);
-    EditCaption(0, name);
-    EXPECT_EQ(List()->ItemCaption(0), L"Keep") << ui::ToUtf8(name);
-    EXPECT_TRUE(FileExists(LinkPath(L"Keep.lnk"))) << ui::ToUtf8(name);
+  const std::wstring kCharacter = L"The name contains a character that is not allowed: \\ / : * ? \" < > |";
+  const std::wstring kControl = L"The name contains a control character, which is not allowed.";
+  const std::wstring kEnd = L"A link name cannot end with a dot or a space.";
+  auto device = [](const std::wstring& n) {
+    return L"\"" + n + L"\" is the name of a device on Windows and cannot name a link.";
+  };
+  const struct {
+    std::wstring name, message;
+  } refused[] = {
+      {L"", L"A link needs a name."},
+      {L"..\\outside", kCharacter},
+      {L"a\\b", kCharacter},
+      {L"a/b", kCharacter},
+      {L"c:d", kCharacter},
+      {L"star*", kCharacter},
+      {L"what?", kCharacter},
+      {L"\"q\"", kCharacter},
+      {L"<a>", kCharacter},
+      {L"a|b", kCharacter},
+      {L"tab\tx", kControl},
+      {L"line\nx", kControl},
+      {L"dot.", kEnd},
+      {L"space ", kEnd},
+      {L"CON", device(L"CON")},
+      {L"nul", device(L"nul")},
+      {L"Com1", device(L"Com1")},
+      {L"LPT9", device(L"LPT9")},
+      {L"aux.txt", device(L"aux.txt")},
+      {L"PRN .x", device(L"PRN .x")},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(ui::ToUtf8(c.name));
+    EXPECT_FALSE(IsAcceptableLinkName(c.name));
+    size_t before = errors_.Messages().size();
+    EditCaption(0, c.name);
+    EXPECT_EQ(List()->ItemCaption(0), L"Keep");
+    EXPECT_EQ(FileBytes(LinkPath(L"Keep.lnk")), original);
+    // Wine's list view reports an emptied caption as a cancelled edit: the
+    // page never hears of it there, and the caption stays all the same.
+    if (c.name.empty() && errors_.Messages().size() == before) continue;
+    ASSERT_EQ(errors_.Messages().size(), before + 1) << "one message per refusal";
+    EXPECT_EQ(errors_.Messages().back(), c.message);
   }
   EXPECT_FALSE(FileExists(GetLinksDir() + L"\\..\\outside.lnk"));
   EXPECT_FALSE(FileExists(LinkPath(L".lnk")));
+  EXPECT_EQ(watchtest::FolderLinks(GetLinksDir()), std::vector<std::wstring>{L"Keep"});
   for (const wchar_t* fine : {L"Editor", L"My link v2.0", L"COM10", L"CONSOLE", L"Ærø", L"a.b"})
     EXPECT_TRUE(IsAcceptableLinkName(fine)) << ui::ToUtf8(fine);
-  // The same name again renames nothing and asks nothing.
+  // The same name again renames nothing and asks nothing; a good name after
+  // the refusals renames the row's own file.
+  size_t before = errors_.Messages().size();
   EditCaption(0, L"Keep");
-  EXPECT_TRUE(FileExists(LinkPath(L"Keep.lnk")));
-  EXPECT_TRUE(errors_.Messages().empty());
+  EditCaption(0, L"Kept");
+  EXPECT_EQ(errors_.Messages().size(), before);
+  EXPECT_EQ(List()->ItemCaption(0), L"Kept");
+  EXPECT_EQ(FileBytes(LinkPath(L"Kept.lnk")), original);
+  EXPECT_FALSE(FileExists(LinkPath(L"Keep.lnk")));
+}
+
+// A rename the file system refuses leaves the caption, says why, and the
+// row goes on standing for its own file: the next rename of it renames that
+// file, not the one whose name was typed.
+TEST_F(LinksPageTest, ARefusedRenameLeavesTheRowOnItsOwnFile) {
+  std::wstring target_a = fixture_.MakeFile(L"a.txt"), target_b = fixture_.MakeFile(L"b.txt");
+  ASSERT_TRUE(WriteLink(LinkPath(L"a.lnk"), {target_a}));
+  ASSERT_TRUE(WriteLink(LinkPath(L"b.lnk"), {target_b, L"-b"}));
+  const std::string bytes_a = FileBytes(LinkPath(L"a.lnk")), bytes_b = FileBytes(LinkPath(L"b.lnk"));
+  ASSERT_NE(bytes_a, bytes_b);
+  PumpMessages(300);  // the links watcher's refill passes first
+  struct Hold {       // what makes the file system refuse, undone by the destructor
+    std::function<void()> undo;
+    ~Hold() {
+      if (undo) undo();
+    }
+  };
+  const struct {
+    const char* what;
+    std::wstring typed;
+    std::function<std::function<void()>()> refuse;  // sets the refusal up, gives its undo
+    std::wstring message;                           // the exact text; empty: any text naming the link
+  } cases[] = {
+      {"a taken name", L"b", [] { return std::function<void()>(); }, L"A link named \"b\" already exists."},
+      {"a taken name in another case", L"B", [] { return std::function<void()>(); },
+       L"A link named \"B\" already exists."},
+      {"the file held open without sharing", L"held",
+       [] {
+         HANDLE h = CreateFileW(LinkPath(L"a.lnk").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+         return std::function<void()>([h] { CloseHandle(h); });
+       },
+       L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Form()->FillLinksList();
+    ASSERT_EQ(Captions(), (std::vector<std::wstring>{L"a", L"b"}));
+    size_t before = errors_.Messages().size();
+    {
+      Hold hold{c.refuse()};
+      EditCaption(Row(L"a"), c.typed);
+    }
+    EXPECT_EQ(Captions(), (std::vector<std::wstring>{L"a", L"b"})) << "the caption reverts";
+    ASSERT_EQ(errors_.Messages().size(), before + 1);
+    if (!c.message.empty())
+      EXPECT_EQ(errors_.Messages().back(), c.message);
+    else
+      EXPECT_EQ(errors_.Messages().back().rfind(L"The link \"a\" could not be renamed. ", 0), 0u)
+          << ui::ToUtf8(errors_.Messages().back());
+    EXPECT_EQ(FileBytes(LinkPath(L"a.lnk")), bytes_a);
+    EXPECT_EQ(FileBytes(LinkPath(L"b.lnk")), bytes_b);
+  }
+  // The row "a" still acts on a.lnk: its next rename moves a.lnk.
+  EditCaption(Row(L"a"), L"zz");
+  std::vector<std::wstring> shown = Captions();
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, (std::vector<std::wstring>{L"b", L"zz"})) << "as renamed, or as the watcher's refill sorts it";
+  EXPECT_EQ(FileBytes(LinkPath(L"zz.lnk")), bytes_a);
+  EXPECT_EQ(FileBytes(LinkPath(L"b.lnk")), bytes_b);
+  EXPECT_FALSE(FileExists(LinkPath(L"a.lnk")));
+  EXPECT_EQ(errors_.Messages().size(), 3u);
+  // The actions of the page (Properties, double click, context menu) take
+  // the file from the row, whatever its caption shows.
+  PumpMessages(300);
+  Form()->FillLinksList();
+  List()->Select(Row(L"zz"));
+  List()->SetItemCaption(Row(L"zz"), L"b");
+  EXPECT_EQ(Form()->SelectedLinkPath(), LinkPath(L"zz.lnk"));
+  // A change of case only is a rename of the same file.
+  Form()->FillLinksList();
+  EditCaption(Row(L"zz"), L"ZZ");
+  EXPECT_EQ(errors_.Messages().size(), 3u) << ui::ToUtf8(errors_.Messages().back());
+  EXPECT_EQ(watchtest::FolderLinks(GetLinksDir()), (std::vector<std::wstring>{L"b", L"ZZ"}));
+  EXPECT_EQ(FileBytes(LinkPath(L"ZZ.lnk")), bytes_a);
+}
+
+// What a read-only links folder does to a rename depends on the system:
+// Windows keeps renames in a read-only folder possible, and Wine run by
+// root does too. Either way the row follows the file exactly.
+TEST_F(LinksPageTest, ARenameInAReadOnlyFolderShowsWhatTheFileSystemDid) {
+  std::wstring target = fixture_.MakeFile(L"a.txt");
+  ASSERT_TRUE(WriteLink(LinkPath(L"a.lnk"), {target}));
+  const std::string bytes = FileBytes(LinkPath(L"a.lnk"));
+  PumpMessages(300);
+  Form()->FillLinksList();
+  const std::wstring dir = GetLinksDir();
+  DWORD attributes = GetFileAttributesW(dir.c_str());
+  ASSERT_TRUE(SetFileAttributesW(dir.c_str(), attributes | FILE_ATTRIBUTE_READONLY));
+  EditCaption(0, L"renamed");
+  SetFileAttributesW(dir.c_str(), attributes);
+  bool renamed = FileExists(LinkPath(L"renamed.lnk"));
+  RecordProperty("renamed_in_read_only_folder", renamed ? "yes" : "no");
+  EXPECT_EQ(List()->ItemCaption(0), renamed ? L"renamed" : L"a");
+  EXPECT_EQ(FileBytes(LinkPath(renamed ? L"renamed.lnk" : L"a.lnk")), bytes);
+  EXPECT_EQ(errors_.Messages().size(), renamed ? 0u : 1u);
+  EXPECT_EQ(watchtest::FolderLinks(dir), std::vector<std::wstring>{renamed ? L"renamed" : L"a"});
+}
+
+// Links named like devices sit beside the good one: the fill answers at
+// once, lists them all (the device ones with empty values), refuses to hand
+// them to the shell with a message, and renames them to a usable name.
+TEST_F(LinksPageTest, DeviceNamedLinksAreListedEmptyAndNeverOpened) {
+  std::wstring target = fixture_.MakeFile(L"target.txt");
+  ASSERT_TRUE(WriteLink(LinkPath(L"Good.lnk"), {target, L"-g"}));
+  const std::string bytes = FileBytes(LinkPath(L"Good.lnk"));
+  const std::wstring devices[] = {L"COM1.lnk", L"lpt9.LNK", L"con.lnk", L"nul.lnk", L"Aux.txt.lnk"};
+  for (const auto& d : devices) ASSERT_TRUE(CopyUnderDeviceName(LinkPath(L"Good.lnk"), LinkPath(d))) << ui::ToUtf8(d);
+  PumpMessages(300);
+  DWORD start = GetTickCount();
+  Form()->FillLinksList();
+  EXPECT_LT(GetTickCount() - start, 3000u);
+  EXPECT_EQ(Captions(), (std::vector<std::wstring>{L"Aux.txt", L"COM1", L"con", L"Good", L"lpt9", L"nul"}));
+  for (int row = 0; row < List()->Count(); ++row) {
+    SCOPED_TRACE(ui::ToUtf8(List()->ItemCaption(row)));
+    bool good = List()->ItemCaption(row) == L"Good";
+    EXPECT_EQ(List()->SubItem(row, 0), good ? target : L"");
+    EXPECT_EQ(List()->SubItem(row, 1), good ? L"-g" : L"");
+  }
+  // Open, Properties and the context menu would hand the file to the shell.
+  List()->Select(Row(L"COM1"));
+  Form()->ListViewDblClick(List());
+  Form()->SpeedButtonPropertiesClick(Form()->SpeedButtonProperties);
+  Form()->ListViewMouseUp(List(), TMouseButton::Right, 0, List()->ItemRect(Row(L"COM1")).left + 3,
+                          List()->ItemRect(Row(L"COM1")).top + 3);
+  const std::wstring refusal =
+      L"The link \"COM1\" cannot be opened: its file name is the name of a device on Windows. Rename the link first.";
+  EXPECT_EQ(errors_.Messages(), (std::vector<std::wstring>(3, refusal)));
+  // Renaming it to a usable name moves the file itself.
+  EditCaption(Row(L"COM1"), L"Serial");
+  EXPECT_EQ(errors_.Messages().size(), 3u);
+  EXPECT_EQ(FileBytes(LinkPath(L"Serial.lnk")), bytes);
+  EXPECT_EQ(GetShortcutArguments(LinkPath(L"Serial.lnk")), L"-g");
+  EXPECT_EQ(GetFileAttributesW(VerbatimPath(LinkPath(L"COM1.lnk")).c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 class LinksPageMenusTest : public LinksPageTest {

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "shell/DeviceNames.h"
 #include "ui/application.h"
 
 namespace testsupport {
@@ -90,6 +91,9 @@ void EmptyFolder(const std::wstring& path) {
       std::wstring name = fd.cFileName;
       if (name == L"." || name == L"..") continue;
       std::wstring full = path + L"\\" + name;
+      // A file named like a device ("COM1.lnk") is reached only in the
+      // verbatim form; the plain path would open the device.
+      if (IsDeviceName(name) && full.size() > 2 && full[1] == L':') full = L"\\\\?\\" + full;
       SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
       if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         RemoveTree(full);
