@@ -82,19 +82,8 @@ class TrayChild {
   HANDLE Process() const { return pi_.hProcess; }
 
   std::vector<HWND> TopLevelWindows() const {
-    struct Search {
-      DWORD pid;
-      std::vector<HWND> found;
-    } search{pi_.dwProcessId, {}};
-    EnumWindows(
-        [](HWND hwnd, LPARAM lp) -> BOOL {
-          auto* s = reinterpret_cast<Search*>(lp);
-          DWORD pid = 0;
-          GetWindowThreadProcessId(hwnd, &pid);
-          if (pid == s->pid) s->found.push_back(hwnd);
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    Search search{pi_.dwProcessId, {}};
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
   }
 
@@ -164,6 +153,18 @@ class TrayChild {
   }
 
  private:
+  struct Search {
+    DWORD pid;
+    std::vector<HWND> found;
+  };
+  static BOOL CALLBACK CollectWindow(HWND hwnd, LPARAM lp) {
+    auto* s = reinterpret_cast<Search*>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid == s->pid) s->found.push_back(hwnd);
+    return TRUE;
+  }
+
   PROCESS_INFORMATION pi_{};
   double started_ = 0;
 };
