@@ -140,6 +140,7 @@ int wmain() {
   std::printf("bench linksfill.1000 %.1f ms\n", fill);
   std::printf("bench linkloads.1000 %.1f ms\n", loads);
   std::printf("ratio linksfill.1000 %.2f\n", loads > 0 ? fill / loads : 0.0);
+  std::printf("ratio linksfill.reader %.2f\n", reader_reads > 0 ? fill / reader_reads : 0.0);
 
   EmptyFolder(dir);
   EmptyFolder(targets);
