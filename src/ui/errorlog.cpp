@@ -39,13 +39,12 @@ bool FolderLooksWritable(const std::wstring& folder) {
 
 bool WriteAll(HANDLE file, const std::string& bytes) {
   DWORD written = 0;
-  return WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-         written == bytes.size();
+  return WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
 }
 
 UniqueFile OpenRegularFile(const std::wstring& path, DWORD access, DWORD disposition) {
-  UniqueFile file(CreateFileW(path.c_str(), access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                              nullptr));
+  UniqueFile file(
+      CreateFileW(path.c_str(), access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file && GetFileType(file.get()) != FILE_TYPE_DISK) file.reset();
   return file;
 }
