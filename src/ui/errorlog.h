@@ -32,7 +32,8 @@ class TErrorLog {
 
   // Where the log is (or will be, once an error comes): the place lines went
   // to, else the first place that holds a log already, else the first whose
-  // folder looks writable, else the last place. Empty without places.
+  // folder looks writable (and whose name no folder takes), else the last
+  // place. Empty without places.
   std::wstring Path() const;
   const std::vector<std::wstring>& Places() const { return places_; }
 
