@@ -9,11 +9,41 @@
 #include "settings/FileChange.h"
 #include "shell/Varkel_ShellRoutines.h"
 #include "ui/application.h"
+#include "ui/com.h"
 #include "ui/controls.h"
+#include "ui/errorlog.h"
 #include "ui/errors.h"
 #include "ui/screen.h"
 
 TMainForm* MainForm = nullptr;
+
+ui::TErrorLog& ProgramErrorLog() {
+  static ui::TErrorLog log;
+  return log;
+}
+
+void SetUpErrorLog() {
+  std::vector<std::wstring> places;
+  std::wstring exe(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
+    if (n == 0) {
+      exe.clear();
+      break;
+    }
+    if (n < exe.size()) {
+      exe.resize(n);
+      break;
+    }
+    exe.resize(exe.size() * 2);
+  }
+  if (std::wstring folder = ui::FolderOf(exe); !folder.empty()) places.push_back(folder + L"\\Pathwick.log");
+  ui::CoTaskMem<wchar_t> local;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, local.put())) && local)
+    places.push_back(std::wstring(local.get()) + L"\\Pathwick\\Pathwick.log");
+  ProgramErrorLog() = ui::TErrorLog(std::move(places));
+  ui::Application().OnReport = [](const std::wstring& text) { ProgramErrorLog().Append(text); };
+}
 
 void InitializeApplication() {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
@@ -106,8 +136,13 @@ void TMainForm::FormCreate(ui::TComponent*) {
     ImageList = reinterpret_cast<HIMAGELIST>(
         SHGetFileInfoW(L"", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
     ImageListLarge = reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(L"", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX));
-    // 2.
-    LoadOptions();
+    // 2. A stored value of the wrong type is reported, and start-up goes on
+    // with that option's default.
+    try {
+      LoadOptions();
+    } catch (const ui::Error& e) {
+      ui::Application().HandleException(e);
+    }
     // 3. The measuring font: the stored face when installed, else Tahoma, else
     // MS Sans Serif. Options.FontName itself stays as stored.
     if (ui::ScreenFontInstalled(Options.FontName))
@@ -174,17 +209,28 @@ void TMainForm::TrayIconMouseUp(ui::TComponent*, TMouseButton, TShiftState, int 
 
 void TMainForm::MenuItemSettingsClick(ui::TMenuItem*) { ui::Application().Restore(); }
 
+// Saving comes before the quit request: an error box would end at once with
+// the quit already posted. A failed save is reported but never holds the exit.
 void TMainForm::MenuItemExitClick(ui::TMenuItem*) {
+  try {
+    SaveOptions();
+  } catch (const std::exception& e) {
+    ui::Application().HandleException(e);
+  }
   ui::Application().Terminate();
-  SaveOptions();
 }
 
 void TMainForm::WMQueryEndSession(ui::TMessage& m) { m.Result = 1; }
 
+// The session is ending: a failed save goes to the log only.
 void TMainForm::WMEndSession(ui::TMessage& m) {
   m.Result = 0;
   ui::Application().Terminate();
-  SaveOptions();
+  try {
+    SaveOptions();
+  } catch (const std::exception& e) {
+    ui::Application().HandleException(e, false);
+  }
 }
 
 void TMainForm::WMCommand(ui::TMessage& m) {

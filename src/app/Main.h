@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tray/KelmTrayIcon.h"
+#include "ui/errorlog.h"
 #include "ui/form.h"
 #include "ui/graphics.h"
 #include "ui/menu.h"
@@ -191,3 +192,12 @@ extern TMainForm* MainForm;
 // the common controls, the application's title "Pathwick" and its window.
 // COM is the caller's (a ui::ComInit for the thread's lifetime).
 void InitializeApplication();
+
+// The error log of the program: "Pathwick.log" beside the executable, or in
+// the user's local application data folder (under "Pathwick") when the
+// executable's folder takes no file. SetUpErrorLog names those places and
+// sends every reported error there; the program entry calls it before the
+// main form is made (the About page shows the place). Without it, as in
+// tests, the log has no place and nothing is written.
+ui::TErrorLog& ProgramErrorLog();
+void SetUpErrorLog();

@@ -1,5 +1,5 @@
 // Program entry: COM and the common controls for the user-interface thread,
-// the application object, the main form, the message loop.
+// the application object, the error log, the main form, the message loop.
 
 #include <windows.h>
 #include <commctrl.h>
@@ -11,6 +11,7 @@
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   ui::ComInit com;
   InitializeApplication();
+  SetUpErrorLog();
   auto& app = ui::Application();
   {
     auto form = std::make_unique<TMainForm>(nullptr);

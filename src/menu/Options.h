@@ -33,9 +33,11 @@ extern TOptionsType Options;
 // right after its value is read. Absent values (or an absent subkey) give the
 // defaults; integers are decimal, "0x"/"0X" hex (text longer than two
 // characters) or "$" hex, and text that does not parse gives the default.
-// A value of a type other than REG_SZ or REG_EXPAND_SZ raises
-// ui::Error("Invalid data type for '<name>'"); the fields before it keep
-// their new values.
+// A value of a type other than REG_SZ or REG_EXPAND_SZ reads as absent (its
+// field gets the default) and, once all twelve are read, LoadOptions raises
+// one ui::Error whose text begins "Invalid data type for '<name>'" with the
+// first such value and, when there are more, names the others on a line of
+// its own. The record is complete either way.
 void LoadOptions();
 // Writes all twelve values, every time. Raises "Failed to create key
 // Pathwick" when the subkey cannot be created or opened for writing, and

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "menu/Options.h"
 #include "ui/errors.h"
@@ -77,20 +78,37 @@ std::optional<int32_t> ParseInteger(std::wstring_view text) {
   return ParseDecimal(text);
 }
 
-// The stored text of a value, or nothing when it is absent. Any type but the
-// two string types is an error naming the value.
-std::optional<std::wstring> ReadText(const ui::TRegistryKey& section, const wchar_t* name) {
+// The stored text of a value, or nothing when it is absent. A value of any
+// type but the two string types reads as absent and its name is added to
+// wrong_types.
+std::optional<std::wstring> ReadText(const ui::TRegistryKey& section, const wchar_t* name,
+                                     std::vector<std::wstring>& wrong_types) {
   ui::TRegistryKey::Value value = section.Read(name);
   if (!value.exists) return std::nullopt;
-  if (value.type != REG_SZ && value.type != REG_EXPAND_SZ)
-    throw ui::Error(std::wstring(L"Invalid data type for '") + name + L"'");
+  if (value.type != REG_SZ && value.type != REG_EXPAND_SZ) {
+    wrong_types.emplace_back(name);
+    return std::nullopt;
+  }
   return std::move(value.text);
 }
 
-std::optional<int32_t> ReadInteger(const ui::TRegistryKey& section, const wchar_t* name) {
-  std::optional<std::wstring> text = ReadText(section, name);
+std::optional<int32_t> ReadInteger(const ui::TRegistryKey& section, const wchar_t* name,
+                                   std::vector<std::wstring>& wrong_types) {
+  std::optional<std::wstring> text = ReadText(section, name, wrong_types);
   if (!text) return std::nullopt;
   return ParseInteger(*text);
+}
+
+// One message for all values of a wrong type: the first by name, as the user
+// knows it, then the others.
+std::wstring WrongTypeMessage(const std::vector<std::wstring>& names) {
+  std::wstring text = L"Invalid data type for '" + names.front() + L"'";
+  if (names.size() > 1) {
+    text += L"\n\nAlso of the wrong type:";
+    for (size_t i = 1; i < names.size(); ++i) text += (i > 1 ? L", '" : L" '") + names[i] + L"'";
+    text += L".";
+  }
+  return text;
 }
 
 // The store key, created when missing. When it cannot be created (no right
@@ -115,17 +133,20 @@ void LoadOptions() {
   ui::TRegistryKey section;
   if (store) section = ui::TRegistryKey::Open(store.get(), at.Section, KEY_QUERY_VALUE);
 
+  std::vector<std::wstring> wrong_types;
   for (const BoolField& f : kBoolFields) {
-    std::optional<int32_t> value = ReadInteger(section, f.name);
+    std::optional<int32_t> value = ReadInteger(section, f.name, wrong_types);
     Options.*f.field = value ? *value != 0 : kDefaults.*f.field;
   }
-  std::optional<std::wstring> font = ReadText(section, kFontName);
+  std::optional<std::wstring> font = ReadText(section, kFontName, wrong_types);
   Options.FontName = font ? std::move(*font) : kDefaults.FontName;
   // The low byte; the list view knows four styles only, so a byte above 3
   // falls back to the default.
-  std::optional<int32_t> style = ReadInteger(section, kViewStyle);
+  std::optional<int32_t> style = ReadInteger(section, kViewStyle, wrong_types);
   uint8_t low = style ? static_cast<uint8_t>(*style & 0xFF) : kDefaults.ViewStyle;
   Options.ViewStyle = low <= 3 ? low : kDefaults.ViewStyle;
+  // Reported only now, so that one bad value costs the user that value alone.
+  if (!wrong_types.empty()) throw ui::Error(WrongTypeMessage(wrong_types));
 }
 
 void SaveOptions() {

@@ -1,6 +1,6 @@
 // The About page: the program's icon and name, the maker's notice and text,
-// the contact labels (mail and web addresses that open through the shell) and
-// the short how-to.
+// the contact labels (mail and web addresses that open through the shell),
+// the short how-to and where the error log is.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -113,6 +113,12 @@ void TMainForm::CreateAboutPage() {
     new ui::TLabel(this, page, line, 16, top);
     top += 16;
   }
+
+  // Where reported errors are written; a long path is shortened in its
+  // middle so the line stays on the page.
+  auto* log = new ui::TLabel(this, page, L"Error log: " + ProgramErrorLog().Path(), 8, top + 6, 435, 14);
+  log->Name = L"LabelErrorLog";
+  SetWindowLongPtrW(log->Handle(), GWL_STYLE, GetWindowLongPtrW(log->Handle(), GWL_STYLE) | SS_PATHELLIPSIS);
 }
 
 void TMainForm::LabelEmailClick(ui::TComponent* sender) {

@@ -96,6 +96,7 @@ TKelmTrayIcon::TKelmTrayIcon(ui::TComponent* owner) : ui::TComponent(owner) {
 
 TKelmTrayIcon::~TKelmTrayIcon() {
   if (active_) RemoveTrayIcon();
+  StopReaddTimer();
   hidden_.reset();
   // Leave no handler of a dead component in the application's slots.
   auto& app = ui::Application();
@@ -156,12 +157,48 @@ BOOL TKelmTrayIcon::CallShell(DWORD message) {
 void TKelmTrayIcon::AddTrayIcon() {
   if (!active_ || !shell_icons_supported_ || icon_shown_) return;
   if (!CallShell(NIM_ADD)) throw ui::OutOfResources(L"Cannot create shell notification icon");
+  StopReaddTimer();
   icon_shown_ = true;
+  readd_refusal_reported_ = false;
 }
 
 void TKelmTrayIcon::RemoveTrayIcon() {
+  StopReaddTimer();
   if (shell_icons_supported_) CallShell(NIM_DELETE);
   icon_shown_ = false;
+}
+
+// A new task bar (Explorer restarted) knows nothing of the icon, but the
+// shell sends the same message on other occasions (display changes) while
+// the icon is still there, and then refuses the add: a modify tells the two
+// apart. When the shell takes neither, it may not be ready yet, so a timer
+// tries again a few times; the user hears of it once, not per broadcast.
+void TKelmTrayIcon::ReaddTrayIcon(int tries_left) {
+  if (!active_ || !shell_icons_supported_) {
+    StopReaddTimer();
+    return;
+  }
+  if (CallShell(NIM_ADD) || CallShell(NIM_MODIFY)) {
+    StopReaddTimer();
+    icon_shown_ = true;
+    readd_refusal_reported_ = false;
+    return;
+  }
+  icon_shown_ = false;
+  readd_tries_left_ = std::max(tries_left, 0);
+  if (readd_tries_left_ > 0)
+    SetTimer(HiddenWindow(), kReaddTimer, kReaddDelayMs, nullptr);
+  else
+    StopReaddTimer();
+  if (!readd_refusal_reported_) {
+    readd_refusal_reported_ = true;
+    throw ui::OutOfResources(L"Cannot create shell notification icon");
+  }
+}
+
+void TKelmTrayIcon::StopReaddTimer() {
+  readd_tries_left_ = 0;
+  if (HWND hidden = HiddenWindow()) KillTimer(hidden, kReaddTimer);
 }
 
 void TKelmTrayIcon::UpdateTrayIcon() {
@@ -223,11 +260,15 @@ void TKelmTrayIcon::DoRightClick() {
 LRESULT TKelmTrayIcon::TrayWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   POINT p = CursorPos();
   if (msg == TaskbarCreatedMessage() && msg != 0) {
-    // The new task bar knows nothing of the icon: add it again.
-    if (icon_shown_) {
-      icon_shown_ = false;
-      AddTrayIcon();
-    }
+    // Also an icon the shell refused before: a new task bar may take it.
+    if (active_ && (app_minimized_ || separate_icon_)) ReaddTrayIcon(kReaddTries);
+    return 0;
+  }
+  if (msg == WM_TIMER && wp == kReaddTimer) {
+    if (readd_tries_left_ > 0)
+      ReaddTrayIcon(readd_tries_left_ - 1);
+    else
+      StopReaddTimer();
     return 0;
   }
   if (msg != TrayCallbackMessage) return DefWindowProcW(hwnd, msg, wp, lp);

@@ -11,8 +11,11 @@
 // 2. The shell reports mouse activity on the icon by sending
 //    TrayCallbackMessage to a hidden window of the component, with the mouse
 //    message in lParam; the window procedure turns it into the events below.
-// 3. When the shell starts a new task bar (Explorer restarted), an icon that
-//    was shown is added again.
+// 3. When the shell broadcasts TaskbarCreated (a new task bar after Explorer
+//    restarted, or a display change with the icon still there), an icon that
+//    belongs there is added again, or modified when the shell still has it. When
+//    it takes neither, a timer of the hidden window tries again a few times
+//    (kReaddTries, kReaddDelayMs apart) and the refusal is reported once.
 // 4. A refused NIM_ADD raises ui::OutOfResources and leaves IconShown false,
 //    so the next add (writing Active, the next minimising) tries again.
 // Everything runs on the user-interface thread.
@@ -73,8 +76,15 @@ class TKelmTrayIcon : public ui::TComponent {
   std::function<void(ui::TApplication* sender)> OnMinimize;
   std::function<void(ui::TApplication* sender)> OnRestore;
 
+  // The re-adding after TaskbarCreated: how many more tries, the delay
+  // between them, and the hidden window's timer that runs them.
+  static constexpr int kReaddTries = 3;
+  static constexpr UINT kReaddDelayMs = 3000;
+  static constexpr UINT_PTR kReaddTimer = 1;
+
   // Seen by tests.
   HWND HiddenWindow() const;
+  int ReaddTriesLeft() const { return readd_tries_left_; }
   bool IconShown() const { return icon_shown_; }
   bool ShellIconsSupported() const { return shell_icons_supported_; }
   bool AppMinimized() const { return app_minimized_; }
@@ -94,6 +104,8 @@ class TKelmTrayIcon : public ui::TComponent {
   void AddTrayIcon();
   void RemoveTrayIcon();
   void UpdateTrayIcon();
+  void ReaddTrayIcon(int tries_left);
+  void StopReaddTimer();
   void CopyHintToTip();
   LRESULT TrayWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   TShiftState ReadShiftState() const;
@@ -111,4 +123,6 @@ class TKelmTrayIcon : public ui::TComponent {
   bool app_minimized_ = false;
   bool icon_shown_ = false;
   bool left_press_seen_ = false;
+  int readd_tries_left_ = 0;
+  bool readd_refusal_reported_ = false;
 };

@@ -123,8 +123,16 @@ void TApplication::ProcessMessages() {
   }
 }
 
-void TApplication::HandleException(const std::exception& e) {
+void TApplication::HandleException(const std::exception& e, bool show) {
   std::wstring text = ExceptionText(e);
+  // A sink that fails must not stop the report from being shown.
+  if (OnReport) {
+    try {
+      OnReport(text);
+    } catch (const std::exception&) {
+    }
+  }
+  if (!show) return;
   if (OnShowException) {
     OnShowException(text);
     return;

@@ -54,10 +54,14 @@ class TApplication {
   // Handles every message that is waiting, then returns.
   void ProcessMessages();
 
-  // Shows the exception's text in the error box. Tests set OnShowException to
-  // see the text instead of a modal box.
-  void HandleException(const std::exception& e);
+  // Reports an exception: its text goes to OnReport (the program's log, when
+  // it keeps one), then into the error box unless show is false (the session
+  // is ending, no one is there to read it). Tests set OnShowException to see
+  // the text instead of a modal box.
+  void HandleException(const std::exception& e, bool show = true);
   std::function<void(const std::wstring&)> OnShowException;
+  // Every reported text, shown or not; set by the program, never by this layer.
+  std::function<void(const std::wstring&)> OnReport;
 
  private:
   class AppWindow;

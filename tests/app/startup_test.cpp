@@ -3,7 +3,18 @@
 // into the open menu.
 #include <gtest/gtest.h>
 
+#include <shlobj.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "settings/options_support.h"
 #include "support/helpers.h"
+#include "ui/application.h"
+#include "ui/errorlog.h"
+#include "ui/errors.h"
+#include "ui/strings.h"
 
 using namespace testsupport;
 
@@ -104,40 +115,220 @@ BOOL CALLBACK CollectText(HWND child, LPARAM lp) {
   *reinterpret_cast<std::wstring*>(lp) += WindowText(child) + L"\n";
   return TRUE;
 }
+std::wstring BoxText(HWND box) {
+  std::wstring text;
+  EnumChildWindows(box, CollectText, reinterpret_cast<LPARAM>(&text));
+  return text;
+}
+std::string Narrow(const std::wstring& s) { return ui::ToUtf8(s); }
 
-// A stored option of the wrong registry type makes start-up fail at loading
-// the options: the error box shows the text, and since start-up stopped
-// before the window state was set, the settings window is shown normally.
-TEST(ProgramStartFailure, BadStoredOptionShowsTheErrorAndThenTheWindow) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Varkel\\Pathwick", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                            &key, nullptr),
-            ERROR_SUCCESS);
-  DWORD one = 1;
-  RegSetValueExW(key, L"ShowFiles", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
-  {
-    ChildProcess app(PathwickExe());
-    HWND box = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (box = app.FindWindowOfClass(L"#32770", true)) != nullptr; }, 15000))
-        << "an error box";
-    std::wstring text;
-    EnumChildWindows(box, CollectText, reinterpret_cast<LPARAM>(&text));
-    EXPECT_NE(text.find(L"Invalid data type for 'ShowFiles'"), std::wstring::npos) << std::string(text.begin(), text.end());
-    PumpMessages(300);
-    SaveScreenshot(L"startup-error");
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
-    HWND form = nullptr;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-          form = app.FindWindowOfClass(L"PathwickForm");
-          return form && IsWindowVisible(form);
-        },
-        10000))
-        << "the settings window is shown normally";
-    EXPECT_TRUE(app.Running());
+std::string ReadBytes(const std::wstring& path) {
+  std::string bytes;
+  HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return bytes;
+  char buf[4096];
+  DWORD got = 0;
+  while (ReadFile(file, buf, sizeof buf, &got, nullptr) && got) bytes.append(buf, got);
+  CloseHandle(file);
+  return bytes;
+}
+
+// The real program started by the test itself, with the options store put
+// back to "absent" around it and its log beside the executable removed.
+class StartedProgram : public optionstest::StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    DeleteFileW(LogPath().c_str());
   }
-  RegDeleteValueW(key, L"ShowFiles");
-  RegCloseKey(key);
+  void TearDown() override {
+    app_.reset();
+    DeleteFileW(LogPath().c_str());
+    StoreTest::TearDown();
+  }
+  static std::wstring LogPath() { return ui::FolderOf(PathwickExe()) + L"\\Pathwick.log"; }
+
+  void Start() {
+    app_ = std::make_unique<ChildProcess>(PathwickExe());
+    ASSERT_TRUE(app_->Running());
+  }
+  HWND Tray() const { return app_->FindWindowOfClass(L"PathwickTrayIcon"); }
+  HWND Form() const { return app_->FindWindowOfClass(L"PathwickForm"); }
+  HWND Box() const { return app_->FindWindowOfClass(L"#32770", true); }
+  int OpenMenus() const {
+    int n = 0;
+    for (HWND h : app_->Windows(true)) n += ClassName(h) == L"#32768";
+    return n;
+  }
+  HWND Menu() const { return app_->FindWindowOfClass(L"#32768", true); }
+  HWND ClickIcon() {
+    SetCursorPos(300, 120);
+    PostMessageW(Tray(), WM_USER + 1, 0, WM_LBUTTONUP);
+    WaitFor([&] { return Menu() != nullptr; }, 8000);
+    return Menu();
+  }
+  // A key press into the innermost open menu.
+  void Key(UINT vk) {
+    std::vector<HWND> menus;
+    for (HWND h : app_->Windows(true))
+      if (ClassName(h) == L"#32768") menus.push_back(h);
+    HWND menu = menus.empty() ? nullptr : menus.front();
+    PostMessageW(menu, WM_KEYDOWN, vk, 1);
+    PostMessageW(menu, WM_KEYUP, vk, 0xC0000001);
+    PumpMessages(250);
+  }
+  // Exit from the tray menu: with nothing selected, VK_UP selects the last item.
+  void ChooseExit() {
+    ASSERT_NE(ClickIcon(), nullptr);
+    Key(VK_UP);
+    Key(VK_RETURN);
+  }
+  // The height of the tray menu as it opens, closed again.
+  int TrayMenuHeight() {
+    HWND menu = ClickIcon();
+    if (!menu) return 0;
+    RECT r{};
+    GetWindowRect(menu, &r);
+    Key(VK_ESCAPE);
+    WaitFor([&] { return Menu() == nullptr; }, 5000);
+    return r.bottom - r.top;
+  }
+
+  std::unique_ptr<ChildProcess> app_;
+};
+
+using ProgramStartFailure = StartedProgram;
+
+// Every option stored as REG_DWORD (as a registry tweak or an older tool
+// writes them): one message, and the program starts in full all the same.
+TEST_F(ProgramStartFailure, AllOptionsOfTheWrongTypeGiveOneMessageAndAFullStart) {
+  const wchar_t* names[] = {L"ShowIcons", L"ShowFiles", L"ShowHiddenFiles", L"ShowFloppyDrives",
+                            L"ShowOtherObjectsThanDrives", L"ShowRecycleBin", L"ShowNetworkNeighborhood",
+                            L"ShowControlPanel", L"ShowPrinters", L"ShowRemainingObjects", L"FontName", L"ViewStyle"};
+  const DWORD one = 1;
+  for (const wchar_t* name : names) optionstest::PutRaw(name, REG_DWORD, &one, sizeof one);
+  Start();
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (box = Box()) != nullptr; }, 15000)) << "an error box";
+  std::wstring text = BoxText(box);
+  EXPECT_NE(text.find(L"Invalid data type for 'ShowIcons'"), std::wstring::npos) << Narrow(text);
+  PumpMessages(300);
+  SaveScreenshot(L"startup-error");
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(WaitFor([&] { return Box() == nullptr; }, 5000));
+  PumpMessages(1000);
+  EXPECT_EQ(Box(), nullptr) << "one message for all twelve";
+  EXPECT_TRUE(app_->Running());
+  ASSERT_NE(Form(), nullptr);
+  EXPECT_FALSE(IsWindowVisible(Form())) << "started in the tray, as always";
+  EXPECT_NE(ReadBytes(LogPath()).find(" Invalid data type for 'ShowIcons'"), std::string::npos) << "logged";
+
+  // The whole tray menu, and "Links" (third item from the end) opens its submenu.
+  const int height = TrayMenuHeight();
+  ASSERT_NE(ClickIcon(), nullptr);
+  Key(VK_UP);
+  Key(VK_UP);
+  Key(VK_UP);
+  Key(VK_RIGHT);
+  EXPECT_TRUE(WaitFor([&] { return OpenMenus() == 2; }, 3000)) << "Links has its submenu";
+  Key(VK_ESCAPE);
+  Key(VK_ESCAPE);
+  ASSERT_TRUE(WaitFor([&] { return Menu() == nullptr; }, 5000));
+
+  // Exit writes every value back as text.
+  ChooseExit();
+  ASSERT_TRUE(app_->WaitExit(15000));
+  for (const wchar_t* name : names)
+    EXPECT_EQ(optionstest::GetStored(name).type, static_cast<DWORD>(REG_SZ)) << Narrow(name);
+
+  // A start with the values put right shows no message and the same menu.
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return Tray() != nullptr && Form() != nullptr; }, 15000));
+  PumpMessages(1000);
+  EXPECT_EQ(Box(), nullptr);
+  EXPECT_EQ(TrayMenuHeight(), height) << "the first run's menu was the full one";
+  ChooseExit();
+  EXPECT_TRUE(app_->WaitExit(15000));
+}
+
+// A settings key that takes no subkey: HKCU\Software\Varkel made volatile, so
+// the lasting "Pathwick" below it cannot be created.
+class UnsavableSettings : public StartedProgram {
+ protected:
+  void SetUp() override {
+    StartedProgram::SetUp();
+    DropVarkel();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, optionstest::kVarkel, 0, nullptr, REG_OPTION_VOLATILE, KEY_READ,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+  }
+  void TearDown() override {
+    app_.reset();
+    DropVarkel();  // the next tests get a lasting key again
+    StartedProgram::TearDown();
+  }
+  static void DropVarkel() {
+    RegDeleteTreeW(HKEY_CURRENT_USER, optionstest::kVarkel);
+    RegDeleteKeyW(HKEY_CURRENT_USER, optionstest::kVarkel);
+  }
+};
+
+TEST_F(UnsavableSettings, ExitShowsTheFailureOnceAndLogsItAsDoesTheEndOfTheSession) {
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return Tray() != nullptr && Form() != nullptr; }, 15000));
+  PumpMessages(300);
+  ASSERT_EQ(Box(), nullptr) << "loading from the key works";
+  ChooseExit();
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (box = Box()) != nullptr; }, 10000)) << "Exit tells the user";
+  std::wstring text = BoxText(box);
+  EXPECT_NE(text.find(L"Failed to create key Pathwick"), std::wstring::npos) << Narrow(text);
+  PumpMessages(500);
+  EXPECT_TRUE(app_->Running()) << "the box comes before the program ends";
+  EXPECT_EQ(Box(), box);
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(app_->WaitExit(10000)) << "and the exit goes on";
+  EXPECT_EQ(app_->ExitCode(), 0u);
+  const std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d Failed to create key Pathwick\r\n)");
+  std::string log = ReadBytes(LogPath());
+  EXPECT_TRUE(std::regex_match(log, line)) << log;
+
+  // The end of the session: no box, one more line.
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return Tray() != nullptr && Form() != nullptr; }, 15000));
+  PumpMessages(300);
+  SendMessageW(Form(), WM_ENDSESSION, TRUE, 0);
+  EXPECT_TRUE(app_->WaitExit(10000));
+  std::string more = ReadBytes(LogPath());
+  ASSERT_EQ(more.compare(0, log.size(), log), 0);
+  EXPECT_TRUE(std::regex_match(more.substr(log.size()), line)) << more;
+  EXPECT_FALSE(optionstest::KeyExists(optionstest::kPathwick));
+}
+
+// The places the program names for its log, and a reported error reaching
+// the first of them.
+TEST(ProgramErrorLogPlaces, BesideTheExecutableElseInTheUsersLocalApplicationData) {
+  wchar_t exe[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  wchar_t local[MAX_PATH] = {};
+  ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, local)));
+  SetUpErrorLog();
+  const std::wstring beside = ui::FolderOf(exe) + L"\\Pathwick.log";
+  EXPECT_EQ(ProgramErrorLog().Places(),
+            (std::vector<std::wstring>{beside, std::wstring(local) + L"\\Pathwick\\Pathwick.log"}));
+  EXPECT_EQ(ProgramErrorLog().Path(), beside) << "the test folder is writable";
+  DeleteFileW(beside.c_str());
+  {
+    ErrorCapture errors;
+    ui::Application().HandleException(ui::Error(L"Failed to create key Pathwick"));
+  }
+  EXPECT_NE(ReadBytes(beside).find(" Failed to create key Pathwick\r\n"), std::string::npos);
+  DeleteFileW(beside.c_str());
+  ui::Application().OnReport = nullptr;
+  ProgramErrorLog() = ui::TErrorLog();
 }
 
 }  // namespace

@@ -36,9 +36,11 @@ class AboutPage : public FormTest {
     FormTest::SetUp();
     saved_opener_ = about::OpenContact();
     about::OpenContact() = [this](const std::wstring& target) { opened_.push_back(target); };
+    ProgramErrorLog() = ui::TErrorLog({log_dir_ / L"Pathwick.log"});
     Start();
   }
   void TearDown() override {
+    ProgramErrorLog() = ui::TErrorLog();
     about::OpenContact() = saved_opener_;
     FormTest::TearDown();
   }
@@ -55,6 +57,7 @@ class AboutPage : public FormTest {
   }
   about::ContactOpener saved_opener_;
   std::vector<std::wstring> opened_;
+  TempDir log_dir_{L"pwabout"};
 };
 
 TEST_F(AboutPage, TextsFromTopToBottom) {
@@ -74,6 +77,7 @@ TEST_F(AboutPage, TextsFromTopToBottom) {
       L"* Right-click a menu item to show its context menu.",
       L"* Drop files on the list view (on the 'Links' tab) to create shortcuts. ",
       L"* Play around with Pathwick to see all its functions.",
+      L"Error log: " + (log_dir_ / L"Pathwick.log"),
   };
   EXPECT_EQ(captions, expected);
   // Top to bottom, and nothing cut off at the page's edges.
@@ -143,6 +147,28 @@ TEST_F(AboutPage, AClickOpensTheTargetAndMarksTheLabelVisited) {
   form_->LabelEmailClick(&other);
   EXPECT_TRUE(opened_.empty());
   EXPECT_EQ(other.Font().Color, RGB(0, 0, 255));
+}
+
+// A deep install folder: the whole path is the label's text, shortened in
+// the middle on screen so it stays on the page.
+TEST_F(AboutPage, ALongErrorLogPathStaysOnThePage) {
+  Stop();
+  const std::wstring path = L"C:\\" + std::wstring(120, L'd') + L"\\" + std::wstring(60, L'e') + L"\\Pathwick.log";
+  ProgramErrorLog() = ui::TErrorLog({path});
+  Start();
+  ui::TLabel* label = LabelWithCaption(L"Error log: " + path);
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(GetWindowLongPtrW(label->Handle(), GWL_STYLE) & SS_PATHELLIPSIS);
+  RECT page{}, r{};
+  GetClientRect(form_->TabSheetAbout->Handle(), &page);
+  GetWindowRect(label->Handle(), &r);
+  MapWindowPoints(nullptr, form_->TabSheetAbout->Handle(), reinterpret_cast<POINT*>(&r), 2);
+  EXPECT_LE(r.right, page.right);
+  EXPECT_LE(r.bottom, page.bottom);
+  form_->Show();
+  UserSelectsPage(form_->TabSheetAbout);
+  PumpMessages(200);
+  SaveScreenshot(L"about-page-long-log-path");
 }
 
 TEST_F(AboutPage, Screenshot) {

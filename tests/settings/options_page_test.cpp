@@ -306,8 +306,15 @@ TEST_F(OptionsPage, AWrongTypeAtStartUpIsReportedAndTheProgramGoesOn) {
   Start();
   ASSERT_EQ(errors_.Messages(), (std::vector<std::wstring>{L"Invalid data type for 'ShowFiles'"}));
   EXPECT_FALSE(Options.ShowIcons) << "loaded before the error";
-  EXPECT_TRUE(Options.ShowFiles);
-  EXPECT_NE(form_->WindowState, ui::TWindowState::Minimized) << "start-up stopped before step 8";
+  EXPECT_TRUE(Options.ShowFiles) << "the default";
+  EXPECT_FALSE(form_->CheckBoxShowIcons->Checked());
+  EXPECT_TRUE(form_->CheckBoxShowFiles->Checked());
+  // The rest of start-up ran: in the tray, the root menu before the fixed
+  // items, the Links submenu filled.
+  EXPECT_EQ(form_->WindowState, ui::TWindowState::Minimized);
+  EXPECT_TRUE(form_->TrayIcon->Active());
+  EXPECT_GT(form_->M->Items()->Count(), 4);
+  EXPECT_GE(form_->MenuItemLinks->Count(), 1);
 }
 
 // Apply, end, start again: the same ticks and font.

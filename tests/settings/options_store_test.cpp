@@ -162,14 +162,15 @@ TEST_F(OptionsStore, FontNameIsTakenAsStoredAndExpandableStringsLiterally) {
   EXPECT_EQ(Options.ViewStyle, 3);
 }
 
+const wchar_t* const kAllNames[12] = {
+    L"ShowIcons",      L"ShowFiles",        L"ShowHiddenFiles", L"ShowFloppyDrives",
+    L"ShowOtherObjectsThanDrives", L"ShowRecycleBin", L"ShowNetworkNeighborhood", L"ShowControlPanel",
+    L"ShowPrinters",   L"ShowRemainingObjects", L"FontName", L"ViewStyle",
+};
+
 // Each of the twelve values in each of three wrong types: the error names the
-// value, the fields before it took their stored values, it and the later
-// ones kept what they held.
-TEST_F(OptionsStore, AWrongTypeRaisesAfterTheEarlierFieldsWereLoaded) {
-  const wchar_t* names[12];
-  for (int i = 0; i < 10; ++i) names[i] = kBoolNames[i];
-  names[10] = L"FontName";
-  names[11] = L"ViewStyle";
+// value, every other field took its stored value, and that one its default.
+TEST_F(OptionsStore, AWrongTypeIsReportedAndOnlyThatFieldTakesItsDefault) {
   const DWORD one = 1;
   struct Bad {
     DWORD type;
@@ -180,12 +181,13 @@ TEST_F(OptionsStore, AWrongTypeRaisesAfterTheEarlierFieldsWereLoaded) {
       {REG_BINARY, "\x01\x02", 2},
       {REG_MULTI_SZ, L"1\0\0", 3 * sizeof(wchar_t)},
   };
+  const TOptionsType defaults;
   for (int bad = 0; bad < 12; ++bad) {
     for (const Bad& b : bads) {
-      for (const wchar_t* name : kBoolNames) PutText(name, L"1");
+      for (const wchar_t* name : kBoolNames) PutText(name, L"0");
       PutText(L"FontName", L"Courier");
       PutText(L"ViewStyle", L"2");
-      PutRaw(names[bad], b.type, b.data, b.bytes);
+      PutRaw(kAllNames[bad], b.type, b.data, b.bytes);
       Options = Sentinel();
       std::wstring message;
       try {
@@ -193,15 +195,41 @@ TEST_F(OptionsStore, AWrongTypeRaisesAfterTheEarlierFieldsWereLoaded) {
       } catch (const ui::Error& e) {
         message = e.Message();
       }
-      std::string what = testing::PrintToString(std::wstring(names[bad])) + " as type " + std::to_string(b.type);
-      EXPECT_EQ(message, std::wstring(L"Invalid data type for '") + names[bad] + L"'") << what;
-      const TOptionsType sentinel = Sentinel();
+      std::string what = testing::PrintToString(std::wstring(kAllNames[bad])) + " as type " + std::to_string(b.type);
+      EXPECT_EQ(message, std::wstring(L"Invalid data type for '") + kAllNames[bad] + L"'") << what;
       for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(Options.*kBoolFields[i], i < bad ? true : sentinel.*kBoolFields[i]) << what << ", field " << i;
-      EXPECT_EQ(Options.FontName, bad > 10 ? L"Courier" : L"Sentinel") << what;
-      EXPECT_EQ(Options.ViewStyle, 1) << what;
+        EXPECT_EQ(Options.*kBoolFields[i], i == bad ? defaults.*kBoolFields[i] : false) << what << ", field " << i;
+      EXPECT_EQ(Options.FontName, bad == 10 ? defaults.FontName : L"Courier") << what;
+      EXPECT_EQ(Options.ViewStyle, bad == 11 ? defaults.ViewStyle : 2) << what;
     }
   }
+}
+
+// All twelve stored as REG_DWORD (a registry tweak, an older tool): one
+// error, the first value by its usual text and the others after it; the
+// record is all defaults, and a save puts every value back as text.
+TEST_F(OptionsStore, AllValuesOfTheWrongTypeGiveOneErrorAndTheDefaults) {
+  const DWORD zero = 0;
+  for (const wchar_t* name : kAllNames) PutRaw(name, REG_DWORD, &zero, sizeof zero);
+  Options = Sentinel();
+  int raised = 0;
+  std::wstring message;
+  try {
+    LoadOptions();
+  } catch (const ui::Error& e) {
+    ++raised;
+    message = e.Message();
+  }
+  EXPECT_EQ(raised, 1);
+  const std::wstring first = L"Invalid data type for 'ShowIcons'";
+  EXPECT_EQ(message.substr(0, first.size() + 1), first + L"\n") << testing::PrintToString(message);
+  for (int i = 1; i < 12; ++i)
+    EXPECT_NE(message.find(std::wstring(L"'") + kAllNames[i] + L"'"), std::wstring::npos) << i;
+  ExpectDefaults(Options);
+  SaveOptions();
+  for (const wchar_t* name : kAllNames) EXPECT_EQ(GetStored(name).type, static_cast<DWORD>(REG_SZ)) << name;
+  EXPECT_EQ(GetStored(L"ShowIcons").text, L"1");
+  EXPECT_EQ(GetStored(L"ViewStyle").text, L"3");
 }
 
 TEST_F(OptionsStore, MegabyteValuesAreReadWholeAndParsed) {

@@ -390,6 +390,83 @@ TEST_F(TrayTest, TaskbarCreatedRefusedIsShownAndRetriedLater) {
   EXPECT_EQ(Count(NIM_ADD), 3);
 }
 
+// A TaskbarCreated while the shell still has the icon (a display change):
+// the add is refused, the modify is taken, and nothing is reported.
+TEST_F(TrayTest, TaskbarCreatedWhileTheShellStillHasTheIconModifiesIt) {
+  const UINT taskbar_created = RegisterWindowMessageW(L"TaskbarCreated");
+  MakeTray();
+  tray->SetSeparateIcon(true);
+  tray->SetActive(true);
+  ASSERT_EQ(Count(NIM_ADD), 1);
+  TKelmTrayIcon::ShellNotifyIcon = [this](DWORD message, NOTIFYICONDATAW* data) {
+    calls.push_back({message, *data});
+    return message == NIM_ADD ? FALSE : TRUE;  // the icon is there already
+  };
+  ErrorCapture errors;
+  calls.clear();
+  SendMessageW(tray->HiddenWindow(), taskbar_created, 0, 0);
+  SendMessageW(tray->HiddenWindow(), taskbar_created, 0, 0);
+  EXPECT_TRUE(errors.Messages().empty());
+  EXPECT_TRUE(tray->IconShown());
+  EXPECT_EQ(Count(NIM_ADD), 2);
+  EXPECT_EQ(Count(NIM_MODIFY), 2);
+  EXPECT_EQ(calls.back().data.hWnd, tray->HiddenWindow());
+  EXPECT_EQ(tray->ReaddTriesLeft(), 0) << "no retry pending";
+}
+
+// The shell takes neither add nor modify: one report for any number of
+// broadcasts, then a few tries on the hidden window's timer, and no more.
+TEST_F(TrayTest, TaskbarCreatedRefusedIsReportedOnceAndTriedAgainByTimer) {
+  const UINT taskbar_created = RegisterWindowMessageW(L"TaskbarCreated");
+  MakeTray();
+  tray->SetSeparateIcon(true);
+  tray->SetActive(true);
+  ErrorCapture errors;
+  accept = false;
+  SendMessageW(tray->HiddenWindow(), taskbar_created, 0, 0);
+  SendMessageW(tray->HiddenWindow(), taskbar_created, 0, 0);
+  EXPECT_EQ(errors.Messages(), std::vector<std::wstring>{L"Cannot create shell notification icon"});
+  EXPECT_FALSE(tray->IconShown());
+  ASSERT_EQ(tray->ReaddTriesLeft(), TKelmTrayIcon::kReaddTries);
+  // The tries run out without another word.
+  calls.clear();
+  for (int i = 0; i < TKelmTrayIcon::kReaddTries + 2; ++i)
+    SendMessageW(tray->HiddenWindow(), WM_TIMER, TKelmTrayIcon::kReaddTimer, 0);
+  EXPECT_EQ(Count(NIM_ADD), TKelmTrayIcon::kReaddTries);
+  EXPECT_EQ(tray->ReaddTriesLeft(), 0);
+  EXPECT_EQ(errors.Messages().size(), 1u);
+
+  // A later broadcast (Explorer up at last) tries again, still without
+  // another report, and the icon is back.
+  SendMessageW(tray->HiddenWindow(), taskbar_created, 0, 0);
+  EXPECT_EQ(tray->ReaddTriesLeft(), TKelmTrayIcon::kReaddTries);
+  accept = true;
+  SendMessageW(tray->HiddenWindow(), taskbar_created, 0, 0);
+  EXPECT_TRUE(tray->IconShown());
+  EXPECT_EQ(tray->ReaddTriesLeft(), 0);
+  EXPECT_EQ(errors.Messages().size(), 1u);
+}
+
+TEST_F(TrayTest, TaskbarCreatedRefusedComesBackOnTheTimer) {
+  const UINT taskbar_created = RegisterWindowMessageW(L"TaskbarCreated");
+  MakeTray();
+  tray->SetSeparateIcon(true);
+  tray->SetActive(true);
+  ErrorCapture errors;
+  accept = false;
+  SendMessageW(tray->HiddenWindow(), taskbar_created, 0, 0);
+  ASSERT_FALSE(tray->IconShown());
+  accept = true;
+  calls.clear();
+  // The real timer of the hidden window.
+  ASSERT_TRUE(WaitFor([&] { return tray->IconShown(); }, TKelmTrayIcon::kReaddDelayMs + 3000));
+  EXPECT_EQ(Count(NIM_ADD), 1);
+  EXPECT_EQ(tray->ReaddTriesLeft(), 0);
+  PumpMessages(static_cast<int>(TKelmTrayIcon::kReaddDelayMs) + 500);
+  EXPECT_EQ(Count(NIM_ADD), 1) << "the timer stopped once the icon was back";
+  EXPECT_EQ(errors.Messages().size(), 1u);
+}
+
 TEST_F(TrayTest, DestructionRemovesIconWindowAndHooks) {
   auto& app = ui::Application();
   MakeTray();

@@ -20,6 +20,10 @@ class TrayShellTest : public ::testing::Test {
     ui::Application().OnRestore = nullptr;
   }
 
+  // Finds the icon in Wine's task bar by pointing, then clicks it: the
+  // component raises down, click, up.
+  static void ClickTheIcon(TKelmTrayIcon& tray);
+
   // Whether the shell knows an icon of this record (a modify succeeds).
   static bool ShellHasIcon(const NOTIFYICONDATAW& data) {
     NOTIFYICONDATAW probe = data;
@@ -48,6 +52,26 @@ TEST_F(TrayShellTest, IconIsAddedChangedAndRemoved) {
   EXPECT_FALSE(ShellHasIcon(tray.IconData())) << "the icon is gone from the notification area";
 }
 
+// The shell's TaskbarCreated while its task bar still holds the icon (as on
+// a display change): the second add is refused by the shell itself.
+TEST_F(TrayShellTest, TaskbarCreatedTwiceWhileTheIconIsThere) {
+  TKelmTrayIcon tray(nullptr);
+  tray.SetHint(L"Pathwick");
+  tray.SetSeparateIcon(true);
+  ASSERT_NO_THROW(tray.SetActive(true));
+  NOTIFYICONDATAW again = tray.IconData();
+  ASSERT_FALSE(Shell_NotifyIconW(NIM_ADD, &again)) << "the shell refuses a second add of the same icon";
+  ErrorCapture errors;
+  const UINT taskbar_created = RegisterWindowMessageW(L"TaskbarCreated");
+  SendMessageW(tray.HiddenWindow(), taskbar_created, 0, 0);
+  SendMessageW(tray.HiddenWindow(), taskbar_created, 0, 0);
+  EXPECT_TRUE(errors.Messages().empty()) << "no error box";
+  EXPECT_TRUE(tray.IconShown());
+  EXPECT_TRUE(ShellHasIcon(tray.IconData()));
+  EXPECT_EQ(tray.ReaddTriesLeft(), 0);
+  ClickTheIcon(tray);
+}
+
 // Mouse input on the icon in Wine's task bar comes back as the callback
 // message, and so as the component's events.
 TEST_F(TrayShellTest, MouseOnTheIconRaisesTheEvents) {
@@ -55,7 +79,21 @@ TEST_F(TrayShellTest, MouseOnTheIconRaisesTheEvents) {
   tray.SetHint(L"Pathwick");
   tray.SetSeparateIcon(true);
   tray.SetActive(true);
+  ClickTheIcon(tray);
+}
+
+void TrayShellTest::ClickTheIcon(TKelmTrayIcon& tray) {
   std::vector<std::string> events;
+  // The handlers see this function's list: none may outlive it.
+  struct Unhook {
+    TKelmTrayIcon& tray;
+    ~Unhook() {
+      tray.OnMouseMove = nullptr;
+      tray.OnMouseDown = nullptr;
+      tray.OnClick = nullptr;
+      tray.OnMouseUp = nullptr;
+    }
+  } unhook{tray};
   tray.OnMouseMove = [&](ui::TComponent*, TShiftState, int, int) { events.push_back("move"); };
   tray.OnMouseDown = [&](ui::TComponent*, TMouseButton, TShiftState, int, int) { events.push_back("down"); };
   tray.OnClick = [&](ui::TComponent*) { events.push_back("click"); };
