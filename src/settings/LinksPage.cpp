@@ -22,6 +22,9 @@
 #include "ui/listview.h"
 #include "ui/strings.h"
 
+using ui::TMouseButton;
+using ui::TShiftState;
+
 namespace {
 
 // ---- glyphs: 16 x 15 pictures drawn with GDI --------------------------------
@@ -338,5 +341,5 @@ void TMainForm::ListViewMouseUp(ui::TComponent*, TMouseButton button, TShiftStat
   }
   POINT pt{x, y};
   ClientToScreen(ListView->Handle(), &pt);
-  PopupMenuListView->Popup(pt.x, pt.y, TPM_LEFTALIGN | TPM_RIGHTBUTTON, Handle());
+  PopupMenuListView->Show(pt.x, pt.y, TPM_LEFTALIGN | TPM_RIGHTBUTTON, Handle());
 }
