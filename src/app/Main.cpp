@@ -3,6 +3,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include "../../res/resource.h"
 #include "menu/Options.h"
 #include "menu/LinksMenu.h"
 #include "menu/Procs.h"
@@ -14,6 +15,9 @@
 #include "ui/errorlog.h"
 #include "ui/errors.h"
 #include "ui/screen.h"
+
+using ui::TMouseButton;
+using ui::TShiftState;
 
 TMainForm* MainForm = nullptr;
 
@@ -49,7 +53,7 @@ void InitializeApplication() {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
   InitCommonControlsEx(&icc);
   ui::Application().SetTitle(L"Pathwick");
-  ui::Application().Initialize();
+  ui::Application().Initialize(IDI_MAINICON);
 }
 
 namespace {
@@ -196,11 +200,9 @@ void TMainForm::DeferUntilMenuClosed(std::function<void()> work) {
 }
 
 void TMainForm::TrayIconMouseUp(ui::TComponent*, TMouseButton, TShiftState, int x, int y) {
-  SetForegroundWindow(Handle());
   tray_menu_open_ = true;
-  M->Popup(x, y, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, Handle());
+  M->Show(x, y, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, Handle());
   tray_menu_open_ = false;
-  PostMessageW(ui::Application().Handle(), WM_USER, 0, 0);
   // Work that would have changed the open menu under the user runs now.
   auto work = std::move(deferred_);
   deferred_.clear();

@@ -50,7 +50,7 @@ class TMainForm : public ui::TForm {
   void FormCloseQuery(ui::TComponent* sender, bool& can_close);
 
   // Tray icon and tray menu.
-  void TrayIconMouseUp(ui::TComponent* sender, TMouseButton button, TShiftState shift, int x, int y);
+  void TrayIconMouseUp(ui::TComponent* sender, ui::TMouseButton button, ui::TShiftState shift, int x, int y);
   void MenuItemSettingsClick(ui::TMenuItem* sender);
   void MenuItemExitClick(ui::TMenuItem* sender);
   void MenuItemObjectClick(ui::TMenuItem* sender);   // menu/RootMenu.cpp
@@ -101,7 +101,7 @@ class TMainForm : public ui::TForm {
   void ListViewDblClick(ui::TComponent* sender);
   void SpeedButtonPropertiesClick(ui::TComponent* sender);
   void ListViewEdited(ui::TComponent* sender, std::wstring& text, bool& accept);
-  void ListViewMouseUp(ui::TComponent* sender, TMouseButton button, TShiftState shift, int x, int y);
+  void ListViewMouseUp(ui::TComponent* sender, ui::TMouseButton button, ui::TShiftState shift, int x, int y);
   // Start-up steps 11 and 12: column widths, view style, menu marks, button.
   void SetUpLinksPage();
 

@@ -77,10 +77,7 @@ void ShowMenu(IShellFolder* folder, const ITEMIDLIST* relative, const std::wstri
   }
   RemoveSendToBlock(menu.get());
 
-  SetForegroundWindow(owner);
-  UINT id = static_cast<UINT>(
-      TrackPopupMenuEx(menu.get(), TPM_RETURNCMD | TPM_VERTICAL | TPM_RIGHTBUTTON, at.x, at.y, owner, nullptr));
-  PostMessageW(ui::Application().Handle(), WM_USER, 0, 0);
+  UINT id = ui::ShowPopupMenu(menu.get(), TPM_RETURNCMD | TPM_VERTICAL | TPM_RIGHTBUTTON, at.x, at.y, owner);
   if (id != 0) RunContextMenuCommand(handler.Get(), id);
 }
 

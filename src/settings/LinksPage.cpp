@@ -30,6 +30,9 @@
 #include "ui/listview.h"
 #include "ui/strings.h"
 
+using ui::TMouseButton;
+using ui::TShiftState;
+
 namespace {
 
 // ---- glyphs: 16 x 15 pictures drawn with GDI --------------------------------
@@ -423,5 +426,5 @@ void TMainForm::ListViewMouseUp(ui::TComponent*, TMouseButton button, TShiftStat
   }
   POINT pt{x, y};
   ClientToScreen(ListView->Handle(), &pt);
-  PopupMenuListView->Popup(pt.x, pt.y, TPM_LEFTALIGN | TPM_RIGHTBUTTON, Handle());
+  PopupMenuListView->Show(pt.x, pt.y, TPM_LEFTALIGN | TPM_RIGHTBUTTON, Handle());
 }

@@ -16,12 +16,6 @@ TFileDrag* FileDrag = nullptr;
 
 namespace {
 
-// The component of a hooked window, and the procedure our hook replaced. The
-// second outlives the first: should a procedure installed after ours keep
-// calling ours after we are gone, the messages still reach the original.
-const wchar_t kSelfProp[] = L"Pathwick.FileDrag";
-const wchar_t kOldProcProp[] = L"Pathwick.FileDrag.OldProc";
-
 // The drop handle of a WM_DROPFILES, released with DragFinish.
 struct DropTraits {
   using Type = HDROP;
@@ -62,32 +56,18 @@ TFileDrag::TFileDrag(ui::TComponent* owner) : ui::TComponent(owner) {
     return;
   }
   window_handle_ = hwnd;
-  old_window_proc_ = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd, GWLP_WNDPROC));
-  SetPropW(hwnd, kSelfProp, this);
-  SetPropW(hwnd, kOldProcProp, reinterpret_cast<HANDLE>(old_window_proc_));
-  SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TFileDrag::HookWindowProc));
+  hook_ = control->AddMessageHook(WM_DROPFILES, [this](ui::TMessage& m) {
+    Drop(reinterpret_cast<HDROP>(m.WParam));
+    m.Result = 0;
+    return true;
+  });
   SetEnableDrop(true);
 }
 
 TFileDrag::~TFileDrag() {
   if (FileDrag == this) FileDrag = nullptr;
   if (window_handle_ && IsWindow(window_handle_)) SetEnableDrop(false);
-  Detach();
-}
-
-void TFileDrag::Detach() {
-  if (!window_handle_) return;
-  HWND hwnd = window_handle_;
-  window_handle_ = nullptr;
-  enable_drop_ = false;
-  if (!IsWindow(hwnd) || GetPropW(hwnd, kSelfProp) != this) return;
-  RemovePropW(hwnd, kSelfProp);
-  // Only our own procedure is taken out; one installed after it stays, and
-  // reaches the original through the property kept above.
-  if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd, GWLP_WNDPROC)) == &TFileDrag::HookWindowProc) {
-    SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old_window_proc_));
-    RemovePropW(hwnd, kOldProcProp);
-  }
+  hook_.reset();
 }
 
 void TFileDrag::SetEnableDrop(bool enable) {
@@ -136,33 +116,6 @@ void TFileDrag::Drop(HDROP drop) {
   }
   owner.reset();
   if (OnDrop) OnDrop(this);
-}
-
-LRESULT TFileDrag::MessageHandler(UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_DROPFILES) {
-    Drop(reinterpret_cast<HDROP>(wp));
-    return 0;
-  }
-  HWND hwnd = window_handle_;
-  WNDPROC old = old_window_proc_;
-  if (msg == WM_NCDESTROY) Detach();  // the window goes; nothing to restore afterwards
-  return CallWindowProcW(old, hwnd, msg, wp, lp);
-}
-
-LRESULT CALLBACK TFileDrag::HookWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  auto* self = static_cast<TFileDrag*>(GetPropW(hwnd, kSelfProp));
-  if (!self) {
-    auto old = reinterpret_cast<WNDPROC>(GetPropW(hwnd, kOldProcProp));
-    return old ? CallWindowProcW(old, hwnd, msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
-  }
-  try {
-    return self->MessageHandler(msg, wp, lp);
-  } catch (const std::exception& e) {
-    ui::Application().HandleException(e);
-  } catch (...) {
-    ui::Application().HandleException(ui::Error(L"Unknown error"));
-  }
-  return 0;
 }
 
 std::wstring LinkFileForDroppedItem(const std::wstring& links_dir, const std::wstring& file_name) {

@@ -2,15 +2,14 @@
 // TFileDrag: a drop target for files dragged from the shell, attached to a
 // windowed control.
 //
-// Attaching replaces the control's window procedure with HookWindowProc
-// (SetWindowLongPtrW, GWLP_WNDPROC) and keeps the one it replaced; the
-// component is found from the window through a window property. WM_DROPFILES
-// is handled here and not passed on; every other message goes to the old
-// procedure (CallWindowProcW). Destruction puts the old procedure back, but
-// only while ours is still the window's (a procedure installed after ours is
-// left alone), and only while the window lives. An exception raised while a
-// drop is handled goes to the application's error box, never out of the
-// window procedure.
+// Attaching adds a message hook for WM_DROPFILES to the control
+// (ui::TWinControl::AddMessageHook); the window procedure is left as it is, so
+// every other message reaches the control unchanged. WM_DROPFILES is handled
+// here and not passed on. Destruction unregisters the window as a drop target
+// while it lives and removes the hook; when the control goes first, the hook
+// goes with it. The hook runs inside the control's window procedure guard, so
+// an exception raised while a drop is handled goes to the application's error
+// box, never out of the window procedure.
 //
 // Everything here runs on the user-interface thread.
 
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "ui/component.h"
+#include "ui/window.h"
 
 class TFileDrag : public ui::TComponent {
  public:
@@ -50,10 +50,7 @@ class TFileDrag : public ui::TComponent {
   static void SplitDroppedPath(const std::wstring& path, std::wstring& name_only, std::wstring& extension);
 
  private:
-  static LRESULT CALLBACK HookWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-  LRESULT MessageHandler(UINT msg, WPARAM wp, LPARAM lp);
   void Drop(HDROP drop);
-  void Detach();
 
   std::vector<std::wstring> name_with_path_;
   std::vector<std::wstring> name_only_;
@@ -61,7 +58,7 @@ class TFileDrag : public ui::TComponent {
   int file_count_ = 0;
   bool enable_drop_ = true;
   HWND window_handle_ = nullptr;  // borrowed: the owner's window
-  WNDPROC old_window_proc_ = nullptr;
+  ui::TMessageHookHandle hook_;
 };
 
 // The drop target of the Links page's list view (made by CreateFileDrag).

@@ -8,6 +8,12 @@
 #include "ui/menu.h"
 #include "ui/window.h"
 
+using ui::ssAlt;
+using ui::ssCtrl;
+using ui::ssShift;
+using ui::TMouseButton;
+using ui::TShiftState;
+
 std::function<BOOL(DWORD, NOTIFYICONDATAW*)> TKelmTrayIcon::ShellNotifyIcon;
 std::function<DWORD()> TKelmTrayIcon::WindowsMajorVersion;
 
@@ -245,11 +251,7 @@ TShiftState TKelmTrayIcon::ReadShiftState() const {
 void TKelmTrayIcon::DoRightClick() {
   POINT p = CursorPos();
   if (PopupMenu && (!IsWindowVisible(ui::Application().Handle()) || separate_icon_)) {
-    // The menu closes when the user clicks elsewhere only if its owner is
-    // the foreground window.
-    SetForegroundWindow(HiddenWindow());
-    UINT command = PopupMenu->Popup(p.x, p.y, TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, HiddenWindow());
-    PostMessageW(ui::Application().Handle(), WM_USER, 0, 0);
+    UINT command = PopupMenu->Show(p.x, p.y, TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, HiddenWindow());
     if (command) {
       if (auto* item = ui::TMenuItem::FindByCommand(static_cast<WORD>(command))) item->Click();
     }

@@ -28,20 +28,13 @@
 #include <string>
 
 #include "ui/component.h"
+#include "ui/Events.h"
 #include "ui/graphics.h"
 
 namespace ui {
 class TPopupMenu;
 class TApplication;
 }
-
-enum class TMouseButton { Left, Right };
-enum TShiftFlag : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
-using TShiftState = unsigned;
-
-using TNotifyEvent = std::function<void(ui::TComponent* sender)>;
-using TMouseEvent = std::function<void(ui::TComponent* sender, TMouseButton button, TShiftState shift, int x, int y)>;
-using TMouseMoveEvent = std::function<void(ui::TComponent* sender, TShiftState shift, int x, int y)>;
 
 // The message the shell sends to the hidden window about the icon.
 constexpr UINT TrayCallbackMessage = WM_USER + 1;
@@ -67,12 +60,12 @@ class TKelmTrayIcon : public ui::TComponent {
   // the application window is hidden or SeparateIcon is true.
   ui::TPopupMenu* PopupMenu = nullptr;
 
-  TNotifyEvent OnClick;
-  TNotifyEvent OnDblClick;
-  TMouseEvent OnRightClick;
-  TMouseEvent OnMouseDown;
-  TMouseMoveEvent OnMouseMove;
-  TMouseEvent OnMouseUp;
+  ui::TNotifyEvent OnClick;
+  ui::TNotifyEvent OnDblClick;
+  ui::TMouseEvent OnRightClick;
+  ui::TMouseEvent OnMouseDown;
+  ui::TMouseMoveEvent OnMouseMove;
+  ui::TMouseEvent OnMouseUp;
   std::function<void(ui::TApplication* sender)> OnMinimize;
   std::function<void(ui::TApplication* sender)> OnRestore;
 
@@ -108,7 +101,7 @@ class TKelmTrayIcon : public ui::TComponent {
   void StopReaddTimer();
   void CopyHintToTip();
   LRESULT TrayWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-  TShiftState ReadShiftState() const;
+  ui::TShiftState ReadShiftState() const;
   void DoRightClick();
   void AppMinimizeHook(ui::TApplication* sender);
   void AppRestoreHook(ui::TApplication* sender);

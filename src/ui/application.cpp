@@ -1,8 +1,8 @@
 #include "ui/application.h"
 
-#include "../../res/resource.h"
 #include "ui/errors.h"
 #include "ui/form.h"
+#include "ui/menu.h"
 
 namespace ui {
 
@@ -39,7 +39,7 @@ class TApplication::AppWindow : public TWinControl {
         return 0;
       case WM_QUERYENDSESSION:
         return TRUE;
-      case WM_USER:  // posted after every tracked popup menu; nothing to do here
+      case kAfterPopupMessage:  // nothing to do here
         return 0;
     }
     return TWinControl::WndProc(msg, wp, lp);
@@ -53,10 +53,10 @@ TApplication::TApplication() = default;
 
 TApplication::~TApplication() { delete window_; }
 
-void TApplication::Initialize() {
+void TApplication::Initialize(int icon_resource_id) {
   if (window_) return;
-  icon_ = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_MAINICON), IMAGE_ICON, 32,
-                                        32, LR_SHARED));
+  icon_ = static_cast<HICON>(
+      LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(icon_resource_id), IMAGE_ICON, 32, 32, LR_SHARED));
   if (!icon_) icon_ = LoadIconW(nullptr, IDI_APPLICATION);
   window_ = new AppWindow(*this);
 }
@@ -109,18 +109,6 @@ void TApplication::Run() {
     DispatchMessageW(&msg);
   }
   terminated_ = true;
-}
-
-void TApplication::ProcessMessages() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      terminated_ = true;
-      break;
-    }
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
 }
 
 void TApplication::HandleException(const std::exception& e, bool show) {

@@ -23,9 +23,10 @@ class TApplication {
   TApplication(const TApplication&) = delete;
   TApplication& operator=(const TApplication&) = delete;
 
-  // Creates the application window. Called once by the program entry (and by
-  // test fixtures) before any form is made.
-  void Initialize();
+  // Creates the application window, with the program's icon resource as its
+  // icon. Called once by the program entry (and by test fixtures) before any
+  // form is made.
+  void Initialize(int icon_resource_id);
 
   HWND Handle() const;  // the application window
   HICON Icon() const { return icon_; }  // the main icon resource, 32 x 32 (shared, never destroyed)
@@ -51,8 +52,6 @@ class TApplication {
   // Shows the main form (or minimises, when its window state says so) and runs
   // the message loop until Terminate.
   void Run();
-  // Handles every message that is waiting, then returns.
-  void ProcessMessages();
 
   // Reports an exception: its text goes to OnReport (the program's log, when
   // it keeps one), then into the error box unless show is false (the session

@@ -308,11 +308,6 @@ void TCustomComboBox::AddItem(const std::wstring& item) {
   AdjustDropDown();
 }
 
-void TCustomComboBox::ClearItems() {
-  SendMessageW(Handle(), CB_RESETCONTENT, 0, 0);
-  AdjustDropDown();
-}
-
 int TCustomComboBox::ItemIndex() const {
   LRESULT index = SendMessageW(Handle(), CB_GETCURSEL, 0, 0);
   return index == CB_ERR ? -1 : static_cast<int>(index);

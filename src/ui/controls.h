@@ -172,7 +172,6 @@ class TCustomComboBox : public TWinControl {
   // Replaces every entry.
   void SetItems(const std::vector<std::wstring>& items);
   void AddItem(const std::wstring& item);
-  void ClearItems();
 
   // The selected entry, -1 for none. Setting it from code raises no OnChange.
   int ItemIndex() const;

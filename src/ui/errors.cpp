@@ -27,10 +27,6 @@ std::wstring SysErrorMessage(DWORD code) {
 
 OleError::OleError(HRESULT code) : Error(SysErrorMessage(static_cast<DWORD>(code))), code_(code) {}
 
-void Win32Check(BOOL ok) {
-  if (!ok) throw Error(SysErrorMessage(GetLastError()));
-}
-
 std::wstring ExceptionText(const std::exception& e) {
   if (auto* err = dynamic_cast<const Error*>(&e)) return err->Message();
   return FromUtf8(e.what());

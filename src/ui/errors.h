@@ -44,9 +44,6 @@ inline void OleCheck(HRESULT hr) {
   if (FAILED(hr)) throw OleError(hr);
 }
 
-// Raises an Error with GetLastError's text when ok is false.
-void Win32Check(BOOL ok);
-
 // Text of any exception, for the error box.
 std::wstring ExceptionText(const std::exception& e);
 

@@ -33,9 +33,6 @@ class TForm : public TWinControl {
 
   std::function<void(TComponent* sender, bool& can_close)> OnCloseQuery;
 
-  // The form's font: Tahoma, height -11 at 96 DPI.
-  HFONT FontHandle() const { return font_.get(); }
-
  protected:
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 

@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "tray/KelmTrayIcon.h"
+#include "ui/Events.h"
 #include "ui/graphics.h"
 #include "ui/handles.h"
 #include "ui/window.h"
@@ -87,7 +87,6 @@ class TListView : public TWinControl {
   // Bulk updates nest; the control repaints once when the outermost ends.
   void BeginUpdate();
   void EndUpdate();
-  bool Updating() const { return update_count_ > 0; }
 
   std::function<void(TComponent* sender)> OnChange;
   std::function<void(TComponent* sender)> OnDblClick;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/application.h"
+
 namespace ui {
 namespace {
 
@@ -200,6 +202,13 @@ TPopupMenu::~TPopupMenu() = default;
 
 UINT TPopupMenu::Popup(int x, int y, UINT flags, HWND owner) {
   return static_cast<UINT>(TrackPopupMenu(Handle(), flags, x, y, 0, owner, nullptr));
+}
+
+UINT ShowPopupMenu(HMENU menu, UINT flags, int x, int y, HWND owner) {
+  SetForegroundWindow(owner);
+  UINT result = static_cast<UINT>(TrackPopupMenuEx(menu, flags, x, y, owner, nullptr));
+  PostMessageW(Application().Handle(), kAfterPopupMessage, 0, 0);
+  return result;
 }
 
 }  // namespace ui

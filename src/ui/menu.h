@@ -29,6 +29,14 @@
 
 namespace ui {
 
+// The message posted to the application window after every tracked popup menu.
+inline constexpr UINT kAfterPopupMessage = WM_USER;
+
+// Makes owner the foreground window (so a click elsewhere closes the menu),
+// tracks menu at (x, y) with TrackPopupMenuEx(flags), then posts
+// kAfterPopupMessage. Returns what tracking returns.
+UINT ShowPopupMenu(HMENU menu, UINT flags, int x, int y, HWND owner);
+
 class TMenuItem {
  public:
   TMenuItem();
@@ -119,6 +127,8 @@ class TPopupMenu : public TComponent {
   // Tracks the menu at (x, y) with the given TrackPopupMenu flags and owner;
   // returns what TrackPopupMenu returns.
   UINT Popup(int x, int y, UINT flags, HWND owner);
+  // The program's way to show the menu: ShowPopupMenu with this menu.
+  UINT Show(int x, int y, UINT flags, HWND owner) { return ShowPopupMenu(Handle(), flags, x, y, owner); }
 
  private:
   std::unique_ptr<TMenuItem> items_;

@@ -57,7 +57,6 @@ class TThread : public TComponent {
   // sender is the finishing thread.
   std::function<void(TComponent* sender)> OnTerminate;
 
-  DWORD ThreadID() const { return thread_id_; }
   // A handle of the thread of one's own (for waiting on a free-on-terminate
   // thread, which may be gone as soon as it has been asked to stop). Null
   // before Start.

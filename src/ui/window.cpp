@@ -2,6 +2,9 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "ui/application.h"
 #include "ui/errors.h"
 
@@ -28,6 +31,46 @@ void RegisterOwnClass(const wchar_t* name, UINT style, HBRUSH background, HICON 
   wc.hIcon = icon;
   wc.lpszClassName = name;
   RegisterClassExW(&wc);
+}
+
+struct TMessageHookHandle::HookTable {
+  struct Entry {
+    unsigned id;
+    UINT msg;
+    // Shared, so that a hook that removes itself while it runs lives until it returns.
+    std::shared_ptr<TMessageHook> hook;
+  };
+  std::vector<Entry> entries;
+  unsigned next_id = 1;
+};
+
+TMessageHookHandle::TMessageHookHandle(TMessageHookHandle&& other) noexcept
+    : table_(std::move(other.table_)), id_(other.id_) {
+  other.table_.reset();
+  other.id_ = 0;
+}
+
+TMessageHookHandle& TMessageHookHandle::operator=(TMessageHookHandle&& other) noexcept {
+  if (this != &other) {
+    reset();
+    table_ = std::move(other.table_);
+    id_ = other.id_;
+    other.table_.reset();
+    other.id_ = 0;
+  }
+  return *this;
+}
+
+TMessageHookHandle::~TMessageHookHandle() { reset(); }
+
+void TMessageHookHandle::reset() {
+  if (auto table = table_.lock()) {
+    auto& entries = table->entries;
+    entries.erase(std::remove_if(entries.begin(), entries.end(), [this](const auto& e) { return e.id == id_; }),
+                  entries.end());
+  }
+  table_.reset();
+  id_ = 0;
 }
 
 TWinControl::TWinControl(TComponent* owner) : TComponent(owner) {}
@@ -58,6 +101,33 @@ void TWinControl::Detach() {
     system_proc_ = nullptr;
   }
   hwnd_ = nullptr;
+}
+
+TMessageHookHandle TWinControl::AddMessageHook(UINT msg, TMessageHook hook) {
+  if (!hooks_) hooks_ = std::make_shared<TMessageHookHandle::HookTable>();
+  unsigned id = hooks_->next_id++;
+  hooks_->entries.push_back({id, msg, std::make_shared<TMessageHook>(std::move(hook))});
+  return TMessageHookHandle(hooks_, id);
+}
+
+bool TWinControl::RunMessageHooks(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+  if (!hooks_) return false;
+  auto table = hooks_;  // lives on while its hooks run, even should one destroy this control
+  std::vector<unsigned> ids;
+  for (const auto& e : table->entries)
+    if (e.msg == msg) ids.push_back(e.id);
+  TMessage m{msg, wp, lp, 0};
+  for (unsigned id : ids) {
+    // A hook removed by an earlier one of the same message does not run.
+    auto it = std::find_if(table->entries.begin(), table->entries.end(), [id](const auto& e) { return e.id == id; });
+    if (it == table->entries.end()) continue;
+    std::shared_ptr<TMessageHook> hook = it->hook;
+    if ((*hook)(m)) {
+      result = m.Result;
+      return true;
+    }
+  }
+  return false;
 }
 
 int TWinControl::Scale(int value) {
@@ -107,7 +177,7 @@ LRESULT CALLBACK TWinControl::StaticWndProc(HWND hwnd, UINT msg, WPARAM wp, LPAR
   if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
   LRESULT result = 0;
   try {
-    result = self->WndProc(msg, wp, lp);
+    if (!self->RunMessageHooks(msg, wp, lp, result)) result = self->WndProc(msg, wp, lp);
   } catch (const std::exception& e) {
     Application().HandleException(e);
     result = 0;
@@ -217,9 +287,6 @@ std::wstring TWinControl::Text() const {
   n = GetWindowTextW(hwnd_, s.data(), n + 1);
   s.resize(n);
   return s;
-}
-void TWinControl::SetFont(HFONT font) {
-  if (hwnd_) SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
 }
 
 }  // namespace ui

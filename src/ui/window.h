@@ -15,10 +15,15 @@
 // Notifications of child controls (WM_COMMAND, WM_NOTIFY, WM_DRAWITEM,
 // WM_MEASUREITEM, WM_CTLCOLOR*) are reflected by the parent to the child's
 // object, which handles them in its own terms (a check box raises OnClick).
+//
+// Other objects (a component owned by the control) take messages of a window
+// through a message hook rather than a subclass of their own: the hooks of a
+// message run before WndProc inside the same guard, in the order added.
 
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "ui/component.h"
@@ -30,6 +35,35 @@ struct TMessage {
   WPARAM WParam;
   LPARAM LParam;
   LRESULT Result;
+};
+
+// Runs before WndProc inside the same guard; returning true ends the message
+// with m.Result.
+using TMessageHook = std::function<bool(TMessage& m)>;
+
+// Keeps a hook in place; the hook is removed when the handle goes (or is
+// reset), unless its control went first. Move-only.
+class TMessageHookHandle {
+ public:
+  TMessageHookHandle() = default;
+  TMessageHookHandle(TMessageHookHandle&& other) noexcept;
+  TMessageHookHandle& operator=(TMessageHookHandle&& other) noexcept;
+  TMessageHookHandle(const TMessageHookHandle&) = delete;
+  TMessageHookHandle& operator=(const TMessageHookHandle&) = delete;
+  ~TMessageHookHandle();
+
+  // Removes the hook now.
+  void reset();
+
+ private:
+  friend class TWinControl;
+  struct HookTable;
+  TMessageHookHandle(std::weak_ptr<HookTable> table, unsigned id) : table_(std::move(table)), id_(id) {}
+
+  // Weak, because the control (and its table) may be destroyed first: a
+  // control's owned components are destroyed after it.
+  std::weak_ptr<HookTable> table_;
+  unsigned id_ = 0;
 };
 
 class TWinControl : public TComponent {
@@ -56,10 +90,12 @@ class TWinControl : public TComponent {
   bool Enabled() const;
   void SetText(const std::wstring& text);
   std::wstring Text() const;
-  void SetFont(HFONT font);  // borrowed; the font must outlive the window
 
   // Pixels for a 96-DPI length at the system's DPI.
   static int Scale(int value);
+
+  // Adds a hook for messages msg of this control's window.
+  [[nodiscard]] TMessageHookHandle AddMessageHook(UINT msg, TMessageHook hook);
 
   // Handles a reflected notification; returns true when handled.
   virtual bool ReflectCommand(WORD code);
@@ -78,7 +114,6 @@ class TWinControl : public TComponent {
   // Creates a window of a system class and subclasses it.
   void CreateSystemWindow(const wchar_t* class_name, DWORD style, DWORD ex_style, TWinControl* parent,
                           const std::wstring& text);
-  void SetParentControl(TWinControl* parent) { parent_ = parent; }
 
   // The message handling of this window; the base passes the message on to the
   // class's own procedure (system classes) or DefWindowProc, after reflecting
@@ -91,12 +126,15 @@ class TWinControl : public TComponent {
  private:
   void Attach(HWND hwnd);
   void Detach();
+  // Whether a hook ended the message; result is then its m.Result.
+  bool RunMessageHooks(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
 
   HWND hwnd_ = nullptr;
   WNDPROC system_proc_ = nullptr;  // the class procedure of a subclassed system window
   HFONT own_font_ = nullptr;       // WM_SETFONT of windows of our own classes (borrowed)
   TWinControl* parent_ = nullptr;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  std::shared_ptr<TMessageHookHandle::HookTable> hooks_;  // null until the first hook
 };
 
 // Registers a window class of ours once (StaticWndProc, arrow cursor).

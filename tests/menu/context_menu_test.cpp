@@ -326,7 +326,7 @@ class TrayRightClickTest : public ContextMenuTest {
         return true;
       });
     TimerScript script(steps, 120);
-    Form()->TrayIconMouseUp(Form(), TMouseButton::Left, 0, 50, 50);
+    Form()->TrayIconMouseUp(Form(), ui::TMouseButton::Left, 0, 50, 50);
     PumpMessages(50);
     return seen;
   }

@@ -146,7 +146,7 @@ TEST_F(LinksMenuTest, RebuildWhileTheTrayMenuIsOpenWaitsUntilItCloses) {
         return true;
       },
   });
-  Form()->TrayIconMouseUp(Form(), TMouseButton::Left, 0, 100, 100);
+  Form()->TrayIconMouseUp(Form(), ui::TMouseButton::Left, 0, 100, 100);
   EXPECT_TRUE(script.Done());
   EXPECT_TRUE(open_seen);
   EXPECT_TRUE(unchanged_while_open);

@@ -37,7 +37,7 @@ TEST_F(FileDragOnForm, AttachingHooksTheWindowAndDestroyingRestoresIt) {
   ASSERT_FALSE(AcceptsFiles(hwnd));
   auto* drag = new TFileDrag(&form);
   EXPECT_EQ(drag->WindowHandle(), hwnd);
-  EXPECT_NE(ProcOf(hwnd), before);
+  EXPECT_EQ(ProcOf(hwnd), before) << "no second subclass";
   EXPECT_TRUE(drag->EnableDrop());
   EXPECT_TRUE(AcceptsFiles(hwnd));
   EXPECT_EQ(drag->FileCount(), 0);
@@ -50,6 +50,23 @@ TEST_F(FileDragOnForm, AttachingHooksTheWindowAndDestroyingRestoresIt) {
   EXPECT_FALSE(AcceptsFiles(hwnd));
   SetWindowTextW(hwnd, L"again");
   EXPECT_EQ(WindowText(hwnd), L"again");
+}
+
+// The window outlives the drop target: a drop that still arrives (a block
+// already posted) reaches nothing of the deleted component.
+TEST_F(FileDragOnForm, ADeletedDropTargetTakesNoDrops) {
+  HWND hwnd = form.Handle();
+  int drops = 0;
+  auto* drag = new TFileDrag(&form);
+  drag->OnDrop = [&](ui::TComponent*) { ++drops; };
+  DropFiles(hwnd, {L"C:\\before.txt"});
+  ASSERT_EQ(drops, 1);
+  delete drag;
+  DropFiles(hwnd, {L"C:\\after.txt"});
+  EXPECT_EQ(drops, 1);
+  EXPECT_TRUE(IsWindow(hwnd));
+  SetWindowTextW(hwnd, L"still alive");
+  EXPECT_EQ(WindowText(hwnd), L"still alive");
 }
 
 TEST_F(FileDragOnForm, EnableDropRegistersAndUnregistersAtOnce) {

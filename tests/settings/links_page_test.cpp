@@ -11,8 +11,10 @@
 #include "menu/ContextMenus.h"
 #include "menu/links_fixture.h"
 #include "settings/watcher_fixture.h"
+#include "ui/application.h"
 #include "ui/controls.h"
 #include "ui/listview.h"
+#include "ui/menu.h"
 
 using namespace linkstest;
 using namespace testsupport;
@@ -485,6 +487,21 @@ class LinksPageMenusTest : public LinksPageTest {
 TEST_F(LinksPageMenusTest, RightClickOnEmptySpaceShowsTheViewMenu) {
   auto lines = RightClickAt({200, 200});
   EXPECT_EQ(Texts(lines), std::vector<std::wstring>{L"View"});
+}
+
+// The view menu is shown as every other popup of the program is: the
+// application window hears of its end.
+TEST_F(LinksPageMenusTest, TheViewMenuIsFollowedByTheAfterPopupMessage) {
+  MSG msg;
+  while (PeekMessageW(&msg, ui::Application().Handle(), ui::kAfterPopupMessage, ui::kAfterPopupMessage, PM_REMOVE)) {
+  }
+  auto* app = ui::TWinControl::FromHandle(ui::Application().Handle());
+  ASSERT_NE(app, nullptr);
+  int after = 0;
+  auto hook = app->AddMessageHook(ui::kAfterPopupMessage, [&](ui::TMessage&) { return ++after, false; });
+  auto lines = RightClickAt({200, 200});
+  EXPECT_EQ(Texts(lines), std::vector<std::wstring>{L"View"});
+  EXPECT_EQ(after, 1);
 }
 
 TEST_F(LinksPageMenusTest, RightClickOnALinkShowsItsLinkMenu) {

@@ -134,7 +134,7 @@ TEST_F(WatcherFormTest, ChangeWhileTheLinksSubmenuIsOpenWaitsForTheMenuToClose) 
       [] { EndMenu(); return true; },
   });
   POINT at{300, 200};
-  form_->TrayIconMouseUp(form_->TrayIcon, TMouseButton::Left, TShiftState{}, at.x, at.y);
+  form_->TrayIconMouseUp(form_->TrayIcon, ui::TMouseButton::Left, ui::TShiftState{}, at.x, at.y);
   EXPECT_TRUE(script.Done()) << "steps run: " << script.StepsRun();
   EXPECT_TRUE(submenu_open) << diag;
   EXPECT_TRUE(page_refilled) << Show(Page());

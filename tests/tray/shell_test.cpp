@@ -9,6 +9,8 @@
 #include "ui/application.h"
 
 using namespace testsupport;
+using ui::TMouseButton;
+using ui::TShiftState;
 
 namespace {
 

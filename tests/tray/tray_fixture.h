@@ -12,6 +12,12 @@
 #include "tray/KelmTrayIcon.h"
 #include "ui/application.h"
 
+using ui::ssAlt;
+using ui::ssCtrl;
+using ui::ssShift;
+using ui::TMouseButton;
+using ui::TShiftState;
+
 struct ShellCall {
   DWORD message;
   NOTIFYICONDATAW data;
