@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/Main.h"
-#include "menu/Options.h"
+#include "options/Options.h"
 #include "menu/Procs.h"
 #include "shell/Varkel_ShellRoutines.h"
 #include "ui/application.h"

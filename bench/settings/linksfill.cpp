@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/Main.h"
-#include "menu/LinksMenu.h"
+#include "links/LinksFolder.h"
 #include "ui/application.h"
 #include "ui/com.h"
 #include "shell/Varkel_ShellRoutines.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/Main.h"
-#include "menu/LinksMenu.h"
-#include "settings/FileChange.h"
+#include "links/LinksFolder.h"
+#include "links/LinksWatcher.h"
 #include "ui/application.h"
 #include "ui/com.h"
 #include "ui/listview.h"
@@ -97,7 +97,7 @@ int wmain() {
         Pump();
       }
     }
-    StopLinksWatcher();
+    form->Watcher->StopLinksWatcher();
     ui::Application().SetMainForm(nullptr);
   }
   EmptyLinks(links);

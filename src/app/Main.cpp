@@ -4,10 +4,10 @@
 #include <shlobj.h>
 
 #include "../../res/resource.h"
-#include "menu/Options.h"
+#include "links/LinksWatcher.h"
 #include "menu/LinksMenu.h"
 #include "menu/Procs.h"
-#include "settings/FileChange.h"
+#include "options/Options.h"
 #include "shell/Varkel_ShellRoutines.h"
 #include "ui/application.h"
 #include "ui/com.h"
@@ -78,6 +78,9 @@ TMainForm::TMainForm(ui::TComponent* owner) : ui::TForm(owner, L"Pathwick", 459,
 
   CreateFixedMenu();
 
+  Watcher = std::make_unique<TLinksWatcher>();
+  Watcher->OnChange = [this] { LinksFolderChanged(); };
+
   TrayIcon = new TKelmTrayIcon(this);
   TrayIcon->Name = L"TrayIcon";
   TrayIcon->SetHint(L"Pathwick");
@@ -116,7 +119,7 @@ TMainForm::TMainForm(ui::TComponent* owner) : ui::TForm(owner, L"Pathwick", 459,
 
 TMainForm::~TMainForm() {
   // The watcher's handler works on this form: no change may reach it from now.
-  StopLinksWatcher();
+  if (Watcher) Watcher->StopLinksWatcher();
   if (MainForm == this) MainForm = nullptr;
   SetShellOwnerWindow(nullptr);
 }
@@ -174,7 +177,7 @@ void TMainForm::FormCreate(ui::TComponent*) {
     SetUpLinksPage();
     // 13.
     FillLinksList();
-    StartLinksWatcher();
+    Watcher->StartLinksWatcher();
     // 14.
     CreateFileDrag();
     // 15. Nothing is pending at start.
@@ -184,6 +187,11 @@ void TMainForm::FormCreate(ui::TComponent*) {
   } catch (const std::exception& e) {
     ui::Application().HandleException(e);
   }
+}
+
+void TMainForm::LinksFolderChanged() {
+  FillLinksList();
+  BuildLinksMenu();
 }
 
 void TMainForm::FormCloseQuery(ui::TComponent*, bool& can_close) {

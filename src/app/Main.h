@@ -17,9 +17,11 @@
 #include <commctrl.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "links/LinksWatcher.h"
 #include "tray/KelmTrayIcon.h"
 #include "ui/errorlog.h"
 #include "ui/form.h"
@@ -105,8 +107,10 @@ class TMainForm : public ui::TForm {
   // Start-up steps 11 and 12: column widths, view style, menu marks, button.
   void SetUpLinksPage();
 
-  // Links folder watcher (settings/FileChange.cpp) and drops (settings/filedrag.cpp).
-  void LinksWatcherTerminate(ui::TComponent* sender);
+  // A change of the links folder, seen by Watcher: the Links page and the
+  // Links submenu show the folder as it is now.
+  void LinksFolderChanged();
+  // Drops on the Links page's list (settings/filedrag.cpp).
   void FileDragDrop(ui::TComponent* sender);
 
   // Components.
@@ -116,6 +120,7 @@ class TMainForm : public ui::TForm {
   ui::TMenuItem* MenuItemSettings = nullptr;
   ui::TMenuItem* MenuItemExit = nullptr;
   TKelmTrayIcon* TrayIcon = nullptr;
+  std::unique_ptr<TLinksWatcher> Watcher;  // started at start-up, stopped first when the form goes
   HIMAGELIST ImageList = nullptr;       // the system's small icons; shared, never destroyed
   HIMAGELIST ImageListLarge = nullptr;  // the system's large icons; shared likewise
 

@@ -18,7 +18,7 @@
 // point by the captions of the entries already shown, so it asks for at most
 // those names again.
 #include "app/Main.h"
-#include "menu/Options.h"
+#include "options/Options.h"
 #include "menu/Procs.h"
 
 namespace {

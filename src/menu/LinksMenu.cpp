@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "app/Main.h"
-#include "menu/Options.h"
+#include "links/LinksFolder.h"
 #include "menu/Procs.h"
+#include "options/Options.h"
 #include "shell/DeviceNames.h"
 #include "shell/Varkel_MathRoutines.h"
 #include "shell/Varkel_ShellRoutines.h"
@@ -21,32 +22,6 @@
 namespace {
 
 bool g_rebuild_pending = false;
-
-std::wstring ExecutableFolder() {
-  std::vector<wchar_t> buffer(MAX_PATH);
-  for (;;) {
-    DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n == 0) return {};
-    if (n < buffer.size()) {
-      std::wstring path(buffer.data(), n);
-      size_t cut = path.find_last_of(L"\\:");
-      if (cut == std::wstring::npos) return {};
-      // Keep the colon of a drive ("C:"); drop a backslash.
-      return path[cut] == L':' ? path.substr(0, cut + 1) : path.substr(0, cut);
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-}
-
-// Creates a folder and its missing parents; failures are left to the caller.
-void ForceDirectories(const std::wstring& path) {
-  if (path.empty()) return;
-  DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
-  size_t cut = path.find_last_of(L'\\');
-  if (cut != std::wstring::npos && cut > 2) ForceDirectories(path.substr(0, cut));
-  CreateDirectoryW(path.c_str(), nullptr);
-}
 
 int SmallIconIndex(const std::wstring& path) {
   SHFILEINFOW sfi{};
@@ -98,12 +73,6 @@ void RebuildLinksMenuNow() {
 
 }  // namespace
 
-std::wstring GetLinksDir() {
-  std::wstring dir = ExecutableFolder() + L"\\Links";
-  ForceDirectories(dir);
-  return dir;
-}
-
 void BuildLinksMenu() {
   if (g_rebuild_pending) return;  // already waiting for the tray menu to close
   g_rebuild_pending = true;
@@ -116,5 +85,5 @@ void TMainForm::MenuItemALinkClick(ui::TMenuItem* sender) {
         ui::Error(DeviceNameOpenRefusal(L"link", sender->Caption()) + L" Rename it on the Links page."));
     return;
   }
-  OpenPath(GetLinksDir() + L"\\" + sender->Caption() + L".lnk");
+  OpenPath(LinkFilePath(sender->Caption()));
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The Links submenu and the links folder beside the executable.
+// The Links submenu: the links folder (links/LinksFolder.h) as menu items.
 //
 // The submenu under MenuItemLinks is a snapshot of the links folder: one
 // plain item per shortcut file (hidden and system ones too), sorted by name
@@ -16,20 +16,6 @@
 
 #include <string>
 
-// Full path of the links folder, without a trailing backslash; the folder is
-// created (with missing parents) when it does not exist. The path is returned
-// even when it cannot be created.
-std::wstring GetLinksDir();
-
 // Rebuilds the Links submenu from the links folder (see above for the open
 // tray menu).
 void BuildLinksMenu();
-
-// Whether a typed name may become the link file "<links folder>\<name>.lnk":
-// not empty, none of \ / : * ? " < > | nor a control character, not ending in
-// a dot or a space, and not a device name (IsDeviceName). So a rename stays
-// inside the links folder and never gives a name that the lists leave out.
-// LinkNameRefusal gives the one-line reason for the user, empty when the name
-// is acceptable.
-bool IsAcceptableLinkName(const std::wstring& name);
-std::wstring LinkNameRefusal(const std::wstring& name);

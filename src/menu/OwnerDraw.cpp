@@ -8,7 +8,7 @@
 #include <commctrl.h>
 
 #include "app/Main.h"
-#include "menu/Options.h"
+#include "options/Options.h"
 #include "menu/Procs.h"
 #include "ui/application.h"
 

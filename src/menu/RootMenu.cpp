@@ -7,7 +7,7 @@
 // its own share of the identifier lists and its own folder reference, so the
 // lists live exactly as long as the items that use them.
 #include "app/Main.h"
-#include "menu/Options.h"
+#include "options/Options.h"
 #include "menu/Procs.h"
 #include "ui/errors.h"
 

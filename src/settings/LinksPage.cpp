@@ -18,9 +18,9 @@
 #include <array>
 
 #include "app/Main.h"
-#include "menu/ContextMenus.h"
-#include "menu/LinksMenu.h"
-#include "menu/Options.h"
+#include "links/LinksFolder.h"
+#include "options/Options.h"
+#include "shell/ContextMenus.h"
 #include "shell/DeviceNames.h"
 #include "shell/Varkel_ShellRoutines.h"
 #include "ui/application.h"
@@ -143,13 +143,7 @@ int LinkIconIndex(const std::wstring& link_file, const std::wstring& target) {
   }
   DWORD attributes = GetFileAttributesW(target.c_str());
   bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-  std::wstring ext;
-  size_t dot = target.find_last_of(L'.');
-  size_t sep = target.find_last_of(L"\\/:");
-  if (dot != std::wstring::npos && (sep == std::wstring::npos || dot > sep)) ext = ui::AsciiLower(target.substr(dot));
-  static const wchar_t* const kOwnIcon[] = {L".exe", L".ico", L".cur", L".ani", L".lnk", L".scr", L".cpl", L".dll"};
-  bool own_icon = std::any_of(std::begin(kOwnIcon), std::end(kOwnIcon), [&](const wchar_t* e) { return ext == e; });
-  if (!folder && own_icon && attributes != INVALID_FILE_ATTRIBUTES) {
+  if (!folder && IconLivesInFile(ExtensionOf(target)) && attributes != INVALID_FILE_ATTRIBUTES) {
     SHGetFileInfoW(target.c_str(), 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX);
     return sfi.iIcon;
   }
@@ -197,20 +191,6 @@ bool SameNameIgnoringCase(const std::wstring& a, const std::wstring& b) {
 }
 
 }  // namespace
-
-std::wstring LinkNameRefusal(const std::wstring& name) {
-  if (name.empty()) return L"A link needs a name.";
-  for (wchar_t c : name) {
-    if (std::wstring_view(L"\\/:*?\"<>|").find(c) != std::wstring_view::npos)
-      return L"The name contains a character that is not allowed: \\ / : * ? \" < > |";
-    if (c < 32 || c == 127) return L"The name contains a control character, which is not allowed.";
-  }
-  if (name.back() == L'.' || name.back() == L' ') return L"A link name cannot end with a dot or a space.";
-  if (IsDeviceName(name)) return L"\"" + name + L"\" is the name of a device on Windows and cannot name a link.";
-  return {};
-}
-
-bool IsAcceptableLinkName(const std::wstring& name) { return LinkNameRefusal(name).empty(); }
 
 void TMainForm::CreateLinksPage() {
   StaticText1 = new ui::TStaticText(
@@ -397,16 +377,17 @@ void TMainForm::ListViewEdited(ui::TComponent*, std::wstring& text, bool& accept
   }
   const std::wstring dir = GetLinksDir();
   const std::wstring new_file = text + L".lnk";
+  const std::wstring new_path = LinkFilePath(dir, text);
   // The shell's own answer to a taken name differs between systems (a
   // question, an error code, nothing at all): it is never asked. A change of
   // case only is the same file.
   if (!SameNameIgnoringCase(new_file, old_file) &&
-      GetFileAttributesW(VerbatimPath(dir + L"\\" + new_file).c_str()) != INVALID_FILE_ATTRIBUTES) {
+      GetFileAttributesW(VerbatimPath(new_path).c_str()) != INVALID_FILE_ATTRIBUTES) {
     accept = false;
     Tell(L"A link named \"" + text + L"\" already exists.");
     return;
   }
-  TFileOpResult result = RenameFileChecked(dir + L"\\" + old_file, dir + L"\\" + new_file);
+  TFileOpResult result = RenameFileChecked(dir + L"\\" + old_file, new_path);
   if (!result.Succeeded()) {
     accept = false;
     Tell(L"The link \"" + ListView->ItemCaption(index) + L"\" could not be renamed. " + FileOpFailureText(result));
@@ -421,7 +402,7 @@ void TMainForm::ListViewMouseUp(ui::TComponent*, TMouseButton button, TShiftStat
     // The press on the link has just selected it.
     if (ListView->Selected() < 0) return;
     std::wstring path = LinkPathToOpen(this);
-    if (!path.empty()) ShowLinkContextMenuOnPath(path);
+    if (!path.empty()) ShowLinkContextMenuOnPath(Handle(), path);
     return;
   }
   POINT pt{x, y};

@@ -5,7 +5,7 @@
 // click (and every state set from code) enables Apply, which is why start-up
 // disables it again after filling the boxes.
 #include "app/Main.h"
-#include "menu/Options.h"
+#include "options/Options.h"
 #include "menu/Procs.h"
 #include "settings/FontComboBox.h"
 #include "ui/controls.h"

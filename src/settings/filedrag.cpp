@@ -3,7 +3,7 @@
 #include <shellapi.h>
 
 #include "app/Main.h"
-#include "menu/LinksMenu.h"
+#include "links/LinksFolder.h"
 #include "shell/DeviceNames.h"
 #include "shell/Varkel_ShellRoutines.h"
 #include "ui/application.h"
@@ -24,27 +24,6 @@ struct DropTraits {
   static void Close(HDROP h) { DragFinish(h); }
 };
 using UniqueDrop = ui::UniqueHandle<DropTraits>;
-
-bool SameFolder(const std::wstring& a, const std::wstring& b) {
-  auto full = [](const std::wstring& p) {
-    wchar_t buf[MAX_PATH * 4];
-    DWORD n = GetFullPathNameW(p.c_str(), static_cast<DWORD>(std::size(buf)), buf, nullptr);
-    std::wstring r = (n && n < std::size(buf)) ? std::wstring(buf, n) : p;
-    while (r.size() > 3 && r.back() == L'\\') r.pop_back();
-    return r;
-  };
-  std::wstring fa = full(a), fb = full(b);
-  return CompareStringOrdinal(fa.c_str(), static_cast<int>(fa.size()), fb.c_str(), static_cast<int>(fb.size()),
-                              TRUE) == CSTR_EQUAL;
-}
-
-bool EndsWithNoCase(const std::wstring& s, const std::wstring& tail) {
-  if (s.size() < tail.size()) return false;
-  return CompareStringOrdinal(s.c_str() + (s.size() - tail.size()), static_cast<int>(tail.size()), tail.c_str(),
-                              static_cast<int>(tail.size()), TRUE) == CSTR_EQUAL;
-}
-
-bool PathExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 }  // namespace
 
@@ -116,26 +95,6 @@ void TFileDrag::Drop(HDROP drop) {
   }
   owner.reset();
   if (OnDrop) OnDrop(this);
-}
-
-std::wstring LinkFileForDroppedItem(const std::wstring& links_dir, const std::wstring& file_name) {
-  if (links_dir.empty()) return {};
-  // A shortcut of the links folder dropped back onto the list is already there.
-  size_t slash = file_name.find_last_of(L'\\');
-  if (slash != std::wstring::npos && EndsWithNoCase(file_name, L".lnk") &&
-      SameFolder(file_name.substr(0, slash), links_dir))
-    return {};
-  std::wstring base = links_dir + L"\\" + RemoveFileExt(file_name);
-  std::wstring link = base + L".lnk";
-  for (int n = 2; PathExists(link); ++n) link = base + L" (" + std::to_wstring(n) + L").lnk";
-  return link;
-}
-
-void CreateLinkForFile(const std::wstring& file_name) {
-  std::wstring links_dir = GetLinksDir();
-  std::wstring link = LinkFileForDroppedItem(links_dir, file_name);
-  if (link.empty() || IsDeviceName(link)) return;
-  CreateShortcut(file_name, link, RemoveFileExt(file_name));
 }
 
 void TMainForm::FileDragDrop(ui::TComponent* sender) {

@@ -63,15 +63,3 @@ class TFileDrag : public ui::TComponent {
 
 // The drop target of the Links page's list view (made by CreateFileDrag).
 extern TFileDrag* FileDrag;
-
-// Creates one shortcut to file_name in the links folder, named after the
-// item without its folder and last extension. A taken name gets a free one
-// ("Report (2)", "Report (3)", ...): an existing shortcut is never replaced.
-// A shortcut that already lies in the links folder gets no copy, and an item
-// whose link would be named after a device (COM1.txt) gets none either: the
-// drop tells the user which. Failures to write are silent.
-void CreateLinkForFile(const std::wstring& file_name);
-
-// The shortcut file CreateLinkForFile would write for file_name now (empty
-// when it would write none).
-std::wstring LinkFileForDroppedItem(const std::wstring& links_dir, const std::wstring& file_name);

@@ -21,31 +21,16 @@ namespace {
 
 constexpr SFGAOF kAttributeMask = SFGAO_HASSUBFOLDER | SFGAO_FILESYSTEM | SFGAO_FOLDER | SFGAO_FILESYSANCESTOR;
 
-// Extensions whose files carry icons of their own (or whose icon the shell
-// works out per file): never taken from the cache.
-const wchar_t* const kOwnIconTypes[] = {L"exe", L"lnk", L"ico", L"cur", L"ani", L"scr",
-                                        L"cpl", L"url", L"msc", L"pif"};
-
 std::map<std::wstring, int32_t>& TypeIconCache() {
   static std::map<std::wstring, int32_t> cache;
   return cache;
 }
 
-// The lower-case extension (no dot) of a path's file name; empty when none.
-std::wstring ExtensionOf(const std::wstring& path) {
-  auto name_start = path.find_last_of(L"\\:/");
-  name_start = name_start == std::wstring::npos ? 0 : name_start + 1;
-  auto dot = path.rfind(L'.');
-  if (dot == std::wstring::npos || dot < name_start) return {};
-  return ui::AsciiLower(path.substr(dot + 1));
-}
-
 // The icon index shared by every file of this extension, or -1 when the type
 // does not decide the icon (or the shell gives none for it).
 int32_t TypeIconIndex(const std::wstring& ext) {
-  if (ext.empty()) return -1;
-  for (auto* own : kOwnIconTypes)
-    if (ext == own) return -1;
+  // Files that carry icons of their own are never taken from the cache.
+  if (ext.empty() || IconLivesInFile(ext)) return -1;
   auto& cache = TypeIconCache();
   auto it = cache.find(ext);
   if (it != cache.end()) return it->second;

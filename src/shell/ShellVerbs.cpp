@@ -1,6 +1,5 @@
 // Shell verbs: an object's context menu is built off screen only to find one
-// command in it and run that command; renaming goes through the shell's file
-// operation so that its own messages and undo apply.
+// command in it and run that command.
 #include "shell/Varkel_ShellRoutines.h"
 
 #include <shellapi.h>
@@ -153,17 +152,4 @@ void InvokeMenuVerbOnPath(const std::wstring& path, const std::wstring& verb) {
   UniquePidl relative = PathToItemIdList(path, folder);
   if (!relative) return;
   InvokeMenuVerb(folder.Get(), relative.get(), verb);
-}
-
-void ShellRenameFile(const std::wstring& old_path, const std::wstring& new_path) {
-  // Each string gets a second terminator behind its own (c_str adds one more).
-  std::wstring from = old_path + L'\0';
-  std::wstring to = new_path + L'\0';
-  SHFILEOPSTRUCTW op{};
-  op.hwnd = ui::Application().Handle();
-  op.wFunc = FO_RENAME;
-  op.pFrom = from.c_str();
-  op.pTo = to.c_str();
-  op.fFlags = FOF_NOCONFIRMATION | FOF_ALLOWUNDO;
-  SHFileOperationW(&op);  // the shell shows its own messages; nothing to report
 }

@@ -1,5 +1,5 @@
 // Shortcut files through the shell link object, the text of a hot key, and
-// the small file-name and folder-listing helpers of the Links page.
+// the folder listing of the Links page.
 //
 // Every call makes its own shell link object and initialises COM around its
 // work (balanced: the thread's COM count is the same before and after), so
@@ -223,19 +223,6 @@ std::wstring ShowCmdToText(int show_cmd) {
     case SW_SHOWMINNOACTIVE: return L"Minimized";
     default: return {};
   }
-}
-
-std::wstring RemoveFileExt(const std::wstring& path) {
-  auto sep = path.find_last_of(L"\\:");
-  std::wstring name = sep == std::wstring::npos ? path : path.substr(sep + 1);
-  auto dot = name.rfind(L'.');
-  if (dot != std::wstring::npos) name.erase(dot);
-  return name;
-}
-
-std::wstring AddBackslash(const std::wstring& path) {
-  if (!path.empty() && path.back() == L'\\') return path;
-  return path + L'\\';
 }
 
 void ListFiles(const std::wstring& folder, std::vector<std::wstring>& list, const std::wstring& pattern,

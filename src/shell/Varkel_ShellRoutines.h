@@ -1,7 +1,7 @@
 #pragma once
 // The program's routines for the Windows shell namespace: identifier lists,
 // display names, icon indexes, path resolution, the special folder tests,
-// folder enumeration, shell verbs, renaming, and shortcut files.
+// folder enumeration, shell verbs, renaming, shortcut files and file names.
 //
 // Ownership of identifier lists. Every list is a block of the shell's task
 // allocator (CoTaskMemAlloc / CoTaskMemFree). A list with one holder is a
@@ -114,7 +114,6 @@ void InvokeDefaultVerb(IShellFolder* folder, const ITEMIDLIST* relative);
 void InvokeMenuVerb(IShellFolder* folder, const ITEMIDLIST* relative, const std::wstring& verb);
 void OpenPath(const std::wstring& path);
 void InvokeMenuVerbOnPath(const std::wstring& path, const std::wstring& verb);
-void ShellRenameFile(const std::wstring& old_path, const std::wstring& new_path);
 
 // What one SHFileOperationW gave: its return value (0 when every part worked)
 // and its fAnyOperationsAborted (the user cancelled, or the shell stopped).
@@ -197,7 +196,22 @@ class TShortcutReader {
 std::wstring HotKeyToText(WORD hot_key);
 // "Normal window", "Maximized", "Minimized" for 1, 3, 7; empty otherwise.
 std::wstring ShowCmdToText(int show_cmd);
-std::wstring RemoveFileExt(const std::wstring& path);
 void ListFiles(const std::wstring& folder, std::vector<std::wstring>& list, const std::wstring& pattern,
                bool read_only, bool hidden, bool system, bool archive);
+
+// ---- file names -------------------------------------------------------------
+
+// Whether anything (a file or a folder) has that path.
+bool PathExists(const std::wstring& path);
+// The lower-case text after the last dot of the file name, without the dot;
+// the file name starts after the last \, / or :. Empty when there is none.
+std::wstring ExtensionOf(const std::wstring& path);
+// Whether the path's extension is ext (given without the dot), regardless of case.
+bool HasExtension(const std::wstring& path, const wchar_t* ext);
+// Whether files of this extension (no dot) carry an icon of their own, or one
+// the shell works out per file, rather than the icon of their type.
+bool IconLivesInFile(const std::wstring& ext);
+// The file name without its folder and without its last extension.
+std::wstring RemoveFileExt(const std::wstring& path);
+// The path with one trailing backslash.
 std::wstring AddBackslash(const std::wstring& path);

@@ -21,21 +21,6 @@ std::vector<std::wstring> LinkCaptions(TMainForm* form) {
 
 class LinksMenuTest : public LinksFormTest {};
 
-TEST(LinksMenuFolder, BesideTheExecutableAndCreatedWhenMissing) {
-  wchar_t exe[MAX_PATH];
-  GetModuleFileNameW(nullptr, exe, MAX_PATH);
-  std::wstring folder(exe);
-  folder = folder.substr(0, folder.find_last_of(L'\\'));
-  std::wstring dir = GetLinksDir();
-  EXPECT_EQ(dir, folder + L"\\Links");
-  ASSERT_TRUE(RemoveTree(dir));
-  ASSERT_EQ(GetFileAttributesW(dir.c_str()), INVALID_FILE_ATTRIBUTES);
-  EXPECT_EQ(GetLinksDir(), dir);
-  DWORD a = GetFileAttributesW(dir.c_str());
-  ASSERT_NE(a, INVALID_FILE_ATTRIBUTES);
-  EXPECT_TRUE(a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 TEST_F(LinksMenuTest, EmptyFolderGivesTheSingleEmptyItem) {
   ASSERT_EQ(LinkCaptions(Form()), std::vector<std::wstring>{L"Empty..."});
   ui::TMenuItem* item = Form()->MenuItemLinks->Item(0);

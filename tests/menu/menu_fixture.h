@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/Main.h"
-#include "menu/Options.h"
+#include "options/Options.h"
 #include "menu/Procs.h"
 #include "support/helpers.h"
 #include "ui/strings.h"

@@ -1,7 +1,7 @@
 // MenuItemObjectClick runs the default command of the object's context menu,
 // asked of the item's own folder with the item's relative list. The folder
 // and context menu here are the test's own, so the command that ran is seen.
-#include "context_stubs.h"
+#include "shell/context_stubs.h"
 #include "menu_fixture.h"
 
 using namespace menutest;

@@ -17,34 +17,6 @@ std::vector<std::wstring> V(std::initializer_list<std::wstring> names) { return 
 
 }  // namespace
 
-// Which shortcut file a dropped item gets, in a links folder of the test's own.
-TEST(FileDragLinkName, TakenNamesGetTheNextFreeNumber) {
-  TempDir links(L"pwlinkname");
-  TempDir docs(L"pwdocs");
-  struct Case {
-    std::vector<std::wstring> existing;
-    std::wstring dropped;
-    std::wstring expected;  // file name in the links folder; empty: none
-  } cases[] = {
-      {{}, docs / L"Report.final.doc", L"Report.final.lnk"},
-      {{}, docs / L"Readme", L"Readme.lnk"},
-      {{}, docs / L"My.Folder", L"My.lnk"},
-      {{L"Report.lnk"}, docs / L"Report.doc", L"Report (2).lnk"},
-      {{L"Report.lnk", L"Report (2).lnk"}, docs / L"Report.txt", L"Report (3).lnk"},
-      {{L"report.lnk"}, docs / L"REPORT.doc", L"REPORT (2).lnk"},  // names compare without case
-      {{L"Other.lnk"}, links / L"Other.lnk", L""},                 // already a link of the folder
-      {{}, docs / L"Other.lnk", L"Other.lnk"},                     // a shortcut from elsewhere is linked
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(ui::ToUtf8(c.dropped));
-    watchtest::EmptyFolder(links.Path());
-    for (const auto& e : c.existing) links.MakeFile(e);
-    std::wstring got = LinkFileForDroppedItem(links.Path(), c.dropped);
-    EXPECT_EQ(got, c.expected.empty() ? L"" : links / c.expected);
-  }
-  EXPECT_EQ(LinkFileForDroppedItem(L"", docs / L"a.txt"), L"") << "no links folder, no link";
-}
-
 TEST_F(WatcherFormTest, StartUpAttachesTheDropTargetToTheListView) {
   ASSERT_NE(FileDrag, nullptr);
   EXPECT_EQ(FileDrag->Owner(), form_->ListView);

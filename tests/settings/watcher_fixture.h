@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "app/Main.h"
+#include "links/LinksFolder.h"
+#include "links/LinksWatcher.h"
 #include "menu/LinksMenu.h"
-#include "menu/Options.h"
-#include "settings/FileChange.h"
+#include "options/Options.h"
 #include "support/helpers.h"
 #include "ui/application.h"
 #include "ui/com.h"
@@ -76,10 +77,10 @@ class WatcherFormTest : public ::testing::Test {
     ui::Application().SetMainForm(form_.get());
     form_->FormCreate(form_.get());
     ASSERT_TRUE(errors_.Messages().empty()) << ui::ToUtf8(errors_.Messages().front());
-    ASSERT_NE(LinksWatcher, nullptr);
+    ASSERT_NE(form_->Watcher->LinksWatcher(), nullptr);
   }
   void TearDown() override {
-    EXPECT_TRUE(StopLinksWatcher());
+    EXPECT_TRUE(form_->Watcher->StopLinksWatcher());
     ui::Application().SetMainForm(nullptr);
     form_.reset();
     EmptyFolder(links_);

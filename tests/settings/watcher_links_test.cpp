@@ -90,7 +90,7 @@ TEST_F(WatcherFormTest, ABurstOfAThousandChangesEndsShowingTheFolder) {
   ASSERT_EQ(FolderLinks(links_).size(), 100u);
   EXPECT_TRUE(WaitFor([&] { return ShowsFolder(); }, 30000))
       << "page " << Page().size() << " submenu " << Submenu().size();
-  EXPECT_NE(LinksWatcher, nullptr) << "a watcher is still armed";
+  EXPECT_NE(form_->Watcher->LinksWatcher(), nullptr) << "a watcher is still armed";
   // And the next change is still seen.
   ASSERT_TRUE(DeleteFileW(Link(L"L399").c_str()));
   EXPECT_TRUE(WaitFor([&] { return ShowsFolder() && Page().size() == 99; }, 30000));
@@ -148,14 +148,14 @@ TEST_F(WatcherFormTest, ChangeWhileTheLinksSubmenuIsOpenWaitsForTheMenuToClose) 
 
 TEST_F(WatcherFormTest, AStoppedWatcherRefreshesNothingAndARestartedOneDoes) {
   std::wstring doc = fixture_.MakeFile(L"doc.txt");
-  ASSERT_TRUE(StopLinksWatcher());
-  EXPECT_EQ(LinksWatcher, nullptr);
+  ASSERT_TRUE(form_->Watcher->StopLinksWatcher());
+  EXPECT_EQ(form_->Watcher->LinksWatcher(), nullptr);
   ASSERT_TRUE(WriteLink(Link(L"Unseen"), doc));
   PumpMessages(300);
   EXPECT_TRUE(Page().empty());
   EXPECT_TRUE(Submenu().empty());
-  StartLinksWatcher();
-  ASSERT_NE(LinksWatcher, nullptr);
+  form_->Watcher->StartLinksWatcher();
+  ASSERT_NE(form_->Watcher->LinksWatcher(), nullptr);
   ASSERT_TRUE(WriteLink(Link(L"Seen"), doc));
   EXPECT_TRUE(WaitFor([&] { return ShowsFolder() && Page().size() == 2; })) << Show(Page());
 }
@@ -164,15 +164,15 @@ TEST_F(WatcherFormTest, AStoppedWatcherRefreshesNothingAndARestartedOneDoes) {
 // without a report, and the new one reports the next change.
 TEST_F(WatcherFormTest, RestartingReplacesTheWatcherWithoutAReportOfTheOldOne) {
   std::wstring doc = fixture_.MakeFile(L"doc.txt");
-  ui::UniqueKernelHandle first = LinksWatcher->DuplicateThreadHandle();
-  StartLinksWatcher();
-  TFileChangeThread* second = LinksWatcher;
+  ui::UniqueKernelHandle first = form_->Watcher->LinksWatcher()->DuplicateThreadHandle();
+  form_->Watcher->StartLinksWatcher();
+  TFileChangeThread* second = form_->Watcher->LinksWatcher();
   ASSERT_NE(second, nullptr);
   EXPECT_TRUE(ui::TThread::WaitForThread(first.get(), 5000));
-  EXPECT_EQ(LinksWatcher, second) << "the replaced watcher raised its handler";
+  EXPECT_EQ(form_->Watcher->LinksWatcher(), second) << "the replaced watcher raised its handler";
   ASSERT_TRUE(WriteLink(Link(L"Once"), doc));
   EXPECT_TRUE(WaitFor([&] { return ShowsFolder() && Page().size() == 1; }));
-  EXPECT_NE(LinksWatcher, second) << "the new watcher reported and was replaced";
+  EXPECT_NE(form_->Watcher->LinksWatcher(), second) << "the new watcher reported and was replaced";
 }
 
 // The links folder deleted while it is watched: the program goes on, the
@@ -188,7 +188,7 @@ TEST_F(WatcherFormTest, LinksFolderDeletedWhileWatchedLeavesTheProgramRunning) {
   // A refill makes the folder again (GetLinksDir creates it when missing).
   form_->FillLinksList();
   EXPECT_NE(GetFileAttributesW(links_.c_str()), INVALID_FILE_ATTRIBUTES);
-  StartLinksWatcher();
+  form_->Watcher->StartLinksWatcher();
   ASSERT_TRUE(WriteLink(Link(L"Back"), doc));
   EXPECT_TRUE(WaitFor([&] { return ShowsFolder() && Page() == V({L"Back"}); })) << Show(Page());
 }
@@ -210,25 +210,25 @@ TEST_F(WatcherFormTest, ScreenshotOfTheLinksPageAfterAChange) {
 // watches it and both views show what it holds.
 TEST_F(WatcherFormTest, AFolderThatCannotBeWatchedIsTriedAgainUntilItCan) {
   std::wstring doc = fixture_.MakeFile(L"doc.txt");
-  ASSERT_TRUE(StopLinksWatcher());
+  ASSERT_TRUE(form_->Watcher->StopLinksWatcher());
   ASSERT_TRUE(RemoveTree(links_));
   HANDLE f = CreateFileW(links_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(f, INVALID_HANDLE_VALUE);
   CloseHandle(f);
-  StartLinksWatcher();
-  EXPECT_EQ(LinksWatcher, nullptr);
-  EXPECT_TRUE(LinksWatcherRetrying());
+  form_->Watcher->StartLinksWatcher();
+  EXPECT_EQ(form_->Watcher->LinksWatcher(), nullptr);
+  EXPECT_TRUE(form_->Watcher->LinksWatcherRetrying());
   PumpMessages(1500);  // a try or two while the file is there
-  EXPECT_EQ(LinksWatcher, nullptr);
-  EXPECT_TRUE(LinksWatcherRetrying());
+  EXPECT_EQ(form_->Watcher->LinksWatcher(), nullptr);
+  EXPECT_TRUE(form_->Watcher->LinksWatcherRetrying());
 
   ASSERT_TRUE(DeleteFileW(links_.c_str()));
   ASSERT_TRUE(CreateDirectoryW(links_.c_str(), nullptr));
   ASSERT_TRUE(WriteLink(Link(L"Found"), doc));
   EXPECT_TRUE(WaitFor([&] { return Page() == V({L"Found"}) && Submenu() == V({L"Found"}); }, 2500))
       << Show(Page()) << " " << Show(Submenu());
-  EXPECT_NE(LinksWatcher, nullptr);
-  EXPECT_FALSE(LinksWatcherRetrying());
+  EXPECT_NE(form_->Watcher->LinksWatcher(), nullptr);
+  EXPECT_FALSE(form_->Watcher->LinksWatcherRetrying());
   // Watched again: the next change comes through the watcher.
   ASSERT_TRUE(WriteLink(Link(L"Next"), doc));
   EXPECT_TRUE(WaitFor([&] { return ShowsFolder() && Page().size() == 2; })) << Show(Page());

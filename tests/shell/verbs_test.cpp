@@ -216,18 +216,20 @@ BOOL CALLBACK CloseIfDialog(HWND w, LPARAM) {
 void CALLBACK CloseShellDialogs(HWND, UINT, UINT_PTR, DWORD) { EnumThreadWindows(GetCurrentThreadId(), CloseIfDialog, 0); }
 }  // namespace
 
-TEST(ShellRenameFile, RenamesAndLeavesARefusalToTheShell) {
+TEST(RenameFileChecked, RenamesAndReportsARefusalLeavingTheExistingFile) {
   TempDir dir(L"rename");
   std::wstring old_path = dir.MakeFile(L"old name.lnk", "one");
   std::wstring other = dir.MakeFile(L"taken.lnk", "two");
   UINT_PTR timer = SetTimer(nullptr, 0, 200, CloseShellDialogs);
-  ShellRenameFile(old_path, dir / L"new name.lnk");
+  EXPECT_TRUE(RenameFileChecked(old_path, dir / L"new name.lnk").Succeeded());
   EXPECT_EQ(GetFileAttributesW(old_path.c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_NE(GetFileAttributesW((dir / L"new name.lnk").c_str()), INVALID_FILE_ATTRIBUTES);
 
-  // Onto a name that exists: the shell refuses; no error here, both stay.
-  EXPECT_NO_THROW(ShellRenameFile(dir / L"new name.lnk", other));
+  // Onto a name that exists: the rename reports failure; no error here, both stay.
+  TFileOpResult refused;
+  EXPECT_NO_THROW(refused = RenameFileChecked(dir / L"new name.lnk", other));
   KillTimer(nullptr, timer);
+  EXPECT_FALSE(refused.Succeeded());
   EXPECT_NE(GetFileAttributesW((dir / L"new name.lnk").c_str()), INVALID_FILE_ATTRIBUTES);
   HANDLE h = CreateFileW(other.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);

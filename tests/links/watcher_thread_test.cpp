@@ -6,7 +6,7 @@
 #include <atomic>
 #include <memory>
 
-#include "settings/FileChange.h"
+#include "links/LinksWatcher.h"
 #include "support/helpers.h"
 #include "ui/errors.h"
 #include "ui/thread.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "options_support.h"
+#include "options/options_fixture.h"
 #include "ui/errors.h"
 #include "ui/registry.h"
 

@@ -4,31 +4,24 @@
 // has the user-interface thread run LinksWatcherTerminate, which
 //   1. starts the next watcher, whose notification is armed before anything
 //      else happens, so a change made from now on is reported by it;
-//   2. refills the Links page, which reads the folder as it is by now;
-//   3. rebuilds the Links submenu, at once or, while the tray menu is open,
-//      right after it closes: the open menu must never show items that a
-//      rebuild has destroyed. Rebuilds asked for while the menu is open are
-//      folded into one.
+//   2. raises OnChange, whose handler reads the folder as it is by now (the
+//      program refills the Links page and rebuilds the Links submenu, which
+//      waits for an open tray menu to close by itself).
 // A watcher that was replaced or stopped in the meantime (it is no longer
-// LinksWatcher) is ignored when its hand-over arrives.
+// the current one) is ignored when its hand-over arrives, and so is every
+// hand-over that arrives after its TLinksWatcher is gone.
 //
 // A folder that cannot be watched (a file took its name, or the wait on it
 // failed) is tried again on a slow timer, never in a loop: the worker would
 // otherwise wait for nothing but its stop request and the views would stay
 // as they were for the rest of the run.
 //
-// At program end (after the main form is gone) the watcher is stopped and its
-// thread waited for, so no handler runs and no worker is cut off half-way.
+// The owner's destructor stops the watcher and waits for its thread, so no
+// handler runs and no worker is cut off half-way.
 
-#include "settings/FileChange.h"
+#include "links/LinksWatcher.h"
 
-#include "app/Main.h"
-#include "menu/LinksMenu.h"
-#include "ui/timer.h"
-
-#include <memory>
-
-TFileChangeThread* LinksWatcher = nullptr;
+#include "links/LinksFolder.h"
 
 DWORD NotifyFlag(TFileChangeKind kind) {
   switch (kind) {
@@ -91,25 +84,6 @@ void TFileChangeThread::DoTerminate() {
 
 namespace {
 
-bool g_links_menu_rebuild_pending = false;
-
-void RebuildLinksMenuWhenMenuClosed() {
-  if (!MainForm) return;
-  if (g_links_menu_rebuild_pending) return;
-  g_links_menu_rebuild_pending = true;
-  MainForm->DeferUntilMenuClosed([] {
-    g_links_menu_rebuild_pending = false;
-    BuildLinksMenu();
-  });
-}
-
-// The retry timer; made on first need, on the user-interface thread.
-std::unique_ptr<ui::TTimer> g_retry_timer;
-
-void StopRetrying() {
-  if (g_retry_timer) g_retry_timer->SetEnabled(false);
-}
-
 // A watcher on the links folder, armed and not started; null when the folder
 // cannot be watched now (a never-started watcher may be deleted by its maker).
 TFileChangeThread* ArmLinksWatcher() {
@@ -120,12 +94,21 @@ TFileChangeThread* ArmLinksWatcher() {
   return watcher.release();
 }
 
-void StartArmedWatcher(TFileChangeThread* watcher) {
-  watcher->OnTerminate = [](ui::TComponent* sender) {
-    if (MainForm) {
-      MainForm->LinksWatcherTerminate(sender);
-    } else if (sender == LinksWatcher) {
-      LinksWatcher = nullptr;  // the form is gone: forget the watcher, refresh nothing
+}  // namespace
+
+TLinksWatcher::TLinksWatcher() : shared_(std::make_shared<Shared>()) { shared_->owner = this; }
+
+TLinksWatcher::~TLinksWatcher() {
+  StopLinksWatcher();
+  shared_->owner = nullptr;
+}
+
+void TLinksWatcher::StartArmedWatcher(TFileChangeThread* watcher) {
+  watcher->OnTerminate = [shared = shared_](ui::TComponent* sender) {
+    if (shared->owner) {
+      shared->owner->LinksWatcherTerminate(sender);
+    } else if (sender == shared->current) {
+      shared->current = nullptr;  // the owner is gone: forget the watcher, refresh nothing
     }
   };
   try {
@@ -134,11 +117,23 @@ void StartArmedWatcher(TFileChangeThread* watcher) {
     delete watcher;
     throw;
   }
-  LinksWatcher = watcher;
+  shared_->current = watcher;
 }
 
-void RetryLinksWatcher() {
-  if (LinksWatcher) {
+void TLinksWatcher::StopRetrying() {
+  if (retry_timer_) retry_timer_->SetEnabled(false);
+}
+
+void TLinksWatcher::StartRetrying() {
+  if (!retry_timer_) {
+    retry_timer_ = std::make_unique<ui::TTimer>(nullptr, kLinksRetryIntervalMs);
+    retry_timer_->OnTimer = [this](ui::TTimer*) { RetryLinksWatcher(); };
+  }
+  if (!retry_timer_->Enabled()) retry_timer_->SetEnabled(true);
+}
+
+void TLinksWatcher::RetryLinksWatcher() {
+  if (shared_->current) {
     StopRetrying();
     return;
   }
@@ -148,35 +143,19 @@ void RetryLinksWatcher() {
   StartArmedWatcher(watcher);
   // Armed before the views read the folder, so nothing made from now on is
   // missed; whatever came while nobody watched is read now.
-  if (MainForm) {
-    MainForm->FillLinksList();
-    RebuildLinksMenuWhenMenuClosed();
-  }
+  Changed();
 }
 
-void StartRetrying() {
-  if (!g_retry_timer) {
-    g_retry_timer = std::make_unique<ui::TTimer>(nullptr, kLinksRetryIntervalMs);
-    g_retry_timer->OnTimer = [](ui::TTimer*) { RetryLinksWatcher(); };
-  }
-  if (!g_retry_timer->Enabled()) g_retry_timer->SetEnabled(true);
+void TLinksWatcher::Changed() {
+  if (OnChange) OnChange();
 }
 
-// Stops the watcher when the program's static objects go, after the main
-// form: no handler may run then, and the worker is not cut off by the
-// process' end half-way through freeing itself.
-struct WatcherAtExit {
-  ~WatcherAtExit() { StopLinksWatcher(); }
-} g_watcher_at_exit;
-
-}  // namespace
-
-void StartLinksWatcher() {
-  if (LinksWatcher) {
+void TLinksWatcher::StartLinksWatcher() {
+  if (TFileChangeThread* old = shared_->current) {
     // The stopped thread closes its notification, raises nothing and frees
     // itself; nobody waits for it.
-    LinksWatcher->Terminate();
-    LinksWatcher = nullptr;
+    old->Terminate();
+    shared_->current = nullptr;
   }
   StopRetrying();
   TFileChangeThread* watcher = ArmLinksWatcher();
@@ -187,13 +166,11 @@ void StartLinksWatcher() {
   StartArmedWatcher(watcher);
 }
 
-bool LinksWatcherRetrying() { return g_retry_timer && g_retry_timer->Enabled(); }
-
-bool StopLinksWatcher(DWORD timeout_ms) {
+bool TLinksWatcher::StopLinksWatcher(DWORD timeout_ms) {
   StopRetrying();
-  if (!LinksWatcher) return true;
-  TFileChangeThread* watcher = LinksWatcher;
-  LinksWatcher = nullptr;
+  if (!shared_->current) return true;
+  TFileChangeThread* watcher = shared_->current;
+  shared_->current = nullptr;
   // Taken before the request: from then on the thread may free its object.
   ui::UniqueKernelHandle thread = watcher->DuplicateThreadHandle();
   watcher->Terminate();
@@ -201,9 +178,9 @@ bool StopLinksWatcher(DWORD timeout_ms) {
   return ui::TThread::WaitForThread(thread.get(), timeout_ms);
 }
 
-void TMainForm::LinksWatcherTerminate(ui::TComponent* sender) {
-  if (sender != LinksWatcher) return;  // replaced or stopped since it fired
-  LinksWatcher = nullptr;               // it frees itself when this returns
+void TLinksWatcher::LinksWatcherTerminate(ui::TComponent* sender) {
+  if (sender != shared_->current) return;  // replaced or stopped since it fired
+  shared_->current = nullptr;               // it frees itself when this returns
   if (static_cast<TFileChangeThread*>(sender)->WaitFailed()) {
     // Trying again at once could fail at once, over and over: the timer
     // tries, and refreshes the views when it can watch the folder again.
@@ -211,6 +188,5 @@ void TMainForm::LinksWatcherTerminate(ui::TComponent* sender) {
     return;
   }
   StartLinksWatcher();
-  FillLinksList();
-  RebuildLinksMenuWhenMenuClosed();
+  Changed();
 }

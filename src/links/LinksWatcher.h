@@ -16,18 +16,24 @@
 // because it was asked to, raises OnTerminate on the user-interface thread
 // while the finishing thread waits (ui::TThread). The object frees itself.
 //
+// TLinksWatcher keeps one such watcher on the links folder at a time and
+// raises OnChange after each change it sees.
+//
 // Threads: the worker touches only its own fields and the notification.
-// LinksWatcher, the Links page and the Links submenu belong to the
-// user-interface thread; LinksWatcherTerminate runs there.
+// TLinksWatcher and whatever OnChange refreshes belong to the user-interface
+// thread; the hand-over runs there.
 
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 #include "ui/handles.h"
 #include "ui/thread.h"
+#include "ui/timer.h"
 
 // The six change kinds, in the set's member order.
 enum class TFileChangeKind : uint8_t { FileName, DirName, Attributes, Size, LastWrite, Security };
@@ -87,10 +93,6 @@ class TFileChangeThread : public ui::TThread {
   ui::UniqueChangeNotification parent_handle_;
 };
 
-// The watcher that currently waits on the links folder, or null. Read and
-// written on the user-interface thread only.
-extern TFileChangeThread* LinksWatcher;
-
 // The filter of the links watcher: file name, attributes, size, last write
 // time (0x1D).
 inline constexpr TNotifyFilter kLinksNotifyFilter{TFileChangeKind::FileName, TFileChangeKind::Attributes,
@@ -99,16 +101,53 @@ inline constexpr TNotifyFilter kLinksNotifyFilter{TFileChangeKind::FileName, TFi
 // How often a links folder that cannot be watched is tried again.
 inline constexpr UINT kLinksRetryIntervalMs = 1000;
 
-// Stops the current watcher, if any, and starts a new one on the links folder.
-// When the folder cannot be watched (it is missing and cannot be made, a file
-// has its name, the notification cannot be had) no watcher is left and the
-// folder is tried again on a timer of the user-interface thread every
-// kLinksRetryIntervalMs; the first try that can watch it starts the watcher
-// and refreshes the Links page and the Links submenu once.
-void StartLinksWatcher();
-// True while the links folder is being tried again on the timer.
-bool LinksWatcherRetrying();
-// Stops the current watcher, if any, and the retries, and waits (at most
-// timeout_ms) for its thread to end; no handler runs. True when no watcher
-// thread is left running. Used at program end.
-bool StopLinksWatcher(DWORD timeout_ms = 2000);
+// The watcher of the links folder: one TFileChangeThread at a time, each
+// replaced by the next as soon as it reports, so the folder is watched for
+// the whole run. Made, used and destroyed on the user-interface thread.
+class TLinksWatcher {
+ public:
+  TLinksWatcher();
+  // Stops the watcher (StopLinksWatcher): no OnChange runs from then on.
+  ~TLinksWatcher();
+  TLinksWatcher(const TLinksWatcher&) = delete;
+  TLinksWatcher& operator=(const TLinksWatcher&) = delete;
+
+  // Stops the current watcher, if any, and starts a new one on the links
+  // folder. When the folder cannot be watched (it is missing and cannot be
+  // made, a file has its name, the notification cannot be had) no watcher is
+  // left and the folder is tried again on a timer of the user-interface
+  // thread every kLinksRetryIntervalMs; the first try that can watch it
+  // starts the watcher and raises OnChange once.
+  void StartLinksWatcher();
+  // Stops the current watcher, if any, and the retries, and waits (at most
+  // timeout_ms) for its thread to end; no handler runs. True when no watcher
+  // thread is left running.
+  bool StopLinksWatcher(DWORD timeout_ms = 2000);
+  // The watcher that currently waits on the links folder, or null.
+  TFileChangeThread* LinksWatcher() const { return shared_->current; }
+  // True while the links folder is being tried again on the timer.
+  bool LinksWatcherRetrying() const { return retry_timer_ && retry_timer_->Enabled(); }
+
+  // Raised on the user-interface thread after a change of the links folder,
+  // once the next watcher is armed: whatever it reads of the folder then, a
+  // later change is reported again.
+  std::function<void()> OnChange;
+
+ private:
+  // What the threads' hand-overs reach: they hold a copy, so one that arrives
+  // after the owner is gone finds owner null and touches nothing else.
+  struct Shared {
+    TFileChangeThread* current = nullptr;
+    TLinksWatcher* owner = nullptr;
+  };
+
+  void LinksWatcherTerminate(ui::TComponent* sender);
+  void StartArmedWatcher(TFileChangeThread* watcher);
+  void RetryLinksWatcher();
+  void StartRetrying();
+  void StopRetrying();
+  void Changed();
+
+  std::shared_ptr<Shared> shared_;
+  std::unique_ptr<ui::TTimer> retry_timer_;  // made on first need
+};

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "menu/Options.h"
+#include "options/Options.h"
 #include "ui/errors.h"
 #include "ui/registry.h"
 

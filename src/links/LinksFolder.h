@@ -1,0 +1,38 @@
+#pragma once
+// The links folder beside the executable, the names its shortcut files may
+// take, and the shortcuts made for dropped items. Nothing here knows the menus
+// or the pages that show the folder.
+
+#include <string>
+
+// Full path of the links folder, without a trailing backslash; the folder is
+// created (with missing parents) when it does not exist. The path is returned
+// even when it cannot be created.
+std::wstring GetLinksDir();
+
+// The shortcut file of the link called name: "<links folder>\<name>.lnk".
+// The first form finds (and, when missing, makes) the links folder as
+// GetLinksDir does; the second takes the folder as given and makes nothing.
+std::wstring LinkFilePath(const std::wstring& name);
+std::wstring LinkFilePath(const std::wstring& links_dir, const std::wstring& name);
+
+// Whether a typed name may become the link file "<links folder>\<name>.lnk":
+// not empty, none of \ / : * ? " < > | nor a control character, not ending in
+// a dot or a space, and not a device name (IsDeviceName). So a rename stays
+// inside the links folder and never gives a name that the lists leave out.
+// LinkNameRefusal gives the one-line reason for the user, empty when the name
+// is acceptable.
+bool IsAcceptableLinkName(const std::wstring& name);
+std::wstring LinkNameRefusal(const std::wstring& name);
+
+// Creates one shortcut to file_name in the links folder, named after the
+// item without its folder and last extension. A taken name gets a free one
+// ("Report (2)", "Report (3)", ...): an existing shortcut is never replaced.
+// A shortcut that already lies in the links folder gets no copy, and an item
+// whose link would be named after a device (COM1.txt) gets none either: the
+// drop tells the user which. Failures to write are silent.
+void CreateLinkForFile(const std::wstring& file_name);
+
+// The shortcut file CreateLinkForFile would write for file_name now (empty
+// when it would write none).
+std::wstring LinkFileForDroppedItem(const std::wstring& links_dir, const std::wstring& file_name);

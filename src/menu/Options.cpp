@@ -1,3 +1,0 @@
-#include "menu/Options.h"
-
-TOptionsType Options;

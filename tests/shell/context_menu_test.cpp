@@ -1,0 +1,274 @@
+// The shell's context menus: the object menu with its title line and without
+// the "Send To" block, the link menu's property lines, and commands of the
+// shell run from the menu.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "links/links_fixture.h"
+#include "shell/ContextMenus.h"
+#include "shell/Varkel_ShellRoutines.h"
+#include "shell/context_stubs.h"
+#include "support/helpers.h"
+#include "ui/application.h"
+#include "ui/errors.h"
+#include "ui/form.h"
+#include "ui/strings.h"
+
+using namespace linkstest;
+using namespace testsupport;
+using contexttest::OneItemList;
+using contexttest::StubContextMenu;
+using contexttest::StubFolder;
+
+namespace {
+
+// The menus are owned by a plain window of the test, which is also the shell's
+// owner window, as the main form is in the program; the links folder is
+// emptied around each test.
+class ContextMenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EmptyLinksFolder();
+    SetShellOwnerWindow(owner_.Handle());
+  }
+  void TearDown() override {
+    SetShellOwnerWindow(nullptr);
+    EmptyLinksFolder();
+  }
+  HWND Owner() const { return owner_.Handle(); }
+
+  // Shows a menu with show() while a timer script reads what is open, then
+  // runs pick (which must close the menu) on it.
+  std::vector<MenuLine> ShowAndRead(const std::function<void()>& show,
+                                    const std::function<void(HMENU)>& pick = [](HMENU) { SendMenuKey(VK_ESCAPE); }) {
+    std::vector<MenuLine> lines;
+    TimerScript script({[&] {
+                          if (HMENU menu = InnermostOpenMenu()) {
+                            lines = ReadMenu(menu);
+                            pick(menu);
+                          }
+                          return true;
+                        },
+                        [&] {
+                          // Never leave a menu open behind the test.
+                          if (FindOpenPopupMenu()) SendMenuKey(VK_ESCAPE);
+                          return true;
+                        }});
+    show();
+    PumpMessages(50);
+    return lines;
+  }
+
+  ui::TForm owner_{nullptr, L"Pathwick", 459, 314};
+  testsupport::ErrorCapture errors_;
+  testsupport::TempDir fixture_{L"pwlinks"};
+};
+
+// Moves the highlight to position target with the arrow keys, one key per
+// timer tick, then chooses it.
+std::vector<std::function<bool()>> ChooseSteps(int target, bool* chosen) {
+  std::vector<std::function<bool()>> steps;
+  for (int i = 0; i < 40; ++i) {
+    steps.push_back([=] {
+      if (*chosen) return true;
+      HMENU menu = InnermostOpenMenu();
+      if (!menu) return true;
+      if (GetMenuState(menu, target, MF_BYPOSITION) & MF_HILITE) {
+        SendMenuKey(VK_RETURN);
+        *chosen = true;
+      } else {
+        SendMenuKey(VK_DOWN);
+      }
+      return true;
+    });
+  }
+  steps.push_back([] {
+    if (FindOpenPopupMenu()) SendMenuKey(VK_ESCAPE);
+    return true;
+  });
+  return steps;
+}
+
+TEST_F(ContextMenuTest, TitleLineAndSendToBlockOfAnObjectMenu) {
+  struct Case {
+    std::wstring path;
+    std::vector<std::wstring> shell;
+    std::vector<std::wstring> expected;
+  } cases[] = {
+      {L"Z:\\tmp\\thing.txt",
+       {L"&Open", L"Before", L"Se&nd To", L"After 1", L"-", L"After 3", L"&Properties"},
+       {L"thing.txt:", L"", L"&Open", L"&Properties"}},
+      {L"C:\\", {L"&Open", L"&Explore"}, {L"C:\\", L"", L"&Open", L"&Explore"}},
+      {L"Z:\\tmp\\Folder", {L"Send to", L"SendTo", L"Open"}, {L"Folder:", L"", L"Send to", L"SendTo", L"Open"}},
+      {L"Z:\\tmp\\two", {L"A", L"&Send To", L"B", L"C", L"D", L"E", L"Send &To", L"F"},
+       {L"two:", L"", L"E", L"Send &To", L"F"}},
+  };
+  for (const Case& c : cases) {
+    StubContextMenu handler(c.shell);
+    StubFolder folder(&handler);
+    UniquePidl list = OneItemList(7);
+    auto lines = ShowAndRead([&] { ShowContextMenu(Owner(), &folder, list.get(), c.path); });
+    EXPECT_EQ(Texts(lines), c.expected) << ui::ToUtf8(c.path);
+    ASSERT_EQ(folder.asked.size(), 1u);
+    EXPECT_EQ(folder.asked[0], list.get());
+    EXPECT_TRUE(handler.invoked.empty()) << "Escape runs nothing";
+    if (lines.size() >= 2) {
+      EXPECT_FALSE(lines[0].state & (MF_DISABLED | MF_GRAYED)) << "the title line is a plain item";
+      EXPECT_EQ(lines[0].id, 0u);
+      EXPECT_TRUE(lines[1].state & MF_SEPARATOR);
+    }
+    EXPECT_EQ(handler.refs_, 1u) << "the handler is released";
+  }
+}
+
+TEST_F(ContextMenuTest, ChosenCommandRunsByItsOffsetAndOwnLinesRunNothing) {
+  // Choosing "Third" (identifier 3) runs offset 2; WM_USER follows the menu.
+  {
+    StubContextMenu handler({L"First", L"Second", L"Third"});
+    StubFolder folder(&handler);
+    UniquePidl list = OneItemList(1);
+    MSG msg;
+    while (PeekMessageW(&msg, ui::Application().Handle(), WM_USER, WM_USER, PM_REMOVE)) {
+    }
+    bool chosen = false;
+    TimerScript script(ChooseSteps(4, &chosen), 60);  // title, separator, First, Second, Third
+    ShowContextMenu(Owner(), &folder, list.get(), L"Z:\\tmp\\x.txt");
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(handler.invoked, std::vector<int>{2});
+    EXPECT_TRUE(PeekMessageW(&msg, ui::Application().Handle(), WM_USER, WM_USER, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 0u);
+    EXPECT_EQ(msg.lParam, 0);
+  }
+  // Choosing the title line runs nothing.
+  {
+    StubContextMenu handler({L"First"});
+    StubFolder folder(&handler);
+    UniquePidl list = OneItemList(1);
+    bool chosen = false;
+    TimerScript script(ChooseSteps(0, &chosen), 60);
+    ShowContextMenu(Owner(), &folder, list.get(), L"Z:\\tmp\\x.txt");
+    EXPECT_TRUE(chosen);
+    EXPECT_TRUE(handler.invoked.empty());
+  }
+}
+
+TEST_F(ContextMenuTest, FailingHandlerRaisesTheOleErrorAndShowsNoMenu) {
+  StubFolder folder(nullptr);  // GetUIObjectOf fails
+  UniquePidl list = OneItemList(1);
+  bool menu_seen = false;
+  TimerScript script({[&] {
+    menu_seen = FindOpenPopupMenu() != nullptr;
+    if (menu_seen) SendMenuKey(VK_ESCAPE);
+    return true;
+  }});
+  EXPECT_THROW(ShowContextMenu(Owner(), &folder, list.get(), L"Z:\\tmp\\x"), ui::OleError);
+  PumpMessages(300);
+  EXPECT_FALSE(menu_seen);
+}
+
+TEST_F(ContextMenuTest, LinkMenuStartsWithTheEightPropertyLines) {
+  std::wstring target = fixture_.MakeFile(L"notes.txt");
+  ASSERT_TRUE(WriteLink(LinkPath(L"Notepad.lnk"),
+                        {target, L"  -a b  ", fixture_.Path(), static_cast<WORD>((HOTKEYF_SHIFT << 8) | VK_F5)}));
+  bool shot = false;
+  auto lines = ShowAndRead([&] { ShowLinkContextMenuOnPath(Owner(), LinkPath(L"Notepad.lnk")); },
+                           [&](HMENU) {
+                             shot = !SaveScreenshot(L"link_context_menu").empty();
+                             SendMenuKey(VK_ESCAPE);
+                           });
+  ASSERT_GT(lines.size(), 8u) << "the shell's own commands follow";
+  std::vector<std::wstring> head = Texts({lines.begin(), lines.begin() + 8});
+  EXPECT_EQ(head, (std::vector<std::wstring>{L"Notepad properties :", L"", L"Target:\t" + target,
+                                             L"Arguments:\t-a b", L"Start in:\t" + fixture_.Path(),
+                                             L"Shortcut key:\tShift+F5", L"Run:\tNormal window", L""}));
+  for (int i : {0, 2, 3, 4, 5, 6}) {
+    EXPECT_TRUE(lines[i].state & MF_DISABLED) << i;
+    EXPECT_FALSE(lines[i].state & MF_GRAYED) << "drawn in normal text: " << i;
+    EXPECT_EQ(lines[i].id, 0u);
+  }
+  EXPECT_TRUE(lines[1].state & MF_SEPARATOR);
+  EXPECT_TRUE(lines[7].state & MF_SEPARATOR);
+  EXPECT_TRUE(shot);
+}
+
+TEST_F(ContextMenuTest, LinkMenuOfAnUnreadableLinkShowsEmptyValues) {
+  WriteBytes(LinkPath(L"broken.lnk"), "not a shortcut at all");
+  auto lines = ShowAndRead([&] { ShowLinkContextMenuOnPath(Owner(), LinkPath(L"broken.lnk")); });
+  ASSERT_GE(lines.size(), 8u);
+  EXPECT_EQ(Texts({lines.begin(), lines.begin() + 8}),
+            (std::vector<std::wstring>{L"broken properties :", L"", L"Target:\t", L"Arguments:\t", L"Start in:\t",
+                                       L"Shortcut key:\t", L"Run:\t", L""}));
+  EXPECT_TRUE(errors_.Messages().empty());
+}
+
+TEST_F(ContextMenuTest, PathThatNamesNothingShowsNothing) {
+  bool menu_seen = false;
+  TimerScript script({[&] {
+    menu_seen = FindOpenPopupMenu() != nullptr;
+    if (menu_seen) SendMenuKey(VK_ESCAPE);
+    return true;
+  }});
+  ShowContextMenuOnPath(Owner(), fixture_ / L"no such file.txt");
+  ShowLinkContextMenuOnPath(Owner(), fixture_ / L"no such link.lnk");
+  PumpMessages(300);
+  EXPECT_FALSE(menu_seen);
+}
+
+// Presses Yes (or OK) in a dialog box of the thread.
+BOOL CALLBACK AnswerYes(HWND w, LPARAM lp) {
+  if (IsWindowVisible(w) && ClassName(w) == L"#32770") {
+    HWND yes = GetDlgItem(w, IDYES);
+    if (!yes) yes = GetDlgItem(w, IDOK);
+    if (yes) {
+      PostMessageW(w, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(yes), BN_CLICKED), reinterpret_cast<LPARAM>(yes));
+      *reinterpret_cast<bool*>(lp) = true;
+    }
+  }
+  return TRUE;
+}
+
+// A command of the shell chosen in the menu runs: "Delete" (confirmed in the
+// shell's own dialog) removes the file.
+TEST_F(ContextMenuTest, ChoosingAShellCommandRunsIt) {
+  std::wstring file = fixture_.MakeFile(L"doomed.txt", "hello");
+  int delete_at = -1;
+  bool chosen = false, confirmed = false;
+  std::vector<std::function<bool()>> steps = {[&] {
+    if (HMENU menu = InnermostOpenMenu()) {
+      auto lines = ReadMenu(menu);
+      for (size_t i = 0; i < lines.size(); ++i)
+        if (ui::StripFirstAmpersand(lines[i].text) == L"Delete") delete_at = static_cast<int>(i);
+    }
+    if (delete_at < 0) SendMenuKey(VK_ESCAPE);
+    return delete_at >= 0;
+  }};
+  for (int i = 0; i < 60; ++i)
+    steps.push_back([&] {
+      if (!chosen) {
+        HMENU menu = InnermostOpenMenu();
+        if (!menu) return true;
+        if (GetMenuState(menu, delete_at, MF_BYPOSITION) & MF_HILITE) {
+          SendMenuKey(VK_RETURN);
+          chosen = true;
+        } else {
+          SendMenuKey(VK_DOWN);
+        }
+        return true;
+      }
+      // The shell asks before it deletes: answer Yes.
+      EnumThreadWindows(GetCurrentThreadId(), &AnswerYes, reinterpret_cast<LPARAM>(&confirmed));
+      return true;
+    });
+  TimerScript script(steps, 60);
+  ShowContextMenuOnPath(Owner(), file);
+  ASSERT_GE(delete_at, 2) << "the shell's Delete below the title line";
+  ASSERT_TRUE(chosen);
+  EXPECT_TRUE(WaitFor([&] { return !FileExists(file); }, 5000)) << "confirmed: " << confirmed;
+  EXPECT_TRUE(errors_.Messages().empty());
+}
+
+}  // namespace
