@@ -180,7 +180,7 @@ bool TLinksWatcher::StopLinksWatcher(DWORD timeout_ms) {
 
 void TLinksWatcher::LinksWatcherTerminate(ui::TComponent* sender) {
   if (sender != shared_->current) return;  // replaced or stopped since it fired
-  shared_->current = nullptr;               // it frees itself when this returns
+  shared_->current = nullptr;              // it frees itself when this returns
   if (static_cast<TFileChangeThread*>(sender)->WaitFailed()) {
     // Trying again at once could fail at once, over and over: the timer
     // tries, and refreshes the views when it can watch the folder again.

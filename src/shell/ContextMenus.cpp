@@ -37,7 +37,9 @@ void InsertLine(HMENU menu, UINT position, UINT flags, const std::wstring& text)
   InsertMenuW(menu, position, MF_BYPOSITION | MF_STRING | flags, 0, text.c_str());
 }
 
-void InsertSeparator(HMENU menu, UINT position) { InsertMenuW(menu, position, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr); }
+void InsertSeparator(HMENU menu, UINT position) {
+  InsertMenuW(menu, position, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+}
 
 std::wstring TitleOf(const std::wstring& path) {
   if (path.size() <= 3) return path;

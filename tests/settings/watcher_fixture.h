@@ -80,7 +80,8 @@ class WatcherFormTest : public ::testing::Test {
     ASSERT_NE(form_->Watcher->LinksWatcher(), nullptr);
   }
   void TearDown() override {
-    EXPECT_TRUE(form_->Watcher->StopLinksWatcher());
+    // A test may have destroyed the form, which stops its watcher.
+    EXPECT_TRUE(!form_ || form_->Watcher->StopLinksWatcher());
     ui::Application().SetMainForm(nullptr);
     form_.reset();
     EmptyFolder(links_);
