@@ -7,9 +7,9 @@
 // as the shell would.
 //
 // Rebuilding while the tray menu is open would destroy items that the open
-// menu (and SelectedMenuItem) still show. BuildLinksMenu therefore never
-// rebuilds under an open tray menu: it hands the rebuild to
-// MainForm->DeferUntilMenuClosed, which runs it at once when no menu is open
+// menu (and SelectedMenuItem) still show. TTrayMenu::BuildLinksMenu therefore
+// never rebuilds under an open tray menu: it hands the rebuild to the
+// engine's DeferUntilMenuClosed, which runs it at once when no menu is open
 // and otherwise right after the menu closes. Several requests made while the
 // menu is open collapse into one rebuild. Callers (start-up, the links
 // folder watcher) just call BuildLinksMenu.
@@ -20,10 +20,6 @@
 // created (with missing parents) when it does not exist. The path is returned
 // even when it cannot be created.
 std::wstring GetLinksDir();
-
-// Rebuilds the Links submenu from the links folder (see above for the open
-// tray menu).
-void BuildLinksMenu();
 
 // Whether a typed name may become the link file "<links folder>\<name>.lnk":
 // not empty, none of \ / : * ? " < > | nor a control character, not ending in

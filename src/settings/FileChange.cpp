@@ -24,6 +24,7 @@
 
 #include "app/Main.h"
 #include "menu/LinksMenu.h"
+#include "menu/TrayMenu.h"
 #include "ui/timer.h"
 
 #include <memory>
@@ -97,9 +98,9 @@ void RebuildLinksMenuWhenMenuClosed() {
   if (!MainForm) return;
   if (g_links_menu_rebuild_pending) return;
   g_links_menu_rebuild_pending = true;
-  MainForm->DeferUntilMenuClosed([] {
+  MainForm->TrayMenu->DeferUntilMenuClosed([] {
     g_links_menu_rebuild_pending = false;
-    BuildLinksMenu();
+    MainForm->TrayMenu->BuildLinksMenu();
   });
 }
 

@@ -2,7 +2,7 @@
 
 #include "app/Main.h"
 #include "menu/LinksMenu.h"
-#include "menu/Procs.h"
+#include "menu/TrayMenu.h"
 #include "shell/DeviceNames.h"
 #include "shell/Varkel_ShellRoutines.h"
 #include "ui/application.h"
@@ -12,8 +12,6 @@
 #include "ui/strings.h"
 
 namespace {
-
-const wchar_t kThereIsMore[] = L"There is more...";
 
 std::wstring MenuText(HMENU menu, int position) {
   wchar_t buffer[260] = {};
@@ -103,8 +101,7 @@ bool HasLinkExtension(const std::wstring& path) {
 // ShellFolder is the folder itself, which does not know the item's
 // RelativeIdList.
 IShellFolder* ListingFolder(TSpecialMenuItem* item) {
-  ui::TMenuItem* owner = item->Parent();
-  while (owner && owner->Caption() == kThereIsMore) owner = owner->Parent();
+  ui::TMenuItem* owner = FindOwnerFolderItem(item);
   if (auto* special = dynamic_cast<TSpecialMenuItem*>(owner); special && special->ShellFolder)
     return special->ShellFolder.Get();
   if (item->Count() == 0) return item->ShellFolder.Get();
@@ -122,7 +119,7 @@ int MenuItemDepth(const ui::TMenuItem* item) {
 std::wstring MenuItemPath(const ui::TMenuItem* item) {
   std::wstring result;
   for (int n = MenuItemDepth(item) - 1; n > 0; --n) {
-    if (item->Caption() != kThereIsMore) result = item->Caption() + L"\\" + result;
+    if (item->Caption() != menutext::ThereIsMore) result = item->Caption() + L"\\" + result;
     item = item->Parent();
   }
   const std::wstring& caption = item->Caption();
@@ -142,16 +139,16 @@ void ShowLinkContextMenu(IShellFolder* folder, const ITEMIDLIST* relative, const
 void ShowContextMenuOnPath(const std::wstring& path) { ShowOnPath(path, false); }
 void ShowLinkContextMenuOnPath(const std::wstring& path) { ShowOnPath(path, true); }
 
-void TMainForm::WMRButtonDown(ui::TMessage&) {
+void TTrayMenu::ShowSelectedItemContextMenu() {
   ui::TMenuItem* item = SelectedMenuItem;
   // The root of M (nothing painted highlighted since the last rebuild) stands
   // for no object: its guessed path "\" names nothing.
   if (!item || !item->Parent()) return;
-  if (item == MenuItemLinks || item == MenuItemSettings || item == MenuItemExit) return;
+  if (item == items_.MenuItemLinks || item == items_.MenuItemSettings || item == items_.MenuItemExit) return;
 
   std::wstring path = MenuItemPath(item);
   if (path.size() > 3) path.pop_back();
-  if (item->Parent() == MenuItemLinks) path = GetLinksDir() + L"\\" + item->Caption() + L".lnk";
+  if (item->Parent() == items_.MenuItemLinks) path = GetLinksDir() + L"\\" + item->Caption() + L".lnk";
   // The shell's commands on such a file would open the device.
   if (path.size() > 3 && IsDeviceName(path)) {
     ui::Application().HandleException(ui::Error(DeviceNameOpenRefusal(L"item", item->Caption())));
