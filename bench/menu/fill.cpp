@@ -38,7 +38,8 @@ class BenchHost : public TTrayMenuHost {
     canvas_.Font.SetSize(8);
     canvas_.Font.SetName(L"Tahoma");
     SHFILEINFOW sfi{};
-    images_ = reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(L"", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+    images_ =
+        reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(L"", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
     M = new ui::TPopupMenu(&window_);
     Fixed = CreateFixedItems(*M);
     Engine = std::make_unique<TTrayMenu>(*this, *M, Fixed);

@@ -342,8 +342,7 @@ TEST_F(TrayRightClickTest, OnALinkOfTheLinksSubmenuShowsTheLinkMenu) {
   // Up to "Links" from the bottom (Exit, Settings, Links), then into its
   // submenu: owner drawing paints the link highlighted.
   ui::TMenuItem* highlighted = nullptr;
-  Seen seen = RightClickInTrayMenu([&] { highlighted = E().SelectedMenuItem; },
-                                   {VK_UP, VK_UP, VK_UP, VK_RIGHT});
+  Seen seen = RightClickInTrayMenu([&] { highlighted = E().SelectedMenuItem; }, {VK_UP, VK_UP, VK_UP, VK_RIGHT});
   EXPECT_EQ(highlighted, link);
   ASSERT_EQ(seen.popups_during, 3u) << "the link menu opens over the tray menu and its Links submenu";
   ASSERT_GT(seen.innermost.size(), 8u);

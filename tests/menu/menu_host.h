@@ -31,7 +31,8 @@ class TestMenuHost : public TTrayMenuHost {
     measuring_canvas_.Font.SetSize(8);
     measuring_canvas_.Font.SetName(L"Tahoma");
     SHFILEINFOW sfi{};
-    ImageList = reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(L"", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+    ImageList =
+        reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(L"", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
 
     M = new ui::TPopupMenu(Window.get());
     M->Name = L"M";
