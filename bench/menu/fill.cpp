@@ -1,7 +1,9 @@
 // Folder submenu fill against the bare enumeration + sort of the same folder,
 // the root menu build, and what 1,000 fills plus 100 root rebuilds leave
-// behind. Runs on its own: it sets up COM, the common controls, the
-// application object and a main form as the program does.
+// behind. Runs on its own: it sets up COM, the common controls and the
+// application object as the program does, and a tray menu engine in a small
+// host of its own (an owner window, the system's small icons, a measuring
+// canvas in Tahoma at 8 points).
 //
 // Output lines: "bench fill.N MS ms", "bench enumsort.N MS ms",
 // "ratio fill.N X", "bench buildroot MS ms", "bench leak.* VALUE".
@@ -17,13 +19,52 @@
 #include <vector>
 
 #include "app/Main.h"
+#include "menu/TrayMenu.h"
 #include "options/Options.h"
-#include "menu/Procs.h"
 #include "shell/Varkel_ShellRoutines.h"
 #include "ui/application.h"
 #include "ui/com.h"
+#include "ui/form.h"
+#include "ui/handles.h"
 
 namespace {
+
+class BenchHost : public TTrayMenuHost {
+ public:
+  BenchHost() : window_(nullptr, L"Pathwick", 459, 314) {
+    ui::WindowDC screen(nullptr);
+    dc_.reset(CreateCompatibleDC(screen.get()));
+    canvas_.SetHandle(dc_.get());
+    canvas_.Font.SetSize(8);
+    canvas_.Font.SetName(L"Tahoma");
+    SHFILEINFOW sfi{};
+    images_ =
+        reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(L"", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+    M = new ui::TPopupMenu(&window_);
+    Fixed = CreateFixedItems(*M);
+    Engine = std::make_unique<TTrayMenu>(*this, *M, Fixed);
+  }
+  HWND OwnerWindow() override { return window_.Handle(); }
+  HIMAGELIST SmallImages() override { return images_; }
+  ui::TCanvas& MeasuringCanvas() override { return canvas_; }
+  void SetTrayPicture(const ui::TIcon& icon) override { picture_.Assign(icon.Handle()); }
+  void MenuItemObjectClick(ui::TMenuItem* sender) override { TTrayMenu::RunObjectItem(sender); }
+  void MenuItemALinkClick(ui::TMenuItem* sender) override { TTrayMenu::OpenLinkItem(sender); }
+
+ private:
+  ui::TForm window_;
+  ui::UniqueMemDC dc_;
+  ui::TCanvas canvas_;
+  HIMAGELIST images_ = nullptr;
+  ui::TIcon picture_;
+
+ public:
+  ui::TPopupMenu* M = nullptr;  // owned by the window
+  TTrayMenuItems Fixed;
+  std::unique_ptr<TTrayMenu> Engine;  // made last, so it goes first
+};
+
+BenchHost* g_host = nullptr;
 
 double NowMs() {
   using namespace std::chrono;
@@ -138,10 +179,10 @@ std::unique_ptr<TSpecialMenuItem> NewFolderItem(const std::wstring& path) {
 
 // One fill of a fresh folder item in the tray menu, as an opening would do.
 double TimeFill(const std::wstring& path) {
-  ui::TMenuItem* root = MainForm->M->Items();
-  ui::TMenuItem* item = root->Insert(MainForm->Separator->MenuIndex(), NewFolderItem(path));
+  ui::TMenuItem* root = g_host->M->Items();
+  ui::TMenuItem* item = root->Insert(g_host->Fixed.Separator->MenuIndex(), NewFolderItem(path));
   double t0 = NowMs();
-  FillFolderMenu(item);
+  g_host->Engine->FillFolderMenu(item);
   double t = NowMs() - t0;
   root->Remove(item);
   return t;
@@ -173,15 +214,12 @@ double Median(std::vector<double> v) {
 int wmain() {
   ui::ComInit com;
   InitializeApplication();
-  auto* form = new TMainForm(nullptr);
-  SHFILEINFOW sfi{};
-  form->ImageList =
-      reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(L"", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
-  form->MeasuringCanvas().Font.SetName(L"Tahoma");
-  ItemHeight = ComputeItemHeight();
-  MaxItems = ComputeMaxItems();
-  CreateOwnerDrawScratch();
-  std::printf("info MaxItems %d ItemHeight %d\n", MaxItems, ItemHeight);
+  auto* host = new BenchHost;
+  g_host = host;
+  TTrayMenu& engine = *host->Engine;
+  engine.UpdateMeasures();
+  engine.CreateOwnerDrawScratch();
+  std::printf("info MaxItems %d ItemHeight %d\n", engine.MaxItems, engine.ItemHeight);
 
   for (int n : {1000, 10000, 100000}) {
     std::wstring dir = MakeFolder(std::to_wstring(n), n, 0);
@@ -204,7 +242,7 @@ int wmain() {
   std::vector<double> builds;
   for (int i = 0; i < 20; ++i) {
     double t0 = NowMs();
-    BuildRootMenu();
+    engine.BuildRootMenu();
     builds.push_back(NowMs() - t0);
   }
   std::printf("bench buildroot %.1f ms\n", Median(builds));
@@ -213,20 +251,20 @@ int wmain() {
   // 1,000 fills with their continuations and 100 root rebuilds.
   std::wstring small = MakeFolder(L"leak", 120, 10);
   auto fill_round = [&] {
-    ui::TMenuItem* root = MainForm->M->Items();
-    ui::TMenuItem* item = root->Insert(MainForm->Separator->MenuIndex(), NewFolderItem(small));
-    FillFolderMenu(item);
+    ui::TMenuItem* root = host->M->Items();
+    ui::TMenuItem* item = root->Insert(host->Fixed.Separator->MenuIndex(), NewFolderItem(small));
+    engine.FillFolderMenu(item);
     for (int i = item->Count() - 1; i >= 0; --i)
-      if (item->Item(i)->Caption() == L"There is more...") FillFolderMenu(item->Item(i));
+      if (item->Item(i)->Caption() == L"There is more...") engine.FillFolderMenu(item->Item(i));
     root->Remove(item);
   };
   for (int i = 0; i < 20; ++i) fill_round();
-  BuildRootMenu();
+  engine.BuildRootMenu();
   long gui0 = ui::LiveGuiObjects();
   size_t items0 = ui::TMenuItem::LiveItems();
   size_t ws0 = WorkingSetKb();
   for (int i = 0; i < 1000; ++i) fill_round();
-  for (int i = 0; i < 100; ++i) BuildRootMenu();
+  for (int i = 0; i < 100; ++i) engine.BuildRootMenu();
   size_t ws1 = WorkingSetKb();
   std::printf("bench leak.gui_objects_delta %ld\n", ui::LiveGuiObjects() - gui0);
   std::printf("bench leak.menu_items_delta %lld\n",
@@ -234,6 +272,7 @@ int wmain() {
   std::printf("bench leak.workingset_start %zu kB\n", ws0);
   std::printf("bench leak.workingset_delta %lld kB\n", static_cast<long long>(ws1) - static_cast<long long>(ws0));
   RemoveFolder(small);
-  delete form;
+  g_host = nullptr;
+  delete host;
   return 0;
 }

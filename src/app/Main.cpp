@@ -5,8 +5,7 @@
 
 #include "../../res/resource.h"
 #include "links/LinksWatcher.h"
-#include "menu/LinksMenu.h"
-#include "menu/Procs.h"
+#include "menu/TrayMenu.h"
 #include "options/Options.h"
 #include "shell/Varkel_ShellRoutines.h"
 #include "ui/application.h"
@@ -56,17 +55,6 @@ void InitializeApplication() {
   ui::Application().Initialize(IDI_MAINICON);
 }
 
-namespace {
-
-std::unique_ptr<ui::TMenuItem> NewItem(const std::wstring& caption, const std::wstring& name, int tag) {
-  auto item = std::make_unique<ui::TMenuItem>(caption);
-  item->Name = name;
-  item->Tag = tag;
-  return item;
-}
-
-}  // namespace
-
 TMainForm::TMainForm(ui::TComponent* owner) : ui::TForm(owner, L"Pathwick", 459, 314) {
   MainForm = this;
   SetShellOwnerWindow(Handle());
@@ -76,7 +64,17 @@ TMainForm::TMainForm(ui::TComponent* owner) : ui::TForm(owner, L"Pathwick", 459,
   measuring_canvas_.SetHandle(measuring_dc_.get());
   measuring_canvas_.Font.SetSize(8);
 
-  CreateFixedMenu();
+  M = new ui::TPopupMenu(this);
+  M->Name = L"M";
+  M->AutoPopup = false;
+  TTrayMenuItems fixed = CreateFixedItems(*M);
+  Separator = fixed.Separator;
+  MenuItemLinks = fixed.MenuItemLinks;
+  MenuItemSettings = fixed.MenuItemSettings;
+  MenuItemSettings->OnClick = [this](ui::TMenuItem* s) { MenuItemSettingsClick(s); };
+  MenuItemExit = fixed.MenuItemExit;
+  MenuItemExit->OnClick = [this](ui::TMenuItem* s) { MenuItemExitClick(s); };
+  TrayMenu = std::make_unique<TTrayMenu>(*this, *M, fixed);
 
   Watcher = std::make_unique<TLinksWatcher>();
   Watcher->OnChange = [this] { LinksFolderChanged(); };
@@ -124,18 +122,6 @@ TMainForm::~TMainForm() {
   SetShellOwnerWindow(nullptr);
 }
 
-void TMainForm::CreateFixedMenu() {
-  M = new ui::TPopupMenu(this);
-  M->Name = L"M";
-  M->AutoPopup = false;
-  Separator = M->Items()->Add(NewItem(L"-", L"Separator", 0));
-  MenuItemLinks = M->Items()->Add(NewItem(L"Links", L"MenuItemLinks", 0));
-  MenuItemSettings = M->Items()->Add(NewItem(L"Settings", L"MenuItemSettings", -1));
-  MenuItemSettings->OnClick = [this](ui::TMenuItem* s) { MenuItemSettingsClick(s); };
-  MenuItemExit = M->Items()->Add(NewItem(L"Exit", L"MenuItemExit", -1));
-  MenuItemExit->OnClick = [this](ui::TMenuItem* s) { MenuItemExitClick(s); };
-}
-
 void TMainForm::FormCreate(ui::TComponent*) {
   try {
     // 1. The system image lists, shared with the shell.
@@ -159,13 +145,12 @@ void TMainForm::FormCreate(ui::TComponent*) {
     else
       measuring_canvas_.Font.SetName(L"MS Sans Serif");
     // 4.
-    ItemHeight = ComputeItemHeight();
-    MaxItems = ComputeMaxItems();
+    TrayMenu->UpdateMeasures();
     // 5.
-    CreateOwnerDrawScratch();
+    TrayMenu->CreateOwnerDrawScratch();
     // 6.
-    BuildRootMenu();
-    BuildLinksMenu();
+    TrayMenu->BuildRootMenu();
+    TrayMenu->BuildLinksMenu();
     // 7.
     TrayIcon->SetActive(true);
     // 8. Start in the tray: the loop minimises the application instead of
@@ -191,7 +176,7 @@ void TMainForm::FormCreate(ui::TComponent*) {
 
 void TMainForm::LinksFolderChanged() {
   FillLinksList();
-  BuildLinksMenu();
+  TrayMenu->BuildLinksMenu();
 }
 
 void TMainForm::FormCloseQuery(ui::TComponent*, bool& can_close) {
@@ -199,23 +184,15 @@ void TMainForm::FormCloseQuery(ui::TComponent*, bool& can_close) {
   ui::Application().Minimize();
 }
 
-void TMainForm::DeferUntilMenuClosed(std::function<void()> work) {
-  if (!tray_menu_open_) {
-    work();
-    return;
-  }
-  deferred_.push_back(std::move(work));
+void TMainForm::TrayIconMouseUp(ui::TComponent*, TMouseButton, TShiftState, int x, int y) {
+  TrayMenu->TrackTrayMenu(x, y);
 }
 
-void TMainForm::TrayIconMouseUp(ui::TComponent*, TMouseButton, TShiftState, int x, int y) {
-  tray_menu_open_ = true;
-  M->Show(x, y, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, Handle());
-  tray_menu_open_ = false;
-  // Work that would have changed the open menu under the user runs now.
-  auto work = std::move(deferred_);
-  deferred_.clear();
-  for (auto& w : work) w();
-}
+void TMainForm::SetTrayPicture(const ui::TIcon& icon) { TrayIcon->SetIcon(icon); }
+
+void TMainForm::MenuItemObjectClick(ui::TMenuItem* sender) { TTrayMenu::RunObjectItem(sender); }
+
+void TMainForm::MenuItemALinkClick(ui::TMenuItem* sender) { TTrayMenu::OpenLinkItem(sender); }
 
 void TMainForm::MenuItemSettingsClick(ui::TMenuItem*) { ui::Application().Restore(); }
 
@@ -260,7 +237,7 @@ void TMainForm::WMDrawItem(ui::TMessage& m) {
     ReflectChildMessage(m.Msg, m.WParam, m.LParam, m.Result);
     return;
   }
-  DrawMenuItem(dis);
+  TrayMenu->DrawMenuItem(dis);
   m.Result = TRUE;
 }
 
@@ -270,8 +247,10 @@ void TMainForm::WMMeasureItem(ui::TMessage& m) {
     ReflectChildMessage(m.Msg, m.WParam, m.LParam, m.Result);
     return;
   }
-  MeasureMenuItem(mis);
+  TrayMenu->MeasureMenuItem(mis);
   m.Result = TRUE;
 }
 
-void TMainForm::WMInitMenuPopup(ui::TMessage& m) { InitMenuPopup(reinterpret_cast<HMENU>(m.WParam)); }
+void TMainForm::WMInitMenuPopup(ui::TMessage& m) { TrayMenu->InitMenuPopup(reinterpret_cast<HMENU>(m.WParam)); }
+
+void TMainForm::WMRButtonDown(ui::TMessage&) { TrayMenu->ShowSelectedItemContextMenu(); }

@@ -7,7 +7,7 @@
 // The form's message handlers (WM_COMMAND, WM_MEASUREITEM, WM_DRAWITEM,
 // WM_INITMENUPOPUP, WM_RBUTTONDOWN, WM_QUERYENDSESSION, WM_ENDSESSION) take
 // the place of the default handling and route the tray menu's messages to the
-// menu engine (src/menu).
+// menu engine TrayMenu (src/menu), which the form owns and hosts.
 //
 // The pages are built by the settings window's own files: CreateLinksPage
 // (settings/LinksPage.cpp), CreateOptionsPage (settings/OptionsPage.cpp),
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "links/LinksWatcher.h"
+#include "menu/TrayMenuHost.h"
 #include "tray/KelmTrayIcon.h"
 #include "ui/errorlog.h"
 #include "ui/form.h"
@@ -41,8 +42,9 @@ class TSpeedButton;
 class TStaticText;
 }  // namespace ui
 class TFontComboBox;
+class TTrayMenu;
 
-class TMainForm : public ui::TForm {
+class TMainForm : public ui::TForm, public TTrayMenuHost {
  public:
   explicit TMainForm(ui::TComponent* owner);
   ~TMainForm() override;
@@ -55,8 +57,13 @@ class TMainForm : public ui::TForm {
   void TrayIconMouseUp(ui::TComponent* sender, ui::TMouseButton button, ui::TShiftState shift, int x, int y);
   void MenuItemSettingsClick(ui::TMenuItem* sender);
   void MenuItemExitClick(ui::TMenuItem* sender);
-  void MenuItemObjectClick(ui::TMenuItem* sender);   // menu/RootMenu.cpp
-  void MenuItemALinkClick(ui::TMenuItem* sender);    // menu/LinksMenu.cpp
+
+  // The tray menu engine's host.
+  HWND OwnerWindow() override { return Handle(); }
+  HIMAGELIST SmallImages() override { return ImageList; }
+  void SetTrayPicture(const ui::TIcon& icon) override;
+  void MenuItemObjectClick(ui::TMenuItem* sender) override;
+  void MenuItemALinkClick(ui::TMenuItem* sender) override;
 
   // Message handlers.
   void WMQueryEndSession(ui::TMessage& m);
@@ -65,7 +72,7 @@ class TMainForm : public ui::TForm {
   void WMDrawItem(ui::TMessage& m);       // menu engine: DrawMenuItem
   void WMMeasureItem(ui::TMessage& m);    // menu engine: MeasureMenuItem
   void WMInitMenuPopup(ui::TMessage& m);  // menu engine: InitMenuPopup
-  void WMRButtonDown(ui::TMessage& m);    // menu/ContextMenus.cpp
+  void WMRButtonDown(ui::TMessage& m);    // menu engine: ShowSelectedItemContextMenu
 
   // Options page (settings/OptionsPage.cpp).
   void CheckBoxShowIconsClick(ui::TComponent* sender);
@@ -123,6 +130,9 @@ class TMainForm : public ui::TForm {
   std::unique_ptr<TLinksWatcher> Watcher;  // started at start-up, stopped first when the form goes
   HIMAGELIST ImageList = nullptr;       // the system's small icons; shared, never destroyed
   HIMAGELIST ImageListLarge = nullptr;  // the system's large icons; shared likewise
+  // The tray menu engine (on the heap: its tables are large); it holds M and
+  // the fixed items by reference and goes before them.
+  std::unique_ptr<TTrayMenu> TrayMenu;
 
   ui::TPageControl* PageControl = nullptr;
   ui::TTabSheet* TabSheetLinks = nullptr;
@@ -169,26 +179,18 @@ class TMainForm : public ui::TForm {
 
   // The canvas all menu text is measured with (DummyLabel's): 8 points,
   // regular, the face chosen at start-up or on Apply.
-  ui::TCanvas& MeasuringCanvas() { return measuring_canvas_; }
+  ui::TCanvas& MeasuringCanvas() override { return measuring_canvas_; }
 
-  // Set while the tray menu is being tracked; see TrayIconMouseUp.
-  bool TrayMenuOpen() const { return tray_menu_open_; }
-  // Runs work now, or, while the tray menu is open, right after it closes:
-  // for changes that would rebuild items of the open menu.
-  void DeferUntilMenuClosed(std::function<void()> work);
   // Start-up step 14 (settings/filedrag.cpp).
   void CreateFileDrag();
 
  private:
-  void CreateFixedMenu();
   void CreateLinksPage();    // settings/LinksPage.cpp
   void CreateOptionsPage();  // settings/OptionsPage.cpp
   void CreateAboutPage();    // settings/AboutPage.cpp
 
   ui::TCanvas measuring_canvas_;
   ui::UniqueMemDC measuring_dc_;
-  bool tray_menu_open_ = false;
-  std::vector<std::function<void()>> deferred_;
 };
 
 extern TMainForm* MainForm;

@@ -17,11 +17,12 @@
 // menu items, when they become menu items. A continuation finds its starting
 // point by the captions of the entries already shown, so it asks for at most
 // those names again.
-#include "app/Main.h"
+#include "menu/TrayMenu.h"
 #include "options/Options.h"
-#include "menu/Procs.h"
 
 namespace {
+
+using ClickAction = std::function<void(ui::TMenuItem*)>;
 
 DWORD FolderFlags() { return SHCONTF_FOLDERS | (Options.ShowHiddenFiles ? SHCONTF_INCLUDEHIDDEN : 0); }
 DWORD FileFlags() { return SHCONTF_NONFOLDERS | (Options.ShowHiddenFiles ? SHCONTF_INCLUDEHIDDEN : 0); }
@@ -66,17 +67,18 @@ std::unique_ptr<ui::TMenuItem> ContinuationItem(const wchar_t* hint) {
   return item;
 }
 
-std::unique_ptr<TSpecialMenuItem> ObjectItem(const TShellSpaceObject& object) {
+std::unique_ptr<TSpecialMenuItem> ObjectItem(const TShellSpaceObject& object, const ClickAction& on_click) {
   auto item = std::make_unique<TSpecialMenuItem>(object.InFolderName);
   item->ItemIdList = object.ItemIdList;
   item->RelativeIdList = object.RelativeIdList;
-  item->OnClick = [](ui::TMenuItem* sender) { MainForm->MenuItemObjectClick(sender); };
+  item->OnClick = on_click;
   return item;
 }
 
-void AddFolderItem(ui::TMenuItem* parent, const FolderSource& source, TShellSpaceObject& object) {
+void AddFolderItem(ui::TMenuItem* parent, const FolderSource& source, TShellSpaceObject& object,
+                   const ClickAction& on_click) {
   Complete(source, object);
-  auto item = ObjectItem(object);
+  auto item = ObjectItem(object, on_click);
   if (Options.ShowIcons) {
     item->Tag = object.IconIndex;
     item->ShortCut = static_cast<WORD>(object.OpenIconIndex);
@@ -88,9 +90,10 @@ void AddFolderItem(ui::TMenuItem* parent, const FolderSource& source, TShellSpac
 
 // First fills show a file's normal icon when selected, continuations its
 // open icon (the same for ordinary files).
-void AddFileItem(ui::TMenuItem* parent, const FolderSource& source, TShellSpaceObject& object, bool continuation) {
+void AddFileItem(ui::TMenuItem* parent, const FolderSource& source, TShellSpaceObject& object, bool continuation,
+                 const ClickAction& on_click) {
   Complete(source, object);
-  auto item = ObjectItem(object);
+  auto item = ObjectItem(object, on_click);
   if (Options.ShowIcons) {
     item->Tag = object.IconIndex;
     item->ShortCut = static_cast<WORD>(continuation ? object.OpenIconIndex : object.IconIndex);
@@ -107,26 +110,19 @@ size_t StartAfter(const FolderSource& source, const TShellObjectList& list, cons
   return list.size();
 }
 
-// Step 5 of a fill, for the folder item and the continuation alike.
-void FinishFill(ui::TMenuItem* item) {
-  if (item->Count() == 1) {
-    ui::TMenuItem* placeholder = item->Item(0);
-    placeholder->SetCaption(menutext::Empty);
-    placeholder->Tag = menutext::NoIconTag;
-  } else {
-    item->Delete(0);
-  }
-  MakeOwnerDrawn(item);
-}
-
 bool Untouched(ui::TMenuItem* item) { return item->Count() == 1 && item->Item(0)->Caption().empty(); }
 
 }  // namespace
 
-void InitMenuPopup(HMENU menu) {
-  if (!MainForm || !MainForm->M) return;
-  ui::TMenuItem* item = FindMenuItemByHandle(MainForm->M->Items(), menu);
-  if (item->Handle() != MainForm->M->Handle()) FillFolderMenu(item);
+// The end of every fill, for the folder item and the continuation alike.
+void TTrayMenu::FinishFill(ui::TMenuItem* item) {
+  ShowEmptyOrDropPlaceholder(item);
+  MakeOwnerDrawn(item);
+}
+
+void TTrayMenu::InitMenuPopup(HMENU menu) {
+  ui::TMenuItem* item = FindMenuItemByHandle(M_.Items(), menu);
+  if (item->Handle() != M_.Handle()) FillFolderMenu(item);
 }
 
 ui::TMenuItem* FindMenuItemByHandle(ui::TMenuItem* start, HMENU handle) {
@@ -147,12 +143,13 @@ ui::TMenuItem* FindOwnerFolderItem(ui::TMenuItem* item) {
   return owner;
 }
 
-void FillFolderMenu(ui::TMenuItem* item) {
+void TTrayMenu::FillFolderMenu(ui::TMenuItem* item) {
   if (!Untouched(item)) return;
   if (item->Caption() == menutext::ThereIsMore) {
     FillContinuationMenu(item);
     return;
   }
+  ClickAction on_click = [this](ui::TMenuItem* sender) { host_.MenuItemObjectClick(sender); };
   FolderSource source = SourceOf(item);
   if (source.folder) {
     TShellObjectList folders;
@@ -163,7 +160,7 @@ void FillFolderMenu(ui::TMenuItem* item) {
         item->Add(ContinuationItem(menutext::HintFolders));
         break;
       }
-      AddFolderItem(item, source, *entry.Object);
+      AddFolderItem(item, source, *entry.Object, on_click);
     }
   }
   if (source.folder && Options.ShowFiles) {
@@ -176,13 +173,14 @@ void FillFolderMenu(ui::TMenuItem* item) {
         FileListTable[item->Command()] = std::move(files);
         break;
       }
-      AddFileItem(item, source, *entry.Object, false);
+      AddFileItem(item, source, *entry.Object, false, on_click);
     }
   }
   FinishFill(item);
 }
 
-void FillContinuationMenu(ui::TMenuItem* item) {
+void TTrayMenu::FillContinuationMenu(ui::TMenuItem* item) {
+  ClickAction on_click = [this](ui::TMenuItem* sender) { host_.MenuItemObjectClick(sender); };
   ui::TMenuItem* owner = FindOwnerFolderItem(item);
   ui::TMenuItem* parent = item->Parent();
   int index = item->MenuIndex();
@@ -198,7 +196,7 @@ void FillContinuationMenu(ui::TMenuItem* item) {
           item->Add(ContinuationItem(menutext::HintFolders));
           break;
         }
-        AddFolderItem(item, source, *folders[i].Object);
+        AddFolderItem(item, source, *folders[i].Object, on_click);
       }
     } else if (item->Hint == menutext::HintFiles && FileListTable[owner->Command()]) {
       TShellObjectList& files = *FileListTable[owner->Command()];
@@ -207,7 +205,7 @@ void FillContinuationMenu(ui::TMenuItem* item) {
           item->Add(ContinuationItem(menutext::HintFiles));
           break;
         }
-        AddFileItem(item, source, *files[i].Object, true);
+        AddFileItem(item, source, *files[i].Object, true, on_click);
         if (i + 1 == files.size()) {
           FileListTable[owner->Command()].reset();  // the last file is shown
           break;

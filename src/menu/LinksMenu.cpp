@@ -1,4 +1,17 @@
-#include "menu/LinksMenu.h"
+// The Links submenu: the links folder (links/LinksFolder.h) as menu items.
+//
+// The submenu under MenuItemLinks is a snapshot of the links folder: one
+// plain item per shortcut file (hidden and system ones too), sorted by name
+// without regard to case, or a single "Empty..." item. A click opens the link
+// as the shell would.
+//
+// Rebuilding while the tray menu is open would destroy items that the open
+// menu (and SelectedMenuItem) still show. BuildLinksMenu therefore never
+// rebuilds under an open tray menu: it hands the rebuild to
+// DeferUntilMenuClosed, which runs it at once when no menu is open and
+// otherwise right after the menu closes. Several requests made while the
+// menu is open collapse into one rebuild. Callers (start-up, the links
+// folder watcher) just call BuildLinksMenu.
 
 #include <windows.h>
 #include <shellapi.h>
@@ -8,9 +21,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/Main.h"
 #include "links/LinksFolder.h"
-#include "menu/Procs.h"
+#include "menu/TrayMenu.h"
 #include "options/Options.h"
 #include "shell/DeviceNames.h"
 #include "shell/Varkel_MathRoutines.h"
@@ -21,21 +33,21 @@
 
 namespace {
 
-bool g_rebuild_pending = false;
-
-int SmallIconIndex(const std::wstring& path) {
+int SmallIconIndex(HIMAGELIST images, const std::wstring& path) {
   SHFILEINFOW sfi{};
   // The shell reads a link for its icon, which for a device name would open
   // the device: such a link shows the icon of its file type, from the name.
   UINT by_type = IsDeviceName(path) ? SHGFI_USEFILEATTRIBUTES : 0;
   SHGetFileInfoW(path.c_str(), FILE_ATTRIBUTE_NORMAL, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON | by_type);
   int index = Max(0, sfi.iIcon);
-  return Min(ImageList_GetImageCount(MainForm->ImageList) - 1, index);
+  return Min(ImageList_GetImageCount(images) - 1, index);
 }
 
-void RebuildLinksMenuNow() {
-  g_rebuild_pending = false;
-  ui::TMenuItem* links = MainForm->MenuItemLinks;
+}  // namespace
+
+void TTrayMenu::RebuildLinksMenuNow() {
+  links_rebuild_pending_ = false;
+  ui::TMenuItem* links = items_.MenuItemLinks;
   links->Clear();
   auto placeholder = std::make_unique<ui::TMenuItem>(L"");
   placeholder->Name = L"dummy";
@@ -50,36 +62,29 @@ void RebuildLinksMenuNow() {
   for (const std::wstring& name : names) {
     auto item = std::make_unique<ui::TMenuItem>(name);
     item->Name = L"FileItem";
-    item->OnClick = [](ui::TMenuItem* sender) { MainForm->MenuItemALinkClick(sender); };
+    item->OnClick = [this](ui::TMenuItem* sender) { host_.MenuItemALinkClick(sender); };
     // ListFiles only lists "*.lnk" names, so the last four characters are the
     // extension and the caption finds the file again.
     item->SetCaption(name.size() >= 4 ? name.substr(0, name.size() - 4) : std::wstring());
     ui::TMenuItem* added = links->Add(std::move(item));
     if (Options.ShowIcons) {
-      int index = SmallIconIndex(dir + L"\\" + name);
+      int index = SmallIconIndex(host_.SmallImages(), dir + L"\\" + name);
       added->Tag = index;
       added->ShortCut = static_cast<WORD>(index);
     }
   }
 
-  if (links->Count() == 1) {
-    links->Item(0)->SetCaption(L"Empty...");
-    links->Item(0)->Tag = -100;
-  } else {
-    links->Delete(0);
-  }
-  MakeOwnerDrawn(MainForm->M->Items());
+  ShowEmptyOrDropPlaceholder(links);
+  MakeOwnerDrawn(M_.Items());
 }
 
-}  // namespace
-
-void BuildLinksMenu() {
-  if (g_rebuild_pending) return;  // already waiting for the tray menu to close
-  g_rebuild_pending = true;
-  MainForm->DeferUntilMenuClosed(RebuildLinksMenuNow);
+void TTrayMenu::BuildLinksMenu() {
+  if (links_rebuild_pending_) return;  // already waiting for the tray menu to close
+  links_rebuild_pending_ = true;
+  DeferUntilMenuClosed([this] { RebuildLinksMenuNow(); });
 }
 
-void TMainForm::MenuItemALinkClick(ui::TMenuItem* sender) {
+void TTrayMenu::OpenLinkItem(ui::TMenuItem* sender) {
   if (IsDeviceName(sender->Caption())) {
     ui::Application().HandleException(
         ui::Error(DeviceNameOpenRefusal(L"link", sender->Caption()) + L" Rename it on the Links page."));

@@ -7,34 +7,14 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "app/Main.h"
+#include "menu/TrayMenu.h"
 #include "options/Options.h"
-#include "menu/Procs.h"
 #include "ui/application.h"
-
-std::array<std::unique_ptr<ui::TBitmap>, menutext::IconTableSize> NormalIconBitmaps;
-std::array<std::unique_ptr<ui::TBitmap>, menutext::IconTableSize> SelectedIconBitmaps;
-ui::TIcon ScratchIcon;
-std::unique_ptr<ui::TBitmap> ScratchBitmap;
 
 namespace {
 
 COLORREF ClMenu() { return ui::SysColor(COLOR_MENU); }
 COLORREF ClHighlight() { return ui::SysColor(COLOR_HIGHLIGHT); }
-
-// The item of the tray menu with this command identifier, or null.
-ui::TMenuItem* TrayMenuItem(UINT id) {
-  if (!MainForm || !MainForm->M || id > 0xFFFF) return nullptr;
-  return MainForm->M->Items()->Find(static_cast<WORD>(id));
-}
-
-// Makes table[index] once.
-void EnsureIconBitmap(std::array<std::unique_ptr<ui::TBitmap>, menutext::IconTableSize>& table, int index, COLORREF colour) {
-  if (index < 0 || index >= menutext::IconTableSize || table[index]) return;
-  auto bitmap = std::make_unique<ui::TBitmap>();
-  MakeIconBitmap(colour, index, *bitmap);
-  table[index] = std::move(bitmap);
-}
 
 int ApplicationIconWidth() {
   HICON icon = ui::Application().Icon();
@@ -46,27 +26,29 @@ int ApplicationIconWidth() {
   return bm.bmWidth;
 }
 
-// The caption font: 8 points, regular, in Options.FontName. Kept between
-// paints, so painting an item makes no font unless the face has changed.
-ui::TFont& CaptionFont() {
-  static ui::TFont font = [] {
-    ui::TFont f;
-    f.SetSize(8);
-    return f;
-  }();
-  return font;
-}
-
 }  // namespace
 
-void CreateOwnerDrawScratch() {
+ui::TMenuItem* TTrayMenu::TrayMenuItem(UINT id) const {
+  if (id > 0xFFFF) return nullptr;
+  return M_.Items()->Find(static_cast<WORD>(id));
+}
+
+void TTrayMenu::EnsureIconBitmap(std::array<std::unique_ptr<ui::TBitmap>, menutext::IconTableSize>& table, int index,
+                                 COLORREF colour) {
+  if (index < 0 || index >= menutext::IconTableSize || table[index]) return;
+  auto bitmap = std::make_unique<ui::TBitmap>();
+  MakeIconBitmap(colour, index, *bitmap);
+  table[index] = std::move(bitmap);
+}
+
+void TTrayMenu::CreateOwnerDrawScratch() {
   ScratchIcon.Adopt(nullptr);
   ScratchBitmap = std::make_unique<ui::TBitmap>(32, 32);
 }
 
-void MakeIconBitmap(COLORREF colour, int icon_index, ui::TBitmap& bitmap) {
+void TTrayMenu::MakeIconBitmap(COLORREF colour, int icon_index, ui::TBitmap& bitmap) {
   if (!ScratchBitmap) CreateOwnerDrawScratch();
-  HIMAGELIST images = MainForm ? MainForm->ImageList : nullptr;
+  HIMAGELIST images = host_.SmallImages();
   ScratchIcon.Adopt(images ? ImageList_GetIcon(images, icon_index, ILD_NORMAL) : nullptr);
   ui::TCanvas& scratch = ScratchBitmap->Canvas();
   scratch.BrushColor = colour;
@@ -81,7 +63,7 @@ void MakeIconBitmap(COLORREF colour, int icon_index, ui::TBitmap& bitmap) {
   target.StretchDraw(RECT{0, 0, 16, 16}, scratch.Handle(), ScratchBitmap->Width(), ScratchBitmap->Height());
 }
 
-void MakeOwnerDrawn(ui::TMenuItem* item) {
+void TTrayMenu::MakeOwnerDrawn(ui::TMenuItem* item) {
   for (int i = 0; i < item->Count(); ++i) {
     ui::TMenuItem* child = item->Item(i);
     MakeOwnerDrawn(child);
@@ -94,14 +76,14 @@ void MakeOwnerDrawn(ui::TMenuItem* item) {
   }
 }
 
-void MeasureMenuItem(MEASUREITEMSTRUCT* mis) {
+void TTrayMenu::MeasureMenuItem(MEASUREITEMSTRUCT* mis) {
   ui::TMenuItem* item = TrayMenuItem(mis->itemID);
   if (!item) return;
-  mis->itemWidth = MainForm->MeasuringCanvas().TextWidth(item->Caption()) + IconColumnWidth + 5;
+  mis->itemWidth = host_.MeasuringCanvas().TextWidth(item->Caption()) + IconColumnWidth + 5;
   mis->itemHeight = ItemHeight;
 }
 
-void DrawMenuItem(DRAWITEMSTRUCT* dis) {
+void TTrayMenu::DrawMenuItem(DRAWITEMSTRUCT* dis) {
   ui::TMenuItem* item = TrayMenuItem(dis->itemID);
   if (!item) return;
   const RECT& r = dis->rcItem;
@@ -126,15 +108,15 @@ void DrawMenuItem(DRAWITEMSTRUCT* dis) {
 
   int x = r.left + IconColumnWidth + 2;
   int y = r.top + 4;
-  ui::TFont& font = CaptionFont();
+  ui::TFont& font = caption_font_;
   font.SetName(Options.FontName);
   if (item->Tag == -1) {
     // The application icon stands across "Settings" and "Exit": drawn from
     // either item, it lands on the same spot.
     static const int icon_width = ApplicationIconWidth();
-    if (item == MainForm->MenuItemExit)
+    if (item == items_.MenuItemExit)
       canvas.DrawIcon(r.right - icon_width - 1, y - ItemHeight, ui::Application().Icon());
-    else if (item == MainForm->MenuItemSettings)
+    else if (item == items_.MenuItemSettings)
       canvas.DrawIcon(r.right - icon_width - 1, y, ui::Application().Icon());
   }
   // The caption, opaque on the brush colour, neither clipped nor shortened.

@@ -6,9 +6,8 @@
 // The enumeration results are dropped when the build ends: each item holds
 // its own share of the identifier lists and its own folder reference, so the
 // lists live exactly as long as the items that use them.
-#include "app/Main.h"
+#include "menu/TrayMenu.h"
 #include "options/Options.h"
-#include "menu/Procs.h"
 #include "ui/errors.h"
 
 namespace {
@@ -39,7 +38,9 @@ bool IncludeDesktopChild(const TShellSpaceObject& child) {
          (Options.ShowRemainingObjects && !recycle_bin && !network);
 }
 
-void AddMyComputerChildren(const ITEMIDLIST* drives_list) {
+}  // namespace
+
+void TTrayMenu::AddMyComputerChildren(const ITEMIDLIST* drives_list) {
   ui::ComPtr<IShellFolder> desktop;
   ui::OleCheck(SHGetDesktopFolder(desktop.GetAddressOf()));
   ui::ComPtr<IShellFolder> drives;
@@ -50,7 +51,7 @@ void AddMyComputerChildren(const ITEMIDLIST* drives_list) {
     return;
   TShellObjectList children;
   EnumShellFolder(drives.Get(), drives_list, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, children, true, Options.ShowIcons);
-  ui::TMenuItem* root = MainForm->M->Items();
+  ui::TMenuItem* root = M_.Items();
   for (const auto& entry : children) {
     const TShellSpaceObject& child = *entry.Object;
     if (!IncludeMyComputerChild(child)) continue;
@@ -60,22 +61,20 @@ void AddMyComputerChildren(const ITEMIDLIST* drives_list) {
       item->ShortCut = static_cast<WORD>(child.OpenIconIndex);
     }
     item->Add(PlaceholderItem());
-    root->Insert(MainForm->Separator->MenuIndex(), std::move(item));
+    root->Insert(items_.Separator->MenuIndex(), std::move(item));
   }
 }
 
-}  // namespace
-
-void ClearRootMenu() {
-  ui::TMenuItem* root = MainForm->M->Items();
+void TTrayMenu::ClearRootMenu() {
+  ui::TMenuItem* root = M_.Items();
   // Nothing else refers to a detached item (the destroy observer clears the
   // pointers that did), so it goes at once with its submenus.
-  while (root->Count() > 0 && root->Item(0) != MainForm->Separator) root->Remove(root->Item(0));
+  while (root->Count() > 0 && root->Item(0) != items_.Separator) root->Remove(root->Item(0));
 }
 
-void BuildRootMenu() {
+void TTrayMenu::BuildRootMenu() {
   ClearRootMenu();
-  ui::TMenuItem* root = MainForm->M->Items();
+  ui::TMenuItem* root = M_.Items();
 
   UniquePidl drives_list;
   SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, drives_list.put());
@@ -88,10 +87,10 @@ void BuildRootMenu() {
   {
     ui::TIcon icon;
     icon.Adopt(info.hIcon);
-    if (!icon.Empty()) MainForm->TrayIcon->SetIcon(icon);  // the tray icon keeps its own copy
+    if (!icon.Empty()) host_.SetTrayPicture(icon);  // the tray icon keeps its own copy
   }
-  MainForm->MenuItemLinks->Tag = info.iIcon;
-  MainForm->MenuItemLinks->ShortCut = static_cast<WORD>(info.iIcon);
+  items_.MenuItemLinks->Tag = info.iIcon;
+  items_.MenuItemLinks->ShortCut = static_cast<WORD>(info.iIcon);
 
   UniquePidl desktop_list;
   SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, desktop_list.put());
@@ -108,7 +107,7 @@ void BuildRootMenu() {
     }
     if (!IncludeDesktopChild(child)) continue;
     auto item = RootItem(child);
-    item->OnClick = [](ui::TMenuItem* sender) { MainForm->MenuItemObjectClick(sender); };
+    item->OnClick = [this](ui::TMenuItem* sender) { host_.MenuItemObjectClick(sender); };
     if (Options.ShowIcons) {
       item->Tag = child.IconIndex;
       item->ShortCut = static_cast<WORD>(child.IconIndex);
@@ -121,7 +120,7 @@ void BuildRootMenu() {
   SelectedMenuItem = root;
 }
 
-void TMainForm::MenuItemObjectClick(ui::TMenuItem* sender) {
+void TTrayMenu::RunObjectItem(ui::TMenuItem* sender) {
   auto* item = dynamic_cast<TSpecialMenuItem*>(sender);
   if (!item) return;
   InvokeDefaultVerb(item->ShellFolder.Get(), item->RelativeIdList.get());

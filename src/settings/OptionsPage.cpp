@@ -5,8 +5,8 @@
 // click (and every state set from code) enables Apply, which is why start-up
 // disables it again after filling the boxes.
 #include "app/Main.h"
+#include "menu/TrayMenu.h"
 #include "options/Options.h"
-#include "menu/Procs.h"
 #include "settings/FontComboBox.h"
 #include "ui/controls.h"
 
@@ -219,12 +219,11 @@ void TMainForm::ButtonApplyClick(ui::TComponent*) {
   // 3. Unlike start-up, no check that the face is installed.
   MeasuringCanvas().Font.SetName(Options.FontName);
   // 4.
-  ItemHeight = ComputeItemHeight();
-  MaxItems = ComputeMaxItems();
+  TrayMenu->UpdateMeasures();
   // 5.
   SaveOptions();
   // 6. The Links submenu picks the options up when it is next rebuilt.
-  BuildRootMenu();
+  TrayMenu->BuildRootMenu();
   // 7.
   ButtonApply->SetEnabled(false);
 }

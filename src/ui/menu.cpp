@@ -19,10 +19,15 @@ std::vector<WORD>& FreeCommands() {
 WORD g_next_command = 1;
 size_t g_live_items = 0;
 
-std::vector<TMenuItem::DestroyObserver>& Observers() {
-  static std::vector<TMenuItem::DestroyObserver> list;
+struct ObserverEntry {
+  int id;
+  TMenuItem::DestroyObserver observer;
+};
+std::vector<ObserverEntry>& Observers() {
+  static std::vector<ObserverEntry> list;
   return list;
 }
+int g_next_observer = 1;
 
 WORD AllocateCommand(TMenuItem* item) {
   WORD id = 0;
@@ -45,7 +50,7 @@ TMenuItem::TMenuItem() : command_(AllocateCommand(this)) { ++g_live_items; }
 TMenuItem::TMenuItem(const std::wstring& caption) : TMenuItem() { caption_ = caption; }
 
 TMenuItem::~TMenuItem() {
-  for (auto observer : Observers()) observer(this);
+  for (const auto& entry : Observers()) entry.observer(this);
   // Children first, last to first, each leaving our Windows menu.
   while (!children_.empty()) Delete(Count() - 1);
   if (parent_) {
@@ -67,10 +72,14 @@ size_t TMenuItem::LiveItems() { return g_live_items; }
 
 TMenuItem* TMenuItem::FindByCommand(WORD command) { return command ? CommandTable()[command] : nullptr; }
 
-void TMenuItem::AddDestroyObserver(DestroyObserver observer) { Observers().push_back(observer); }
-void TMenuItem::RemoveDestroyObserver(DestroyObserver observer) {
+int TMenuItem::AddDestroyObserver(DestroyObserver observer) {
+  int id = g_next_observer++;
+  Observers().push_back({id, std::move(observer)});
+  return id;
+}
+void TMenuItem::RemoveDestroyObserver(int id) {
   auto& list = Observers();
-  list.erase(std::remove(list.begin(), list.end(), observer), list.end());
+  list.erase(std::remove_if(list.begin(), list.end(), [id](const ObserverEntry& e) { return e.id == id; }), list.end());
 }
 
 void TMenuItem::Click() {

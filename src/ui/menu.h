@@ -89,9 +89,11 @@ class TMenuItem {
 
   // Any living item with this command identifier, or null.
   static TMenuItem* FindByCommand(WORD command);
-  using DestroyObserver = void (*)(TMenuItem* dying);
-  static void AddDestroyObserver(DestroyObserver observer);
-  static void RemoveDestroyObserver(DestroyObserver observer);
+  // Called by every item as its destruction begins. AddDestroyObserver
+  // returns the identifier that RemoveDestroyObserver takes.
+  using DestroyObserver = std::function<void(TMenuItem* dying)>;
+  static int AddDestroyObserver(DestroyObserver observer);
+  static void RemoveDestroyObserver(int id);
   static size_t LiveItems();
 
  protected:

@@ -2,9 +2,9 @@
 // items of the open tray menu (the menus themselves: shell/context_menu_test.cpp).
 #include <gtest/gtest.h>
 
-#include "menu/ContextMenus.h"
+#include "menu/TrayMenu.h"
 #include "ui/errors.h"
-#include "menu/Procs.h"
+#include "menu/TrayMenu.h"
 #include "menu/links_fixture.h"
 #include "shell/context_stubs.h"
 
@@ -58,6 +58,7 @@ TEST(ContextMenuPath, DepthAndGuessedPathOfItems) {
 
 class TrayRightClickTest : public LinksFormTest {
  protected:
+  TTrayMenu& E() const { return *Form()->TrayMenu; }
   // Opens the tray menu; inside it, runs select (which picks the item the
   // right-click is about), sends WM_RBUTTONDOWN, and records which menus
   // were open while the handler ran. Then closes everything.
@@ -105,14 +106,13 @@ class TrayRightClickTest : public LinksFormTest {
 TEST_F(TrayRightClickTest, OnALinkOfTheLinksSubmenuShowsTheLinkMenu) {
   std::wstring target = fixture_.MakeFile(L"notes.txt");
   ASSERT_TRUE(WriteLink(LinkPath(L"Notepad.lnk"), {target}));
-  BuildLinksMenu();
+  E().BuildLinksMenu();
   ASSERT_EQ(Form()->MenuItemLinks->Count(), 1);
   ui::TMenuItem* link = Form()->MenuItemLinks->Item(0);
   // Up to "Links" from the bottom (Exit, Settings, Links), then into its
   // submenu: owner drawing paints the link highlighted.
   ui::TMenuItem* highlighted = nullptr;
-  Seen seen = RightClickInTrayMenu([&] { highlighted = SelectedMenuItem; },
-                                   {VK_UP, VK_UP, VK_UP, VK_RIGHT});
+  Seen seen = RightClickInTrayMenu([&] { highlighted = E().SelectedMenuItem; }, {VK_UP, VK_UP, VK_UP, VK_RIGHT});
   EXPECT_EQ(highlighted, link);
   ASSERT_EQ(seen.popups_during, 3u) << "the link menu opens over the tray menu and its Links submenu";
   ASSERT_GT(seen.innermost.size(), 8u);
@@ -127,11 +127,11 @@ TEST_F(TrayRightClickTest, OnADeviceNamedLinkSaysWhyAndShowsNoMenu) {
   ASSERT_TRUE(WriteLink(LinkPath(L"Good.lnk"), {fixture_.MakeFile(L"notes.txt")}));
   ASSERT_TRUE(CopyUnderDeviceName(LinkPath(L"Good.lnk"), LinkPath(L"COM1.lnk")));
   DeleteFileW(LinkPath(L"Good.lnk").c_str());
-  BuildLinksMenu();
+  E().BuildLinksMenu();
   ASSERT_EQ(Form()->MenuItemLinks->Count(), 1);
   ui::TMenuItem* link = Form()->MenuItemLinks->Item(0);
   ui::TMenuItem* highlighted = nullptr;
-  Seen seen = RightClickInTrayMenu([&] { highlighted = SelectedMenuItem; }, {VK_UP, VK_UP, VK_UP, VK_RIGHT});
+  Seen seen = RightClickInTrayMenu([&] { highlighted = E().SelectedMenuItem; }, {VK_UP, VK_UP, VK_UP, VK_RIGHT});
   EXPECT_EQ(highlighted, link);
   EXPECT_EQ(seen.popups_during, 2u) << "the tray menu and its Links submenu only";
   EXPECT_TRUE(seen.tray_open_after);
@@ -143,7 +143,7 @@ TEST_F(TrayRightClickTest, OnADeviceNamedLinkSaysWhyAndShowsNoMenu) {
 TEST_F(TrayRightClickTest, OnTheFixedItemsAndTheRootNothingHappens) {
   for (ui::TMenuItem* item : {Form()->MenuItemLinks, Form()->MenuItemSettings, Form()->MenuItemExit,
                               Form()->M->Items()}) {
-    Seen seen = RightClickInTrayMenu([&] { SelectedMenuItem = item; });
+    Seen seen = RightClickInTrayMenu([&] { E().SelectedMenuItem = item; });
     EXPECT_EQ(seen.popups_during, 1u) << ui::ToUtf8(item->Caption());
     EXPECT_TRUE(seen.tray_open_after) << "the tray menu stays open";
   }
@@ -153,7 +153,7 @@ TEST_F(TrayRightClickTest, OnADriveShowsItsObjectMenuTitledWithTheRoot) {
   // A top-level drive item like the root menu's, for Z: (the fixture's drive).
   auto drive = std::make_unique<TSpecialMenuItem>(L" (Z:)");
   TSpecialMenuItem* item = static_cast<TSpecialMenuItem*>(Form()->M->Items()->Insert(0, std::move(drive)));
-  Seen seen = RightClickInTrayMenu([&] { SelectedMenuItem = item; });
+  Seen seen = RightClickInTrayMenu([&] { E().SelectedMenuItem = item; });
   Form()->M->Items()->Delete(0);
   ASSERT_EQ(seen.popups_during, 2u);
   ASSERT_GE(seen.innermost.size(), 3u);
@@ -196,7 +196,7 @@ TEST_F(TrayRightClickTest, ShellObjectItemsAskTheFolderThatListsThem) {
         child->ShellFolder = &listing;
       }
       TSpecialMenuItem* target = static_cast<TSpecialMenuItem*>(holder->Add(std::move(child)));
-      Seen seen = RightClickInTrayMenu([&] { SelectedMenuItem = target; });
+      Seen seen = RightClickInTrayMenu([&] { E().SelectedMenuItem = target; });
       EXPECT_EQ(seen.popups_during, 2u) << c.name;
       ASSERT_FALSE(seen.innermost.empty()) << c.name;
       EXPECT_EQ(seen.innermost[0].text, L"Virtual Thing:") << c.name;

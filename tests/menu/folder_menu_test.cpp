@@ -40,9 +40,9 @@ class FolderMenu : public MenuEngineTest {};
 TEST_F(FolderMenu, FortyFoldersAndFortyFilesGiveTheDocumentedChain) {
   TempDir dir;
   MakeTree(dir, 40, 40);
-  MaxItems = 30;
+  E().MaxItems = 30;
   TSpecialMenuItem* f = AddFolder(dir.Path());
-  FillFolderMenu(f);
+  E().FillFolderMenu(f);
 
   // 26 subfolders, "There is more..." (Folders), 1 file, "There is more..." (Files).
   ASSERT_EQ(f->Count(), 29);
@@ -59,24 +59,24 @@ TEST_F(FolderMenu, FortyFoldersAndFortyFilesGiveTheDocumentedChain) {
     ASSERT_EQ(more->Count(), 1);
     EXPECT_EQ(more->Item(0)->Name, L"AnItem");
   }
-  ASSERT_NE(FileListTable[f->Command()], nullptr) << "the file list is kept for the Files continuation";
-  EXPECT_EQ(FileListTable[f->Command()]->size(), 40u);
+  ASSERT_NE(E().FileListTable[f->Command()], nullptr) << "the file list is kept for the Files continuation";
+  EXPECT_EQ(E().FileListTable[f->Command()]->size(), 40u);
 
-  FillFolderMenu(more_folders);
+  E().FillFolderMenu(more_folders);
   EXPECT_EQ(Captions(more_folders), Range(L"dir", 27, 40));
   EXPECT_EQ(FindOwnerFolderItem(more_folders), f);
 
-  FillFolderMenu(more_files);
+  E().FillFolderMenu(more_files);
   ASSERT_EQ(more_files->Count(), 29);
   EXPECT_EQ(Captions(more_files), Concat({Range(L"file", 2, 29, L".txt"), {kMore}}));
   ui::TMenuItem* more_files2 = more_files->Item(28);
   EXPECT_EQ(more_files2->Hint, L"Files");
   EXPECT_EQ(FindOwnerFolderItem(more_files2), f);
-  EXPECT_NE(FileListTable[f->Command()], nullptr) << "kept while files remain unshown";
+  EXPECT_NE(E().FileListTable[f->Command()], nullptr) << "kept while files remain unshown";
 
-  FillFolderMenu(more_files2);
+  E().FillFolderMenu(more_files2);
   EXPECT_EQ(Captions(more_files2), Range(L"file", 30, 40, L".txt"));
-  EXPECT_EQ(FileListTable[f->Command()], nullptr) << "released once the last file is shown";
+  EXPECT_EQ(E().FileListTable[f->Command()], nullptr) << "released once the last file is shown";
 }
 
 // How many subfolders and files show at the first level, and whether each
@@ -105,18 +105,18 @@ TEST_F(FolderMenu, FirstLevelCountsAroundTheLimits) {
                                     << " files");
     TempDir dir;
     MakeTree(dir, c.folders, c.files);
-    MaxItems = c.max_items;
+    E().MaxItems = c.max_items;
     TSpecialMenuItem* f = AddFolder(dir.Path());
-    FillFolderMenu(f);
+    E().FillFolderMenu(f);
     std::vector<std::wstring> expected = Range(L"dir", 1, c.shown_folders);
     if (c.folders_more) expected.push_back(kMore);
     auto files = Range(L"file", 1, c.shown_files, L".txt");
     expected.insert(expected.end(), files.begin(), files.end());
     if (c.files_more) expected.push_back(kMore);
     EXPECT_EQ(Captions(f), expected);
-    EXPECT_LE(f->Count(), MaxItems - 1);
-    EXPECT_EQ(FileListTable[f->Command()] != nullptr, c.files_more);
-    form_->M->Items()->Remove(f);
+    EXPECT_LE(f->Count(), E().MaxItems - 1);
+    EXPECT_EQ(E().FileListTable[f->Command()] != nullptr, c.files_more);
+    host_->M->Items()->Remove(f);
   }
 }
 
@@ -126,7 +126,7 @@ TEST_F(FolderMenu, FolderAndFileItemsCarryTheirObjects) {
   dir.MakeFile(L"note.txt");
   Options.ShowIcons = true;
   TSpecialMenuItem* f = AddFolder(dir.Path());
-  FillFolderMenu(f);
+  E().FillFolderMenu(f);
   ASSERT_EQ(f->Count(), 2);
   auto* sub = dynamic_cast<TSpecialMenuItem*>(f->Item(0));
   auto* note = dynamic_cast<TSpecialMenuItem*>(f->Item(1));
@@ -172,7 +172,7 @@ TEST_F(FolderMenu, ShowIconsOffGivesTagAndShortCutZero) {
   dir.MakeFile(L"note.txt");
   Options.ShowIcons = false;
   TSpecialMenuItem* f = AddFolder(dir.Path());
-  FillFolderMenu(f);
+  E().FillFolderMenu(f);
   ASSERT_EQ(f->Count(), 2);
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(f->Item(i)->Tag, 0);
@@ -189,7 +189,7 @@ TEST_F(FolderMenu, OrderIgnoresCaseAndPutsSubfoldersFirst) {
   dir.MakeDir(L"Aa folder");
   dir.MakeDir(L"bb folder");
   TSpecialMenuItem* f = AddFolder(dir.Path());
-  FillFolderMenu(f);
+  E().FillFolderMenu(f);
   EXPECT_EQ(Captions(f), (std::vector<std::wstring>{L"Aa folder", L"bb folder", L"zz folder", L"alpha.txt",
                                                     L"Beta.doc", L"Zeta.txt"}));
 }
@@ -209,7 +209,7 @@ TEST_F(FolderMenu, HiddenEntriesFollowShowHiddenFiles) {
     SCOPED_TRACE(show_hidden ? "ShowHiddenFiles on" : "ShowHiddenFiles off");
     Options.ShowHiddenFiles = show_hidden;
     TSpecialMenuItem* f = AddFolder(dir.Path());
-    FillFolderMenu(f);
+    E().FillFolderMenu(f);
     auto captions = Captions(f);
     auto has = [&](const wchar_t* c) { return std::find(captions.begin(), captions.end(), c) != captions.end(); };
     EXPECT_TRUE(has(L"shown") && has(L"plain.txt"));
@@ -233,7 +233,7 @@ TEST_F(FolderMenu, NothingToShowGivesEmpty) {
   for (auto& c : cases) {
     Options.ShowFiles = c.show_files;
     TSpecialMenuItem* f = AddFolder(c.dir->Path());
-    FillFolderMenu(f);
+    E().FillFolderMenu(f);
     ASSERT_EQ(f->Count(), 1);
     ui::TMenuItem* e = f->Item(0);
     EXPECT_EQ(e->Caption(), L"Empty...");
@@ -243,13 +243,13 @@ TEST_F(FolderMenu, NothingToShowGivesEmpty) {
     EXPECT_EQ(e->Name, L"AnItem");
     // Once "Empty..." it is filled no more, even when the folder gains files.
     Options.ShowFiles = true;
-    FillFolderMenu(f);
+    E().FillFolderMenu(f);
     EXPECT_EQ(Captions(f), std::vector<std::wstring>{L"Empty..."});
   }
   // A folder item that did not bind (no folder interface) is empty too.
   auto unbound = std::make_unique<TSpecialMenuItem>(L"unbound");
   unbound->Add(PlaceholderItem());
-  FillFolderMenu(unbound.get());
+  E().FillFolderMenu(unbound.get());
   EXPECT_EQ(Captions(unbound.get()), std::vector<std::wstring>{L"Empty..."});
 }
 
@@ -257,11 +257,11 @@ TEST_F(FolderMenu, SecondOpeningDoesNotEnumerateAgain) {
   TempDir dir;
   dir.MakeFile(L"one.txt");
   TSpecialMenuItem* f = AddFolder(dir.Path());
-  FillFolderMenu(f);
+  E().FillFolderMenu(f);
   auto first = Captions(f);
   ui::TMenuItem* first_item = f->Item(0);
   dir.MakeFile(L"two.txt");
-  FillFolderMenu(f);
+  E().FillFolderMenu(f);
   EXPECT_EQ(Captions(f), first);
   EXPECT_EQ(f->Item(0), first_item);
 }
@@ -269,17 +269,17 @@ TEST_F(FolderMenu, SecondOpeningDoesNotEnumerateAgain) {
 TEST_F(FolderMenu, SubmenusWhoseOnlyChildHasACaptionAreLeftAlone) {
   // The Links submenu, or any submenu with a captioned single child.
   auto link = std::make_unique<ui::TMenuItem>(L"a link");
-  ui::TMenuItem* kept = form_->MenuItemLinks->Add(std::move(link));
-  InitMenuPopup(form_->MenuItemLinks->Handle());
-  ASSERT_EQ(form_->MenuItemLinks->Count(), 1);
-  EXPECT_EQ(form_->MenuItemLinks->Item(0), kept);
+  ui::TMenuItem* kept = host_->MenuItemLinks->Add(std::move(link));
+  E().InitMenuPopup(host_->MenuItemLinks->Handle());
+  ASSERT_EQ(host_->MenuItemLinks->Count(), 1);
+  EXPECT_EQ(host_->MenuItemLinks->Item(0), kept);
   EXPECT_EQ(kept->Caption(), L"a link");
 
   // The root popup itself and unknown handles change nothing either.
-  int before = form_->M->Items()->Count();
-  InitMenuPopup(form_->M->Handle());
-  InitMenuPopup(reinterpret_cast<HMENU>(0x7654));
-  EXPECT_EQ(form_->M->Items()->Count(), before);
+  int before = host_->M->Items()->Count();
+  E().InitMenuPopup(host_->M->Handle());
+  E().InitMenuPopup(reinterpret_cast<HMENU>(0x7654));
+  EXPECT_EQ(host_->M->Items()->Count(), before);
 }
 
 TEST_F(FolderMenu, InitMenuPopupFindsTheItemByItsSubmenu) {
@@ -288,47 +288,47 @@ TEST_F(FolderMenu, InitMenuPopupFindsTheItemByItsSubmenu) {
   std::wstring inner = dir / L"inner";
   CreateDirectoryW((inner + L"\\deep").c_str(), nullptr);
   TSpecialMenuItem* f = AddFolder(dir.Path());
-  EXPECT_EQ(FindMenuItemByHandle(form_->M->Items(), f->Handle()), f);
-  EXPECT_EQ(FindMenuItemByHandle(form_->M->Items(), reinterpret_cast<HMENU>(0x7654)), form_->M->Items());
-  InitMenuPopup(f->Handle());
+  EXPECT_EQ(FindMenuItemByHandle(host_->M->Items(), f->Handle()), f);
+  EXPECT_EQ(FindMenuItemByHandle(host_->M->Items(), reinterpret_cast<HMENU>(0x7654)), host_->M->Items());
+  E().InitMenuPopup(f->Handle());
   ASSERT_EQ(Captions(f), std::vector<std::wstring>{L"inner"});
   ui::TMenuItem* sub = f->Item(0);
-  EXPECT_EQ(FindMenuItemByHandle(form_->M->Items(), sub->Handle()), sub);
-  InitMenuPopup(sub->Handle());
+  EXPECT_EQ(FindMenuItemByHandle(host_->M->Items(), sub->Handle()), sub);
+  E().InitMenuPopup(sub->Handle());
   EXPECT_EQ(Captions(sub), std::vector<std::wstring>{L"deep"});
 }
 
 TEST_F(FolderMenu, ContinuationWhoseStartIsGoneShowsEmpty) {
   TempDir dir;
   MakeTree(dir, 0, 12);
-  MaxItems = 10;
+  E().MaxItems = 10;
   TSpecialMenuItem* f = AddFolder(dir.Path());
-  FillFolderMenu(f);
+  E().FillFolderMenu(f);
   ASSERT_EQ(f->Count(), 9);
   ui::TMenuItem* more = f->Item(8);
   ASSERT_EQ(more->Hint, L"Files");
   f->Item(7)->SetCaption(L"no such caption");
-  FillFolderMenu(more);
+  E().FillFolderMenu(more);
   EXPECT_EQ(Captions(more), std::vector<std::wstring>{L"Empty..."});
 
   // An empty slot, too.
   TempDir dir2;
   MakeTree(dir2, 0, 12);
   TSpecialMenuItem* g = AddFolder(dir2.Path());
-  FillFolderMenu(g);
-  FileListTable[g->Command()].reset();
-  FillFolderMenu(g->Item(8));
+  E().FillFolderMenu(g);
+  E().FileListTable[g->Command()].reset();
+  E().FillFolderMenu(g->Item(8));
   EXPECT_EQ(Captions(g->Item(8)), std::vector<std::wstring>{L"Empty..."});
 }
 
 TEST_F(FolderMenu, OnlyTheChildrenShownAreCompleted) {
   TempDir dir;
   MakeTree(dir, 0, 60);
-  MaxItems = 10;
+  E().MaxItems = 10;
   TSpecialMenuItem* f = AddFolder(dir.Path());
-  FillFolderMenu(f);
-  ASSERT_NE(FileListTable[f->Command()], nullptr);
-  const TShellObjectList& list = *FileListTable[f->Command()];
+  E().FillFolderMenu(f);
+  ASSERT_NE(E().FileListTable[f->Command()], nullptr);
+  const TShellObjectList& list = *E().FileListTable[f->Command()];
   ASSERT_EQ(list.size(), 60u);
   auto completed = [&] {
     size_t n = 0;
@@ -337,34 +337,34 @@ TEST_F(FolderMenu, OnlyTheChildrenShownAreCompleted) {
   };
   EXPECT_EQ(completed(), 8u) << "8 files shown, the other 52 only keyed";
   for (size_t i = 0; i < 8; ++i) EXPECT_TRUE(list[i].Object->Completed) << i;
-  FillFolderMenu(f->Item(8));
+  E().FillFolderMenu(f->Item(8));
   EXPECT_EQ(completed(), 16u);
 }
 
 TEST_F(FolderMenu, FileListGoesWithItsFolderItem) {
   TempDir dir;
   MakeTree(dir, 0, 20);
-  MaxItems = 10;
+  E().MaxItems = 10;
   TSpecialMenuItem* f = AddFolder(dir.Path());
-  FillFolderMenu(f);
+  E().FillFolderMenu(f);
   WORD command = f->Command();
-  ASSERT_NE(FileListTable[command], nullptr);
-  std::weak_ptr<TShellSpaceObject> kept_object = (*FileListTable[command])[15].Object;
-  ClearRootMenu();
-  EXPECT_EQ(FileListTable[command], nullptr);
+  ASSERT_NE(E().FileListTable[command], nullptr);
+  std::weak_ptr<TShellSpaceObject> kept_object = (*E().FileListTable[command])[15].Object;
+  E().ClearRootMenu();
+  EXPECT_EQ(E().FileListTable[command], nullptr);
   EXPECT_TRUE(kept_object.expired()) << "the unshown objects are freed with the list";
 }
 
 TEST_F(FolderMenu, LiveItemsAndGuiObjectsReturnAfterManyFills) {
   TempDir dir;
   MakeTree(dir, 5, 40);
-  MaxItems = 20;
+  E().MaxItems = 20;
   auto one_round = [&] {
     TSpecialMenuItem* f = AddFolder(dir.Path());
-    FillFolderMenu(f);
-    FillFolderMenu(f->Item(f->Count() - 1));
-    FillFolderMenu(f->Item(0));
-    ClearRootMenu();
+    E().FillFolderMenu(f);
+    E().FillFolderMenu(f->Item(f->Count() - 1));
+    E().FillFolderMenu(f->Item(0));
+    E().ClearRootMenu();
   };
   one_round();  // the icon bitmaps of these indexes are made once
   size_t items = ui::TMenuItem::LiveItems();

@@ -1,7 +1,8 @@
 #pragma once
-// Fixtures of the Links tests: the main form after the real start-up, on a
-// links folder emptied before and after each test (links/links_fixture.h has
-// the helpers).
+// Fixtures of the Links tests: the main form after the real start-up, or a
+// tray menu engine in its test host built as start-up builds it, on a links
+// folder emptied before and after each test (links/links_fixture.h has the
+// helpers).
 
 #include <windows.h>
 #include <shlobj.h>
@@ -14,7 +15,7 @@
 
 #include "app/Main.h"
 #include "links/links_fixture.h"
-#include "menu/LinksMenu.h"
+#include "menu/menu_host.h"
 #include "options/Options.h"
 #include "shell/DeviceNames.h"
 #include "shell/Varkel_ShellRoutines.h"
@@ -49,6 +50,33 @@ class LinksFormTest : public ::testing::Test {
   testsupport::ErrorCapture errors_;
   testsupport::TempDir fixture_{L"pwlinks"};
   std::unique_ptr<TMainForm> form_;
+};
+
+// A tray menu engine in the test host, on an empty links folder, with the
+// measures, the scratch, the root menu and the Links submenu made in
+// start-up's order.
+class LinksMenuHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EmptyLinksFolder();
+    Options = TOptionsType{};
+    host_ = std::make_unique<menutest::TestMenuHost>();
+    E().UpdateMeasures();
+    E().CreateOwnerDrawScratch();
+    E().BuildRootMenu();
+    E().BuildLinksMenu();
+    ASSERT_TRUE(errors_.Messages().empty()) << ui::ToUtf8(errors_.Messages().front());
+  }
+  void TearDown() override {
+    host_.reset();
+    EmptyLinksFolder();
+  }
+  menutest::TestMenuHost* Form() const { return host_.get(); }
+  TTrayMenu& E() const { return *host_->Engine; }
+
+  testsupport::ErrorCapture errors_;
+  testsupport::TempDir fixture_{L"pwlinks"};
+  std::unique_ptr<menutest::TestMenuHost> host_;
 };
 
 }  // namespace linkstest

@@ -1,25 +1,25 @@
 // The Links submenu: built from the links folder beside the executable, with
-// the real shell's icons, clicks through the main form's WM_COMMAND, and the
+// the real shell's icons, clicks through the host window's WM_COMMAND, and the
 // rebuild that waits while the tray menu is open.
 #include <windows.h>
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include "menu/links_fixture.h"
-#include "menu/Procs.h"
+#include "menu/TrayMenu.h"
 
 using namespace linkstest;
 using namespace testsupport;
 
 namespace {
 
-std::vector<std::wstring> LinkCaptions(TMainForm* form) {
+std::vector<std::wstring> LinkCaptions(menutest::TestMenuHost* form) {
   std::vector<std::wstring> out;
   for (int i = 0; i < form->MenuItemLinks->Count(); ++i) out.push_back(form->MenuItemLinks->Item(i)->Caption());
   return out;
 }
 
-class LinksMenuTest : public LinksFormTest {};
+class LinksMenuTest : public LinksMenuHostTest {};
 
 TEST_F(LinksMenuTest, EmptyFolderGivesTheSingleEmptyItem) {
   ASSERT_EQ(LinkCaptions(Form()), std::vector<std::wstring>{L"Empty..."});
@@ -31,7 +31,7 @@ TEST_F(LinksMenuTest, EmptyFolderGivesTheSingleEmptyItem) {
   // Only folders and unreadable files: still "Empty..." for the folder.
   CreateDirectoryW(LinkPath(L"Folder.lnk").c_str(), nullptr);
   WriteBytes(LinkPath(L"notes.txt"), "x");
-  BuildLinksMenu();
+  E().BuildLinksMenu();
   EXPECT_EQ(LinkCaptions(Form()), std::vector<std::wstring>{L"Empty..."});
 }
 
@@ -46,7 +46,7 @@ TEST_F(LinksMenuTest, SortedWithoutCaseHiddenAndSystemLinksIncludedCorruptOnesTo
   WriteBytes(LinkPath(L"truncated.lnk"), std::string("\x4c\0\0\0\x01\x14\x02\0", 8));
   CreateDirectoryW(LinkPath(L"Folder.lnk").c_str(), nullptr);
 
-  BuildLinksMenu();
+  E().BuildLinksMenu();
   EXPECT_EQ(LinkCaptions(Form()), (std::vector<std::wstring>{L"A", L"b", L"C", L"corrupt", L"empty", L"hidden",
                                                               L"system", L"truncated"}));
   for (int i = 0; i < Form()->MenuItemLinks->Count(); ++i) {
@@ -66,7 +66,7 @@ TEST_F(LinksMenuTest, IconIndexesOnlyWithShowIconsAndClampedToTheImageList) {
   WriteBytes(LinkPath(L"broken.lnk"), "garbage");
 
   Options.ShowIcons = true;
-  BuildLinksMenu();
+  E().BuildLinksMenu();
   int images = ImageList_GetImageCount(Form()->ImageList);
   ASSERT_GT(images, 0);
   ASSERT_EQ(Form()->MenuItemLinks->Count(), 3);
@@ -78,7 +78,7 @@ TEST_F(LinksMenuTest, IconIndexesOnlyWithShowIconsAndClampedToTheImageList) {
   }
 
   Options.ShowIcons = false;
-  BuildLinksMenu();
+  E().BuildLinksMenu();
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(Form()->MenuItemLinks->Item(i)->Tag, 0);
     EXPECT_EQ(Form()->MenuItemLinks->Item(i)->ShortCut, 0);
@@ -87,7 +87,7 @@ TEST_F(LinksMenuTest, IconIndexesOnlyWithShowIconsAndClampedToTheImageList) {
 
 TEST_F(LinksMenuTest, ItemsAreOwnerDrawnAfterARebuild) {
   ASSERT_TRUE(WriteLink(LinkPath(L"one.lnk"), {fixture_.MakeFile(L"t.txt")}));
-  BuildLinksMenu();
+  E().BuildLinksMenu();
   ASSERT_EQ(Form()->MenuItemLinks->Count(), 1);
   MENUITEMINFOW mii{};
   mii.cbSize = sizeof mii;
@@ -98,7 +98,7 @@ TEST_F(LinksMenuTest, ItemsAreOwnerDrawnAfterARebuild) {
 
 TEST_F(LinksMenuTest, ClickOnALinkThatIsGoneDoesNothing) {
   ASSERT_TRUE(WriteLink(LinkPath(L"gone.lnk"), {fixture_.MakeFile(L"t.txt")}));
-  BuildLinksMenu();
+  E().BuildLinksMenu();
   ASSERT_EQ(Form()->MenuItemLinks->Count(), 1);
   DeleteFileW(LinkPath(L"gone.lnk").c_str());
   Form()->MenuItemLinks->Item(0)->Click();
@@ -115,13 +115,13 @@ TEST_F(LinksMenuTest, RebuildWhileTheTrayMenuIsOpenWaitsUntilItCloses) {
   bool open_seen = false, unchanged_while_open = false;
   TimerScript script({
       [&] {
-        open_seen = FindOpenPopupMenu() != nullptr && Form()->TrayMenuOpen();
+        open_seen = FindOpenPopupMenu() != nullptr && E().TrayMenuOpen();
         return true;
       },
       [&] {
         WriteLink(LinkPath(L"new.lnk"), {target});
-        BuildLinksMenu();
-        BuildLinksMenu();  // a second request while waiting changes nothing more
+        E().BuildLinksMenu();
+        E().BuildLinksMenu();  // a second request while waiting changes nothing more
         unchanged_while_open = Form()->MenuItemLinks->Count() == 1 && Form()->MenuItemLinks->Item(0) == shown &&
                                shown->Caption() == L"Empty...";
         return true;
@@ -131,14 +131,14 @@ TEST_F(LinksMenuTest, RebuildWhileTheTrayMenuIsOpenWaitsUntilItCloses) {
         return true;
       },
   });
-  Form()->TrayIconMouseUp(Form(), ui::TMouseButton::Left, 0, 100, 100);
+  E().TrackTrayMenu(100, 100);
   EXPECT_TRUE(script.Done());
   EXPECT_TRUE(open_seen);
   EXPECT_TRUE(unchanged_while_open);
   EXPECT_EQ(LinkCaptions(Form()), std::vector<std::wstring>{L"new"});
   // And a later rebuild runs at once again.
   DeleteFileW(LinkPath(L"new.lnk").c_str());
-  BuildLinksMenu();
+  E().BuildLinksMenu();
   EXPECT_EQ(LinkCaptions(Form()), std::vector<std::wstring>{L"Empty..."});
 }
 
@@ -153,7 +153,7 @@ TEST_F(LinksMenuTest, DeviceNamedLinksAreListedAndNeverOpened) {
     ASSERT_TRUE(CopyUnderDeviceName(LinkPath(L"Good.lnk"), LinkPath(name))) << ui::ToUtf8(name);
   Options.ShowIcons = true;
   DWORD start = GetTickCount();
-  BuildLinksMenu();
+  E().BuildLinksMenu();
   EXPECT_LT(GetTickCount() - start, 3000u);
   EXPECT_EQ(LinkCaptions(Form()), (std::vector<std::wstring>{L"COM1", L"con", L"Good", L"lpt9", L"nul"}));
   int images = ImageList_GetImageCount(Form()->ImageList);

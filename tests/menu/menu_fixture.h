@@ -1,7 +1,7 @@
 #pragma once
-// The tray menu engine's tests run against the real main form (constructed in
-// process, its image list adopted as start-up does) and the real shell, on
-// fixture folders each test makes.
+// The tray menu engine's tests run against an engine of their own in a small
+// host (menu_host.h: the system image list, a real owner window and tray
+// menu) and the real shell, on fixture folders each test makes.
 
 #include <windows.h>
 #include <shlobj.h>
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/Main.h"
+#include "menu/TrayMenu.h"
+#include "menu/menu_host.h"
 #include "options/Options.h"
-#include "menu/Procs.h"
 #include "support/helpers.h"
 #include "ui/strings.h"
 
@@ -55,29 +55,28 @@ class MenuEngineTest : public ::testing::Test {
   void SetUp() override {
     saved_options_ = Options;
     Options = TOptionsType{};
-    form_ = std::make_unique<TMainForm>(nullptr);
-    SHFILEINFOW sfi{};
-    form_->ImageList = reinterpret_cast<HIMAGELIST>(
-        SHGetFileInfoW(L"", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
-    form_->MeasuringCanvas().Font.SetName(L"Tahoma");
-    ItemHeight = ComputeItemHeight();
-    MaxItems = 30;
-    CreateOwnerDrawScratch();
+    host_ = std::make_unique<TestMenuHost>();
+    E().ItemHeight = E().ComputeItemHeight();
+    E().MaxItems = 30;
+    E().CreateOwnerDrawScratch();
   }
   void TearDown() override {
-    form_.reset();
+    host_.reset();
     Options = saved_options_;
   }
 
   // Puts a folder item for path into the tray menu, directly above Separator.
   TSpecialMenuItem* AddFolder(const std::wstring& path) {
-    ui::TMenuItem* root = form_->M->Items();
+    ui::TMenuItem* root = host_->M->Items();
     auto item = FolderItemFor(path);
     if (!item->ShellFolder) ADD_FAILURE() << "cannot bind the fixture folder " << ui::ToUtf8(path);
-    return static_cast<TSpecialMenuItem*>(root->Insert(form_->Separator->MenuIndex(), std::move(item)));
+    return static_cast<TSpecialMenuItem*>(root->Insert(host_->Separator->MenuIndex(), std::move(item)));
   }
 
-  std::unique_ptr<TMainForm> form_;
+  // The engine under test.
+  TTrayMenu& E() { return *host_->Engine; }
+
+  std::unique_ptr<TestMenuHost> host_;
   TOptionsType saved_options_;
 };
 

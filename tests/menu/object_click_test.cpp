@@ -17,14 +17,14 @@ TEST_F(ObjectClick, RunsTheDefaultCommandOfTheItemsOwnFolder) {
   testsupport::TempDir dir;
   dir.MakeFile(L"doc.txt");
   TSpecialMenuItem* f = AddFolder(dir.Path());
-  FillFolderMenu(f);
+  E().FillFolderMenu(f);
   ASSERT_EQ(f->Count(), 1);
   auto* file = dynamic_cast<TSpecialMenuItem*>(f->Item(0));
   ASSERT_NE(file, nullptr);
   file->ShellFolder = &folder;  // the shell's own default verb on a file starts nothing under Wine
 
   // Through the path a chosen item takes: WM_COMMAND with its identifier.
-  SendMessageW(form_->Handle(), WM_COMMAND, MAKEWPARAM(file->Command(), 0), 0);
+  SendMessageW(host_->Handle(), WM_COMMAND, MAKEWPARAM(file->Command(), 0), 0);
   file->ShellFolder = nullptr;  // the folder lives on this test's stack
   ASSERT_EQ(menu.invoked.size(), 1u);
   EXPECT_EQ(menu.invoked[0], 1) << "the default item, \"Open\"";
@@ -35,11 +35,11 @@ TEST_F(ObjectClick, RunsTheDefaultCommandOfTheItemsOwnFolder) {
 TEST_F(ObjectClick, ItemsWithoutAnObjectDoNothing) {
   testsupport::TempDir dir;
   TSpecialMenuItem* f = AddFolder(dir.Path());
-  FillFolderMenu(f);
+  E().FillFolderMenu(f);
   ui::TMenuItem* empty = f->Item(0);
   ASSERT_EQ(empty->Caption(), L"Empty...");
   testsupport::ErrorCapture errors;
-  SendMessageW(form_->Handle(), WM_COMMAND, MAKEWPARAM(empty->Command(), 0), 0);
-  form_->MenuItemObjectClick(form_->MenuItemSettings);  // not a shell object
+  SendMessageW(host_->Handle(), WM_COMMAND, MAKEWPARAM(empty->Command(), 0), 0);
+  host_->MenuItemObjectClick(host_->MenuItemSettings);  // not a shell object
   EXPECT_TRUE(errors.Messages().empty());
 }

@@ -79,17 +79,17 @@ TEST_F(OwnerDraw, EveryItemButTheSeparatorsKeepingIdsAndSubmenus) {
   dir.MakeDir(L"sub");
   dir.MakeFile(L"f.txt");
   TSpecialMenuItem* f = AddFolder(dir.Path());
-  ui::TMenuItem* line = form_->MenuItemLinks->Add(std::make_unique<ui::TMenuItem>(L"-"));
-  ui::TMenuItem* link = form_->MenuItemLinks->Add(std::make_unique<ui::TMenuItem>(L"link"));
-  MakeOwnerDrawn(form_->M->Items());
-  FillFolderMenu(f);
-  HMENU root = form_->M->Handle();
+  ui::TMenuItem* line = host_->MenuItemLinks->Add(std::make_unique<ui::TMenuItem>(L"-"));
+  ui::TMenuItem* link = host_->MenuItemLinks->Add(std::make_unique<ui::TMenuItem>(L"link"));
+  E().MakeOwnerDrawn(host_->M->Items());
+  E().FillFolderMenu(f);
+  HMENU root = host_->M->Handle();
   for (ui::TMenuItem* item : {static_cast<ui::TMenuItem*>(f), f->Item(0), f->Item(0)->Item(0), f->Item(1),
-                              form_->MenuItemLinks, link, form_->MenuItemSettings, form_->MenuItemExit}) {
+                              host_->MenuItemLinks, link, host_->MenuItemSettings, host_->MenuItemExit}) {
     EXPECT_TRUE(ItemType(root, item->Command()) & MFT_OWNERDRAW) << ui::ToUtf8(item->Caption());
   }
-  EXPECT_TRUE(ItemType(root, form_->Separator->Command()) & MFT_SEPARATOR);
-  EXPECT_FALSE(ItemType(root, form_->Separator->Command()) & MFT_OWNERDRAW);
+  EXPECT_TRUE(ItemType(root, host_->Separator->Command()) & MFT_SEPARATOR);
+  EXPECT_FALSE(ItemType(root, host_->Separator->Command()) & MFT_OWNERDRAW);
   EXPECT_TRUE(ItemType(root, line->Command()) & MFT_SEPARATOR);
   // The submenus stay where they were.
   MENUITEMINFOW mii{};
@@ -104,43 +104,43 @@ TEST_F(OwnerDraw, IconBitmapsAreMadeOncePerIndex) {
   auto item = std::make_unique<ui::TMenuItem>(L"x");
   item->Tag = 3;
   item->ShortCut = 4;
-  ui::TMenuItem* a = form_->MenuItemLinks->Add(std::move(item));
+  ui::TMenuItem* a = host_->MenuItemLinks->Add(std::move(item));
   auto none = std::make_unique<ui::TMenuItem>(L"none");
   none->Tag = -100;
   none->ShortCut = 9999;
-  form_->MenuItemLinks->Add(std::move(none));
+  host_->MenuItemLinks->Add(std::move(none));
   auto big = std::make_unique<ui::TMenuItem>(L"big");
   big->Tag = 10001;
   big->ShortCut = 10000;
-  form_->MenuItemLinks->Add(std::move(big));
-  NormalIconBitmaps[9999].reset();
-  SelectedIconBitmaps[9999].reset();
-  MakeOwnerDrawn(form_->M->Items());
-  ASSERT_TRUE(NormalIconBitmaps[3]);
-  ASSERT_TRUE(SelectedIconBitmaps[4]);
-  EXPECT_FALSE(SelectedIconBitmaps[9999]) << "a negative Tag gets no bitmaps";
-  EXPECT_TRUE(SelectedIconBitmaps[10000]) << "the selected index is looked at on its own";
-  EXPECT_EQ(NormalIconBitmaps[3]->Width(), 16);
-  EXPECT_EQ(NormalIconBitmaps[3]->Height(), 16);
-  ui::TBitmap* made = NormalIconBitmaps[3].get();
+  host_->MenuItemLinks->Add(std::move(big));
+  E().NormalIconBitmaps[9999].reset();
+  E().SelectedIconBitmaps[9999].reset();
+  E().MakeOwnerDrawn(host_->M->Items());
+  ASSERT_TRUE(E().NormalIconBitmaps[3]);
+  ASSERT_TRUE(E().SelectedIconBitmaps[4]);
+  EXPECT_FALSE(E().SelectedIconBitmaps[9999]) << "a negative Tag gets no bitmaps";
+  EXPECT_TRUE(E().SelectedIconBitmaps[10000]) << "the selected index is looked at on its own";
+  EXPECT_EQ(E().NormalIconBitmaps[3]->Width(), 16);
+  EXPECT_EQ(E().NormalIconBitmaps[3]->Height(), 16);
+  ui::TBitmap* made = E().NormalIconBitmaps[3].get();
   long gui = ui::LiveGuiObjects();
   a->Tag = 3;
-  MakeOwnerDrawn(form_->M->Items());
-  EXPECT_EQ(NormalIconBitmaps[3].get(), made);
+  E().MakeOwnerDrawn(host_->M->Items());
+  EXPECT_EQ(E().NormalIconBitmaps[3].get(), made);
   EXPECT_EQ(ui::LiveGuiObjects(), gui);
 }
 
 TEST_F(OwnerDraw, IconBitmapIsTheIconOnItsColour) {
   ui::TBitmap plain, icon;
   COLORREF colour = RGB(10, 200, 30);
-  MakeIconBitmap(colour, 100000, plain);  // not in the image list
+  E().MakeIconBitmap(colour, 100000, plain);  // not in the image list
   EXPECT_EQ(plain.Width(), 16);
   bool all_colour = true;
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x) all_colour &= BitmapPixel(plain, x, y) == colour;
   EXPECT_TRUE(all_colour);
-  ASSERT_GT(ImageList_GetImageCount(form_->ImageList), 1);
-  MakeIconBitmap(colour, 1, icon);
+  ASSERT_GT(ImageList_GetImageCount(host_->ImageList), 1);
+  E().MakeIconBitmap(colour, 1, icon);
   bool other = false;
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x) other |= BitmapPixel(icon, x, y) != colour;
@@ -149,20 +149,20 @@ TEST_F(OwnerDraw, IconBitmapIsTheIconOnItsColour) {
 
 TEST_F(OwnerDraw, MeasureIsTextWidthPlus24ByItemHeight) {
   auto p = PlaceholderItem();
-  ui::TMenuItem* placeholder = form_->MenuItemLinks->Add(std::move(p));
-  for (ui::TMenuItem* item : {placeholder, form_->MenuItemLinks, form_->MenuItemExit}) {
+  ui::TMenuItem* placeholder = host_->MenuItemLinks->Add(std::move(p));
+  for (ui::TMenuItem* item : {placeholder, host_->MenuItemLinks, host_->MenuItemExit}) {
     MEASUREITEMSTRUCT mis{ODT_MENU, 0, item->Command(), 0, 0, 0};  // type, control, id, width, height, data
-    MeasureMenuItem(&mis);
-    EXPECT_EQ(mis.itemWidth, static_cast<UINT>(form_->MeasuringCanvas().TextWidth(item->Caption()) + 24));
-    EXPECT_EQ(mis.itemHeight, static_cast<UINT>(ItemHeight));
+    E().MeasureMenuItem(&mis);
+    EXPECT_EQ(mis.itemWidth, static_cast<UINT>(host_->MeasuringCanvas().TextWidth(item->Caption()) + 24));
+    EXPECT_EQ(mis.itemHeight, static_cast<UINT>(E().ItemHeight));
   }
   MEASUREITEMSTRUCT empty{ODT_MENU, 0, placeholder->Command(), 0, 0, 0};
-  MeasureMenuItem(&empty);
+  E().MeasureMenuItem(&empty);
   EXPECT_EQ(empty.itemWidth, 24u);
   // An identifier of no tray menu item: nothing is written.
   ui::TMenuItem other_menu_item(L"elsewhere");
   MEASUREITEMSTRUCT unknown{ODT_MENU, 0, other_menu_item.Command(), 77, 66, 0};
-  MeasureMenuItem(&unknown);
+  E().MeasureMenuItem(&unknown);
   EXPECT_EQ(unknown.itemWidth, 77u);
   EXPECT_EQ(unknown.itemHeight, 66u);
 }
@@ -172,14 +172,14 @@ TEST_F(OwnerDraw, DrawPaintsBackgroundIconAndRecordsTheSelection) {
     auto item = std::make_unique<ui::TMenuItem>(caption);
     item->Tag = tag;
     item->ShortCut = shortcut;
-    return form_->MenuItemLinks->Add(std::move(item));
+    return host_->MenuItemLinks->Add(std::move(item));
   };
   ui::TMenuItem* icon_item = make(L"icon", 3, 4);
   ui::TMenuItem* no_icon = make(L"no icon", -1, 0);
   ui::TMenuItem* more = make(L"There is more...", -100, 0);
-  MakeOwnerDrawn(form_->M->Items());
+  E().MakeOwnerDrawn(host_->M->Items());
   const COLORREF menu = GetSysColor(COLOR_MENU), highlight = GetSysColor(COLOR_HIGHLIGHT);
-  const RECT r{0, 0, 200, ItemHeight};
+  const RECT r{0, 0, 200, E().ItemHeight};
   const RECT icon_area{2, 2, 18, 18};
 
   struct Case {
@@ -187,8 +187,8 @@ TEST_F(OwnerDraw, DrawPaintsBackgroundIconAndRecordsTheSelection) {
     bool selected, show_icons;
     ui::TBitmap* expected;  // the bitmap at (2, 2), or null for none
   } cases[] = {
-      {icon_item, false, true, NormalIconBitmaps[3].get()},
-      {icon_item, true, true, SelectedIconBitmaps[4].get()},
+      {icon_item, false, true, E().NormalIconBitmaps[3].get()},
+      {icon_item, true, true, E().SelectedIconBitmaps[4].get()},
       {icon_item, false, false, nullptr},
       {no_icon, false, true, nullptr},
       {more, true, true, nullptr},
@@ -197,14 +197,14 @@ TEST_F(OwnerDraw, DrawPaintsBackgroundIconAndRecordsTheSelection) {
     SCOPED_TRACE(testing::Message() << ui::ToUtf8(c.item->Caption()) << (c.selected ? " selected" : "")
                                     << (c.show_icons ? "" : " ShowIcons off"));
     Options.ShowIcons = c.show_icons;
-    Surface s(200, ItemHeight);
-    SelectedMenuItem = form_->M->Items();
+    Surface s(200, E().ItemHeight);
+    E().SelectedMenuItem = host_->M->Items();
     DRAWITEMSTRUCT dis = DrawRequest(c.item, s.dc(), r, c.selected);
-    DrawMenuItem(&dis);
+    E().DrawMenuItem(&dis);
     COLORREF bg = c.selected ? highlight : menu;
     EXPECT_EQ(s.At(1, 1), bg);
-    EXPECT_EQ(s.At(199, ItemHeight - 1), bg);
-    EXPECT_EQ(SelectedMenuItem, c.selected ? c.item : form_->M->Items());
+    EXPECT_EQ(s.At(199, E().ItemHeight - 1), bg);
+    EXPECT_EQ(E().SelectedMenuItem, c.selected ? c.item : host_->M->Items());
     if (c.expected) {
       bool same = true;
       for (int y = 0; y < 16; ++y)
@@ -214,31 +214,31 @@ TEST_F(OwnerDraw, DrawPaintsBackgroundIconAndRecordsTheSelection) {
       EXPECT_FALSE(s.AnyOtherThan(icon_area, bg)) << "no icon";
     }
     // The caption starts 21 pixels in, whatever the icon.
-    EXPECT_FALSE(s.AnyOtherThan(RECT{18, 0, 21, ItemHeight}, bg));
-    EXPECT_TRUE(s.AnyOtherThan(RECT{21, 4, 60, ItemHeight}, bg)) << "caption drawn";
+    EXPECT_FALSE(s.AnyOtherThan(RECT{18, 0, 21, E().ItemHeight}, bg));
+    EXPECT_TRUE(s.AnyOtherThan(RECT{21, 4, 60, E().ItemHeight}, bg)) << "caption drawn";
   }
 
   // An identifier of no tray menu item paints nothing.
-  Surface s(200, ItemHeight);
+  Surface s(200, E().ItemHeight);
   ui::TMenuItem stranger(L"stranger");
-  SelectedMenuItem = form_->M->Items();
+  E().SelectedMenuItem = host_->M->Items();
   DRAWITEMSTRUCT dis = DrawRequest(&stranger, s.dc(), r, true);
-  DrawMenuItem(&dis);
-  EXPECT_FALSE(s.AnyOtherThan(RECT{0, 0, 200, ItemHeight}, RGB(1, 2, 3)));
-  EXPECT_EQ(SelectedMenuItem, form_->M->Items());
+  E().DrawMenuItem(&dis);
+  EXPECT_FALSE(s.AnyOtherThan(RECT{0, 0, 200, E().ItemHeight}, RGB(1, 2, 3)));
+  EXPECT_EQ(E().SelectedMenuItem, host_->M->Items());
 }
 
 TEST_F(OwnerDraw, ApplicationIconStandsAcrossSettingsAndExit) {
-  const int w = 200, h = ItemHeight;
+  const int w = 200, h = E().ItemHeight;
   const COLORREF menu = GetSysColor(COLOR_MENU);
   // Settings in the row 0..h, Exit in the row h..2h: each painted alone.
   Surface settings(w, 2 * h + 40), exit(w, 2 * h + 40);
   settings.Fill(menu);
   exit.Fill(menu);
-  DRAWITEMSTRUCT a = DrawRequest(form_->MenuItemSettings, settings.dc(), RECT{0, 0, w, h}, false);
-  DrawMenuItem(&a);
-  DRAWITEMSTRUCT b = DrawRequest(form_->MenuItemExit, exit.dc(), RECT{0, h, w, 2 * h}, false);
-  DrawMenuItem(&b);
+  DRAWITEMSTRUCT a = DrawRequest(host_->MenuItemSettings, settings.dc(), RECT{0, 0, w, h}, false);
+  E().DrawMenuItem(&a);
+  DRAWITEMSTRUCT b = DrawRequest(host_->MenuItemExit, exit.dc(), RECT{0, h, w, 2 * h}, false);
+  E().DrawMenuItem(&b);
   RECT icon{w - 33, 4, w - 1, 36};
   EXPECT_TRUE(settings.AnyOtherThan(icon, menu)) << "the icon is drawn";
   bool same = true;
@@ -252,15 +252,15 @@ TEST_F(OwnerDraw, ApplicationIconStandsAcrossSettingsAndExit) {
 // points, opaque on the menu colour: it matches a reference written so, and
 // another face gives other pixels.
 TEST_F(OwnerDraw, CaptionIsWrittenInTheOptionsFaceAtEightPoints) {
-  auto* item = form_->MenuItemLinks->Add(std::make_unique<ui::TMenuItem>(L"Wg Mixed 123"));
+  auto* item = host_->MenuItemLinks->Add(std::make_unique<ui::TMenuItem>(L"Wg Mixed 123"));
   item->Tag = -100;
-  MakeOwnerDrawn(form_->M->Items());
+  E().MakeOwnerDrawn(host_->M->Items());
   const COLORREF menu = GetSysColor(COLOR_MENU);
-  const int w = 200, h = ItemHeight;
+  const int w = 200, h = E().ItemHeight;
   auto drawn = [&](const wchar_t* face, Surface& s) {
     Options.FontName = face;
     DRAWITEMSTRUCT dis = DrawRequest(item, s.dc(), RECT{0, 0, w, h}, false);
-    DrawMenuItem(&dis);
+    E().DrawMenuItem(&dis);
   };
   auto reference = [&](const wchar_t* face, Surface& s) {
     s.Fill(menu);

@@ -46,7 +46,7 @@ std::wstring MyComputerName() {
 }
 
 // The items above Separator.
-std::vector<TSpecialMenuItem*> RootItems(TMainForm& form) {
+std::vector<TSpecialMenuItem*> RootItems(TestMenuHost& form) {
   std::vector<TSpecialMenuItem*> out;
   ui::TMenuItem* root = form.M->Items();
   for (int i = 0; i < root->Count() && root->Item(i) != form.Separator; ++i)
@@ -54,7 +54,7 @@ std::vector<TSpecialMenuItem*> RootItems(TMainForm& form) {
   return out;
 }
 
-std::vector<std::wstring> RootCaptions(TMainForm& form) {
+std::vector<std::wstring> RootCaptions(TestMenuHost& form) {
   std::vector<std::wstring> out;
   for (auto* item : RootItems(form)) out.push_back(item ? item->Caption() : L"<not special>");
   return out;
@@ -66,8 +66,8 @@ class RootMenu : public MenuEngineTest {};
 
 TEST_F(RootMenu, DesktopChildrenReversedThenDrivesThenTheTail) {
   DesktopFolders fixture({L"pw root A", L"pw root B"});
-  BuildRootMenu();
-  auto captions = RootCaptions(*form_);
+  E().BuildRootMenu();
+  auto captions = RootCaptions(*host_);
   auto pos = [&](const std::wstring& c) { return std::find(captions.begin(), captions.end(), c) - captions.begin(); };
   ASSERT_LT(pos(L"pw root A"), (long)captions.size());
   ASSERT_LT(pos(L"pw root B"), (long)captions.size());
@@ -100,7 +100,7 @@ TEST_F(RootMenu, DesktopChildrenReversedThenDrivesThenTheTail) {
   EXPECT_EQ(pos(L"pw desktop file.txt"), (long)captions.size()) << "desktop files never become root items";
 
   // Every root item is special, has exactly a placeholder, and is owner-drawn.
-  for (auto* item : RootItems(*form_)) {
+  for (auto* item : RootItems(*host_)) {
     ASSERT_NE(item, nullptr);
     ASSERT_EQ(item->Count(), 1) << ui::ToUtf8(item->Caption());
     EXPECT_EQ(item->Item(0)->Name, L"AnItem");
@@ -110,13 +110,13 @@ TEST_F(RootMenu, DesktopChildrenReversedThenDrivesThenTheTail) {
     EXPECT_FALSE(item->RelativeIdList);
   }
   // The tail follows in its order.
-  ui::TMenuItem* root = form_->M->Items();
-  int s = form_->Separator->MenuIndex();
+  ui::TMenuItem* root = host_->M->Items();
+  int s = host_->Separator->MenuIndex();
   ASSERT_EQ(root->Count(), s + 4);
-  EXPECT_EQ(root->Item(s + 1), form_->MenuItemLinks);
-  EXPECT_EQ(root->Item(s + 2), form_->MenuItemSettings);
-  EXPECT_EQ(root->Item(s + 3), form_->MenuItemExit);
-  EXPECT_EQ(SelectedMenuItem, root);
+  EXPECT_EQ(root->Item(s + 1), host_->MenuItemLinks);
+  EXPECT_EQ(root->Item(s + 2), host_->MenuItemSettings);
+  EXPECT_EQ(root->Item(s + 3), host_->MenuItemExit);
+  EXPECT_EQ(E().SelectedMenuItem, root);
 }
 
 TEST_F(RootMenu, OptionsFilterTheObjects) {
@@ -126,7 +126,7 @@ TEST_F(RootMenu, OptionsFilterTheObjects) {
   };
   auto kinds_now = [&] {
     Kinds k;
-    for (auto* item : RootItems(*form_)) {
+    for (auto* item : RootItems(*host_)) {
       bool drive = item->Caption().find(L":)") != std::wstring::npos;
       if (drive) k.drives = true;
       else if (IsRecycleBin(item->ItemIdList.get())) k.recycle = true;
@@ -152,13 +152,13 @@ TEST_F(RootMenu, OptionsFilterTheObjects) {
     SCOPED_TRACE(c.what);
     Options = TOptionsType{};
     if (c.option) Options.*c.option = false;
-    BuildRootMenu();
+    E().BuildRootMenu();
     Kinds k = kinds_now();
     EXPECT_EQ(k.drives, c.drives);
     EXPECT_EQ(k.recycle, c.recycle);
     EXPECT_EQ(k.control_panel, c.control_panel);
     EXPECT_EQ(k.remaining, c.remaining);
-    auto captions = RootCaptions(*form_);
+    auto captions = RootCaptions(*host_);
     EXPECT_EQ(std::find(captions.begin(), captions.end(), L"pw filter dir") != captions.end(), c.remaining);
   }
 }
@@ -172,12 +172,12 @@ TEST_F(RootMenu, ShowIconsOffKeepsTagZeroButLinksGetsMyComputersIcon) {
   for (bool icons : {true, false}) {
     SCOPED_TRACE(icons ? "ShowIcons on" : "ShowIcons off");
     Options.ShowIcons = icons;
-    form_->MenuItemLinks->Tag = 12345;
-    BuildRootMenu();
-    EXPECT_EQ(form_->MenuItemLinks->Tag, sfi.iIcon);
-    EXPECT_EQ(form_->MenuItemLinks->ShortCut, static_cast<WORD>(sfi.iIcon));
+    host_->MenuItemLinks->Tag = 12345;
+    E().BuildRootMenu();
+    EXPECT_EQ(host_->MenuItemLinks->Tag, sfi.iIcon);
+    EXPECT_EQ(host_->MenuItemLinks->ShortCut, static_cast<WORD>(sfi.iIcon));
     bool any_icon = false;
-    for (auto* item : RootItems(*form_)) {
+    for (auto* item : RootItems(*host_)) {
       if (!icons) {
         EXPECT_EQ(item->Tag, 0) << ui::ToUtf8(item->Caption());
         EXPECT_EQ(item->ShortCut, 0);
@@ -190,67 +190,67 @@ TEST_F(RootMenu, ShowIconsOffKeepsTagZeroButLinksGetsMyComputersIcon) {
       EXPECT_TRUE(any_icon);
     }
   }
-  EXPECT_FALSE(form_->TrayIcon->Icon().Empty()) << "the tray shows My Computer's icon";
+  EXPECT_FALSE(host_->TrayIcon->Icon().Empty()) << "the tray shows My Computer's icon";
 }
 
 TEST_F(RootMenu, DesktopChildrenClickMyComputerChildrenDoNot) {
-  BuildRootMenu();
-  for (auto* item : RootItems(*form_)) {
+  E().BuildRootMenu();
+  for (auto* item : RootItems(*host_)) {
     bool drive_level = item->Caption().find(L":)") != std::wstring::npos || IsControlPanel(item->ItemIdList.get());
     EXPECT_EQ(static_cast<bool>(item->OnClick), !drive_level) << ui::ToUtf8(item->Caption());
   }
 }
 
 TEST_F(RootMenu, TwoBuildsGiveTheSameMenuAndKeepTheTail) {
-  ui::TMenuItem* link = form_->MenuItemLinks->Add(std::make_unique<ui::TMenuItem>(L"a link"));
-  BuildRootMenu();
-  auto first = RootCaptions(*form_);
+  ui::TMenuItem* link = host_->MenuItemLinks->Add(std::make_unique<ui::TMenuItem>(L"a link"));
+  E().BuildRootMenu();
+  auto first = RootCaptions(*host_);
   std::vector<int> first_tags;
-  for (auto* item : RootItems(*form_)) first_tags.push_back(item->Tag);
-  BuildRootMenu();
-  EXPECT_EQ(RootCaptions(*form_), first);
+  for (auto* item : RootItems(*host_)) first_tags.push_back(item->Tag);
+  E().BuildRootMenu();
+  EXPECT_EQ(RootCaptions(*host_), first);
   std::vector<int> tags;
-  for (auto* item : RootItems(*form_)) tags.push_back(item->Tag);
+  for (auto* item : RootItems(*host_)) tags.push_back(item->Tag);
   EXPECT_EQ(tags, first_tags);
-  ASSERT_EQ(form_->MenuItemLinks->Count(), 1);
-  EXPECT_EQ(form_->MenuItemLinks->Item(0), link);
+  ASSERT_EQ(host_->MenuItemLinks->Count(), 1);
+  EXPECT_EQ(host_->MenuItemLinks->Item(0), link);
   EXPECT_TRUE(link->OwnerDraw());
-  EXPECT_EQ(form_->Separator->MenuIndex() + 4, form_->M->Items()->Count());
+  EXPECT_EQ(host_->Separator->MenuIndex() + 4, host_->M->Items()->Count());
 }
 
 TEST_F(RootMenu, RebuildsFreeTheOldItemsAndClearSelectedMenuItem) {
-  BuildRootMenu();
+  E().BuildRootMenu();
   // A filled submenu below a root item, selected by owner drawing.
-  TSpecialMenuItem* first = RootItems(*form_).front();
-  FillFolderMenu(first);
-  SelectedMenuItem = first->Item(0);
+  TSpecialMenuItem* first = RootItems(*host_).front();
+  E().FillFolderMenu(first);
+  E().SelectedMenuItem = first->Item(0);
   std::weak_ptr<ITEMIDLIST> old_list = first->ItemIdList;
   size_t items = ui::TMenuItem::LiveItems();
   long gui = ui::LiveGuiObjects();
-  ClearRootMenu();
-  EXPECT_EQ(SelectedMenuItem, nullptr);
+  E().ClearRootMenu();
+  EXPECT_EQ(E().SelectedMenuItem, nullptr);
   EXPECT_TRUE(old_list.expired()) << "the identifier list went with its last item";
-  EXPECT_EQ(form_->M->Items()->Item(0), form_->Separator);
+  EXPECT_EQ(host_->M->Items()->Item(0), host_->Separator);
   EXPECT_LT(ui::TMenuItem::LiveItems(), items);
   EXPECT_LT(ui::LiveGuiObjects(), gui) << "the detached submenus are destroyed";
 
-  BuildRootMenu();
+  E().BuildRootMenu();
   items = ui::TMenuItem::LiveItems();
   gui = ui::LiveGuiObjects();
-  for (int i = 0; i < 100; ++i) BuildRootMenu();
+  for (int i = 0; i < 100; ++i) E().BuildRootMenu();
   EXPECT_EQ(ui::TMenuItem::LiveItems(), items);
   EXPECT_EQ(ui::LiveGuiObjects(), gui);
 }
 
 TEST_F(RootMenu, MeasuresFollowTheFontAndTheScreen) {
-  EXPECT_EQ(ComputeItemHeight(), form_->MeasuringCanvas().TextHeight(L"Wg") + 5);
-  int saved = ItemHeight;
-  ItemHeight = 18;
+  EXPECT_EQ(E().ComputeItemHeight(), host_->MeasuringCanvas().TextHeight(L"Wg") + 5);
+  int saved = E().ItemHeight;
+  E().ItemHeight = 18;
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 768);
-  EXPECT_EQ(ComputeMaxItems(), 42);
-  ItemHeight = 25;
-  EXPECT_EQ(ComputeMaxItems(), 30);
-  ItemHeight = saved;
+  EXPECT_EQ(E().ComputeMaxItems(), 42);
+  E().ItemHeight = 25;
+  EXPECT_EQ(E().ComputeMaxItems(), 30);
+  E().ItemHeight = saved;
 }
 
 TEST_F(RootMenu, PlaceholderIsAnEmptyDisabledAnItem) {

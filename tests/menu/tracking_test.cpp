@@ -15,14 +15,14 @@ TEST_F(Tracking, KeyboardOpensAFolderFilledAtThatMoment) {
   testsupport::TempDir dir;
   for (int i = 1; i <= 3; ++i) dir.MakeDir(Numbered(L"folder", i));
   for (int i = 1; i <= 40; ++i) dir.MakeFile(Numbered(L"file", i, i % 2 ? L".txt" : L".exe"));
-  MaxItems = 20;
+  E().MaxItems = 20;
   TSpecialMenuItem* f = AddFolder(dir.Path());
   f->SetCaption(L"Fixture");
   GetSysIconIndex(f->ItemIdList.get());
   f->Tag = GetSysIconIndex(f->ItemIdList.get());
   f->ShortCut = static_cast<WORD>(GetSysOpenIconIndex(f->ItemIdList.get()));
-  MakeOwnerDrawn(form_->M->Items());
-  ASSERT_EQ(form_->M->Items()->Item(0), f);
+  E().MakeOwnerDrawn(host_->M->Items());
+  ASSERT_EQ(host_->M->Items()->Item(0), f);
 
   int count_before_open = -1, count_after_open = -1;
   size_t popups_open = 0;
@@ -50,7 +50,7 @@ TEST_F(Tracking, KeyboardOpensAFolderFilledAtThatMoment) {
         auto popups = OpenPopupMenus();
         popups_open = popups.size();
         for (HWND p : popups) submenu_shown |= PopupMenuHandle(p) == f->Handle();
-        selected_in_submenu = SelectedMenuItem;
+        selected_in_submenu = E().SelectedMenuItem;
         for (int i = 0; i < GetMenuItemCount(f->Handle()); ++i)
           if (GetMenuState(f->Handle(), i, MF_BYPOSITION) & MF_HILITE) highlighted = i;
         shot = testsupport::SaveScreenshot(L"menu_open_submenu");
@@ -58,15 +58,15 @@ TEST_F(Tracking, KeyboardOpensAFolderFilledAtThatMoment) {
       },
       [&] { EndMenu(); return true; },
   });
-  SetForegroundWindow(form_->Handle());
-  form_->M->Popup(40, 40, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, form_->Handle());
+  SetForegroundWindow(host_->Handle());
+  host_->M->Popup(40, 40, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, host_->Handle());
   EXPECT_TRUE(script.Done());
 
   EXPECT_EQ(count_before_open, 1) << "not filled before it opens";
   EXPECT_EQ(popups_open, 2u);
   EXPECT_TRUE(submenu_shown);
   // 3 folders, then files up to MaxItems - 1 entries, the last a continuation.
-  EXPECT_EQ(count_after_open, MaxItems - 1);
+  EXPECT_EQ(count_after_open, E().MaxItems - 1);
   ASSERT_GT(f->Count(), 2);
   EXPECT_EQ(f->Item(0)->Caption(), L"folder001");
   EXPECT_EQ(f->Item(f->Count() - 1)->Caption(), L"There is more...");
@@ -79,9 +79,9 @@ TEST_F(Tracking, KeyboardOpensAFolderFilledAtThatMoment) {
 TEST_F(Tracking, ContinuationOpensFromTheMenu) {
   testsupport::TempDir dir;
   for (int i = 1; i <= 30; ++i) dir.MakeFile(Numbered(L"file", i, L".txt"));
-  MaxItems = 10;
+  E().MaxItems = 10;
   TSpecialMenuItem* f = AddFolder(dir.Path());
-  MakeOwnerDrawn(form_->M->Items());
+  E().MakeOwnerDrawn(host_->M->Items());
   std::vector<std::wstring> continuation;
   ui::TMenuItem* more = nullptr;
   TimerScript script({
@@ -96,8 +96,8 @@ TEST_F(Tracking, ContinuationOpensFromTheMenu) {
       },
       [&] { EndMenu(); return true; },
   });
-  SetForegroundWindow(form_->Handle());
-  form_->M->Popup(40, 40, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, form_->Handle());
+  SetForegroundWindow(host_->Handle());
+  host_->M->Popup(40, 40, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, host_->Handle());
   ASSERT_NE(more, nullptr);
   EXPECT_EQ(more->Caption(), L"There is more...");
   std::vector<std::wstring> expected;

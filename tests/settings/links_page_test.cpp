@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <functional>
 
-#include "menu/ContextMenus.h"
 #include "menu/links_fixture.h"
 #include "settings/watcher_fixture.h"
 #include "ui/application.h"

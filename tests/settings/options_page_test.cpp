@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "menu/Procs.h"
+#include "menu/TrayMenu.h"
 #include "options_support.h"
 #include "ui/screen.h"
 
@@ -256,8 +256,8 @@ TEST_F(OptionsPage, ApplySetsTheMeasuringFaceAndRecomputesTheItemHeight) {
   EXPECT_EQ(Options.FontName, L"Tahoma");
   EXPECT_EQ(GetStored(L"FontName").text, L"Tahoma");
   EXPECT_EQ(form_->MeasuringCanvas().Font.Name(), L"Tahoma");
-  EXPECT_EQ(ItemHeight, ComputeItemHeight());
-  EXPECT_EQ(MaxItems, ComputeMaxItems());
+  EXPECT_EQ(form_->TrayMenu->ItemHeight, form_->TrayMenu->ComputeItemHeight());
+  EXPECT_EQ(form_->TrayMenu->MaxItems, form_->TrayMenu->ComputeMaxItems());
 }
 
 TEST_F(OptionsPage, ApplyRebuildsTheRootMenu) {

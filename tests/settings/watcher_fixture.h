@@ -13,7 +13,6 @@
 #include "app/Main.h"
 #include "links/LinksFolder.h"
 #include "links/LinksWatcher.h"
-#include "menu/LinksMenu.h"
 #include "options/Options.h"
 #include "support/helpers.h"
 #include "ui/application.h"

@@ -1,8 +1,5 @@
-#include "menu/ContextMenus.h"
-
-#include "app/Main.h"
 #include "links/LinksFolder.h"
-#include "menu/Procs.h"
+#include "menu/TrayMenu.h"
 #include "shell/ContextMenus.h"
 #include "shell/DeviceNames.h"
 #include "shell/Varkel_ShellRoutines.h"
@@ -14,16 +11,13 @@
 
 namespace {
 
-const wchar_t kThereIsMore[] = L"There is more...";
-
 // The folder that lists the item's object: the shell folder of the folder
 // item that owns the item's submenu (across "There is more..." items). For a
 // file item that is the item's own ShellFolder; a folder item's own
 // ShellFolder is the folder itself, which does not know the item's
 // RelativeIdList.
 IShellFolder* ListingFolder(TSpecialMenuItem* item) {
-  ui::TMenuItem* owner = item->Parent();
-  while (owner && owner->Caption() == kThereIsMore) owner = owner->Parent();
+  ui::TMenuItem* owner = FindOwnerFolderItem(item);
   if (auto* special = dynamic_cast<TSpecialMenuItem*>(owner); special && special->ShellFolder)
     return special->ShellFolder.Get();
   if (item->Count() == 0) return item->ShellFolder.Get();
@@ -41,7 +35,7 @@ int MenuItemDepth(const ui::TMenuItem* item) {
 std::wstring MenuItemPath(const ui::TMenuItem* item) {
   std::wstring result;
   for (int n = MenuItemDepth(item) - 1; n > 0; --n) {
-    if (item->Caption() != kThereIsMore) result = item->Caption() + L"\\" + result;
+    if (item->Caption() != menutext::ThereIsMore) result = item->Caption() + L"\\" + result;
     item = item->Parent();
   }
   const std::wstring& caption = item->Caption();
@@ -50,16 +44,16 @@ std::wstring MenuItemPath(const ui::TMenuItem* item) {
   return drive + L"\\" + result;
 }
 
-void TMainForm::WMRButtonDown(ui::TMessage&) {
+void TTrayMenu::ShowSelectedItemContextMenu() {
   ui::TMenuItem* item = SelectedMenuItem;
   // The root of M (nothing painted highlighted since the last rebuild) stands
   // for no object: its guessed path "\" names nothing.
   if (!item || !item->Parent()) return;
-  if (item == MenuItemLinks || item == MenuItemSettings || item == MenuItemExit) return;
+  if (item == items_.MenuItemLinks || item == items_.MenuItemSettings || item == items_.MenuItemExit) return;
 
   std::wstring path = MenuItemPath(item);
   if (path.size() > 3) path.pop_back();
-  if (item->Parent() == MenuItemLinks) path = LinkFilePath(item->Caption());
+  if (item->Parent() == items_.MenuItemLinks) path = LinkFilePath(item->Caption());
   // The shell's commands on such a file would open the device.
   if (path.size() > 3 && IsDeviceName(path)) {
     ui::Application().HandleException(ui::Error(DeviceNameOpenRefusal(L"item", item->Caption())));
@@ -69,9 +63,9 @@ void TMainForm::WMRButtonDown(ui::TMessage&) {
   if (PathExists(path)) {
     SetForegroundWindow(GetDesktopWindow());
     if (HasExtension(path, L"lnk"))
-      ShowLinkContextMenuOnPath(Handle(), path);
+      ShowLinkContextMenuOnPath(host_.OwnerWindow(), path);
     else
-      ShowContextMenuOnPath(Handle(), path);
+      ShowContextMenuOnPath(host_.OwnerWindow(), path);
     return;
   }
   auto* special = dynamic_cast<TSpecialMenuItem*>(item);
@@ -81,5 +75,5 @@ void TMainForm::WMRButtonDown(ui::TMessage&) {
   SharedPidl relative = special->RelativeIdList;
   if (!folder) return;
   SetForegroundWindow(GetDesktopWindow());
-  ShowContextMenu(Handle(), folder.Get(), relative.get(), path);
+  ShowContextMenu(host_.OwnerWindow(), folder.Get(), relative.get(), path);
 }

@@ -1,0 +1,87 @@
+// The engine's shared state: the item measures, the selected item, tracking
+// and the work deferred until the menu closes, and the placeholder child.
+// The destroy observer registered here keeps the plain pointers into the menu
+// tree (SelectedMenuItem, FileListTable) from ever naming a destroyed item.
+#include "menu/TrayMenu.h"
+
+namespace {
+
+std::unique_ptr<ui::TMenuItem> NewItem(const std::wstring& caption, const std::wstring& name, int tag) {
+  auto item = std::make_unique<ui::TMenuItem>(caption);
+  item->Name = name;
+  item->Tag = tag;
+  return item;
+}
+
+}  // namespace
+
+TTrayMenuItems CreateFixedItems(ui::TPopupMenu& M) {
+  TTrayMenuItems items;
+  items.Separator = M.Items()->Add(NewItem(L"-", L"Separator", 0));
+  items.MenuItemLinks = M.Items()->Add(NewItem(L"Links", L"MenuItemLinks", 0));
+  items.MenuItemSettings = M.Items()->Add(NewItem(L"Settings", L"MenuItemSettings", -1));
+  items.MenuItemExit = M.Items()->Add(NewItem(L"Exit", L"MenuItemExit", -1));
+  return items;
+}
+
+TTrayMenu::TTrayMenu(TTrayMenuHost& host, ui::TPopupMenu& M, const TTrayMenuItems& items)
+    : host_(host), M_(M), items_(items) {
+  caption_font_.SetSize(8);
+  observer_id_ = ui::TMenuItem::AddDestroyObserver([this](ui::TMenuItem* dying) { ForgetDyingItem(dying); });
+}
+
+TTrayMenu::~TTrayMenu() { ui::TMenuItem::RemoveDestroyObserver(observer_id_); }
+
+void TTrayMenu::ForgetDyingItem(ui::TMenuItem* dying) {
+  if (dying == SelectedMenuItem) SelectedMenuItem = nullptr;
+  // A command identifier names one living item, so the slot of the dying
+  // item's identifier is its own file list.
+  FileListTable[dying->Command()].reset();
+}
+
+int TTrayMenu::ComputeItemHeight() const { return host_.MeasuringCanvas().TextHeight(L"Wg") + 5; }
+
+int TTrayMenu::ComputeMaxItems() const { return GetSystemMetrics(SM_CYSCREEN) / ItemHeight; }
+
+void TTrayMenu::UpdateMeasures() {
+  ItemHeight = ComputeItemHeight();
+  MaxItems = ComputeMaxItems();
+}
+
+void TTrayMenu::DeferUntilMenuClosed(std::function<void()> work) {
+  if (!tray_menu_open_) {
+    work();
+    return;
+  }
+  deferred_.push_back(std::move(work));
+}
+
+void TTrayMenu::TrackTrayMenu(int x, int y) {
+  tray_menu_open_ = true;
+  M_.Show(x, y, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, host_.OwnerWindow());
+  tray_menu_open_ = false;
+  // Work that would have changed the open menu under the user runs now.
+  auto work = std::move(deferred_);
+  deferred_.clear();
+  for (auto& w : work) w();
+}
+
+std::unique_ptr<ui::TMenuItem> PlaceholderItem() {
+  auto item = std::make_unique<ui::TMenuItem>();
+  item->ShortCut = 0;
+  item->SetChecked(false);
+  item->SetEnabled(false);
+  item->HelpContext = 0;
+  item->Name = menutext::PlaceholderName;
+  return item;
+}
+
+void ShowEmptyOrDropPlaceholder(ui::TMenuItem* item) {
+  if (item->Count() == 1) {
+    ui::TMenuItem* placeholder = item->Item(0);
+    placeholder->SetCaption(menutext::Empty);
+    placeholder->Tag = menutext::NoIconTag;
+  } else {
+    item->Delete(0);
+  }
+}

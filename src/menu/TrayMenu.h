@@ -1,0 +1,180 @@
+#pragma once
+// The tray menu engine: the menu item model, the root menu, owner drawing and
+// the folder submenus filled when they open.
+//
+// TTrayMenu is the engine: one object per tray menu, made and owned by its
+// host (TTrayMenuHost), which also owns the popup menu M and its fixed items;
+// the engine holds those by reference. Everything the engine keeps between
+// messages (the measures, the selected item, the file lists, the icon
+// bitmaps, the open-menu state) is its own, so two engines share nothing.
+//
+// Ownership. Every item of the tray menu is owned by its parent item; the
+// root items are owned by the root of M and are destroyed when the root menu
+// is rebuilt. A TSpecialMenuItem shares the identifier lists of the
+// enumerated object it was made from (SharedPidl): the lists are freed with
+// their last holder, item or object. Enumeration results live only while a
+// fill runs, except the sorted file list of a folder whose files overflow,
+// which FileListTable keeps for the "Files" continuations of that folder
+// item: until the last file has been shown, a later fill replaces it, or the
+// folder item is destroyed, whichever comes first.
+//
+// Plain pointers into the tree (SelectedMenuItem, the FileListTable slots)
+// are cleared by a destroy observer the engine registers for its lifetime, so
+// none of them ever refers to a destroyed item.
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "menu/TrayMenuHost.h"
+#include "shell/Varkel_ShellRoutines.h"
+#include "ui/graphics.h"
+#include "ui/menu.h"
+
+// A menu item that carries a shell object.
+class TSpecialMenuItem : public ui::TMenuItem {
+ public:
+  using ui::TMenuItem::TMenuItem;
+  SharedPidl ItemIdList;                  // absolute, shared with the enumerated object
+  ui::ComPtr<IShellFolder> ShellFolder;   // one counted reference
+  SharedPidl RelativeIdList;              // relative to the folder that lists the object
+};
+
+// A new placeholder child: empty caption, disabled, name "AnItem".
+std::unique_ptr<ui::TMenuItem> PlaceholderItem();
+// The end of every fill: a lone placeholder becomes the "Empty..." entry;
+// otherwise the placeholder (always the first child) goes.
+void ShowEmptyOrDropPlaceholder(ui::TMenuItem* item);
+
+// Captions, names and hints the engine gives its own items.
+namespace menutext {
+inline constexpr wchar_t ThereIsMore[] = L"There is more...";
+inline constexpr wchar_t Empty[] = L"Empty...";
+inline constexpr wchar_t ThereIsMoreName[] = L"ThereIsMoreItem";
+inline constexpr wchar_t PlaceholderName[] = L"AnItem";
+inline constexpr wchar_t HintFolders[] = L"Folders";
+inline constexpr wchar_t HintFiles[] = L"Files";
+// Tag of the entries without an icon and without an object.
+inline constexpr int NoIconTag = -100;
+// Icon indexes 0 to 10000 have cached bitmaps.
+inline constexpr int IconTableSize = 10001;
+}  // namespace menutext
+
+inline constexpr int IconColumnWidth = 19;
+
+ui::TMenuItem* FindMenuItemByHandle(ui::TMenuItem* start, HMENU handle);
+// The folder item that owns item's submenu, past any "There is more..."
+// items; null at the top.
+ui::TMenuItem* FindOwnerFolderItem(ui::TMenuItem* item);
+
+// The engine is large (its tables take some 700 KB): make it on the heap.
+// Item context menus. A right-button press while the tray menu is open
+// reaches the owner window as WM_RBUTTONDOWN; the item under the cursor is
+// SelectedMenuItem, the item owner drawing last painted highlighted. Its
+// object is found first by the file-system path guessed from the captions
+// (MenuItemPath), or, for a link item, by the link file's path; when that
+// path names nothing, by the shell object the item carries. The menus
+// themselves are the shell's (shell/ContextMenus.h), owned by the host's
+// window.
+
+// The number of ancestors of an item: 0 for the root of a popup menu.
+int MenuItemDepth(const ui::TMenuItem* item);
+// The path guessed from the captions: the drive of the top-level ancestor
+// ("Local Disk (C:)" gives "C:"), then the captions below the top level
+// ("There is more..." items left out). Always ends in "\".
+std::wstring MenuItemPath(const ui::TMenuItem* item);
+
+class TTrayMenu {
+ public:
+  TTrayMenu(TTrayMenuHost& host, ui::TPopupMenu& M, const TTrayMenuItems& items);
+  ~TTrayMenu();
+  TTrayMenu(const TTrayMenu&) = delete;
+  TTrayMenu& operator=(const TTrayMenu&) = delete;
+
+  int ItemHeight = 18;
+  int MaxItems = 30;
+  // The item last painted selected; never refers to a destroyed item (null
+  // once the item it named is gone).
+  ui::TMenuItem* SelectedMenuItem = nullptr;
+  // Slot c: the sorted file list of the folder item with command identifier
+  // c, kept for its "Files" continuations; empty otherwise.
+  std::array<std::unique_ptr<TShellObjectList>, 65536> FileListTable;
+  // Entry i: system icon i at 16 x 16 on clMenu / clHighlight; made once,
+  // kept for the engine's lifetime.
+  std::array<std::unique_ptr<ui::TBitmap>, menutext::IconTableSize> NormalIconBitmaps;
+  std::array<std::unique_ptr<ui::TBitmap>, menutext::IconTableSize> SelectedIconBitmaps;
+  ui::TIcon ScratchIcon;
+  std::unique_ptr<ui::TBitmap> ScratchBitmap;  // 32 x 32
+
+  // Measures.
+  int ComputeItemHeight() const;
+  int ComputeMaxItems() const;
+  // ItemHeight, then MaxItems, from the measuring canvas and the screen.
+  void UpdateMeasures();
+
+  // Root menu: ClearRootMenu detaches and destroys every item above Separator.
+  void ClearRootMenu();
+  void BuildRootMenu();
+
+  // Owner drawing. CreateOwnerDrawScratch makes the scratch icon and bitmap
+  // (run at start-up, before the first build).
+  void CreateOwnerDrawScratch();
+  void MakeOwnerDrawn(ui::TMenuItem* item);
+  void MakeIconBitmap(COLORREF colour, int icon_index, ui::TBitmap& bitmap);
+  void MeasureMenuItem(MEASUREITEMSTRUCT* mis);
+  void DrawMenuItem(DRAWITEMSTRUCT* dis);
+
+  // Folder submenus.
+  void InitMenuPopup(HMENU menu);
+  void FillFolderMenu(ui::TMenuItem* item);
+  void FillContinuationMenu(ui::TMenuItem* item);
+
+  // Rebuilds the Links submenu from the links folder (menu/LinksMenu.cpp:
+  // never under an open tray menu).
+  void BuildLinksMenu();
+
+  // The shell's context menu of the item under the cursor (SelectedMenuItem),
+  // for a right-button press while the tray menu is open
+  // (menu/ContextMenus.h).
+  void ShowSelectedItemContextMenu();
+
+  // Tracks M at (x, y); work deferred meanwhile runs once it has closed.
+  void TrackTrayMenu(int x, int y);
+  // Set while the tray menu is being tracked.
+  bool TrayMenuOpen() const { return tray_menu_open_; }
+  // Runs work now, or, while the tray menu is open, right after it closes:
+  // for changes that would rebuild items of the open menu.
+  void DeferUntilMenuClosed(std::function<void()> work);
+
+  // What the two kinds of item do when clicked, for hosts to run.
+  static void RunObjectItem(ui::TMenuItem* sender);  // the object's default command
+  static void OpenLinkItem(ui::TMenuItem* sender);   // opens the link as the shell would
+
+ private:
+  void ForgetDyingItem(ui::TMenuItem* dying);
+  void AddMyComputerChildren(const ITEMIDLIST* drives_list);
+  void RebuildLinksMenuNow();
+  // Makes table[index] once.
+  void EnsureIconBitmap(std::array<std::unique_ptr<ui::TBitmap>, menutext::IconTableSize>& table, int index,
+                        COLORREF colour);
+  // The item of M with this command identifier, or null.
+  ui::TMenuItem* TrayMenuItem(UINT id) const;
+  // The end of a fill, for the folder item and the continuation alike.
+  void FinishFill(ui::TMenuItem* item);
+
+  TTrayMenuHost& host_;
+  ui::TPopupMenu& M_;
+  TTrayMenuItems items_;
+  bool tray_menu_open_ = false;
+  std::vector<std::function<void()>> deferred_;
+  bool links_rebuild_pending_ = false;  // a rebuild waits for the menu to close
+  // The caption font: 8 points, regular, in Options.FontName. Kept between
+  // paints, so painting an item makes no font unless the face has changed.
+  ui::TFont caption_font_;
+  int observer_id_ = 0;
+};

@@ -1,0 +1,42 @@
+#pragma once
+// What the tray menu engine needs of the program around it: the window that
+// owns its popups, the system's small icons, the canvas menu text is measured
+// with, the tray icon's picture, and what a click on an item does. The main
+// form is the program's host; tests and benchmarks bring small ones.
+//
+// The engine calls none of these while it is being constructed, so a host may
+// make its engine inside its own constructor.
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include "ui/graphics.h"
+#include "ui/menu.h"
+
+class TTrayMenuHost {
+ public:
+  virtual HWND OwnerWindow() = 0;
+  // May be null: items are then drawn without icons.
+  virtual HIMAGELIST SmallImages() = 0;
+  virtual ui::TCanvas& MeasuringCanvas() = 0;
+  virtual void SetTrayPicture(const ui::TIcon& icon) = 0;
+  // A click on an item that carries a shell object.
+  virtual void MenuItemObjectClick(ui::TMenuItem* sender) = 0;
+  // A click on a link of the Links submenu.
+  virtual void MenuItemALinkClick(ui::TMenuItem* sender) = 0;
+
+ protected:
+  ~TTrayMenuHost() = default;
+};
+
+// The fixed tail of the tray menu, below the shell's objects.
+struct TTrayMenuItems {
+  ui::TMenuItem* Separator = nullptr;
+  ui::TMenuItem* MenuItemLinks = nullptr;
+  ui::TMenuItem* MenuItemSettings = nullptr;
+  ui::TMenuItem* MenuItemExit = nullptr;
+};
+
+// Adds "-", "Links", "Settings" and "Exit" to M; the caller wires the clicks
+// of Settings and Exit.
+TTrayMenuItems CreateFixedItems(ui::TPopupMenu& M);

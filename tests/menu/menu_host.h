@@ -1,0 +1,101 @@
+#pragma once
+// A host for the tray menu engine without the main form: a window that owns
+// the popups and routes the menu's messages to the engine as the form does,
+// the tray menu M with its fixed tail, the system's small icons, a measuring
+// canvas in Tahoma at 8 points and an inactive tray icon. Clicks run what the
+// form's clicks run.
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <memory>
+
+#include "menu/TrayMenu.h"
+#include "shell/Varkel_ShellRoutines.h"
+#include "tray/KelmTrayIcon.h"
+#include "ui/form.h"
+#include "ui/graphics.h"
+#include "ui/handles.h"
+#include "ui/menu.h"
+
+namespace menutest {
+
+class TestMenuHost : public TTrayMenuHost {
+ public:
+  TestMenuHost() : Window(std::make_unique<ui::TForm>(nullptr, L"Pathwick", 459, 314)) {
+    saved_owner_ = ShellOwnerWindow();
+    SetShellOwnerWindow(Window->Handle());
+    ui::WindowDC screen(nullptr);
+    measuring_dc_.reset(CreateCompatibleDC(screen.get()));
+    measuring_canvas_.SetHandle(measuring_dc_.get());
+    measuring_canvas_.Font.SetSize(8);
+    measuring_canvas_.Font.SetName(L"Tahoma");
+    SHFILEINFOW sfi{};
+    ImageList =
+        reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(L"", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+
+    M = new ui::TPopupMenu(Window.get());
+    M->Name = L"M";
+    Fixed = CreateFixedItems(*M);
+    Separator = Fixed.Separator;
+    MenuItemLinks = Fixed.MenuItemLinks;
+    MenuItemSettings = Fixed.MenuItemSettings;
+    MenuItemExit = Fixed.MenuItemExit;
+    TrayIcon = new TKelmTrayIcon(Window.get());
+    Engine = std::make_unique<TTrayMenu>(*this, *M, Fixed);
+
+    Window->SetMessageHandler(WM_COMMAND, [this](ui::TMessage& m) {
+      if (m.LParam) return;
+      if (ui::TMenuItem* item = M->Items()->Find(LOWORD(m.WParam))) item->Click();
+    });
+    Window->SetMessageHandler(WM_DRAWITEM, [this](ui::TMessage& m) {
+      auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam);
+      if (dis->CtlType != ODT_MENU) return;
+      Engine->DrawMenuItem(dis);
+      m.Result = TRUE;
+    });
+    Window->SetMessageHandler(WM_MEASUREITEM, [this](ui::TMessage& m) {
+      auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(m.LParam);
+      if (mis->CtlType != ODT_MENU) return;
+      Engine->MeasureMenuItem(mis);
+      m.Result = TRUE;
+    });
+    Window->SetMessageHandler(WM_INITMENUPOPUP,
+                              [this](ui::TMessage& m) { Engine->InitMenuPopup(reinterpret_cast<HMENU>(m.WParam)); });
+    Window->SetMessageHandler(WM_RBUTTONDOWN, [this](ui::TMessage&) { Engine->ShowSelectedItemContextMenu(); });
+  }
+  ~TestMenuHost() {
+    Engine.reset();  // before M, which the engine holds by reference
+    Window.reset();
+    SetShellOwnerWindow(saved_owner_);
+  }
+  TestMenuHost(const TestMenuHost&) = delete;
+  TestMenuHost& operator=(const TestMenuHost&) = delete;
+
+  HWND Handle() const { return Window->Handle(); }
+
+  HWND OwnerWindow() override { return Window->Handle(); }
+  HIMAGELIST SmallImages() override { return ImageList; }
+  ui::TCanvas& MeasuringCanvas() override { return measuring_canvas_; }
+  void SetTrayPicture(const ui::TIcon& icon) override { TrayIcon->SetIcon(icon); }
+  void MenuItemObjectClick(ui::TMenuItem* sender) override { TTrayMenu::RunObjectItem(sender); }
+  void MenuItemALinkClick(ui::TMenuItem* sender) override { TTrayMenu::OpenLinkItem(sender); }
+
+  std::unique_ptr<ui::TForm> Window;
+  ui::TPopupMenu* M = nullptr;  // owned by Window
+  TTrayMenuItems Fixed;
+  ui::TMenuItem* Separator = nullptr;
+  ui::TMenuItem* MenuItemLinks = nullptr;
+  ui::TMenuItem* MenuItemSettings = nullptr;
+  ui::TMenuItem* MenuItemExit = nullptr;
+  TKelmTrayIcon* TrayIcon = nullptr;  // owned by Window, never shown
+  HIMAGELIST ImageList = nullptr;     // the system's, shared
+  std::unique_ptr<TTrayMenu> Engine;
+
+ private:
+  HWND saved_owner_ = nullptr;
+  ui::UniqueMemDC measuring_dc_;
+  ui::TCanvas measuring_canvas_;
+};
+
+}  // namespace menutest

@@ -1,0 +1,87 @@
+// The engine's state belongs to the engine: two tray menus in one process
+// keep their own file lists and selected items, and each engine's destroy
+// observer lives exactly as long as the engine.
+#include "menu_fixture.h"
+
+#include "ui/handles.h"
+
+using namespace menutest;
+using testsupport::TempDir;
+
+namespace {
+
+TSpecialMenuItem* AddFolderTo(TestMenuHost& host, const std::wstring& path) {
+  auto item = FolderItemFor(path);
+  return static_cast<TSpecialMenuItem*>(host.M->Items()->Insert(host.Separator->MenuIndex(), std::move(item)));
+}
+
+int KeptFileLists(const TTrayMenu& engine) {
+  int n = 0;
+  for (const auto& slot : engine.FileListTable) n += slot ? 1 : 0;
+  return n;
+}
+
+// Paints item as the menu would paint it highlighted.
+void DrawSelected(TTrayMenu& engine, ui::TMenuItem* item) {
+  ui::WindowDC screen(nullptr);
+  ui::UniqueMemDC dc(CreateCompatibleDC(screen.get()));
+  ui::UniqueBitmap bitmap(CreateCompatibleBitmap(screen.get(), 200, 30));
+  ui::SelectScope select(dc.get(), bitmap.get());
+  DRAWITEMSTRUCT dis{};
+  dis.CtlType = ODT_MENU;
+  dis.itemID = item->Command();
+  dis.itemState = ODS_SELECTED;
+  dis.hDC = dc.get();
+  dis.rcItem = RECT{0, 0, 200, engine.ItemHeight};
+  engine.DrawMenuItem(&dis);
+}
+
+}  // namespace
+
+TEST(TrayMenu, TwoEnginesKeepTheirOwnState) {
+  TOptionsType saved = Options;
+  Options = TOptionsType{};
+  Options.ShowFiles = true;
+  TempDir dir;
+  for (int i = 1; i <= 2; ++i) dir.MakeDir(Numbered(L"dir", i));
+  for (int i = 1; i <= 20; ++i) dir.MakeFile(Numbered(L"file", i, L".txt"));
+  {
+    auto a = std::make_unique<TestMenuHost>();
+    TestMenuHost b;
+    for (TTrayMenu* engine : {a->Engine.get(), b.Engine.get()}) {
+      engine->UpdateMeasures();
+      engine->MaxItems = 10;
+      engine->CreateOwnerDrawScratch();
+    }
+    TSpecialMenuItem* fa = AddFolderTo(*a, dir.Path());
+    TSpecialMenuItem* fb = AddFolderTo(b, dir.Path());
+
+    // A fill and a highlight in one engine leave the other's state alone.
+    a->Engine->FillFolderMenu(fa);
+    ASSERT_NE(a->Engine->FileListTable[fa->Command()], nullptr) << "20 files overflow 10 entries";
+    EXPECT_EQ(KeptFileLists(*b.Engine), 0);
+    b.Engine->SelectedMenuItem = fb;
+    DrawSelected(*a->Engine, fa->Item(0));
+    EXPECT_EQ(a->Engine->SelectedMenuItem, fa->Item(0));
+    EXPECT_EQ(b.Engine->SelectedMenuItem, fb);
+    DrawSelected(*b.Engine, fa->Item(1));
+    EXPECT_EQ(b.Engine->SelectedMenuItem, fb) << "an item of another menu is not this engine's";
+
+    b.Engine->FillFolderMenu(fb);
+    WORD b_command = fb->Command();
+    ASSERT_NE(b.Engine->FileListTable[b_command], nullptr);
+    EXPECT_EQ(KeptFileLists(*a->Engine), 1) << "only its own list";
+    b.Engine->SelectedMenuItem = fb->Item(0);
+
+    // One engine goes, then its menu: the other keeps its state, and its
+    // observer still clears its pointers when its own items go.
+    a->Engine.reset();
+    a.reset();
+    EXPECT_EQ(b.Engine->SelectedMenuItem, fb->Item(0));
+    EXPECT_NE(b.Engine->FileListTable[b_command], nullptr);
+    b.M->Items()->Remove(fb);
+    EXPECT_EQ(b.Engine->SelectedMenuItem, nullptr);
+    EXPECT_EQ(b.Engine->FileListTable[b_command], nullptr);
+  }
+  Options = saved;
+}
