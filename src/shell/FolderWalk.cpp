@@ -10,9 +10,13 @@ namespace {
 
 constexpr DWORD kSortKeyFlags = LCMAP_SORTKEY | NORM_IGNORECASE;
 
-// The folder's parsing name and a backslash: what every child's parsing name
-// of a file-system folder starts with. Empty when the folder has no name.
-std::wstring ChildPrefix(const ITEMIDLIST* folder_list) {
+bool StartsWith(const std::wstring& name, const std::wstring& prefix) {
+  return name.size() >= prefix.size() && name.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+std::wstring shell_detail::ChildNamePrefix(const ITEMIDLIST* folder_list) {
   ui::ComPtr<IShellFolder> desktop;
   if (FAILED(SHGetDesktopFolder(desktop.GetAddressOf())) || !desktop) return {};
   static const USHORT kEmptyList = 0;
@@ -22,12 +26,6 @@ std::wstring ChildPrefix(const ITEMIDLIST* folder_list) {
   if (name.back() != L'\\') name += L'\\';
   return name;
 }
-
-bool StartsWith(const std::wstring& name, const std::wstring& prefix) {
-  return name.size() >= prefix.size() && name.compare(0, prefix.size(), prefix) == 0;
-}
-
-}  // namespace
 
 bool AppendSortKey(std::wstring_view name, std::string& out) {
   if (name.empty()) return true;  // the empty key, below every other
@@ -64,7 +62,7 @@ void TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_list, 
   folder->EnumObjects(nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | extra_flags, items.GetAddressOf());
   if (!items) return;
 
-  std::wstring prefix = ChildPrefix(folder_list);
+  std::wstring prefix = shell_detail::ChildNamePrefix(folder_list);
   std::wstring name;
   // A key from the part of the name after the prefix, or from all of it; a
   // name the shell does not give (or the locale cannot map) has the empty key.
