@@ -3,6 +3,7 @@
 #include "shell/FolderWalk.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "shell/ShellInternal.h"
 
@@ -87,7 +88,7 @@ void TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_list, 
       std::wstring current = std::move(name);
       for (auto& earlier : children_) {
         name.clear();
-        shell_detail::DisplayNameOf(folder, earlier.RelativeIdList.get(), SHGDN_FORPARSING, name);
+        shell_detail::DisplayNameOf(folder, IdList(earlier), SHGDN_FORPARSING, name);
         add_key(earlier);
       }
       name = std::move(current);
@@ -100,7 +101,10 @@ void TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_list, 
     // hold the requested mask.
     if (FAILED(folder->GetAttributesOf(1, one, &attrs))) attrs = 0;
     child.IsFolder = (attrs & SFGAO_FOLDER) != 0;
-    child.RelativeIdList = std::move(relative);
+    const uint32_t size = ItemIdListSize(relative.get());
+    child.IdListOffset = static_cast<uint32_t>(id_lists_.size() * sizeof(uint16_t));
+    id_lists_.resize(id_lists_.size() + (size + 1) / 2);
+    std::memcpy(id_lists_.data() + child.IdListOffset / sizeof(uint16_t), relative.get(), size);
     const auto index = static_cast<uint32_t>(children_.size());
     if (child.IsFolder) folders_.push_back(index);
     if (!child.IsFolder || (attrs & SFGAO_STREAM)) files_.push_back(index);
@@ -115,20 +119,20 @@ void TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_list, 
   folders_.shrink_to_fit();
   files_.shrink_to_fit();
   keys_.shrink_to_fit();
+  id_lists_.shrink_to_fit();
 }
 
 ShellObjectPtr TFolderChildren::MakeObject(IShellFolder* folder, const TFolderChild& child) const {
   auto object = std::make_shared<TShellSpaceObject>();
-  if (!folder || !child.RelativeIdList) return object;
-  shell_detail::DisplayNameOf(folder, child.RelativeIdList.get(), SHGDN_FORPARSING, object->ParsingName);
-  if (UniquePidl copy = ConcatItemIdLists(nullptr, child.RelativeIdList.get()))
-    object->RelativeIdList = MakeShared(std::move(copy));
+  if (!folder) return object;
+  shell_detail::DisplayNameOf(folder, IdList(child), SHGDN_FORPARSING, object->ParsingName);
+  if (UniquePidl copy = ConcatItemIdLists(nullptr, IdList(child))) object->RelativeIdList = MakeShared(std::move(copy));
   object->IsFolder = child.IsFolder;
   return object;
 }
 
-std::wstring TFolderChildren::NameOf(IShellFolder* folder, const TFolderChild& child, SHGDNF kind) {
+std::wstring TFolderChildren::NameOf(IShellFolder* folder, const TFolderChild& child, SHGDNF kind) const {
   std::wstring name;
-  if (folder && child.RelativeIdList) shell_detail::DisplayNameOf(folder, child.RelativeIdList.get(), kind, name);
+  if (folder) shell_detail::DisplayNameOf(folder, IdList(child), kind, name);
   return name;
 }

@@ -26,8 +26,10 @@
 // stable, so equal names stay in the enumerator's order, as before. All keys
 // live in one buffer owned by the list; a child holds its offset and length.
 //
-// What a child keeps: its relative identifier list (owned by the list), the
-// place of its key and its folder bit, nothing else. Names for display and
+// What a child keeps: the place of its relative identifier list, copied into
+// one buffer of the list (the shell's own block is freed at once, so a kept
+// list leaves no small blocks behind in the heap), the place of its key and
+// its folder bit, nothing else. Names for display and
 // everything a menu item needs are asked later, only for the children that are
 // shown (MakeObject, then FillShellSpaceObject), so a list of a folder of
 // 100,000 files stays at a few megabytes and may be kept for the continuation
@@ -48,7 +50,7 @@
 #include "shell/Varkel_ShellRoutines.h"
 
 struct TFolderChild {
-  UniquePidl RelativeIdList;  // relative to the walked folder; owned by the list
+  uint32_t IdListOffset = 0;  // the relative list's place in the list's buffer
   uint32_t KeyOffset = 0;     // the sort key's place in the list's key buffer
   uint32_t KeyLength = 0;
   bool IsFolder = false;  // SFGAO_FOLDER
@@ -76,6 +78,11 @@ class TFolderChildren {
 
   // The sort key's bytes, and their order: below, at or above zero as
   // CompareStringW on the two parsing names.
+  // The child's identifier list relative to the walked folder, borrowed from
+  // the list for as long as it lives.
+  const ITEMIDLIST* IdList(const TFolderChild& child) const {
+    return reinterpret_cast<const ITEMIDLIST*>(reinterpret_cast<const BYTE*>(id_lists_.data()) + child.IdListOffset);
+  }
   std::string_view Key(const TFolderChild& child) const {
     return std::string_view(keys_.data() + child.KeyOffset, child.KeyLength);
   }
@@ -87,7 +94,7 @@ class TFolderChildren {
   ShellObjectPtr MakeObject(IShellFolder* folder, const TFolderChild& child) const;
   // One display name of a child (SHGDN_INFOLDER: its menu caption); empty
   // when the shell gives none.
-  static std::wstring NameOf(IShellFolder* folder, const TFolderChild& child, SHGDNF kind = SHGDN_INFOLDER);
+  std::wstring NameOf(IShellFolder* folder, const TFolderChild& child, SHGDNF kind = SHGDN_INFOLDER) const;
 
   // How many characters of each parsing name were left out of the keys (the
   // folder's name and its backslash); 0 when the keys hold whole names.
@@ -97,6 +104,7 @@ class TFolderChildren {
   std::vector<TFolderChild> children_;     // the enumerator's order
   std::vector<uint32_t> folders_, files_;  // indexes into children_, sorted
   std::string keys_;
+  std::vector<uint16_t> id_lists_;  // the relative lists, each on a 2-byte boundary
   size_t prefix_length_ = 0;
 };
 

@@ -248,12 +248,12 @@ TEST_F(FolderWalkTest, ObjectsCompleteAsTheFirstPhasesDo) {
     FillShellSpaceObject(folder_.Get(), abs_.get(), old, true);
     EXPECT_EQ(made->ParsingName, old.ParsingName);
     EXPECT_EQ(made->InFolderName, old.InFolderName);
-    EXPECT_EQ(made->InFolderName, TFolderChildren::NameOf(folder_.Get(), walk.Folder(i)));
+    EXPECT_EQ(made->InFolderName, walk.NameOf(folder_.Get(), walk.Folder(i)));
     EXPECT_EQ(Bytes(made->ItemIdList.get()), Bytes(old.ItemIdList.get()));
     EXPECT_EQ(made->IconIndex, old.IconIndex);
     EXPECT_EQ(made->OpenIconIndex, old.OpenIconIndex);
     EXPECT_TRUE(made->ShellFolder);
-    EXPECT_NE(made->RelativeIdList.get(), walk.Folder(i).RelativeIdList.get()) << "a copy: the list keeps its own";
+    EXPECT_NE(made->RelativeIdList.get(), walk.IdList(walk.Folder(i))) << "a copy: the list keeps its own";
   }
 }
 
