@@ -8,9 +8,13 @@
 // when folders only are wanted), and FillShellSpaceObject completes just the
 // objects that become menu items. A completed object holds exactly what
 // EnumShellFolder would have given it, with one saving: an ordinary file whose
-// icon comes from its type takes the index from a cache by extension.
+// icon comes from its type takes the index from a cache by extension, and a
+// plain folder the standard folder icons from a cache of their own.
+#include <shlwapi.h>
+
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "shell/DeviceNames.h"
 #include "shell/ShellInternal.h"
@@ -53,6 +57,55 @@ int32_t NamedTypeIconIndex(const std::wstring& path) {
   return info.iIcon;
 }
 
+// The closed and open icons of a folder without icons of its own: those the
+// shell gave the first such folder, when its closed icon is the one the shell
+// gives any folder by type (the open icon by type is not always the one it
+// gives a real folder).
+struct TFolderIcons {
+  int32_t Closed = -1, Open = -1;
+};
+std::optional<TFolderIcons>& FolderIconCache() {
+  static std::optional<TFolderIcons> cache;
+  return cache;
+}
+
+int32_t FolderTypeIconIndex() {
+  SHFILEINFOW info{};
+  if (!SHGetFileInfoW(L"folder", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info,
+                      SHGFI_USEFILEATTRIBUTES | SHGFI_SYSICONINDEX))
+    return -1;
+  return info.iIcon;
+}
+
+// A folder entry of a file-system folder shows an icon of its own only with a
+// desktop.ini, which Windows reads only when the folder is read-only or a
+// system folder (Wine reads it either way); a drive's or a share's root shows
+// the drive's. Anything else (children of virtual folders, names that are no
+// path of the listed folder, paths too long to ask) is left to the shell.
+bool IsPlainFolder(const TShellSpaceObject& object, const ITEMIDLIST* folder_list) {
+  if (!object.IsFileSystem || !object.IsFolder || !object.ShellFolder) return false;
+  const std::wstring& path = object.ParsingName;
+  if (path.size() < 3 || path.size() + 12 >= MAX_PATH || path.back() == L'\\' || PathIsRootW(path.c_str()) ||
+      IsDeviceName(path))
+    return false;
+  std::wstring parent = shell_detail::ChildNamePrefix(folder_list);
+  if (parent.empty() || path.size() <= parent.size() || path.compare(0, parent.size(), parent) != 0 ||
+      path.find(L'\\', parent.size()) != std::wstring::npos)
+    return false;
+  DWORD attrs = GetFileAttributesW(path.c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY) ||
+      (attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM)))
+    return false;
+  return GetFileAttributesW((path + L"\\desktop.ini").c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+uint64_t shell_icon_requests = 0;
+
+int32_t AskedIconIndex(const ITEMIDLIST* absolute, bool open) {
+  ++shell_icon_requests;
+  return open ? GetSysOpenIconIndex(absolute) : GetSysIconIndex(absolute);
+}
+
 SFGAOF AttributesOf(IShellFolder* folder, const ITEMIDLIST* child, SFGAOF mask) {
   SFGAOF attrs = mask;
   const ITEMIDLIST* children[1] = {child};
@@ -81,7 +134,12 @@ void Complete(IShellFolder* folder, const ITEMIDLIST* folder_list, TShellSpaceOb
   if (UniquePidl absolute = ConcatItemIdLists(folder_list, relative)) object.ItemIdList = MakeShared(std::move(absolute));
 
   if (with_icons) {
-    int32_t index = -1;
+    int32_t index = -1, open_index = -1;
+    const bool plain_folder = type_icons && IsPlainFolder(object, folder_list);
+    if (plain_folder && FolderIconCache()) {
+      index = FolderIconCache()->Closed;
+      open_index = FolderIconCache()->Open;
+    }
     bool ordinary_file = type_icons && object.IsFileSystem && !object.IsFolder && !object.ShellFolder;
     if (ordinary_file) index = TypeIconIndex(ExtensionOf(object.ParsingName));
     // The shell opens a link (and some other types) for its icon, and a file
@@ -89,16 +147,24 @@ void Complete(IShellFolder* folder, const ITEMIDLIST* folder_list, TShellSpaceOb
     // wait on a serial port for good. Such a file shows its type's icon.
     if (index < 0 && object.IsFileSystem && !object.IsFolder && IsDeviceName(object.ParsingName))
       index = NamedTypeIconIndex(object.ParsingName);
-    if (index < 0) index = GetSysIconIndex(object.ItemIdList.get());
+    if (index < 0) index = AskedIconIndex(object.ItemIdList.get(), false);
     object.IconIndex = index;
-    object.OpenIconIndex = object.ShellFolder ? GetSysOpenIconIndex(object.ItemIdList.get()) : index;
+    if (open_index < 0) open_index = object.ShellFolder ? AskedIconIndex(object.ItemIdList.get(), true) : index;
+    object.OpenIconIndex = open_index;
+    if (plain_folder && !FolderIconCache() && index >= 0 && open_index >= 0 && index == FolderTypeIconIndex())
+      FolderIconCache() = TFolderIcons{index, open_index};
   }
   object.Completed = true;
 }
 
 }  // namespace
 
-void ResetFileTypeIconCache() { TypeIconCache().clear(); }
+void ResetFileTypeIconCache() {
+  TypeIconCache().clear();
+  FolderIconCache().reset();
+}
+
+uint64_t ShellIconRequestCount() { return shell_icon_requests; }
 
 namespace {
 

@@ -15,4 +15,9 @@ std::wstring AnsiToWide(const char* text, size_t max_bytes);
 // answered S_OK.
 bool DisplayNameOf(IShellFolder* folder, const ITEMIDLIST* child, SHGDNF kind, std::wstring& name);
 
+// The parsing name of a folder (null: the desktop) with a backslash after it:
+// how the parsing names of its children start when they are entries of a
+// file-system folder. Empty when the folder has no parsing name.
+std::wstring ChildNamePrefix(const ITEMIDLIST* folder_list);
+
 }  // namespace shell_detail

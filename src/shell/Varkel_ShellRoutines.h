@@ -99,8 +99,12 @@ void EnumShellFolderKeys(IShellFolder* folder, const ITEMIDLIST* folder_list, DW
 void FillShellSpaceObject(IShellFolder* folder, const ITEMIDLIST* folder_list, TShellSpaceObject& object,
                           bool with_icons);
 
-// Forgets the icon indexes kept by file type (FillShellSpaceObject's cache).
+// Forgets the icon indexes kept by file type and those of plain folders
+// (FillShellSpaceObject's caches).
 void ResetFileTypeIconCache();
+// How many icon indexes the enumeration routines have asked of the shell by
+// identifier list (the costly request) since the program started.
+uint64_t ShellIconRequestCount();
 
 // Sorts by key without regard to case (CompareStringW, LOCALE_USER_DEFAULT,
 // NORM_IGNORECASE).

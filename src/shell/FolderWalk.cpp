@@ -1,0 +1,138 @@
+// The one-walk folder listing (shell/FolderWalk.h explains the placement and
+// the sort keys).
+#include "shell/FolderWalk.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "shell/ShellInternal.h"
+
+namespace {
+
+constexpr DWORD kSortKeyFlags = LCMAP_SORTKEY | NORM_IGNORECASE;
+
+bool StartsWith(const std::wstring& name, const std::wstring& prefix) {
+  return name.size() >= prefix.size() && name.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+std::wstring shell_detail::ChildNamePrefix(const ITEMIDLIST* folder_list) {
+  ui::ComPtr<IShellFolder> desktop;
+  if (FAILED(SHGetDesktopFolder(desktop.GetAddressOf())) || !desktop) return {};
+  static const USHORT kEmptyList = 0;
+  if (!folder_list) folder_list = reinterpret_cast<const ITEMIDLIST*>(&kEmptyList);
+  std::wstring name;
+  if (!shell_detail::DisplayNameOf(desktop.Get(), folder_list, SHGDN_FORPARSING, name) || name.empty()) return {};
+  if (name.back() != L'\\') name += L'\\';
+  return name;
+}
+
+bool AppendSortKey(std::wstring_view name, std::string& out) {
+  if (name.empty()) return true;  // the empty key, below every other
+  const size_t at = out.size();
+  const int length = static_cast<int>(name.size());
+  // Most names need about four bytes a character; one call when the guess
+  // holds, a second one with the exact size when it does not.
+  int room = length * 6 + 16;
+  out.resize(at + static_cast<size_t>(room));
+  int written = LCMapStringW(LOCALE_USER_DEFAULT, kSortKeyFlags, name.data(), length,
+                             reinterpret_cast<LPWSTR>(out.data() + at), room);
+  if (written == 0 && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+    room = LCMapStringW(LOCALE_USER_DEFAULT, kSortKeyFlags, name.data(), length, nullptr, 0);
+    if (room > 0) {
+      out.resize(at + static_cast<size_t>(room));
+      written = LCMapStringW(LOCALE_USER_DEFAULT, kSortKeyFlags, name.data(), length,
+                             reinterpret_cast<LPWSTR>(out.data() + at), room);
+    }
+  }
+  if (written <= 0) {
+    out.resize(at);
+    return false;
+  }
+  size_t size = static_cast<size_t>(written);
+  if (out[at + size - 1] == 0) --size;  // the closing zero orders nothing
+  out.resize(at + size);
+  return true;
+}
+
+void TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_list, DWORD extra_flags) {
+  *this = TFolderChildren();
+  if (!folder) return;
+  ui::ComPtr<IEnumIDList> items;
+  folder->EnumObjects(nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | extra_flags, items.GetAddressOf());
+  if (!items) return;
+
+  std::wstring prefix = shell_detail::ChildNamePrefix(folder_list);
+  std::wstring name;
+  // A key from the part of the name after the prefix, or from all of it; a
+  // name the shell does not give (or the locale cannot map) has the empty key.
+  auto add_key = [&](TFolderChild& child) {
+    child.KeyOffset = static_cast<uint32_t>(keys_.size());
+    std::wstring_view text(name);
+    text.remove_prefix(prefix_length_);
+    if (!AppendSortKey(text, keys_)) keys_.resize(child.KeyOffset);
+    child.KeyLength = static_cast<uint32_t>(keys_.size() - child.KeyOffset);
+  };
+  prefix_length_ = prefix.size();
+  for (;;) {
+    UniquePidl relative;
+    if (items->Next(1, reinterpret_cast<LPITEMIDLIST*>(relative.put()), nullptr) != S_OK || !relative) break;
+    name.clear();
+    shell_detail::DisplayNameOf(folder, relative.get(), SHGDN_FORPARSING, name);
+    if (prefix_length_ && !StartsWith(name, prefix)) {
+      // A child outside the folder's own name (a virtual folder's child):
+      // every key holds its whole name, those of the children before it too.
+      prefix_length_ = 0;
+      keys_.clear();
+      std::wstring current = std::move(name);
+      for (auto& earlier : children_) {
+        name.clear();
+        shell_detail::DisplayNameOf(folder, IdList(earlier), SHGDN_FORPARSING, name);
+        add_key(earlier);
+      }
+      name = std::move(current);
+    }
+    TFolderChild child;
+    add_key(child);
+    SFGAOF attrs = SFGAO_FOLDER | SFGAO_STREAM;
+    const ITEMIDLIST* one[1] = {relative.get()};
+    // A failed request is taken as "no attribute set": the variable may still
+    // hold the requested mask.
+    if (FAILED(folder->GetAttributesOf(1, one, &attrs))) attrs = 0;
+    child.IsFolder = (attrs & SFGAO_FOLDER) != 0;
+    const uint32_t size = ItemIdListSize(relative.get());
+    child.IdListOffset = static_cast<uint32_t>(id_lists_.size() * sizeof(uint16_t));
+    id_lists_.resize(id_lists_.size() + (size + 1) / 2);
+    std::memcpy(id_lists_.data() + child.IdListOffset / sizeof(uint16_t), relative.get(), size);
+    const auto index = static_cast<uint32_t>(children_.size());
+    if (child.IsFolder) folders_.push_back(index);
+    if (!child.IsFolder || (attrs & SFGAO_STREAM)) files_.push_back(index);
+    children_.push_back(std::move(child));
+  }
+
+  auto by_key = [this](uint32_t a, uint32_t b) { return Key(children_[a]) < Key(children_[b]); };
+  std::stable_sort(folders_.begin(), folders_.end(), by_key);
+  std::stable_sort(files_.begin(), files_.end(), by_key);
+  // The list may be kept for as long as its menu: no slack from growing.
+  children_.shrink_to_fit();
+  folders_.shrink_to_fit();
+  files_.shrink_to_fit();
+  keys_.shrink_to_fit();
+  id_lists_.shrink_to_fit();
+}
+
+ShellObjectPtr TFolderChildren::MakeObject(IShellFolder* folder, const TFolderChild& child) const {
+  auto object = std::make_shared<TShellSpaceObject>();
+  if (!folder) return object;
+  shell_detail::DisplayNameOf(folder, IdList(child), SHGDN_FORPARSING, object->ParsingName);
+  if (UniquePidl copy = ConcatItemIdLists(nullptr, IdList(child))) object->RelativeIdList = MakeShared(std::move(copy));
+  object->IsFolder = child.IsFolder;
+  return object;
+}
+
+std::wstring TFolderChildren::NameOf(IShellFolder* folder, const TFolderChild& child, SHGDNF kind) const {
+  std::wstring name;
+  if (folder) shell_detail::DisplayNameOf(folder, IdList(child), kind, name);
+  return name;
+}

@@ -1,0 +1,114 @@
+#pragma once
+// One walk of a folder for a menu fill: the folder's subfolders and files,
+// each group sorted, from a single enumeration.
+//
+// What it replaces. A fill used to enumerate the folder twice (SHCONTF_FOLDERS
+// keeping the SFGAO_FOLDER children, then SHCONTF_NONFOLDERS keeping every
+// child) and to sort each group by full parsing name with CompareStringW
+// (LOCALE_USER_DEFAULT, NORM_IGNORECASE), at a few microseconds a call. Here
+// the enumerator runs once with both flags and each child's attributes
+// (SFGAO_FOLDER | SFGAO_STREAM) place it:
+//   - a folder goes with the folders;
+//   - anything else goes with the files;
+//   - a folder that is also a stream (a zip file, which the shell shows as a
+//     folder) goes with both, as the two enumerations listed it twice: the
+//     folders' enumeration gives out every SFGAO_FOLDER child, and the files'
+//     enumeration gives out every file of the file system.
+// Within a group the children keep the enumerator's order, which is the order
+// each of the two enumerations gave them.
+//
+// Sort keys. A child keeps the locale's sort key (LCMapStringW, LCMAP_SORTKEY
+// | NORM_IGNORECASE, LOCALE_USER_DEFAULT) of its parsing name less the
+// folder's own parsing name and its backslash, when every child's name starts
+// with that (children of a virtual folder keep the key of the whole name).
+// Keys compare as bytes, which orders them as CompareStringW with the same
+// locale and flags orders the whole names, equal names included: the sort is
+// stable, so equal names stay in the enumerator's order, as before. All keys
+// live in one buffer owned by the list; a child holds its offset and length.
+//
+// What a child keeps: the place of its relative identifier list, copied into
+// one buffer of the list (the shell's own block is freed at once, so a kept
+// list leaves no small blocks behind in the heap), the place of its key and
+// its folder bit, nothing else. Names for display and
+// everything a menu item needs are asked later, only for the children that are
+// shown (MakeObject, then FillShellSpaceObject), so a list of a folder of
+// 100,000 files stays at a few megabytes and may be kept for the continuation
+// menus of that folder: it never changes once walked, and positions in Folders
+// and Files stay valid for its lifetime.
+//
+// Threads: make and use a list on the user-interface thread, with the folder
+// it walked.
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/Varkel_ShellRoutines.h"
+
+struct TFolderChild {
+  uint32_t IdListOffset = 0;  // the relative list's place in the list's buffer
+  uint32_t KeyOffset = 0;     // the sort key's place in the list's key buffer
+  uint32_t KeyLength = 0;
+  bool IsFolder = false;  // SFGAO_FOLDER
+};
+
+class TFolderChildren {
+ public:
+  TFolderChildren() = default;
+  TFolderChildren(TFolderChildren&&) = default;
+  TFolderChildren& operator=(TFolderChildren&&) = default;
+  TFolderChildren(const TFolderChildren&) = delete;
+  TFolderChildren& operator=(const TFolderChildren&) = delete;
+
+  // Walks folder (whose absolute list is folder_list; null or the empty list
+  // for the desktop) once with SHCONTF_FOLDERS | SHCONTF_NONFOLDERS and the
+  // extra flags given (SHCONTF_INCLUDEHIDDEN), replacing what the list held.
+  // A folder that cannot be enumerated gives an empty list.
+  void Walk(IShellFolder* folder, const ITEMIDLIST* folder_list, DWORD extra_flags);
+
+  // The two groups, each in sorted order.
+  size_t FolderCount() const { return folders_.size(); }
+  size_t FileCount() const { return files_.size(); }
+  const TFolderChild& Folder(size_t i) const { return children_[folders_[i]]; }
+  const TFolderChild& File(size_t i) const { return children_[files_[i]]; }
+
+  // The sort key's bytes, and their order: below, at or above zero as
+  // CompareStringW on the two parsing names.
+  // The child's identifier list relative to the walked folder, borrowed from
+  // the list for as long as it lives.
+  const ITEMIDLIST* IdList(const TFolderChild& child) const {
+    return reinterpret_cast<const ITEMIDLIST*>(reinterpret_cast<const BYTE*>(id_lists_.data()) + child.IdListOffset);
+  }
+  std::string_view Key(const TFolderChild& child) const {
+    return std::string_view(keys_.data() + child.KeyOffset, child.KeyLength);
+  }
+  int Compare(const TFolderChild& a, const TFolderChild& b) const { return Key(a).compare(Key(b)); }
+
+  // A first-phase object for a child, as EnumShellFolderKeys makes them: the
+  // parsing name (asked now), a copy of the relative list and the folder bit.
+  // FillShellSpaceObject completes it.
+  ShellObjectPtr MakeObject(IShellFolder* folder, const TFolderChild& child) const;
+  // One display name of a child (SHGDN_INFOLDER: its menu caption); empty
+  // when the shell gives none.
+  std::wstring NameOf(IShellFolder* folder, const TFolderChild& child, SHGDNF kind = SHGDN_INFOLDER) const;
+
+  // How many characters of each parsing name were left out of the keys (the
+  // folder's name and its backslash); 0 when the keys hold whole names.
+  size_t PrefixLength() const { return prefix_length_; }
+
+ private:
+  std::vector<TFolderChild> children_;     // the enumerator's order
+  std::vector<uint32_t> folders_, files_;  // indexes into children_, sorted
+  std::string keys_;
+  std::vector<uint16_t> id_lists_;  // the relative lists, each on a 2-byte boundary
+  size_t prefix_length_ = 0;
+};
+
+// The sort key the list keeps for a name (LCMapStringW, LCMAP_SORTKEY |
+// NORM_IGNORECASE, LOCALE_USER_DEFAULT), without its closing zero; appended to
+// out. False (out unchanged) when the locale gives none.
+bool AppendSortKey(std::wstring_view name, std::string& out);
