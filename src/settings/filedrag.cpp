@@ -2,7 +2,7 @@
 
 #include <shellapi.h>
 
-#include "app/Main.h"
+#include "settings/LinksPage.h"
 #include "menu/LinksMenu.h"
 #include "shell/DeviceNames.h"
 #include "shell/Varkel_ShellRoutines.h"
@@ -138,9 +138,9 @@ void CreateLinkForFile(const std::wstring& file_name) {
   CreateShortcut(file_name, link, RemoveFileExt(file_name));
 }
 
-void TMainForm::FileDragDrop(ui::TComponent* sender) {
+void TLinksPage::FileDragDrop(ui::TComponent* sender) {
   auto* drag = dynamic_cast<TFileDrag*>(sender);
-  if (!drag) drag = FileDrag;
+  if (!drag) drag = ::FileDrag;
   if (!drag) return;
   const std::vector<std::wstring> names = drag->NameWithPath();
   std::wstring refused;
@@ -163,8 +163,10 @@ void TMainForm::FileDragDrop(ui::TComponent* sender) {
                                                 L": a link of that name would be the name of a device on Windows."));
 }
 
-void TMainForm::CreateFileDrag() {
-  FileDrag = new TFileDrag(ListView);
-  FileDrag->SetEnableDrop(true);
-  FileDrag->OnDrop = [this](ui::TComponent* sender) { FileDragDrop(sender); };
+void TLinksPage::CreateFileDrag() {
+  ::FileDrag = new TFileDrag(ListView);
+  ::FileDrag->SetEnableDrop(true);
+  ::FileDrag->OnDrop = [this](ui::TComponent* sender) { FileDragDrop(sender); };
 }
+
+TFileDrag* TLinksPage::FileDrag() const { return ::FileDrag; }

@@ -98,9 +98,9 @@ TEST_F(AboutPage, TextsFromTopToBottom) {
   EXPECT_TRUE(LabelWithCaption(about::Title)->Font().Bold());
   EXPECT_TRUE(LabelWithCaption(L"How to use Pathwick:")->Font().Underline());
   // The application icon, 32 by 32.
-  EXPECT_EQ(form_->ImageAppIcon->Icon(), ui::Application().Icon());
-  EXPECT_EQ(form_->ImageAppIcon->Width(), 32);
-  EXPECT_EQ(form_->ImageAppIcon->Height(), 32);
+  EXPECT_EQ(form_->AboutPage->ImageAppIcon->Icon(), ui::Application().Icon());
+  EXPECT_EQ(form_->AboutPage->ImageAppIcon->Width(), 32);
+  EXPECT_EQ(form_->AboutPage->ImageAppIcon->Height(), 32);
 }
 
 TEST_F(AboutPage, ContactLabelsAreBlueBoldUnderlinedWithAHandCursor) {
@@ -144,7 +144,7 @@ TEST_F(AboutPage, AClickOpensTheTargetAndMarksTheLabelVisited) {
   ui::TLabel other(form_.get(), form_->TabSheetAbout, L"varkel.example", 8, 280);
   other.Font().Color = RGB(0, 0, 255);
   opened_.clear();
-  form_->LabelEmailClick(&other);
+  form_->AboutPage->LabelEmailClick(&other);
   EXPECT_TRUE(opened_.empty());
   EXPECT_EQ(other.Font().Color, RGB(0, 0, 255));
 }

@@ -10,6 +10,7 @@
 
 #include "menu/ContextMenus.h"
 #include "menu/links_fixture.h"
+#include "settings/LinksPage.h"
 #include "settings/watcher_fixture.h"
 #include "ui/application.h"
 #include "ui/controls.h"
@@ -23,7 +24,7 @@ namespace {
 
 class LinksPageTest : public LinksFormTest {
  protected:
-  ui::TListView* List() const { return Form()->ListView; }
+  ui::TListView* List() const { return Form()->LinksPage->ListView; }
   std::vector<std::wstring> Captions() const {
     std::vector<std::wstring> out;
     for (int i = 0; i < List()->Count(); ++i) out.push_back(List()->ItemCaption(i));
@@ -44,11 +45,11 @@ class LinksPageTest : public LinksFormTest {
     PumpMessages(30);
   }
   std::vector<ui::TSpeedButton*> StyleButtons() const {
-    return {Form()->SpeedButtonLargeIcons, Form()->SpeedButtonSmallIcons, Form()->SpeedButtonList,
-            Form()->SpeedButtonDetails};
+    return {Form()->LinksPage->SpeedButtonLargeIcons, Form()->LinksPage->SpeedButtonSmallIcons, Form()->LinksPage->SpeedButtonList,
+            Form()->LinksPage->SpeedButtonDetails};
   }
   std::vector<ui::TMenuItem*> StyleItems() const {
-    return {Form()->MenuItemLargeIcons, Form()->MenuItemSmallIcons, Form()->MenuItemList, Form()->MenuItemDetails};
+    return {Form()->LinksPage->MenuItemLargeIcons, Form()->LinksPage->MenuItemSmallIcons, Form()->LinksPage->MenuItemList, Form()->LinksPage->MenuItemDetails};
   }
   // The style in force as every control shows it; -1 where they disagree.
   int ShownStyle() const {
@@ -62,18 +63,18 @@ class LinksPageTest : public LinksFormTest {
 };
 
 TEST_F(LinksPageTest, LayoutOfThePage) {
-  EXPECT_EQ(Form()->StaticText1->Text(),
+  EXPECT_EQ(Form()->LinksPage->StaticText1->Text(),
             L"Drag items from the explorer or the desktop to create links. Right-click for options. Click a selected "
             L"link to rename it.");
   const wchar_t* hints[] = {L"Properties", L"Large Icons", L"Small Icons", L"List", L"Details"};
-  ui::TSpeedButton* buttons[] = {Form()->SpeedButtonProperties, Form()->SpeedButtonLargeIcons,
-                                 Form()->SpeedButtonSmallIcons, Form()->SpeedButtonList, Form()->SpeedButtonDetails};
+  ui::TSpeedButton* buttons[] = {Form()->LinksPage->SpeedButtonProperties, Form()->LinksPage->SpeedButtonLargeIcons,
+                                 Form()->LinksPage->SpeedButtonSmallIcons, Form()->LinksPage->SpeedButtonList, Form()->LinksPage->SpeedButtonDetails};
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(buttons[i]->Hint(), hints[i]);
     EXPECT_EQ(buttons[i]->Left(), i == 0 ? 321 : 321 + 26 * i);
   }
-  EXPECT_FALSE(Form()->SpeedButtonProperties->Enabled());
-  EXPECT_TRUE(Form()->SpeedButtonDetails->Down());
+  EXPECT_FALSE(Form()->LinksPage->SpeedButtonProperties->Enabled());
+  EXPECT_TRUE(Form()->LinksPage->SpeedButtonDetails->Down());
 
   std::vector<std::wstring> columns;
   for (int c = 0; c < List()->ColumnCount(); ++c) columns.push_back(List()->ColumnCaption(c));
@@ -85,14 +86,14 @@ TEST_F(LinksPageTest, LayoutOfThePage) {
   EXPECT_EQ(List()->SmallImages(), Form()->ImageList);
   EXPECT_EQ(List()->LargeImages(), Form()->ImageListLarge);
 
-  ASSERT_EQ(Form()->PopupMenuListView->Items()->Count(), 1);
-  EXPECT_EQ(Form()->MenuItemView->Caption(), L"View");
+  ASSERT_EQ(Form()->LinksPage->PopupMenuListView->Items()->Count(), 1);
+  EXPECT_EQ(Form()->LinksPage->MenuItemView->Caption(), L"View");
   std::vector<std::wstring> views;
   for (ui::TMenuItem* item : StyleItems()) views.push_back(item->Caption());
   EXPECT_EQ(views, (std::vector<std::wstring>{L"Large Icons", L"Small Icons", L"List", L"Details"}));
   EXPECT_EQ(ShownStyle(), 3);
-  ASSERT_NE(Form()->DummyLabel, nullptr);
-  EXPECT_EQ(Form()->DummyLabel->Text(), L"DummyLabel");
+  ASSERT_NE(Form()->LinksPage->DummyLabel, nullptr);
+  EXPECT_EQ(Form()->LinksPage->DummyLabel->Text(), L"DummyLabel");
 }
 
 // Fitted to their headers, the columns of an empty list show their whole
@@ -152,12 +153,12 @@ TEST_F(LinksPageTest, FillListsOrdinaryLinksSortedWithTheirProperties) {
 
   // A refill replaces everything and drops the selection.
   List()->Select(Row(L"b"));
-  EXPECT_TRUE(Form()->SpeedButtonProperties->Enabled());
+  EXPECT_TRUE(Form()->LinksPage->SpeedButtonProperties->Enabled());
   DeleteFileW(LinkPath(L"b.lnk").c_str());
   Form()->FillLinksList();
   EXPECT_EQ(Captions(), (std::vector<std::wstring>{L"A", L"c", L"corrupt", L"empty"}));
   EXPECT_EQ(List()->Selected(), -1);
-  EXPECT_FALSE(Form()->SpeedButtonProperties->Enabled()) << "nothing selected after a refill";
+  EXPECT_FALSE(Form()->LinksPage->SpeedButtonProperties->Enabled()) << "nothing selected after a refill";
 }
 
 // Only 1, 3 and 7 have texts. Wine writes the show command but its link
@@ -199,14 +200,14 @@ TEST_F(LinksPageTest, ViewStyleFollowsTheMenuAndTheButtonsBothWays) {
     int style;
     std::function<void()> act;
   } cases[] = {
-      {"View > List", 2, [&] { Form()->MenuItemList->Click(); }},
-      {"Details button", 3, [&] { SendMessageW(Form()->SpeedButtonDetails->Handle(), BM_CLICK, 0, 0); }},
-      {"Large Icons button", 0, [&] { SendMessageW(Form()->SpeedButtonLargeIcons->Handle(), BM_CLICK, 0, 0); }},
-      {"View > Small Icons", 1, [&] { Form()->MenuItemSmallIcons->Click(); }},
-      {"List button", 2, [&] { SendMessageW(Form()->SpeedButtonList->Handle(), BM_CLICK, 0, 0); }},
-      {"View > Large Icons", 0, [&] { Form()->MenuItemLargeIcons->Click(); }},
+      {"View > List", 2, [&] { Form()->LinksPage->MenuItemList->Click(); }},
+      {"Details button", 3, [&] { SendMessageW(Form()->LinksPage->SpeedButtonDetails->Handle(), BM_CLICK, 0, 0); }},
+      {"Large Icons button", 0, [&] { SendMessageW(Form()->LinksPage->SpeedButtonLargeIcons->Handle(), BM_CLICK, 0, 0); }},
+      {"View > Small Icons", 1, [&] { Form()->LinksPage->MenuItemSmallIcons->Click(); }},
+      {"List button", 2, [&] { SendMessageW(Form()->LinksPage->SpeedButtonList->Handle(), BM_CLICK, 0, 0); }},
+      {"View > Large Icons", 0, [&] { Form()->LinksPage->MenuItemLargeIcons->Click(); }},
       {"View > Details through WM_COMMAND", 3,
-       [&] { SendMessageW(Form()->Handle(), WM_COMMAND, Form()->MenuItemDetails->Command(), 0); }},
+       [&] { SendMessageW(Form()->Handle(), WM_COMMAND, Form()->LinksPage->MenuItemDetails->Command(), 0); }},
   };
   for (const Case& c : cases) {
     c.act();
@@ -218,13 +219,13 @@ TEST_F(LinksPageTest, ViewStyleFollowsTheMenuAndTheButtonsBothWays) {
 TEST_F(LinksPageTest, StartUpTakesTheStoredStyle) {
   for (int style : {0, 1, 2, 3}) {
     Options.ViewStyle = static_cast<uint8_t>(style);
-    Form()->SetUpLinksPage();
+    Form()->LinksPage->SetUpLinksPage();
     EXPECT_EQ(ShownStyle(), style) << style;
   }
   // A stored value outside 0 to 3 presses nothing new: the list keeps its
   // style and the controls keep showing it.
   Options.ViewStyle = 9;
-  Form()->SetUpLinksPage();
+  Form()->LinksPage->SetUpLinksPage();
   EXPECT_EQ(List()->ViewStyle(), 3);
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(StyleButtons()[i]->Down()) << i;
 }
@@ -233,15 +234,15 @@ TEST_F(LinksPageTest, PropertiesButtonFollowsTheSelection) {
   ASSERT_TRUE(WriteLink(LinkPath(L"one.lnk"), {fixture_.MakeFile(L"t.txt")}));
   Form()->FillLinksList();
   ASSERT_EQ(List()->Count(), 1);
-  EXPECT_FALSE(Form()->SpeedButtonProperties->Enabled());
+  EXPECT_FALSE(Form()->LinksPage->SpeedButtonProperties->Enabled());
   List()->Select(0);
-  EXPECT_TRUE(Form()->SpeedButtonProperties->Enabled());
-  EXPECT_EQ(Form()->SelectedLinkPath(), LinkPath(L"one.lnk"));
+  EXPECT_TRUE(Form()->LinksPage->SpeedButtonProperties->Enabled());
+  EXPECT_EQ(Form()->LinksPage->SelectedLinkPath(), LinkPath(L"one.lnk"));
   List()->Select(-1);
-  EXPECT_FALSE(Form()->SpeedButtonProperties->Enabled());
+  EXPECT_FALSE(Form()->LinksPage->SpeedButtonProperties->Enabled());
   // Without a selection the actions do nothing.
-  Form()->ListViewDblClick(List());
-  Form()->SpeedButtonPropertiesClick(Form()->SpeedButtonProperties);
+  Form()->LinksPage->ListViewDblClick(List());
+  Form()->LinksPage->SpeedButtonPropertiesClick(Form()->LinksPage->SpeedButtonProperties);
   EXPECT_TRUE(errors_.Messages().empty());
 }
 
@@ -391,7 +392,7 @@ TEST_F(LinksPageTest, ARefusedRenameLeavesTheRowOnItsOwnFile) {
   Form()->FillLinksList();
   List()->Select(Row(L"zz"));
   List()->SetItemCaption(Row(L"zz"), L"b");
-  EXPECT_EQ(Form()->SelectedLinkPath(), LinkPath(L"zz.lnk"));
+  EXPECT_EQ(Form()->LinksPage->SelectedLinkPath(), LinkPath(L"zz.lnk"));
   // A change of case only is a rename of the same file.
   Form()->FillLinksList();
   EditCaption(Row(L"zz"), L"ZZ");
@@ -444,9 +445,9 @@ TEST_F(LinksPageTest, DeviceNamedLinksAreListedEmptyAndNeverOpened) {
   }
   // Open, Properties and the context menu would hand the file to the shell.
   List()->Select(Row(L"COM1"));
-  Form()->ListViewDblClick(List());
-  Form()->SpeedButtonPropertiesClick(Form()->SpeedButtonProperties);
-  Form()->ListViewMouseUp(List(), ui::TMouseButton::Right, 0, List()->ItemRect(Row(L"COM1")).left + 3,
+  Form()->LinksPage->ListViewDblClick(List());
+  Form()->LinksPage->SpeedButtonPropertiesClick(Form()->LinksPage->SpeedButtonProperties);
+  Form()->LinksPage->ListViewMouseUp(List(), ui::TMouseButton::Right, 0, List()->ItemRect(Row(L"COM1")).left + 3,
                           List()->ItemRect(Row(L"COM1")).top + 3);
   const std::wstring refusal =
       L"The link \"COM1\" cannot be opened: its file name is the name of a device on Windows. Rename the link first.";

@@ -25,27 +25,27 @@ class OptionsPage : public FormTest {
   std::vector<Box> Boxes() const {
     TMainForm& f = *form_;
     return {
-        {f.CheckBoxShowIcons, &TOptionsType::ShowIcons, L"ShowIcons"},
-        {f.CheckBoxShowFiles, &TOptionsType::ShowFiles, L"ShowFiles"},
-        {f.CheckBoxShowHiddenFiles, &TOptionsType::ShowHiddenFiles, L"ShowHiddenFiles"},
-        {f.CheckBoxShowFloppyDrives, &TOptionsType::ShowFloppyDrives, L"ShowFloppyDrives"},
-        {f.CheckBoxShowOtherObjectsThanDrives, &TOptionsType::ShowOtherObjectsThanDrives,
+        {f.OptionsPage->CheckBoxShowIcons, &TOptionsType::ShowIcons, L"ShowIcons"},
+        {f.OptionsPage->CheckBoxShowFiles, &TOptionsType::ShowFiles, L"ShowFiles"},
+        {f.OptionsPage->CheckBoxShowHiddenFiles, &TOptionsType::ShowHiddenFiles, L"ShowHiddenFiles"},
+        {f.OptionsPage->CheckBoxShowFloppyDrives, &TOptionsType::ShowFloppyDrives, L"ShowFloppyDrives"},
+        {f.OptionsPage->CheckBoxShowOtherObjectsThanDrives, &TOptionsType::ShowOtherObjectsThanDrives,
          L"ShowOtherObjectsThanDrives"},
-        {f.CheckBoxShowRecycleBin, &TOptionsType::ShowRecycleBin, L"ShowRecycleBin"},
-        {f.CheckBoxShowNetworkNeighborhood, &TOptionsType::ShowNetworkNeighborhood, L"ShowNetworkNeighborhood"},
-        {f.CheckBoxShowControlPanel, &TOptionsType::ShowControlPanel, L"ShowControlPanel"},
-        {f.CheckBoxShowPrinters, &TOptionsType::ShowPrinters, L"ShowPrinters"},
-        {f.CheckBoxShowRemainingObjects, &TOptionsType::ShowRemainingObjects, L"ShowRemainingObjects"},
+        {f.OptionsPage->CheckBoxShowRecycleBin, &TOptionsType::ShowRecycleBin, L"ShowRecycleBin"},
+        {f.OptionsPage->CheckBoxShowNetworkNeighborhood, &TOptionsType::ShowNetworkNeighborhood, L"ShowNetworkNeighborhood"},
+        {f.OptionsPage->CheckBoxShowControlPanel, &TOptionsType::ShowControlPanel, L"ShowControlPanel"},
+        {f.OptionsPage->CheckBoxShowPrinters, &TOptionsType::ShowPrinters, L"ShowPrinters"},
+        {f.OptionsPage->CheckBoxShowRemainingObjects, &TOptionsType::ShowRemainingObjects, L"ShowRemainingObjects"},
     };
   }
   std::vector<ui::TWinControl*> FiveAndLabel() const {
     TMainForm& f = *form_;
-    return {f.CheckBoxShowRecycleBin, f.CheckBoxShowNetworkNeighborhood, f.CheckBoxShowControlPanel,
-            f.CheckBoxShowPrinters,   f.CheckBoxShowRemainingObjects,    f.LabelIfApplicable};
+    return {f.OptionsPage->CheckBoxShowRecycleBin, f.OptionsPage->CheckBoxShowNetworkNeighborhood, f.OptionsPage->CheckBoxShowControlPanel,
+            f.OptionsPage->CheckBoxShowPrinters,   f.OptionsPage->CheckBoxShowRemainingObjects,    f.OptionsPage->LabelIfApplicable};
   }
   // The user clicks a box (the button's own click, as the mouse does).
   static void Click(ui::TWinControl* control) { SendMessageW(control->Handle(), BM_CLICK, 0, 0); }
-  bool ApplyEnabled() const { return form_->ButtonApply->Enabled(); }
+  bool ApplyEnabled() const { return form_->OptionsPage->ButtonApply->Enabled(); }
   std::vector<std::wstring> RootCaptions() const {
     std::vector<std::wstring> captions;
     ui::TMenuItem* root = form_->M->Items();
@@ -62,12 +62,12 @@ TEST_F(OptionsPage, StartUpTicksTheBoxesFromTheStoreSetsTheDependentsAndDisables
   Start();
   EXPECT_TRUE(errors_.Messages().empty());
   for (const Box& b : Boxes()) EXPECT_EQ(b.box->Checked(), Options.*b.field) << testing::PrintToString(std::wstring(b.name));
-  EXPECT_FALSE(form_->CheckBoxShowFiles->Checked());
-  EXPECT_FALSE(form_->CheckBoxShowHiddenFiles->Enabled());
-  EXPECT_TRUE(form_->CheckBoxShowHiddenFiles->Checked()) << "disabled, still ticked";
+  EXPECT_FALSE(form_->OptionsPage->CheckBoxShowFiles->Checked());
+  EXPECT_FALSE(form_->OptionsPage->CheckBoxShowHiddenFiles->Enabled());
+  EXPECT_TRUE(form_->OptionsPage->CheckBoxShowHiddenFiles->Checked()) << "disabled, still ticked";
   for (ui::TWinControl* c : FiveAndLabel()) EXPECT_FALSE(c->Enabled()) << testing::PrintToString(c->Name);
-  EXPECT_TRUE(form_->CheckBoxShowRecycleBin->Checked());
-  EXPECT_FALSE(form_->CheckBoxShowPrinters->Checked());
+  EXPECT_TRUE(form_->OptionsPage->CheckBoxShowRecycleBin->Checked());
+  EXPECT_FALSE(form_->OptionsPage->CheckBoxShowPrinters->Checked());
   EXPECT_FALSE(ApplyEnabled());
 }
 
@@ -80,23 +80,23 @@ TEST_F(OptionsPage, LayoutCaptionsAndTabOrder) {
     const wchar_t* caption;  // null: not checked
     int l, t, w, h;          // w, h 0: sized to the text
   } rows[] = {
-      {f.GroupBox1, f.TabSheetOptions, nullptr, 3, 5, 221, 242},
-      {f.CheckBoxShowIcons, f.GroupBox1, L"Show icons in menu", 8, 17, 158, 17},
-      {f.Image1, f.GroupBox1, nullptr, 8, 36, 118, 146},
-      {f.Label1, f.GroupBox1, L"Menu item font:", 8, 195, 0, 0},
-      {f.FontComboBox, f.GroupBox1, nullptr, 8, 211, 205, 22},
-      {f.GroupBox2, f.TabSheetOptions, nullptr, 228, 5, 221, 242},
-      {f.CheckBoxShowFiles, f.GroupBox2, L"Show files", 8, 17, 97, 17},
-      {f.CheckBoxShowHiddenFiles, f.GroupBox2, L"Show hidden files", 28, 39, 147, 17},
-      {f.CheckBoxShowFloppyDrives, f.GroupBox2, L"Show floppy drives", 8, 64, 170, 17},
-      {f.CheckBoxShowOtherObjectsThanDrives, f.GroupBox2, L"Show other objects than drives", 8, 89, 210, 17},
-      {f.CheckBoxShowRecycleBin, f.GroupBox2, L"Show Recycle Bin", 28, 111, 180, 17},
-      {f.CheckBoxShowNetworkNeighborhood, f.GroupBox2, L"Show Network Neighborhood", 28, 133, 190, 17},
-      {f.LabelIfApplicable, f.GroupBox2, L"(if applicable)", 121, 152, 0, 0},
-      {f.CheckBoxShowControlPanel, f.GroupBox2, L"Show Control Panel", 28, 169, 159, 17},
-      {f.CheckBoxShowPrinters, f.GroupBox2, L"Show Printers", 28, 191, 135, 17},
-      {f.CheckBoxShowRemainingObjects, f.GroupBox2, L"Show remaining objects", 28, 213, 178, 17},
-      {f.ButtonApply, f.TabSheetOptions, L"Apply", 188, 255, 75, 25},
+      {f.OptionsPage->GroupBox1, f.TabSheetOptions, nullptr, 3, 5, 221, 242},
+      {f.OptionsPage->CheckBoxShowIcons, f.OptionsPage->GroupBox1, L"Show icons in menu", 8, 17, 158, 17},
+      {f.OptionsPage->Image1, f.OptionsPage->GroupBox1, nullptr, 8, 36, 118, 146},
+      {f.OptionsPage->Label1, f.OptionsPage->GroupBox1, L"Menu item font:", 8, 195, 0, 0},
+      {f.OptionsPage->FontComboBox, f.OptionsPage->GroupBox1, nullptr, 8, 211, 205, 22},
+      {f.OptionsPage->GroupBox2, f.TabSheetOptions, nullptr, 228, 5, 221, 242},
+      {f.OptionsPage->CheckBoxShowFiles, f.OptionsPage->GroupBox2, L"Show files", 8, 17, 97, 17},
+      {f.OptionsPage->CheckBoxShowHiddenFiles, f.OptionsPage->GroupBox2, L"Show hidden files", 28, 39, 147, 17},
+      {f.OptionsPage->CheckBoxShowFloppyDrives, f.OptionsPage->GroupBox2, L"Show floppy drives", 8, 64, 170, 17},
+      {f.OptionsPage->CheckBoxShowOtherObjectsThanDrives, f.OptionsPage->GroupBox2, L"Show other objects than drives", 8, 89, 210, 17},
+      {f.OptionsPage->CheckBoxShowRecycleBin, f.OptionsPage->GroupBox2, L"Show Recycle Bin", 28, 111, 180, 17},
+      {f.OptionsPage->CheckBoxShowNetworkNeighborhood, f.OptionsPage->GroupBox2, L"Show Network Neighborhood", 28, 133, 190, 17},
+      {f.OptionsPage->LabelIfApplicable, f.OptionsPage->GroupBox2, L"(if applicable)", 121, 152, 0, 0},
+      {f.OptionsPage->CheckBoxShowControlPanel, f.OptionsPage->GroupBox2, L"Show Control Panel", 28, 169, 159, 17},
+      {f.OptionsPage->CheckBoxShowPrinters, f.OptionsPage->GroupBox2, L"Show Printers", 28, 191, 135, 17},
+      {f.OptionsPage->CheckBoxShowRemainingObjects, f.OptionsPage->GroupBox2, L"Show remaining objects", 28, 213, 178, 17},
+      {f.OptionsPage->ButtonApply, f.TabSheetOptions, L"Apply", 188, 255, 75, 25},
   };
   for (const Row& r : rows) {
     std::string what = testing::PrintToString(r.control->Name);
@@ -121,54 +121,54 @@ TEST_F(OptionsPage, LayoutCaptionsAndTabOrder) {
   }
   // The group captions.
   std::vector<std::wstring> frames;
-  for (ui::TWinControl* g : {static_cast<ui::TWinControl*>(f.GroupBox1), static_cast<ui::TWinControl*>(f.GroupBox2)})
+  for (ui::TWinControl* g : {static_cast<ui::TWinControl*>(f.OptionsPage->GroupBox1), static_cast<ui::TWinControl*>(f.OptionsPage->GroupBox2)})
     for (HWND c = GetWindow(g->Handle(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
       if ((GetWindowLongW(c, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX && ClassName(c) == L"Button")
         frames.push_back(WindowText(c));
   EXPECT_EQ(frames, (std::vector<std::wstring>{L"Appearance", L"Menu Items"}));
   // Tab order inside "Menu Items": the rows of the table.
   std::vector<HWND> order;
-  for (HWND c = GetWindow(f.GroupBox2->Handle(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+  for (HWND c = GetWindow(f.OptionsPage->GroupBox2->Handle(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
     if (GetWindowLongW(c, GWL_STYLE) & WS_TABSTOP) order.push_back(c);
   std::vector<HWND> expected = {
-      f.CheckBoxShowFiles->Handle(),        f.CheckBoxShowHiddenFiles->Handle(),
-      f.CheckBoxShowFloppyDrives->Handle(), f.CheckBoxShowOtherObjectsThanDrives->Handle(),
-      f.CheckBoxShowRecycleBin->Handle(),   f.CheckBoxShowNetworkNeighborhood->Handle(),
-      f.CheckBoxShowControlPanel->Handle(), f.CheckBoxShowPrinters->Handle(),
-      f.CheckBoxShowRemainingObjects->Handle(),
+      f.OptionsPage->CheckBoxShowFiles->Handle(),        f.OptionsPage->CheckBoxShowHiddenFiles->Handle(),
+      f.OptionsPage->CheckBoxShowFloppyDrives->Handle(), f.OptionsPage->CheckBoxShowOtherObjectsThanDrives->Handle(),
+      f.OptionsPage->CheckBoxShowRecycleBin->Handle(),   f.OptionsPage->CheckBoxShowNetworkNeighborhood->Handle(),
+      f.OptionsPage->CheckBoxShowControlPanel->Handle(), f.OptionsPage->CheckBoxShowPrinters->Handle(),
+      f.OptionsPage->CheckBoxShowRemainingObjects->Handle(),
   };
   EXPECT_EQ(order, expected);
-  EXPECT_EQ(f.FontComboBox->DropDownCount(), 8);
+  EXPECT_EQ(f.OptionsPage->FontComboBox->DropDownCount(), 8);
 }
 
 TEST_F(OptionsPage, UntickingOtherObjectsDisablesTheFiveAndTheLabelWithoutChangingTheirTicks) {
   Start();
-  form_->CheckBoxShowPrinters->SetChecked(false);
-  form_->ButtonApply->SetEnabled(false);
-  Click(form_->CheckBoxShowOtherObjectsThanDrives);
-  EXPECT_FALSE(form_->CheckBoxShowOtherObjectsThanDrives->Checked());
+  form_->OptionsPage->CheckBoxShowPrinters->SetChecked(false);
+  form_->OptionsPage->ButtonApply->SetEnabled(false);
+  Click(form_->OptionsPage->CheckBoxShowOtherObjectsThanDrives);
+  EXPECT_FALSE(form_->OptionsPage->CheckBoxShowOtherObjectsThanDrives->Checked());
   for (ui::TWinControl* c : FiveAndLabel()) EXPECT_FALSE(c->Enabled()) << testing::PrintToString(c->Name);
-  EXPECT_TRUE(form_->CheckBoxShowRecycleBin->Checked());
-  EXPECT_FALSE(form_->CheckBoxShowPrinters->Checked());
+  EXPECT_TRUE(form_->OptionsPage->CheckBoxShowRecycleBin->Checked());
+  EXPECT_FALSE(form_->OptionsPage->CheckBoxShowPrinters->Checked());
   EXPECT_TRUE(ApplyEnabled());
   // Apply reads the disabled boxes too.
-  Click(form_->ButtonApply);
+  Click(form_->OptionsPage->ButtonApply);
   EXPECT_FALSE(Options.ShowOtherObjectsThanDrives);
   EXPECT_TRUE(Options.ShowRecycleBin);
   EXPECT_FALSE(Options.ShowPrinters);
   EXPECT_EQ(GetStored(L"ShowPrinters").text, L"0");
   EXPECT_EQ(GetStored(L"ShowRecycleBin").text, L"1");
-  Click(form_->CheckBoxShowOtherObjectsThanDrives);
+  Click(form_->OptionsPage->CheckBoxShowOtherObjectsThanDrives);
   for (ui::TWinControl* c : FiveAndLabel()) EXPECT_TRUE(c->Enabled()) << testing::PrintToString(c->Name);
 }
 
 TEST_F(OptionsPage, ShowFilesEnablesHiddenFilesExactlyWhenTicked) {
   Start();
-  Click(form_->CheckBoxShowFiles);
-  EXPECT_FALSE(form_->CheckBoxShowHiddenFiles->Enabled());
-  EXPECT_TRUE(form_->CheckBoxShowHiddenFiles->Checked());
-  Click(form_->CheckBoxShowFiles);
-  EXPECT_TRUE(form_->CheckBoxShowHiddenFiles->Enabled());
+  Click(form_->OptionsPage->CheckBoxShowFiles);
+  EXPECT_FALSE(form_->OptionsPage->CheckBoxShowHiddenFiles->Enabled());
+  EXPECT_TRUE(form_->OptionsPage->CheckBoxShowHiddenFiles->Checked());
+  Click(form_->OptionsPage->CheckBoxShowFiles);
+  EXPECT_TRUE(form_->OptionsPage->CheckBoxShowHiddenFiles->Enabled());
 }
 
 // Every box: a click enables Apply (also when toggled back), Apply copies the
@@ -187,7 +187,7 @@ TEST_F(OptionsPage, EachBoxEnablesApplyAndApplyStoresItsTick) {
     Click(b.box);
     EXPECT_TRUE(ApplyEnabled()) << what << ": toggled back, Apply stays enabled";
     Click(b.box);
-    Click(form_->ButtonApply);
+    Click(form_->OptionsPage->ButtonApply);
     EXPECT_FALSE(ApplyEnabled()) << what;
     EXPECT_EQ(Options.*b.field, !before) << what;
     EXPECT_EQ(GetStored(b.name).text, before ? L"0" : L"1") << what;
@@ -200,22 +200,22 @@ TEST_F(OptionsPage, EachBoxEnablesApplyAndApplyStoresItsTick) {
 TEST_F(OptionsPage, EnteringThePageSelectsTheStoredFontWithoutCountingAsAChange) {
   PutText(L"FontName", L"Tahoma");
   Start();
-  EXPECT_EQ(form_->FontComboBox->ItemIndex(), -1) << "nothing selected before the page is entered";
+  EXPECT_EQ(form_->OptionsPage->FontComboBox->ItemIndex(), -1) << "nothing selected before the page is entered";
   UserSelectsPage(form_->TabSheetOptions);
-  EXPECT_EQ(form_->FontComboBox->SelectedText(), L"Tahoma");
+  EXPECT_EQ(form_->OptionsPage->FontComboBox->SelectedText(), L"Tahoma");
   EXPECT_FALSE(ApplyEnabled());
   // The user picks another face: Apply enabled.
   UserKeyInFontBox(VK_DOWN);
-  std::wstring picked = form_->FontComboBox->SelectedText();
+  std::wstring picked = form_->OptionsPage->FontComboBox->SelectedText();
   EXPECT_NE(picked, L"Tahoma");
   EXPECT_TRUE(ApplyEnabled());
-  Click(form_->CheckBoxShowPrinters);
+  Click(form_->OptionsPage->CheckBoxShowPrinters);
   // Away and back: the stored font again, the unapplied tick and Apply stay.
   UserSelectsPage(form_->TabSheetAbout);
-  EXPECT_EQ(form_->FontComboBox->SelectedText(), picked) << "leaving the page changes nothing";
+  EXPECT_EQ(form_->OptionsPage->FontComboBox->SelectedText(), picked) << "leaving the page changes nothing";
   UserSelectsPage(form_->TabSheetOptions);
-  EXPECT_EQ(form_->FontComboBox->SelectedText(), L"Tahoma");
-  EXPECT_FALSE(form_->CheckBoxShowPrinters->Checked());
+  EXPECT_EQ(form_->OptionsPage->FontComboBox->SelectedText(), L"Tahoma");
+  EXPECT_FALSE(form_->OptionsPage->CheckBoxShowPrinters->Checked());
   EXPECT_TRUE(ApplyEnabled());
   EXPECT_TRUE(Options.ShowPrinters);
 }
@@ -227,9 +227,9 @@ TEST_F(OptionsPage, AStoredFontThatIsNotInstalledLeavesNoSelectionAndApplyStores
     PutText(L"FontName", stored);
     Start();
     UserSelectsPage(form_->TabSheetOptions);
-    EXPECT_EQ(form_->FontComboBox->ItemIndex(), -1) << testing::PrintToString(std::wstring(stored));
-    Click(form_->CheckBoxShowIcons);
-    Click(form_->ButtonApply);
+    EXPECT_EQ(form_->OptionsPage->FontComboBox->ItemIndex(), -1) << testing::PrintToString(std::wstring(stored));
+    Click(form_->OptionsPage->CheckBoxShowIcons);
+    Click(form_->OptionsPage->ButtonApply);
     EXPECT_EQ(Options.FontName, L"");
     Stored s = GetStored(L"FontName");
     EXPECT_TRUE(s.exists);
@@ -249,10 +249,10 @@ TEST_F(OptionsPage, ApplySetsTheMeasuringFaceAndRecomputesTheItemHeight) {
   const auto& fonts = ui::ScreenFonts();
   int tahoma = static_cast<int>(std::find(fonts.begin(), fonts.end(), L"Tahoma") - fonts.begin());
   // The user's pick, put where a key press moves from.
-  form_->FontComboBox->SetItemIndex(tahoma - 1);
+  form_->OptionsPage->FontComboBox->SetItemIndex(tahoma - 1);
   UserKeyInFontBox(VK_DOWN);
-  ASSERT_EQ(form_->FontComboBox->SelectedText(), L"Tahoma");
-  Click(form_->ButtonApply);
+  ASSERT_EQ(form_->OptionsPage->FontComboBox->SelectedText(), L"Tahoma");
+  Click(form_->OptionsPage->ButtonApply);
   EXPECT_EQ(Options.FontName, L"Tahoma");
   EXPECT_EQ(GetStored(L"FontName").text, L"Tahoma");
   EXPECT_EQ(form_->MeasuringCanvas().Font.Name(), L"Tahoma");
@@ -263,16 +263,16 @@ TEST_F(OptionsPage, ApplySetsTheMeasuringFaceAndRecomputesTheItemHeight) {
 TEST_F(OptionsPage, ApplyRebuildsTheRootMenu) {
   Start();
   std::vector<std::wstring> before = RootCaptions();
-  Click(form_->CheckBoxShowOtherObjectsThanDrives);
+  Click(form_->OptionsPage->CheckBoxShowOtherObjectsThanDrives);
   EXPECT_EQ(RootCaptions(), before) << "nothing changes before Apply";
-  Click(form_->ButtonApply);
+  Click(form_->OptionsPage->ButtonApply);
   std::vector<std::wstring> after = RootCaptions();
   EXPECT_LT(after.size(), before.size()) << "the other objects are gone";
   for (const std::wstring& c : after) EXPECT_NE(std::find(before.begin(), before.end(), c), before.end()) << c;
   EXPECT_EQ(after.back(), L"Exit");
   // And back.
-  Click(form_->CheckBoxShowOtherObjectsThanDrives);
-  Click(form_->ButtonApply);
+  Click(form_->OptionsPage->CheckBoxShowOtherObjectsThanDrives);
+  Click(form_->OptionsPage->ButtonApply);
   EXPECT_EQ(RootCaptions(), before);
 }
 
@@ -307,8 +307,8 @@ TEST_F(OptionsPage, AWrongTypeAtStartUpIsReportedAndTheProgramGoesOn) {
   ASSERT_EQ(errors_.Messages(), (std::vector<std::wstring>{L"Invalid data type for 'ShowFiles'"}));
   EXPECT_FALSE(Options.ShowIcons) << "loaded before the error";
   EXPECT_TRUE(Options.ShowFiles) << "the default";
-  EXPECT_FALSE(form_->CheckBoxShowIcons->Checked());
-  EXPECT_TRUE(form_->CheckBoxShowFiles->Checked());
+  EXPECT_FALSE(form_->OptionsPage->CheckBoxShowIcons->Checked());
+  EXPECT_TRUE(form_->OptionsPage->CheckBoxShowFiles->Checked());
   // The rest of start-up ran: in the tray, the root menu before the fixed
   // items, the Links submenu filled.
   EXPECT_EQ(form_->WindowState, ui::TWindowState::Minimized);
@@ -322,12 +322,12 @@ TEST_F(OptionsPage, OptionsSurviveARestart) {
   Start();
   UserSelectsPage(form_->TabSheetOptions);
   UserKeyInFontBox(VK_DOWN);
-  std::wstring face = form_->FontComboBox->SelectedText();
+  std::wstring face = form_->OptionsPage->FontComboBox->SelectedText();
   ASSERT_FALSE(face.empty());
   ASSERT_NE(face, L"MS Sans Serif");
-  Click(form_->CheckBoxShowFiles);
-  Click(form_->CheckBoxShowControlPanel);
-  Click(form_->ButtonApply);
+  Click(form_->OptionsPage->CheckBoxShowFiles);
+  Click(form_->OptionsPage->CheckBoxShowControlPanel);
+  Click(form_->OptionsPage->ButtonApply);
   std::vector<bool> ticks;
   for (const Box& b : Boxes()) ticks.push_back(b.box->Checked());
   form_->MenuItemExitClick(form_->MenuItemExit);
@@ -338,10 +338,10 @@ TEST_F(OptionsPage, OptionsSurviveARestart) {
   std::vector<bool> again;
   for (const Box& b : Boxes()) again.push_back(b.box->Checked());
   EXPECT_EQ(again, ticks);
-  EXPECT_FALSE(form_->CheckBoxShowFiles->Checked());
-  EXPECT_FALSE(form_->CheckBoxShowControlPanel->Checked());
+  EXPECT_FALSE(form_->OptionsPage->CheckBoxShowFiles->Checked());
+  EXPECT_FALSE(form_->OptionsPage->CheckBoxShowControlPanel->Checked());
   UserSelectsPage(form_->TabSheetOptions);
-  EXPECT_EQ(form_->FontComboBox->SelectedText(), face);
+  EXPECT_EQ(form_->OptionsPage->FontComboBox->SelectedText(), face);
   EXPECT_FALSE(ApplyEnabled());
 }
 
@@ -351,7 +351,7 @@ TEST_F(OptionsPage, Screenshot) {
   Start();
   form_->Show();
   UserSelectsPage(form_->TabSheetOptions);
-  Click(form_->CheckBoxShowPrinters);
+  Click(form_->OptionsPage->CheckBoxShowPrinters);
   PumpMessages(300);
   EXPECT_FALSE(SaveScreenshot(L"options-page").empty());
 }
