@@ -86,8 +86,7 @@ void PaintSampleMenu(ui::TCanvas& canvas, const RECT& client) {
 
 }  // namespace
 
-TOptionsPage::TOptionsPage(ui::TComponent* owner, ui::TPageControl* pages, ui::TTabSheet* sheet,
-                           TSettingsHost& host)
+TOptionsPage::TOptionsPage(ui::TComponent* owner, ui::TPageControl* pages, ui::TTabSheet* sheet, TSettingsHost& host)
     : ui::TComponent(owner), pages_(pages), sheet_(sheet), host_(host) {
   auto check = [this](ui::TWinControl* parent, const wchar_t* name, const wchar_t* caption, int l, int t, int w,
                       int h, void (TOptionsPage::*handler)(ui::TComponent*)) {
