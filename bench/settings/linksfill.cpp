@@ -14,6 +14,7 @@
 
 #include "app/Main.h"
 #include "links/LinksFolder.h"
+#include "settings/LinksPage.h"
 #include "ui/application.h"
 #include "ui/com.h"
 #include "shell/Varkel_ShellRoutines.h"
@@ -78,7 +79,7 @@ int wmain() {
   form->ImageList =
       reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(L"", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
   form->ImageListLarge = reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(L"", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX));
-  form->SetUpLinksPage();
+  form->LinksPage->SetUpLinksPage();
 
   // Targets of a few kinds, so that the icons are not all one.
   wchar_t temp[MAX_PATH];
@@ -102,10 +103,10 @@ int wmain() {
     }
   }
 
-  form->FillLinksList();  // warm the shell's caches once, for both sides
+  form->LinksPage->FillLinksList();  // warm the shell's caches once, for both sides
   BareLoads(files);
-  if (form->ListView->Count() != kLinks) {
-    std::fprintf(stderr, "filled %d rows, expected %d\n", form->ListView->Count(), kLinks);
+  if (form->LinksPage->ListView->Count() != kLinks) {
+    std::fprintf(stderr, "filled %d rows, expected %d\n", form->LinksPage->ListView->Count(), kLinks);
     return 1;
   }
 
@@ -113,7 +114,7 @@ int wmain() {
   double fill = 1e300, loads = 1e300;
   for (int round = 0; round < 3; ++round) {
     auto start = std::chrono::steady_clock::now();
-    form->FillLinksList();
+    form->LinksPage->FillLinksList();
     fill = std::min(fill, Milliseconds(std::chrono::steady_clock::now() - start));
     loads = std::min(loads, BareLoads(files));
   }

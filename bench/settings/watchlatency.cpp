@@ -15,6 +15,7 @@
 #include "app/Main.h"
 #include "links/LinksFolder.h"
 #include "links/LinksWatcher.h"
+#include "settings/LinksPage.h"
 #include "ui/application.h"
 #include "ui/com.h"
 #include "ui/listview.h"
@@ -74,7 +75,7 @@ int wmain() {
     ui::Application().SetMainForm(form.get());
     form->FormCreate(form.get());
     Pump();
-    HWND list = form->ListView->Handle();
+    HWND list = form->LinksPage->ListView->Handle();
     for (int i = 0; i < 20; ++i) {
       int before = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
       std::wstring name = links + L"\\Sample " + std::to_wstring(i) + L".lnk";

@@ -7,6 +7,9 @@
 #include "links/LinksWatcher.h"
 #include "menu/TrayMenu.h"
 #include "options/Options.h"
+#include "settings/AboutPage.h"
+#include "settings/LinksPage.h"
+#include "settings/OptionsPage.h"
 #include "shell/Varkel_ShellRoutines.h"
 #include "ui/application.h"
 #include "ui/com.h"
@@ -96,11 +99,14 @@ TMainForm::TMainForm(ui::TComponent* owner) : ui::TForm(owner, L"Pathwick", 459,
   TabSheetAbout = PageControl->AddPage(L"About");
   TabSheetAbout->Name = L"TabSheetAbout";
   PageControl->SetActivePage(TabSheetLinks);
-  PageControl->OnChange = [this](ui::TComponent* s) { PageControlChange(s); };
+  PageControl->OnChange = [this](ui::TComponent* s) { OptionsPage->PageControlChange(s); };
 
-  CreateLinksPage();
-  CreateOptionsPage();
-  CreateAboutPage();
+  LinksPage = new TLinksPage(this, TabSheetLinks, *this);
+  LinksPage->Name = L"LinksPage";
+  OptionsPage = new TOptionsPage(this, PageControl, TabSheetOptions, *this);
+  OptionsPage->Name = L"OptionsPage";
+  AboutPage = new TAboutPage(this, TabSheetAbout, ProgramErrorLog().Path());
+  AboutPage->Name = L"AboutPage";
 
   OnCloseQuery = [this](ui::TComponent* s, bool& can_close) { FormCloseQuery(s, can_close); };
   auto route = [this](UINT msg, void (TMainForm::*handler)(ui::TMessage&)) {
@@ -157,27 +163,33 @@ void TMainForm::FormCreate(ui::TComponent*) {
     // showing the form.
     WindowState = ui::TWindowState::Minimized;
     // 9, 10.
-    SetOptionsPageFromOptions();
+    OptionsPage->SetOptionsPageFromOptions();
     // 11, 12.
-    SetUpLinksPage();
+    LinksPage->SetUpLinksPage();
     // 13.
-    FillLinksList();
+    LinksPage->FillLinksList();
     Watcher->StartLinksWatcher();
     // 14.
-    CreateFileDrag();
+    LinksPage->CreateFileDrag();
     // 15. Nothing is pending at start.
-    ButtonApply->SetEnabled(false);
+    OptionsPage->ButtonApply->SetEnabled(false);
     // 16.
-    ImageAppIcon->SetIcon(ui::Application().Icon());
+    AboutPage->ImageAppIcon->SetIcon(ui::Application().Icon());
   } catch (const std::exception& e) {
     ui::Application().HandleException(e);
   }
 }
 
 void TMainForm::LinksFolderChanged() {
-  FillLinksList();
+  LinksPage->FillLinksList();
   TrayMenu->BuildLinksMenu();
 }
+
+// Apply's calls into the tray menu: the measures follow the new face, and the
+// root is built again from the stored options.
+void TMainForm::MeasuringFontChanged() { TrayMenu->UpdateMeasures(); }
+
+void TMainForm::OptionsApplied() { TrayMenu->BuildRootMenu(); }
 
 void TMainForm::FormCloseQuery(ui::TComponent*, bool& can_close) {
   can_close = false;
@@ -227,7 +239,7 @@ void TMainForm::WMCommand(ui::TMessage& m) {
   }
   WORD id = LOWORD(m.WParam);
   ui::TMenuItem* item = M->Items()->Find(id);
-  if (!item && PopupMenuListView) item = PopupMenuListView->Items()->Find(id);
+  if (!item && LinksPage && LinksPage->PopupMenuListView) item = LinksPage->PopupMenuListView->Items()->Find(id);
   if (item) item->Click();
 }
 

@@ -9,9 +9,9 @@
 // the place of the default handling and route the tray menu's messages to the
 // menu engine TrayMenu (src/menu), which the form owns and hosts.
 //
-// The pages are built by the settings window's own files: CreateLinksPage
-// (settings/LinksPage.cpp), CreateOptionsPage (settings/OptionsPage.cpp),
-// CreateAboutPage (settings/AboutPage.cpp); their handlers live there too.
+// The pages are objects of their own (settings/LinksPage.h, OptionsPage.h,
+// AboutPage.h) that the form owns and wires; the form is their host
+// (settings/SettingsHost.h).
 
 #include <windows.h>
 #include <commctrl.h>
@@ -23,6 +23,7 @@
 
 #include "links/LinksWatcher.h"
 #include "menu/TrayMenuHost.h"
+#include "settings/SettingsHost.h"
 #include "tray/KelmTrayIcon.h"
 #include "ui/errorlog.h"
 #include "ui/form.h"
@@ -32,19 +33,13 @@
 namespace ui {
 class TPageControl;
 class TTabSheet;
-class TLabel;
-class TCheckBox;
-class TButton;
-class TGroupBox;
-class TImage;
-class TListView;
-class TSpeedButton;
-class TStaticText;
 }  // namespace ui
-class TFontComboBox;
+class TAboutPage;
+class TLinksPage;
+class TOptionsPage;
 class TTrayMenu;
 
-class TMainForm : public ui::TForm, public TTrayMenuHost {
+class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
  public:
   explicit TMainForm(ui::TComponent* owner);
   ~TMainForm() override;
@@ -74,51 +69,14 @@ class TMainForm : public ui::TForm, public TTrayMenuHost {
   void WMInitMenuPopup(ui::TMessage& m);  // menu engine: InitMenuPopup
   void WMRButtonDown(ui::TMessage& m);    // menu engine: ShowSelectedItemContextMenu
 
-  // Options page (settings/OptionsPage.cpp).
-  void CheckBoxShowIconsClick(ui::TComponent* sender);
-  void CheckBoxShowFilesClick(ui::TComponent* sender);
-  void CheckBoxShowHiddenFilesClick(ui::TComponent* sender);
-  void CheckBoxShowFloppyDrivesClick(ui::TComponent* sender);
-  void CheckBoxShowOtherObjectsThanDrivesClick(ui::TComponent* sender);
-  void CheckBoxShowRecycleBinClick(ui::TComponent* sender);
-  void CheckBoxShowNetworkNeighborhoodClick(ui::TComponent* sender);
-  void CheckBoxShowControlPanelClick(ui::TComponent* sender);
-  void CheckBoxShowPrintersClick(ui::TComponent* sender);
-  void CheckBoxShowRemainingObjectsClick(ui::TComponent* sender);
-  void FontComboBoxChange(ui::TComponent* sender);
-  void PageControlChange(ui::TComponent* sender);
-  void ButtonApplyClick(ui::TComponent* sender);
-  void LabelEmailClick(ui::TComponent* sender);  // settings/AboutPage.cpp
-  // Start-up steps 9 and 10: the boxes from Options, then the dependent states.
-  void SetOptionsPageFromOptions();
-
-  // Links page (settings/LinksPage.cpp).
-  void FillLinksList();
-  std::wstring SelectedLinkPath();
-  void UpdateViewMenu();
-  void SetViewStyle(int style);  // the list view's own style operation
-  int ViewStyle() const;
-  void MenuItemLargeIconsClick(ui::TMenuItem* sender);
-  void MenuItemSmallIconsClick(ui::TMenuItem* sender);
-  void MenuItemListClick(ui::TMenuItem* sender);
-  void MenuItemDetailsClick(ui::TMenuItem* sender);
-  void SpeedButtonLargeIconsClick(ui::TComponent* sender);
-  void SpeedButtonSmallIconsClick(ui::TComponent* sender);
-  void SpeedButtonListClick(ui::TComponent* sender);
-  void SpeedButtonDetailsClick(ui::TComponent* sender);
-  void ListViewChange(ui::TComponent* sender);
-  void ListViewDblClick(ui::TComponent* sender);
-  void SpeedButtonPropertiesClick(ui::TComponent* sender);
-  void ListViewEdited(ui::TComponent* sender, std::wstring& text, bool& accept);
-  void ListViewMouseUp(ui::TComponent* sender, ui::TMouseButton button, ui::TShiftState shift, int x, int y);
-  // Start-up steps 11 and 12: column widths, view style, menu marks, button.
-  void SetUpLinksPage();
-
   // A change of the links folder, seen by Watcher: the Links page and the
   // Links submenu show the folder as it is now.
   void LinksFolderChanged();
-  // Drops on the Links page's list (settings/filedrag.cpp).
-  void FileDragDrop(ui::TComponent* sender);
+
+  // The pages' host (the menu engine's are above).
+  HIMAGELIST LargeImages() override { return ImageListLarge; }
+  void MeasuringFontChanged() override;
+  void OptionsApplied() override;
 
   // Components.
   ui::TPopupMenu* M = nullptr;
@@ -139,56 +97,15 @@ class TMainForm : public ui::TForm, public TTrayMenuHost {
   ui::TTabSheet* TabSheetOptions = nullptr;
   ui::TTabSheet* TabSheetAbout = nullptr;
 
-  // Links page.
-  ui::TStaticText* StaticText1 = nullptr;
-  ui::TSpeedButton* SpeedButtonProperties = nullptr;
-  ui::TSpeedButton* SpeedButtonLargeIcons = nullptr;
-  ui::TSpeedButton* SpeedButtonSmallIcons = nullptr;
-  ui::TSpeedButton* SpeedButtonList = nullptr;
-  ui::TSpeedButton* SpeedButtonDetails = nullptr;
-  ui::TListView* ListView = nullptr;
-  ui::TLabel* DummyLabel = nullptr;
-  ui::TPopupMenu* PopupMenuListView = nullptr;
-  ui::TMenuItem* MenuItemView = nullptr;
-  ui::TMenuItem* MenuItemLargeIcons = nullptr;
-  ui::TMenuItem* MenuItemSmallIcons = nullptr;
-  ui::TMenuItem* MenuItemList = nullptr;
-  ui::TMenuItem* MenuItemDetails = nullptr;
-
-  // Options page.
-  ui::TGroupBox* GroupBox1 = nullptr;
-  ui::TCheckBox* CheckBoxShowIcons = nullptr;
-  ui::TImage* Image1 = nullptr;
-  ui::TLabel* Label1 = nullptr;
-  TFontComboBox* FontComboBox = nullptr;
-  ui::TGroupBox* GroupBox2 = nullptr;
-  ui::TCheckBox* CheckBoxShowFiles = nullptr;
-  ui::TCheckBox* CheckBoxShowHiddenFiles = nullptr;
-  ui::TCheckBox* CheckBoxShowFloppyDrives = nullptr;
-  ui::TCheckBox* CheckBoxShowOtherObjectsThanDrives = nullptr;
-  ui::TCheckBox* CheckBoxShowRecycleBin = nullptr;
-  ui::TCheckBox* CheckBoxShowNetworkNeighborhood = nullptr;
-  ui::TLabel* LabelIfApplicable = nullptr;
-  ui::TCheckBox* CheckBoxShowControlPanel = nullptr;
-  ui::TCheckBox* CheckBoxShowPrinters = nullptr;
-  ui::TCheckBox* CheckBoxShowRemainingObjects = nullptr;
-  ui::TButton* ButtonApply = nullptr;
-
-  // About page.
-  ui::TImage* ImageAppIcon = nullptr;
+  TLinksPage* LinksPage = nullptr;
+  TOptionsPage* OptionsPage = nullptr;
+  TAboutPage* AboutPage = nullptr;
 
   // The canvas all menu text is measured with (DummyLabel's): 8 points,
   // regular, the face chosen at start-up or on Apply.
   ui::TCanvas& MeasuringCanvas() override { return measuring_canvas_; }
 
-  // Start-up step 14 (settings/filedrag.cpp).
-  void CreateFileDrag();
-
  private:
-  void CreateLinksPage();    // settings/LinksPage.cpp
-  void CreateOptionsPage();  // settings/OptionsPage.cpp
-  void CreateAboutPage();    // settings/AboutPage.cpp
-
   ui::TCanvas measuring_canvas_;
   ui::UniqueMemDC measuring_dc_;
 };

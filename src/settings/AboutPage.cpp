@@ -4,7 +4,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "app/Main.h"
+#include "settings/AboutPage.h"
+
 #include "settings/AboutInfo.h"
 #include "ui/application.h"
 #include "ui/controls.h"
@@ -57,8 +58,9 @@ void PaintDecoration(ui::TCanvas& canvas, const RECT& client) {
 
 }  // namespace
 
-void TMainForm::CreateAboutPage() {
-  ui::TTabSheet* page = TabSheetAbout;
+TAboutPage::TAboutPage(ui::TComponent* owner, ui::TTabSheet* sheet, const std::wstring& error_log)
+    : ui::TComponent(owner) {
+  ui::TTabSheet* page = sheet;
   ImageAppIcon = new ui::TImage(this, page, 8, 8, 32, 32);
   ImageAppIcon->Name = L"ImageAppIcon";
 
@@ -116,12 +118,12 @@ void TMainForm::CreateAboutPage() {
 
   // Where reported errors are written; a long path is shortened in its
   // middle so the line stays on the page.
-  auto* log = new ui::TLabel(this, page, L"Error log: " + ProgramErrorLog().Path(), 8, top + 6, 435, 14);
+  auto* log = new ui::TLabel(this, page, L"Error log: " + error_log, 8, top + 6, 435, 14);
   log->Name = L"LabelErrorLog";
   SetWindowLongPtrW(log->Handle(), GWL_STYLE, GetWindowLongPtrW(log->Handle(), GWL_STYLE) | SS_PATHELLIPSIS);
 }
 
-void TMainForm::LabelEmailClick(ui::TComponent* sender) {
+void TAboutPage::LabelEmailClick(ui::TComponent* sender) {
   auto* label = dynamic_cast<ui::TLabel*>(sender);
   if (!label) return;
   std::wstring target = about::ContactTarget(label->Caption());

@@ -17,7 +17,8 @@
 #include <algorithm>
 #include <array>
 
-#include "app/Main.h"
+#include "settings/LinksPage.h"
+
 #include "links/LinksFolder.h"
 #include "options/Options.h"
 #include "shell/ContextMenus.h"
@@ -28,6 +29,7 @@
 #include "ui/errors.h"
 #include "ui/handles.h"
 #include "ui/listview.h"
+#include "ui/menu.h"
 #include "ui/strings.h"
 
 using ui::TMouseButton;
@@ -192,9 +194,10 @@ bool SameNameIgnoringCase(const std::wstring& a, const std::wstring& b) {
 
 }  // namespace
 
-void TMainForm::CreateLinksPage() {
+TLinksPage::TLinksPage(ui::TComponent* owner, ui::TTabSheet* sheet, TSettingsHost& host)
+    : ui::TComponent(owner), sheet_(sheet), host_(host) {
   StaticText1 = new ui::TStaticText(
-      this, TabSheetLinks,
+      this, sheet_,
       L"Drag items from the explorer or the desktop to create links. Right-click for options. Click a selected link "
       L"to rename it.",
       0, 0, 318, 29, ui::SysColor(COLOR_INFOBK));
@@ -202,7 +205,7 @@ void TMainForm::CreateLinksPage() {
 
   auto button = [this](const wchar_t* name, const wchar_t* hint, int left, int group,
                        void (*glyph)(HDC, const RECT&, bool)) {
-    auto* b = new ui::TSpeedButton(this, TabSheetLinks, left, 1, 25, 25);
+    auto* b = new ui::TSpeedButton(this, sheet_, left, 1, 25, 25);
     b->Name = name;
     b->GroupIndex = group;
     b->SetHint(hint);
@@ -223,11 +226,11 @@ void TMainForm::CreateLinksPage() {
   SpeedButtonDetails->OnClick = [this](ui::TComponent* s) { SpeedButtonDetailsClick(s); };
 
   // The measuring label is never seen: it lies under the list and stays hidden.
-  DummyLabel = new ui::TLabel(this, TabSheetLinks, L"DummyLabel", 128, 136, 60, 13);
+  DummyLabel = new ui::TLabel(this, sheet_, L"DummyLabel", 128, 136, 60, 13);
   DummyLabel->Name = L"DummyLabel";
   DummyLabel->SetVisible(false);
 
-  ListView = new ui::TListView(this, TabSheetLinks, 0, 29, 451, 257);
+  ListView = new ui::TListView(this, sheet_, 0, 29, 451, 257);
   ListView->Name = L"ListView";
   for (const wchar_t* caption : kColumns) ListView->AddColumn(caption, LVSCW_AUTOSIZE_USEHEADER);
   ListView->OnChange = [this](ui::TComponent* s) { ListViewChange(s); };
@@ -242,21 +245,21 @@ void TMainForm::CreateLinksPage() {
   auto view = std::make_unique<ui::TMenuItem>(L"View");
   view->Name = L"MenuItemView";
   MenuItemView = PopupMenuListView->Items()->Add(std::move(view));
-  auto style_item = [this](const wchar_t* caption, const wchar_t* name, void (TMainForm::*handler)(ui::TMenuItem*)) {
+  auto style_item = [this](const wchar_t* caption, const wchar_t* name, void (TLinksPage::*handler)(ui::TMenuItem*)) {
     auto item = std::make_unique<ui::TMenuItem>(caption);
     item->Name = name;
     item->OnClick = [this, handler](ui::TMenuItem* s) { (this->*handler)(s); };
     return MenuItemView->Add(std::move(item));
   };
-  MenuItemLargeIcons = style_item(L"Large Icons", L"MenuItemLargeIcons", &TMainForm::MenuItemLargeIconsClick);
-  MenuItemSmallIcons = style_item(L"Small Icons", L"MenuItemSmallIcons", &TMainForm::MenuItemSmallIconsClick);
-  MenuItemList = style_item(L"List", L"MenuItemList", &TMainForm::MenuItemListClick);
-  MenuItemDetails = style_item(L"Details", L"MenuItemDetails", &TMainForm::MenuItemDetailsClick);
+  MenuItemLargeIcons = style_item(L"Large Icons", L"MenuItemLargeIcons", &TLinksPage::MenuItemLargeIconsClick);
+  MenuItemSmallIcons = style_item(L"Small Icons", L"MenuItemSmallIcons", &TLinksPage::MenuItemSmallIconsClick);
+  MenuItemList = style_item(L"List", L"MenuItemList", &TLinksPage::MenuItemListClick);
+  MenuItemDetails = style_item(L"Details", L"MenuItemDetails", &TLinksPage::MenuItemDetailsClick);
 }
 
-void TMainForm::SetUpLinksPage() {
-  ListView->SetSmallImages(ImageList);
-  ListView->SetLargeImages(ImageListLarge);
+void TLinksPage::SetUpLinksPage() {
+  ListView->SetSmallImages(host_.SmallImages());
+  ListView->SetLargeImages(host_.LargeImages());
   for (int c = 0; c < ListView->ColumnCount(); ++c) ListView->SetColumnWidth(c, LVSCW_AUTOSIZE_USEHEADER);
   SetViewStyle(Options.ViewStyle);
   UpdateViewMenu();
@@ -264,9 +267,9 @@ void TMainForm::SetUpLinksPage() {
   if (Options.ViewStyle < 4) buttons[Options.ViewStyle]->SetDown(true);
 }
 
-void TMainForm::FillLinksList() {
-  if (ListView->SmallImages() != ImageList) ListView->SetSmallImages(ImageList);
-  if (ListView->LargeImages() != ImageListLarge) ListView->SetLargeImages(ImageListLarge);
+void TLinksPage::FillLinksList() {
+  if (ListView->SmallImages() != host_.SmallImages()) ListView->SetSmallImages(host_.SmallImages());
+  if (ListView->LargeImages() != host_.LargeImages()) ListView->SetLargeImages(host_.LargeImages());
   // The columns are fitted once, to the new rows, after the fill: fitting them
   // to the rows about to go first would measure every old text for nothing.
   {
@@ -297,30 +300,24 @@ void TMainForm::FillLinksList() {
   SpeedButtonProperties->SetEnabled(ListView->Selected() >= 0);
 }
 
-std::wstring TMainForm::SelectedLinkPath() {
+std::wstring TLinksPage::SelectedLinkPath() {
   std::wstring file = RowFile(ListView, ListView->Selected());
   if (file.empty()) return {};
   return GetLinksDir() + L"\\" + file;
 }
 
-namespace {
-
-// The selected link's path for an action that hands the file to the shell;
-// empty (and the user told why) when there is none or its name is a device's.
-std::wstring LinkPathToOpen(TMainForm* form) {
-  std::wstring path = form->SelectedLinkPath();
+std::wstring TLinksPage::LinkPathToOpen() {
+  std::wstring path = SelectedLinkPath();
   if (path.empty() || !IsDeviceName(path)) return path;
   Tell(DeviceNameOpenRefusal(L"link", RemoveFileExt(path)) + L" Rename the link first.");
   return {};
 }
 
-}  // namespace
+void TLinksPage::SetViewStyle(int style) { ListView->SetViewStyle(style); }
 
-void TMainForm::SetViewStyle(int style) { ListView->SetViewStyle(style); }
+int TLinksPage::ViewStyle() const { return ListView->ViewStyle(); }
 
-int TMainForm::ViewStyle() const { return ListView->ViewStyle(); }
-
-void TMainForm::UpdateViewMenu() {
+void TLinksPage::UpdateViewMenu() {
   int style = ViewStyle();
   MenuItemLargeIcons->SetChecked(style == 0);
   MenuItemSmallIcons->SetChecked(style == 1);
@@ -328,39 +325,37 @@ void TMainForm::UpdateViewMenu() {
   MenuItemDetails->SetChecked(style == 3);
 }
 
-namespace {
-void ChangeViewStyle(TMainForm* form, int style, ui::TSpeedButton* press) {
-  form->SetViewStyle(style);
+void TLinksPage::ChangeViewStyle(int style, ui::TSpeedButton* press) {
+  SetViewStyle(style);
   if (press) press->SetDown(true);
-  Options.ViewStyle = static_cast<uint8_t>(form->ViewStyle());
-  form->UpdateViewMenu();
+  Options.ViewStyle = static_cast<uint8_t>(ViewStyle());
+  UpdateViewMenu();
 }
-}  // namespace
 
-void TMainForm::MenuItemLargeIconsClick(ui::TMenuItem*) { ChangeViewStyle(this, 0, SpeedButtonLargeIcons); }
-void TMainForm::MenuItemSmallIconsClick(ui::TMenuItem*) { ChangeViewStyle(this, 1, SpeedButtonSmallIcons); }
-void TMainForm::MenuItemListClick(ui::TMenuItem*) { ChangeViewStyle(this, 2, SpeedButtonList); }
-void TMainForm::MenuItemDetailsClick(ui::TMenuItem*) { ChangeViewStyle(this, 3, SpeedButtonDetails); }
-void TMainForm::SpeedButtonLargeIconsClick(ui::TComponent*) { ChangeViewStyle(this, 0, nullptr); }
-void TMainForm::SpeedButtonSmallIconsClick(ui::TComponent*) { ChangeViewStyle(this, 1, nullptr); }
-void TMainForm::SpeedButtonListClick(ui::TComponent*) { ChangeViewStyle(this, 2, nullptr); }
-void TMainForm::SpeedButtonDetailsClick(ui::TComponent*) { ChangeViewStyle(this, 3, nullptr); }
+void TLinksPage::MenuItemLargeIconsClick(ui::TMenuItem*) { ChangeViewStyle(0, SpeedButtonLargeIcons); }
+void TLinksPage::MenuItemSmallIconsClick(ui::TMenuItem*) { ChangeViewStyle(1, SpeedButtonSmallIcons); }
+void TLinksPage::MenuItemListClick(ui::TMenuItem*) { ChangeViewStyle(2, SpeedButtonList); }
+void TLinksPage::MenuItemDetailsClick(ui::TMenuItem*) { ChangeViewStyle(3, SpeedButtonDetails); }
+void TLinksPage::SpeedButtonLargeIconsClick(ui::TComponent*) { ChangeViewStyle(0, nullptr); }
+void TLinksPage::SpeedButtonSmallIconsClick(ui::TComponent*) { ChangeViewStyle(1, nullptr); }
+void TLinksPage::SpeedButtonListClick(ui::TComponent*) { ChangeViewStyle(2, nullptr); }
+void TLinksPage::SpeedButtonDetailsClick(ui::TComponent*) { ChangeViewStyle(3, nullptr); }
 
-void TMainForm::ListViewChange(ui::TComponent*) { SpeedButtonProperties->SetEnabled(ListView->Selected() >= 0); }
+void TLinksPage::ListViewChange(ui::TComponent*) { SpeedButtonProperties->SetEnabled(ListView->Selected() >= 0); }
 
-void TMainForm::ListViewDblClick(ui::TComponent*) {
+void TLinksPage::ListViewDblClick(ui::TComponent*) {
   if (ListView->Selected() < 0) return;
-  std::wstring path = LinkPathToOpen(this);
+  std::wstring path = LinkPathToOpen();
   if (!path.empty()) OpenPath(path);
 }
 
-void TMainForm::SpeedButtonPropertiesClick(ui::TComponent*) {
+void TLinksPage::SpeedButtonPropertiesClick(ui::TComponent*) {
   if (ListView->Selected() < 0) return;
-  std::wstring path = LinkPathToOpen(this);
+  std::wstring path = LinkPathToOpen();
   if (!path.empty()) InvokeMenuVerbOnPath(path, L"Properties");
 }
 
-void TMainForm::ListViewEdited(ui::TComponent*, std::wstring& text, bool& accept) {
+void TLinksPage::ListViewEdited(ui::TComponent*, std::wstring& text, bool& accept) {
   // Whatever is refused, accept goes false: the caption goes back to the old
   // name, which is still the file's.
   int index = ListView->Selected();
@@ -396,16 +391,16 @@ void TMainForm::ListViewEdited(ui::TComponent*, std::wstring& text, bool& accept
   if (std::wstring* file = RowFileSlot(ListView, index)) *file = new_file;
 }
 
-void TMainForm::ListViewMouseUp(ui::TComponent*, TMouseButton button, TShiftState, int x, int y) {
+void TLinksPage::ListViewMouseUp(ui::TComponent*, TMouseButton button, TShiftState, int x, int y) {
   if (button != TMouseButton::Right) return;
   if (ListView->ItemAt(x, y) >= 0) {
     // The press on the link has just selected it.
     if (ListView->Selected() < 0) return;
-    std::wstring path = LinkPathToOpen(this);
-    if (!path.empty()) ShowLinkContextMenuOnPath(Handle(), path);
+    std::wstring path = LinkPathToOpen();
+    if (!path.empty()) ShowLinkContextMenuOnPath(host_.OwnerWindow(), path);
     return;
   }
   POINT pt{x, y};
   ClientToScreen(ListView->Handle(), &pt);
-  PopupMenuListView->Show(pt.x, pt.y, TPM_LEFTALIGN | TPM_RIGHTBUTTON, Handle());
+  PopupMenuListView->Show(pt.x, pt.y, TPM_LEFTALIGN | TPM_RIGHTBUTTON, host_.OwnerWindow());
 }

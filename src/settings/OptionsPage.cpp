@@ -4,8 +4,8 @@
 // The boxes hold the pending choices; Options changes only on Apply. Every
 // click (and every state set from code) enables Apply, which is why start-up
 // disables it again after filling the boxes.
-#include "app/Main.h"
-#include "menu/TrayMenu.h"
+#include "settings/OptionsPage.h"
+
 #include "options/Options.h"
 #include "settings/FontComboBox.h"
 #include "ui/controls.h"
@@ -86,19 +86,20 @@ void PaintSampleMenu(ui::TCanvas& canvas, const RECT& client) {
 
 }  // namespace
 
-void TMainForm::CreateOptionsPage() {
+TOptionsPage::TOptionsPage(ui::TComponent* owner, ui::TPageControl* pages, ui::TTabSheet* sheet, TSettingsHost& host)
+    : ui::TComponent(owner), pages_(pages), sheet_(sheet), host_(host) {
   auto check = [this](ui::TWinControl* parent, const wchar_t* name, const wchar_t* caption, int l, int t, int w,
-                      int h, void (TMainForm::*handler)(ui::TComponent*)) {
+                      int h, void (TOptionsPage::*handler)(ui::TComponent*)) {
     auto* box = new ui::TCheckBox(this, parent, caption, l, t, w, h);
     box->Name = name;
     box->OnClick = [this, handler](ui::TComponent* s) { (this->*handler)(s); };
     return box;
   };
 
-  GroupBox1 = new ui::TGroupBox(this, TabSheetOptions, L"Appearance", 3, 5, 221, 242);
+  GroupBox1 = new ui::TGroupBox(this, sheet_, L"Appearance", 3, 5, 221, 242);
   GroupBox1->Name = L"GroupBox1";
   CheckBoxShowIcons = check(GroupBox1, L"CheckBoxShowIcons", L"Show icons in menu", 8, 17, 158, 17,
-                            &TMainForm::CheckBoxShowIconsClick);
+                            &TOptionsPage::CheckBoxShowIconsClick);
   Image1 = new ui::TImage(this, GroupBox1, 8, 36, 118, 146);
   Image1->Name = L"Image1";
   Image1->OnPaint = PaintSampleMenu;
@@ -108,38 +109,38 @@ void TMainForm::CreateOptionsPage() {
   FontComboBox->Name = L"FontComboBox";
   FontComboBox->OnChange = [this](ui::TComponent* s) { FontComboBoxChange(s); };
 
-  GroupBox2 = new ui::TGroupBox(this, TabSheetOptions, L"Menu Items", 228, 5, 221, 242);
+  GroupBox2 = new ui::TGroupBox(this, sheet_, L"Menu Items", 228, 5, 221, 242);
   GroupBox2->Name = L"GroupBox2";
   CheckBoxShowFiles =
-      check(GroupBox2, L"CheckBoxShowFiles", L"Show files", 8, 17, 97, 17, &TMainForm::CheckBoxShowFilesClick);
+      check(GroupBox2, L"CheckBoxShowFiles", L"Show files", 8, 17, 97, 17, &TOptionsPage::CheckBoxShowFilesClick);
   CheckBoxShowHiddenFiles = check(GroupBox2, L"CheckBoxShowHiddenFiles", L"Show hidden files", 28, 39, 147, 17,
-                                  &TMainForm::CheckBoxShowHiddenFilesClick);
+                                  &TOptionsPage::CheckBoxShowHiddenFilesClick);
   CheckBoxShowFloppyDrives = check(GroupBox2, L"CheckBoxShowFloppyDrives", L"Show floppy drives", 8, 64, 170, 17,
-                                   &TMainForm::CheckBoxShowFloppyDrivesClick);
+                                   &TOptionsPage::CheckBoxShowFloppyDrivesClick);
   CheckBoxShowOtherObjectsThanDrives =
       check(GroupBox2, L"CheckBoxShowOtherObjectsThanDrives", L"Show other objects than drives", 8, 89, 210, 17,
-            &TMainForm::CheckBoxShowOtherObjectsThanDrivesClick);
+            &TOptionsPage::CheckBoxShowOtherObjectsThanDrivesClick);
   CheckBoxShowRecycleBin = check(GroupBox2, L"CheckBoxShowRecycleBin", L"Show Recycle Bin", 28, 111, 180, 17,
-                                 &TMainForm::CheckBoxShowRecycleBinClick);
+                                 &TOptionsPage::CheckBoxShowRecycleBinClick);
   CheckBoxShowNetworkNeighborhood =
       check(GroupBox2, L"CheckBoxShowNetworkNeighborhood", L"Show Network Neighborhood", 28, 133, 190, 17,
-            &TMainForm::CheckBoxShowNetworkNeighborhoodClick);
+            &TOptionsPage::CheckBoxShowNetworkNeighborhoodClick);
   LabelIfApplicable = new ui::TLabel(this, GroupBox2, L"(if applicable)", 121, 152);
   LabelIfApplicable->Name = L"LabelIfApplicable";
   CheckBoxShowControlPanel = check(GroupBox2, L"CheckBoxShowControlPanel", L"Show Control Panel", 28, 169, 159, 17,
-                                   &TMainForm::CheckBoxShowControlPanelClick);
+                                   &TOptionsPage::CheckBoxShowControlPanelClick);
   CheckBoxShowPrinters = check(GroupBox2, L"CheckBoxShowPrinters", L"Show Printers", 28, 191, 135, 17,
-                               &TMainForm::CheckBoxShowPrintersClick);
+                               &TOptionsPage::CheckBoxShowPrintersClick);
   CheckBoxShowRemainingObjects = check(GroupBox2, L"CheckBoxShowRemainingObjects", L"Show remaining objects", 28,
-                                       213, 178, 17, &TMainForm::CheckBoxShowRemainingObjectsClick);
+                                       213, 178, 17, &TOptionsPage::CheckBoxShowRemainingObjectsClick);
 
-  ButtonApply = new ui::TButton(this, TabSheetOptions, L"Apply", 188, 255, 75, 25);
+  ButtonApply = new ui::TButton(this, sheet_, L"Apply", 188, 255, 75, 25);
   ButtonApply->Name = L"ButtonApply";
   ButtonApply->OnClick = [this](ui::TComponent* s) { ButtonApplyClick(s); };
   ButtonApply->SetEnabled(false);
 }
 
-void TMainForm::SetOptionsPageFromOptions() {
+void TOptionsPage::SetOptionsPageFromOptions() {
   // 9. The boxes, in this order; each change runs its click handler.
   CheckBoxShowIcons->SetChecked(Options.ShowIcons);
   CheckBoxShowFiles->SetChecked(Options.ShowFiles);
@@ -162,17 +163,17 @@ void TMainForm::SetOptionsPageFromOptions() {
   LabelIfApplicable->SetEnabled(others);
 }
 
-void TMainForm::CheckBoxShowIconsClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
+void TOptionsPage::CheckBoxShowIconsClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
 
-void TMainForm::CheckBoxShowFilesClick(ui::TComponent*) {
+void TOptionsPage::CheckBoxShowFilesClick(ui::TComponent*) {
   CheckBoxShowHiddenFiles->SetEnabled(CheckBoxShowFiles->Checked());
   ButtonApply->SetEnabled(true);
 }
 
-void TMainForm::CheckBoxShowHiddenFilesClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
-void TMainForm::CheckBoxShowFloppyDrivesClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
+void TOptionsPage::CheckBoxShowHiddenFilesClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
+void TOptionsPage::CheckBoxShowFloppyDrivesClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
 
-void TMainForm::CheckBoxShowOtherObjectsThanDrivesClick(ui::TComponent*) {
+void TOptionsPage::CheckBoxShowOtherObjectsThanDrivesClick(ui::TComponent*) {
   bool others = CheckBoxShowOtherObjectsThanDrives->Checked();
   CheckBoxShowControlPanel->SetEnabled(others);
   CheckBoxShowRemainingObjects->SetEnabled(others);
@@ -183,15 +184,15 @@ void TMainForm::CheckBoxShowOtherObjectsThanDrivesClick(ui::TComponent*) {
   ButtonApply->SetEnabled(true);
 }
 
-void TMainForm::CheckBoxShowRecycleBinClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
-void TMainForm::CheckBoxShowNetworkNeighborhoodClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
-void TMainForm::CheckBoxShowControlPanelClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
-void TMainForm::CheckBoxShowPrintersClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
-void TMainForm::CheckBoxShowRemainingObjectsClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
-void TMainForm::FontComboBoxChange(ui::TComponent*) { ButtonApply->SetEnabled(true); }
+void TOptionsPage::CheckBoxShowRecycleBinClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
+void TOptionsPage::CheckBoxShowNetworkNeighborhoodClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
+void TOptionsPage::CheckBoxShowControlPanelClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
+void TOptionsPage::CheckBoxShowPrintersClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
+void TOptionsPage::CheckBoxShowRemainingObjectsClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
+void TOptionsPage::FontComboBoxChange(ui::TComponent*) { ButtonApply->SetEnabled(true); }
 
-void TMainForm::PageControlChange(ui::TComponent*) {
-  if (PageControl->ActivePage() != TabSheetOptions) return;
+void TOptionsPage::PageControlChange(ui::TComponent*) {
+  if (pages_->ActivePage() != sheet_) return;
   // Show the stored font; an unapplied choice is discarded. No match (a face
   // that is not installed) leaves the selection as it was.
   for (int i = 0; i < FontComboBox->ItemCount(); ++i) {
@@ -202,7 +203,7 @@ void TMainForm::PageControlChange(ui::TComponent*) {
   }
 }
 
-void TMainForm::ButtonApplyClick(ui::TComponent*) {
+void TOptionsPage::ButtonApplyClick(ui::TComponent*) {
   // 1.
   Options.ShowFiles = CheckBoxShowFiles->Checked();
   Options.ShowIcons = CheckBoxShowIcons->Checked();
@@ -217,13 +218,13 @@ void TMainForm::ButtonApplyClick(ui::TComponent*) {
   // 2. No selection stores the empty name.
   Options.FontName = FontComboBox->SelectedText();
   // 3. Unlike start-up, no check that the face is installed.
-  MeasuringCanvas().Font.SetName(Options.FontName);
+  host_.MeasuringCanvas().Font.SetName(Options.FontName);
   // 4.
-  TrayMenu->UpdateMeasures();
+  host_.MeasuringFontChanged();
   // 5.
   SaveOptions();
   // 6. The Links submenu picks the options up when it is next rebuilt.
-  TrayMenu->BuildRootMenu();
+  host_.OptionsApplied();
   // 7.
   ButtonApply->SetEnabled(false);
 }

@@ -2,8 +2,8 @@
 
 #include <shellapi.h>
 
-#include "app/Main.h"
 #include "links/LinksFolder.h"
+#include "settings/LinksPage.h"
 #include "shell/DeviceNames.h"
 #include "shell/Varkel_ShellRoutines.h"
 #include "ui/application.h"
@@ -97,9 +97,9 @@ void TFileDrag::Drop(HDROP drop) {
   if (OnDrop) OnDrop(this);
 }
 
-void TMainForm::FileDragDrop(ui::TComponent* sender) {
+void TLinksPage::FileDragDrop(ui::TComponent* sender) {
   auto* drag = dynamic_cast<TFileDrag*>(sender);
-  if (!drag) drag = FileDrag;
+  if (!drag) drag = ::FileDrag;
   if (!drag) return;
   const std::vector<std::wstring> names = drag->NameWithPath();
   std::wstring refused;
@@ -122,8 +122,10 @@ void TMainForm::FileDragDrop(ui::TComponent* sender) {
                                                 L": a link of that name would be the name of a device on Windows."));
 }
 
-void TMainForm::CreateFileDrag() {
-  FileDrag = new TFileDrag(ListView);
-  FileDrag->SetEnableDrop(true);
-  FileDrag->OnDrop = [this](ui::TComponent* sender) { FileDragDrop(sender); };
+void TLinksPage::CreateFileDrag() {
+  ::FileDrag = new TFileDrag(ListView);
+  ::FileDrag->SetEnableDrop(true);
+  ::FileDrag->OnDrop = [this](ui::TComponent* sender) { FileDragDrop(sender); };
 }
+
+TFileDrag* TLinksPage::FileDrag() const { return ::FileDrag; }

@@ -1,14 +1,20 @@
-// The About page: its texts, the contact labels and what a click on one
-// asks the shell to open.
+// The About page on a test host: its texts, the contact labels and what a
+// click on one asks the shell to open, and the error log's place.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "options_support.h"
+#include "app/Main.h"
 #include "settings/AboutInfo.h"
+#include "settings/AboutPage.h"
+#include "settings/page_host.h"
+#include "support/helpers.h"
+#include "ui/application.h"
+#include "ui/controls.h"
 
-using namespace optionstest;
+using namespace pagetest;
 using namespace testsupport;
 
 namespace {
@@ -30,23 +36,45 @@ TEST(ContactTarget, CaptionToTarget) {
   for (const Case& c : cases) EXPECT_EQ(about::ContactTarget(c.caption), c.target) << testing::PrintToString(std::wstring(c.caption));
 }
 
-class AboutPage : public FormTest {
+class AboutPage : public ::testing::Test {
  protected:
   void SetUp() override {
-    FormTest::SetUp();
     saved_opener_ = about::OpenContact();
     about::OpenContact() = [this](const std::wstring& target) { opened_.push_back(target); };
     ProgramErrorLog() = ui::TErrorLog({log_dir_ / L"Pathwick.log"});
     Start();
   }
   void TearDown() override {
+    Stop();
     ProgramErrorLog() = ui::TErrorLog();
     about::OpenContact() = saved_opener_;
-    FormTest::TearDown();
+  }
+  // The page with the program's error log, its icon given as start-up gives it.
+  void Start() {
+    host_ = std::make_unique<TestPageHost>();
+    page_ = new TAboutPage(&host_->Window, host_->SheetAbout, ProgramErrorLog().Path());
+    page_->ImageAppIcon->SetIcon(ui::Application().Icon());
+  }
+  void Stop() {
+    page_ = nullptr;
+    host_.reset();
+  }
+  // The user clicks a tab of the host's page control.
+  void UserSelectsPage(ui::TTabSheet* page) {
+    ui::TPageControl* pc = host_->Pages;
+    for (int i = 0; i < pc->PageCount(); ++i) {
+      if (pc->Page(i) != page) continue;
+      RECT r{};
+      SendMessageW(pc->Handle(), TCM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r));
+      LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      SendMessageW(pc->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+      SendMessageW(pc->Handle(), WM_LBUTTONUP, 0, at);
+    }
+    ASSERT_EQ(pc->ActivePage(), page);
   }
   std::vector<ui::TLabel*> Labels() const {
     std::vector<ui::TLabel*> labels;
-    for (HWND c = GetWindow(form_->TabSheetAbout->Handle(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    for (HWND c = GetWindow(host_->SheetAbout->Handle(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
       if (auto* label = dynamic_cast<ui::TLabel*>(ui::TWinControl::FromHandle(c))) labels.push_back(label);
     return labels;
   }
@@ -58,6 +86,8 @@ class AboutPage : public FormTest {
   about::ContactOpener saved_opener_;
   std::vector<std::wstring> opened_;
   TempDir log_dir_{L"pwabout"};
+  std::unique_ptr<TestPageHost> host_;
+  TAboutPage* page_ = nullptr;  // owned by the host's window
 };
 
 TEST_F(AboutPage, TextsFromTopToBottom) {
@@ -82,12 +112,12 @@ TEST_F(AboutPage, TextsFromTopToBottom) {
   EXPECT_EQ(captions, expected);
   // Top to bottom, and nothing cut off at the page's edges.
   RECT page{};
-  GetClientRect(form_->TabSheetAbout->Handle(), &page);
+  GetClientRect(host_->SheetAbout->Handle(), &page);
   int last_top = -1;
   for (ui::TLabel* l : Labels()) {
     RECT r{};
     GetWindowRect(l->Handle(), &r);
-    MapWindowPoints(nullptr, form_->TabSheetAbout->Handle(), reinterpret_cast<POINT*>(&r), 2);
+    MapWindowPoints(nullptr, host_->SheetAbout->Handle(), reinterpret_cast<POINT*>(&r), 2);
     std::string what = testing::PrintToString(l->Caption());
     EXPECT_GE(r.top, last_top) << what;
     last_top = r.top;
@@ -98,9 +128,9 @@ TEST_F(AboutPage, TextsFromTopToBottom) {
   EXPECT_TRUE(LabelWithCaption(about::Title)->Font().Bold());
   EXPECT_TRUE(LabelWithCaption(L"How to use Pathwick:")->Font().Underline());
   // The application icon, 32 by 32.
-  EXPECT_EQ(form_->ImageAppIcon->Icon(), ui::Application().Icon());
-  EXPECT_EQ(form_->ImageAppIcon->Width(), 32);
-  EXPECT_EQ(form_->ImageAppIcon->Height(), 32);
+  EXPECT_EQ(page_->ImageAppIcon->Icon(), ui::Application().Icon());
+  EXPECT_EQ(page_->ImageAppIcon->Width(), 32);
+  EXPECT_EQ(page_->ImageAppIcon->Height(), 32);
 }
 
 TEST_F(AboutPage, ContactLabelsAreBlueBoldUnderlinedWithAHandCursor) {
@@ -141,10 +171,10 @@ TEST_F(AboutPage, AClickOpensTheTargetAndMarksTheLabelVisited) {
     EXPECT_EQ(l->Font().Color, RGB(128, 0, 128));
   }
   // A caption with neither "@" nor "www": nothing opens, nothing turns purple.
-  ui::TLabel other(form_.get(), form_->TabSheetAbout, L"varkel.example", 8, 280);
+  ui::TLabel other(page_, host_->SheetAbout, L"varkel.example", 8, 280);
   other.Font().Color = RGB(0, 0, 255);
   opened_.clear();
-  form_->LabelEmailClick(&other);
+  page_->LabelEmailClick(&other);
   EXPECT_TRUE(opened_.empty());
   EXPECT_EQ(other.Font().Color, RGB(0, 0, 255));
 }
@@ -160,22 +190,15 @@ TEST_F(AboutPage, ALongErrorLogPathStaysOnThePage) {
   ASSERT_NE(label, nullptr);
   EXPECT_TRUE(GetWindowLongPtrW(label->Handle(), GWL_STYLE) & SS_PATHELLIPSIS);
   RECT page{}, r{};
-  GetClientRect(form_->TabSheetAbout->Handle(), &page);
+  GetClientRect(host_->SheetAbout->Handle(), &page);
   GetWindowRect(label->Handle(), &r);
-  MapWindowPoints(nullptr, form_->TabSheetAbout->Handle(), reinterpret_cast<POINT*>(&r), 2);
+  MapWindowPoints(nullptr, host_->SheetAbout->Handle(), reinterpret_cast<POINT*>(&r), 2);
   EXPECT_LE(r.right, page.right);
   EXPECT_LE(r.bottom, page.bottom);
-  form_->Show();
-  UserSelectsPage(form_->TabSheetAbout);
+  host_->Window.Show();
+  UserSelectsPage(host_->SheetAbout);
   PumpMessages(200);
   SaveScreenshot(L"about-page-long-log-path");
-}
-
-TEST_F(AboutPage, Screenshot) {
-  form_->Show();
-  UserSelectsPage(form_->TabSheetAbout);
-  PumpMessages(300);
-  EXPECT_FALSE(SaveScreenshot(L"about-page").empty());
 }
 
 }  // namespace

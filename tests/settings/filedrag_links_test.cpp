@@ -2,6 +2,7 @@
 // which the watcher then brings to the page and the submenu.
 #include <gtest/gtest.h>
 
+#include "settings/LinksPage.h"
 #include "settings/filedrag.h"
 #include "settings/filedrag_support.h"
 #include "settings/watcher_fixture.h"
@@ -19,16 +20,16 @@ std::vector<std::wstring> V(std::initializer_list<std::wstring> names) { return 
 
 TEST_F(WatcherFormTest, StartUpAttachesTheDropTargetToTheListView) {
   ASSERT_NE(FileDrag, nullptr);
-  EXPECT_EQ(FileDrag->Owner(), form_->ListView);
-  EXPECT_EQ(FileDrag->WindowHandle(), form_->ListView->Handle());
+  EXPECT_EQ(FileDrag->Owner(), form_->LinksPage->ListView);
+  EXPECT_EQ(FileDrag->WindowHandle(), form_->LinksPage->ListView->Handle());
   EXPECT_TRUE(FileDrag->EnableDrop());
-  EXPECT_TRUE(GetWindowLongPtrW(form_->ListView->Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+  EXPECT_TRUE(GetWindowLongPtrW(form_->LinksPage->ListView->Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
   EXPECT_FALSE(GetWindowLongPtrW(form_->Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES) << "only the list view";
 }
 
 TEST_F(WatcherFormTest, DroppingADottedFileMakesItsShortcut) {
   std::wstring file = fixture_.MakeFile(L"Docs\\Report.final.doc", "report");
-  DropFiles(form_->ListView->Handle(), {file});
+  DropFiles(form_->LinksPage->ListView->Handle(), {file});
   EXPECT_EQ(FileDrag->NameOnly(), V({L"Report.final.doc"}));
   EXPECT_EQ(FileDrag->Extension(), V({L"final.doc"}));
   std::wstring link = Link(L"Report.final");
@@ -44,7 +45,7 @@ TEST_F(WatcherFormTest, DroppingSeveralItemsMakesOneShortcutEachInOrder) {
   std::wstring folder = fixture_.MakeDir(L"c\\Bravo.Folder");
   std::wstring plain = fixture_.MakeFile(L"d\\Readme");
   std::wstring unicode = fixture_.MakeFile(L"e\\\u65E5\u672C\u8A9E \u00E9t\u00E9.txt");
-  DropFiles(form_->ListView->Handle(), {a, b, folder, plain, unicode});
+  DropFiles(form_->LinksPage->ListView->Handle(), {a, b, folder, plain, unicode});
   EXPECT_EQ(FileDrag->FileCount(), 5);
   struct Expect {
     std::wstring name, target;
@@ -67,8 +68,8 @@ TEST_F(WatcherFormTest, ATakenNameGetsAFreeOneAndTheOldShortcutStays) {
   ASSERT_TRUE(WriteLink(Link(L"Report"), old_target));
   std::wstring doc = fixture_.MakeFile(L"new\\Report.doc");
   std::wstring txt = fixture_.MakeFile(L"new\\Report.txt");
-  DropFiles(form_->ListView->Handle(), {doc, txt});
-  DropFiles(form_->ListView->Handle(), {doc});
+  DropFiles(form_->LinksPage->ListView->Handle(), {doc, txt});
+  DropFiles(form_->LinksPage->ListView->Handle(), {doc});
   EXPECT_EQ(GetShortcutTarget(Link(L"Report")), old_target);
   EXPECT_EQ(GetShortcutTarget(Link(L"Report (2)")), doc);
   EXPECT_EQ(GetShortcutTarget(Link(L"Report (3)")), txt);
@@ -80,7 +81,7 @@ TEST_F(WatcherFormTest, AShortcutOfTheLinksFolderDroppedBackCreatesNothing) {
   std::wstring doc = fixture_.MakeFile(L"x\\Mine.txt");
   ASSERT_TRUE(WriteLink(Link(L"Mine"), doc));
   ASSERT_TRUE(WaitFor([&] { return Page().size() == 1; }));
-  DropFiles(form_->ListView->Handle(), {Link(L"Mine")});
+  DropFiles(form_->LinksPage->ListView->Handle(), {Link(L"Mine")});
   PumpMessages(300);
   EXPECT_EQ(FolderLinks(links_), V({L"Mine"}));
   EXPECT_EQ(GetShortcutTarget(Link(L"Mine")), doc) << "the link is untouched, it does not point at itself";
@@ -100,7 +101,7 @@ TEST_F(WatcherFormTest, DroppedItemsNamedLikeDevicesGetNoLinkAndTheDropSaysWhy) 
   std::wstring plain = fixture_.MakeFile(L"Docs\\Plain.txt", "p");
   std::wstring serial = fixture_ / L"Docs\\COM1.txt";
   std::wstring printer = fixture_ / L"Docs\\lpt2.log.txt";
-  DropFiles(form_->ListView->Handle(), {serial, plain, printer});
+  DropFiles(form_->LinksPage->ListView->Handle(), {serial, plain, printer});
   EXPECT_EQ(FolderLinks(links_), V({L"Plain"}));
   EXPECT_EQ(errors_.Messages(),
             V({L"No link was made for \"COM1.txt\", \"lpt2.log.txt\": a link of that name would be the name of a "

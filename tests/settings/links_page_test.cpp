@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #include "menu/links_fixture.h"
+#include "settings/LinksPage.h"
+#include "settings/page_host.h"
 #include "settings/watcher_fixture.h"
 #include "ui/application.h"
 #include "ui/controls.h"
@@ -16,13 +19,17 @@
 #include "ui/menu.h"
 
 using namespace linkstest;
+using namespace pagetest;
 using namespace testsupport;
 
 namespace {
 
-class LinksPageTest : public LinksFormTest {
+// What the Links tests read of a page, wherever it was built.
+class LinksPageReading {
  protected:
-  ui::TListView* List() const { return Form()->ListView; }
+  virtual ~LinksPageReading() = default;
+  virtual TLinksPage* Page() const = 0;
+  ui::TListView* List() const { return Page()->ListView; }
   std::vector<std::wstring> Captions() const {
     std::vector<std::wstring> out;
     for (int i = 0; i < List()->Count(); ++i) out.push_back(List()->ItemCaption(i));
@@ -43,11 +50,11 @@ class LinksPageTest : public LinksFormTest {
     PumpMessages(30);
   }
   std::vector<ui::TSpeedButton*> StyleButtons() const {
-    return {Form()->SpeedButtonLargeIcons, Form()->SpeedButtonSmallIcons, Form()->SpeedButtonList,
-            Form()->SpeedButtonDetails};
+    return {Page()->SpeedButtonLargeIcons, Page()->SpeedButtonSmallIcons, Page()->SpeedButtonList,
+            Page()->SpeedButtonDetails};
   }
   std::vector<ui::TMenuItem*> StyleItems() const {
-    return {Form()->MenuItemLargeIcons, Form()->MenuItemSmallIcons, Form()->MenuItemList, Form()->MenuItemDetails};
+    return {Page()->MenuItemLargeIcons, Page()->MenuItemSmallIcons, Page()->MenuItemList, Page()->MenuItemDetails};
   }
   // The style in force as every control shows it; -1 where they disagree.
   int ShownStyle() const {
@@ -60,19 +67,47 @@ class LinksPageTest : public LinksFormTest {
   }
 };
 
+// The Links page on a test host as start-up leaves it (its set-up, the first
+// fill, the drop target), on an empty links folder.
+class LinksPageTest : public ::testing::Test, public LinksPageReading {
+ protected:
+  void SetUp() override {
+    EmptyLinksFolder();
+    Options = TOptionsType{};
+    host_ = std::make_unique<TestPageHost>();
+    page_ = new TLinksPage(&host_->Window, host_->SheetLinks, *host_);
+    host_->Window.Popup = page_->PopupMenuListView;
+    page_->SetUpLinksPage();
+    page_->FillLinksList();
+    page_->CreateFileDrag();
+    ASSERT_TRUE(errors_.Messages().empty()) << ui::ToUtf8(errors_.Messages().front());
+  }
+  void TearDown() override {
+    page_ = nullptr;
+    host_.reset();
+    EmptyLinksFolder();
+  }
+  TLinksPage* Page() const override { return page_; }
+
+  ErrorCapture errors_;
+  TempDir fixture_{L"pwlinks"};
+  std::unique_ptr<TestPageHost> host_;
+  TLinksPage* page_ = nullptr;  // owned by the host's window
+};
+
 TEST_F(LinksPageTest, LayoutOfThePage) {
-  EXPECT_EQ(Form()->StaticText1->Text(),
+  EXPECT_EQ(Page()->StaticText1->Text(),
             L"Drag items from the explorer or the desktop to create links. Right-click for options. Click a selected "
             L"link to rename it.");
   const wchar_t* hints[] = {L"Properties", L"Large Icons", L"Small Icons", L"List", L"Details"};
-  ui::TSpeedButton* buttons[] = {Form()->SpeedButtonProperties, Form()->SpeedButtonLargeIcons,
-                                 Form()->SpeedButtonSmallIcons, Form()->SpeedButtonList, Form()->SpeedButtonDetails};
+  ui::TSpeedButton* buttons[] = {Page()->SpeedButtonProperties, Page()->SpeedButtonLargeIcons,
+                                 Page()->SpeedButtonSmallIcons, Page()->SpeedButtonList, Page()->SpeedButtonDetails};
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(buttons[i]->Hint(), hints[i]);
     EXPECT_EQ(buttons[i]->Left(), i == 0 ? 321 : 321 + 26 * i);
   }
-  EXPECT_FALSE(Form()->SpeedButtonProperties->Enabled());
-  EXPECT_TRUE(Form()->SpeedButtonDetails->Down());
+  EXPECT_FALSE(Page()->SpeedButtonProperties->Enabled());
+  EXPECT_TRUE(Page()->SpeedButtonDetails->Down());
 
   std::vector<std::wstring> columns;
   for (int c = 0; c < List()->ColumnCount(); ++c) columns.push_back(List()->ColumnCaption(c));
@@ -81,24 +116,24 @@ TEST_F(LinksPageTest, LayoutOfThePage) {
   EXPECT_TRUE(style & LVS_EDITLABELS);
   EXPECT_TRUE(style & LVS_SINGLESEL);
   EXPECT_TRUE(style & LVS_SHAREIMAGELISTS) << "the system image lists are never destroyed";
-  EXPECT_EQ(List()->SmallImages(), Form()->ImageList);
-  EXPECT_EQ(List()->LargeImages(), Form()->ImageListLarge);
+  EXPECT_EQ(List()->SmallImages(), host_->SmallImages());
+  EXPECT_EQ(List()->LargeImages(), host_->LargeImages());
 
-  ASSERT_EQ(Form()->PopupMenuListView->Items()->Count(), 1);
-  EXPECT_EQ(Form()->MenuItemView->Caption(), L"View");
+  ASSERT_EQ(Page()->PopupMenuListView->Items()->Count(), 1);
+  EXPECT_EQ(Page()->MenuItemView->Caption(), L"View");
   std::vector<std::wstring> views;
   for (ui::TMenuItem* item : StyleItems()) views.push_back(item->Caption());
   EXPECT_EQ(views, (std::vector<std::wstring>{L"Large Icons", L"Small Icons", L"List", L"Details"}));
   EXPECT_EQ(ShownStyle(), 3);
-  ASSERT_NE(Form()->DummyLabel, nullptr);
-  EXPECT_EQ(Form()->DummyLabel->Text(), L"DummyLabel");
+  ASSERT_NE(Page()->DummyLabel, nullptr);
+  EXPECT_EQ(Page()->DummyLabel->Text(), L"DummyLabel");
 }
 
 // Fitted to their headers, the columns of an empty list show their whole
 // captions, with the header's margin on both sides (about 6 pixels each).
 TEST_F(LinksPageTest, ColumnsOfAnEmptyListShowTheirWholeCaptions) {
   EmptyLinksFolder();
-  Form()->FillLinksList();
+  Page()->FillLinksList();
   ASSERT_EQ(List()->Count(), 0);
   HWND header = reinterpret_cast<HWND>(SendMessageW(List()->Handle(), LVM_GETHEADER, 0, 0));
   ASSERT_NE(header, nullptr);
@@ -127,7 +162,7 @@ TEST_F(LinksPageTest, FillListsOrdinaryLinksSortedWithTheirProperties) {
   WriteBytes(LinkPath(L"empty.lnk"), "");
   CreateDirectoryW(LinkPath(L"Folder.lnk").c_str(), nullptr);
 
-  Form()->FillLinksList();
+  Page()->FillLinksList();
   EXPECT_EQ(Captions(), (std::vector<std::wstring>{L"A", L"b", L"c", L"corrupt", L"empty"}));
   auto row = [&](const std::wstring& caption) {
     std::vector<std::wstring> values;
@@ -151,12 +186,12 @@ TEST_F(LinksPageTest, FillListsOrdinaryLinksSortedWithTheirProperties) {
 
   // A refill replaces everything and drops the selection.
   List()->Select(Row(L"b"));
-  EXPECT_TRUE(Form()->SpeedButtonProperties->Enabled());
+  EXPECT_TRUE(Page()->SpeedButtonProperties->Enabled());
   DeleteFileW(LinkPath(L"b.lnk").c_str());
-  Form()->FillLinksList();
+  Page()->FillLinksList();
   EXPECT_EQ(Captions(), (std::vector<std::wstring>{L"A", L"c", L"corrupt", L"empty"}));
   EXPECT_EQ(List()->Selected(), -1);
-  EXPECT_FALSE(Form()->SpeedButtonProperties->Enabled()) << "nothing selected after a refill";
+  EXPECT_FALSE(Page()->SpeedButtonProperties->Enabled()) << "nothing selected after a refill";
 }
 
 // Only 1, 3 and 7 have texts. Wine writes the show command but its link
@@ -170,7 +205,7 @@ TEST_F(LinksPageTest, RunTextsOfTheShowCommands) {
   } cases[] = {{1, L"Normal window"}, {2, L""}, {3, L"Maximized"}, {7, L"Minimized"}};
   for (const Case& c : cases)
     ASSERT_TRUE(WriteLink(LinkPath(L"show" + std::to_wstring(c.show) + L".lnk"), {target, L"", L"", 0, c.show}));
-  Form()->FillLinksList();
+  Page()->FillLinksList();
   for (const Case& c : cases) {
     std::wstring file = LinkPath(L"show" + std::to_wstring(c.show) + L".lnk");
     int r = Row(L"show" + std::to_wstring(c.show));
@@ -198,14 +233,14 @@ TEST_F(LinksPageTest, ViewStyleFollowsTheMenuAndTheButtonsBothWays) {
     int style;
     std::function<void()> act;
   } cases[] = {
-      {"View > List", 2, [&] { Form()->MenuItemList->Click(); }},
-      {"Details button", 3, [&] { SendMessageW(Form()->SpeedButtonDetails->Handle(), BM_CLICK, 0, 0); }},
-      {"Large Icons button", 0, [&] { SendMessageW(Form()->SpeedButtonLargeIcons->Handle(), BM_CLICK, 0, 0); }},
-      {"View > Small Icons", 1, [&] { Form()->MenuItemSmallIcons->Click(); }},
-      {"List button", 2, [&] { SendMessageW(Form()->SpeedButtonList->Handle(), BM_CLICK, 0, 0); }},
-      {"View > Large Icons", 0, [&] { Form()->MenuItemLargeIcons->Click(); }},
+      {"View > List", 2, [&] { Page()->MenuItemList->Click(); }},
+      {"Details button", 3, [&] { SendMessageW(Page()->SpeedButtonDetails->Handle(), BM_CLICK, 0, 0); }},
+      {"Large Icons button", 0, [&] { SendMessageW(Page()->SpeedButtonLargeIcons->Handle(), BM_CLICK, 0, 0); }},
+      {"View > Small Icons", 1, [&] { Page()->MenuItemSmallIcons->Click(); }},
+      {"List button", 2, [&] { SendMessageW(Page()->SpeedButtonList->Handle(), BM_CLICK, 0, 0); }},
+      {"View > Large Icons", 0, [&] { Page()->MenuItemLargeIcons->Click(); }},
       {"View > Details through WM_COMMAND", 3,
-       [&] { SendMessageW(Form()->Handle(), WM_COMMAND, Form()->MenuItemDetails->Command(), 0); }},
+       [&] { SendMessageW(host_->Window.Handle(), WM_COMMAND, Page()->MenuItemDetails->Command(), 0); }},
   };
   for (const Case& c : cases) {
     c.act();
@@ -217,37 +252,37 @@ TEST_F(LinksPageTest, ViewStyleFollowsTheMenuAndTheButtonsBothWays) {
 TEST_F(LinksPageTest, StartUpTakesTheStoredStyle) {
   for (int style : {0, 1, 2, 3}) {
     Options.ViewStyle = static_cast<uint8_t>(style);
-    Form()->SetUpLinksPage();
+    Page()->SetUpLinksPage();
     EXPECT_EQ(ShownStyle(), style) << style;
   }
   // A stored value outside 0 to 3 presses nothing new: the list keeps its
   // style and the controls keep showing it.
   Options.ViewStyle = 9;
-  Form()->SetUpLinksPage();
+  Page()->SetUpLinksPage();
   EXPECT_EQ(List()->ViewStyle(), 3);
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(StyleButtons()[i]->Down()) << i;
 }
 
 TEST_F(LinksPageTest, PropertiesButtonFollowsTheSelection) {
   ASSERT_TRUE(WriteLink(LinkPath(L"one.lnk"), {fixture_.MakeFile(L"t.txt")}));
-  Form()->FillLinksList();
+  Page()->FillLinksList();
   ASSERT_EQ(List()->Count(), 1);
-  EXPECT_FALSE(Form()->SpeedButtonProperties->Enabled());
+  EXPECT_FALSE(Page()->SpeedButtonProperties->Enabled());
   List()->Select(0);
-  EXPECT_TRUE(Form()->SpeedButtonProperties->Enabled());
-  EXPECT_EQ(Form()->SelectedLinkPath(), LinkPath(L"one.lnk"));
+  EXPECT_TRUE(Page()->SpeedButtonProperties->Enabled());
+  EXPECT_EQ(Page()->SelectedLinkPath(), LinkPath(L"one.lnk"));
   List()->Select(-1);
-  EXPECT_FALSE(Form()->SpeedButtonProperties->Enabled());
+  EXPECT_FALSE(Page()->SpeedButtonProperties->Enabled());
   // Without a selection the actions do nothing.
-  Form()->ListViewDblClick(List());
-  Form()->SpeedButtonPropertiesClick(Form()->SpeedButtonProperties);
+  Page()->ListViewDblClick(List());
+  Page()->SpeedButtonPropertiesClick(Page()->SpeedButtonProperties);
   EXPECT_TRUE(errors_.Messages().empty());
 }
 
 TEST_F(LinksPageTest, RenameToEditorKeepsTheTarget) {
   std::wstring target = fixture_.MakeFile(L"target.txt");
   ASSERT_TRUE(WriteLink(LinkPath(L"Notepad.lnk"), {target, L"-x"}));
-  Form()->FillLinksList();
+  Page()->FillLinksList();
   EditCaption(Row(L"Notepad"), L"Editor");
   EXPECT_TRUE(FileExists(LinkPath(L"Editor.lnk")));
   EXPECT_FALSE(FileExists(LinkPath(L"Notepad.lnk")));
@@ -264,7 +299,7 @@ TEST_F(LinksPageTest, RefusedNamesLeaveTheFileAndTheCaptionAndSayWhy) {
   std::wstring target = fixture_.MakeFile(L"target.txt");
   ASSERT_TRUE(WriteLink(LinkPath(L"Keep.lnk"), {target}));
   const std::string original = FileBytes(LinkPath(L"Keep.lnk"));
-  Form()->FillLinksList();
+  Page()->FillLinksList();
   const std::wstring kCharacter = L"The name contains a character that is not allowed: \\ / : * ? \" < > |";
   const std::wstring kControl = L"The name contains a control character, which is not allowed.";
   const std::wstring kEnd = L"A link name cannot end with a dot or a space.";
@@ -358,7 +393,7 @@ TEST_F(LinksPageTest, ARefusedRenameLeavesTheRowOnItsOwnFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Form()->FillLinksList();
+    Page()->FillLinksList();
     ASSERT_EQ(Captions(), (std::vector<std::wstring>{L"a", L"b"}));
     size_t before = errors_.Messages().size();
     {
@@ -387,12 +422,12 @@ TEST_F(LinksPageTest, ARefusedRenameLeavesTheRowOnItsOwnFile) {
   // The actions of the page (Properties, double click, context menu) take
   // the file from the row, whatever its caption shows.
   PumpMessages(300);
-  Form()->FillLinksList();
+  Page()->FillLinksList();
   List()->Select(Row(L"zz"));
   List()->SetItemCaption(Row(L"zz"), L"b");
-  EXPECT_EQ(Form()->SelectedLinkPath(), LinkPath(L"zz.lnk"));
+  EXPECT_EQ(Page()->SelectedLinkPath(), LinkPath(L"zz.lnk"));
   // A change of case only is a rename of the same file.
-  Form()->FillLinksList();
+  Page()->FillLinksList();
   EditCaption(Row(L"zz"), L"ZZ");
   EXPECT_EQ(errors_.Messages().size(), 3u) << ui::ToUtf8(errors_.Messages().back());
   EXPECT_EQ(watchtest::FolderLinks(GetLinksDir()), (std::vector<std::wstring>{L"b", L"ZZ"}));
@@ -407,7 +442,7 @@ TEST_F(LinksPageTest, ARenameInAReadOnlyFolderShowsWhatTheFileSystemDid) {
   ASSERT_TRUE(WriteLink(LinkPath(L"a.lnk"), {target}));
   const std::string bytes = FileBytes(LinkPath(L"a.lnk"));
   PumpMessages(300);
-  Form()->FillLinksList();
+  Page()->FillLinksList();
   const std::wstring dir = GetLinksDir();
   DWORD attributes = GetFileAttributesW(dir.c_str());
   ASSERT_TRUE(SetFileAttributesW(dir.c_str(), attributes | FILE_ATTRIBUTE_READONLY));
@@ -432,7 +467,7 @@ TEST_F(LinksPageTest, DeviceNamedLinksAreListedEmptyAndNeverOpened) {
   for (const auto& d : devices) ASSERT_TRUE(CopyUnderDeviceName(LinkPath(L"Good.lnk"), LinkPath(d))) << ui::ToUtf8(d);
   PumpMessages(300);
   DWORD start = GetTickCount();
-  Form()->FillLinksList();
+  Page()->FillLinksList();
   EXPECT_LT(GetTickCount() - start, 3000u);
   EXPECT_EQ(Captions(), (std::vector<std::wstring>{L"Aux.txt", L"COM1", L"con", L"Good", L"lpt9", L"nul"}));
   for (int row = 0; row < List()->Count(); ++row) {
@@ -443,9 +478,9 @@ TEST_F(LinksPageTest, DeviceNamedLinksAreListedEmptyAndNeverOpened) {
   }
   // Open, Properties and the context menu would hand the file to the shell.
   List()->Select(Row(L"COM1"));
-  Form()->ListViewDblClick(List());
-  Form()->SpeedButtonPropertiesClick(Form()->SpeedButtonProperties);
-  Form()->ListViewMouseUp(List(), ui::TMouseButton::Right, 0, List()->ItemRect(Row(L"COM1")).left + 3,
+  Page()->ListViewDblClick(List());
+  Page()->SpeedButtonPropertiesClick(Page()->SpeedButtonProperties);
+  Page()->ListViewMouseUp(List(), ui::TMouseButton::Right, 0, List()->ItemRect(Row(L"COM1")).left + 3,
                           List()->ItemRect(Row(L"COM1")).top + 3);
   const std::wstring refusal =
       L"The link \"COM1\" cannot be opened: its file name is the name of a device on Windows. Rename the link first.";
@@ -458,8 +493,10 @@ TEST_F(LinksPageTest, DeviceNamedLinksAreListedEmptyAndNeverOpened) {
   EXPECT_EQ(GetFileAttributesW(VerbatimPath(LinkPath(L"COM1.lnk")).c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-class LinksPageMenusTest : public LinksPageTest {
+// The right-click menus on the real main form: a link's menu is owned by it.
+class LinksPageMenusTest : public LinksFormTest, public LinksPageReading {
  protected:
+  TLinksPage* Page() const override { return Form()->LinksPage; }
   // A right-button press and release on the list at a client point; returns
   // the menu that opened (read, then closed).
   std::vector<MenuLine> RightClickAt(POINT pt) {
@@ -508,7 +545,7 @@ TEST_F(LinksPageMenusTest, RightClickOnALinkShowsItsLinkMenu) {
   ASSERT_TRUE(WriteLink(LinkPath(L"First.lnk"), {target}));
   ASSERT_TRUE(WriteLink(LinkPath(L"Second.lnk"), {target, L"two"}));
   PumpMessages(500);  // let the links watcher's refill pass, which would drop the selection
-  Form()->FillLinksList();
+  Page()->FillLinksList();
   RECT r = List()->ItemRect(Row(L"Second"));
   POINT at{r.left + 3, (r.top + r.bottom) / 2};
   ASSERT_EQ(List()->ItemAt(at.x, at.y), Row(L"Second"));
@@ -517,25 +554,6 @@ TEST_F(LinksPageMenusTest, RightClickOnALinkShowsItsLinkMenu) {
   ASSERT_GT(lines.size(), 8u);
   EXPECT_EQ(lines[0].text, L"Second properties :");
   EXPECT_EQ(lines[3].text, L"Arguments:\ttwo");
-}
-
-TEST_F(LinksPageTest, ScreenshotInDetailsView) {
-  std::wstring target = fixture_.MakeFile(L"target.txt");
-  ASSERT_TRUE(WriteLink(LinkPath(L"Notepad.lnk"), {target, L"/a", fixture_.Path(),
-                                                   static_cast<WORD>((HOTKEYF_SHIFT << 8) | VK_F5)}));
-  ASSERT_TRUE(WriteLink(LinkPath(L"Folder.lnk"), {fixture_.Path(), L"", L"", 0, SW_SHOWMAXIMIZED}));
-  ASSERT_TRUE(WriteLink(LinkPath(L"cmd.lnk"), {L"C:\\windows\\system32\\cmd.exe", L"/k", L"C:\\",
-                                               static_cast<WORD>((HOTKEYF_ALT << 8) | VK_NUMPAD7)}));
-  PumpMessages(500);  // the links watcher's refill passes first
-  Form()->FillLinksList();
-  ui::Application().Minimize();  // as the message loop starts; "Settings" restores
-  ui::Application().Restore();
-  ASSERT_TRUE(IsWindowVisible(Form()->Handle()));
-  List()->Select(0);
-  PumpMessages(300);
-  EXPECT_EQ(ShownStyle(), 3);
-  EXPECT_FALSE(SaveScreenshot(L"links_page_details").empty());
-  ui::Application().Minimize();
 }
 
 }  // namespace

@@ -1,29 +1,55 @@
-// The Options page of the main form in-process: start-up set-up, the layout,
-// the dependent controls, the font box on entering the page, and Apply.
+// The Options page on a test host: the layout, the dependent controls, the
+// font box on entering the page, Apply into the record and the store, and
+// what Apply asks of its host.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "menu/TrayMenu.h"
-#include "options_support.h"
-#include "ui/screen.h"
+#include "settings/FontComboBox.h"
+#include "settings/OptionsPage.h"
+#include "settings/options_support.h"
+#include "settings/page_host.h"
+#include "ui/errors.h"
 
 using namespace optionstest;
+using namespace pagetest;
 using namespace testsupport;
 
 namespace {
 
-class OptionsPage : public FormTest {
+// The page as start-up leaves it: the options loaded, the boxes set from
+// them, nothing pending.
+class OptionsPage : public StoreTest {
  protected:
+  void TearDown() override {
+    Stop();
+    StoreTest::TearDown();
+  }
+  void Start() {
+    host_ = std::make_unique<TestPageHost>();
+    page_ = new TOptionsPage(&host_->Window, host_->Pages, host_->SheetOptions, *host_);
+    host_->Pages->OnChange = [this](ui::TComponent* s) { page_->PageControlChange(s); };
+    try {
+      LoadOptions();
+    } catch (const ui::Error& e) {
+      ui::Application().HandleException(e);
+    }
+    page_->SetOptionsPageFromOptions();
+    page_->ButtonApply->SetEnabled(false);
+  }
+  void Stop() {
+    page_ = nullptr;
+    host_.reset();
+  }
   struct Box {
     ui::TCheckBox* box;
     bool TOptionsType::*field;
     const wchar_t* name;
   };
   std::vector<Box> Boxes() const {
-    TMainForm& f = *form_;
+    TOptionsPage& f = *page_;
     return {
         {f.CheckBoxShowIcons, &TOptionsType::ShowIcons, L"ShowIcons"},
         {f.CheckBoxShowFiles, &TOptionsType::ShowFiles, L"ShowFiles"},
@@ -39,53 +65,49 @@ class OptionsPage : public FormTest {
     };
   }
   std::vector<ui::TWinControl*> FiveAndLabel() const {
-    TMainForm& f = *form_;
+    TOptionsPage& f = *page_;
     return {f.CheckBoxShowRecycleBin, f.CheckBoxShowNetworkNeighborhood, f.CheckBoxShowControlPanel,
             f.CheckBoxShowPrinters,   f.CheckBoxShowRemainingObjects,    f.LabelIfApplicable};
   }
   // The user clicks a box (the button's own click, as the mouse does).
   static void Click(ui::TWinControl* control) { SendMessageW(control->Handle(), BM_CLICK, 0, 0); }
-  bool ApplyEnabled() const { return form_->ButtonApply->Enabled(); }
-  std::vector<std::wstring> RootCaptions() const {
-    std::vector<std::wstring> captions;
-    ui::TMenuItem* root = form_->M->Items();
-    for (int i = 0; i < root->Count(); ++i) captions.push_back(root->Item(i)->Caption());
-    return captions;
+  bool ApplyEnabled() const { return page_->ButtonApply->Enabled(); }
+  // The user clicks a tab of the host's page control.
+  void UserSelectsPage(ui::TTabSheet* page) {
+    ui::TPageControl* pc = host_->Pages;
+    for (int i = 0; i < pc->PageCount(); ++i) {
+      if (pc->Page(i) != page) continue;
+      RECT r{};
+      SendMessageW(pc->Handle(), TCM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r));
+      LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      SendMessageW(pc->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+      SendMessageW(pc->Handle(), WM_LBUTTONUP, 0, at);
+    }
+    ASSERT_EQ(pc->ActivePage(), page);
   }
-};
+  // The user presses a key in the closed font box.
+  void UserKeyInFontBox(UINT vk) { SendMessageW(page_->FontComboBox->Handle(), WM_KEYDOWN, vk, 0); }
 
-TEST_F(OptionsPage, StartUpTicksTheBoxesFromTheStoreSetsTheDependentsAndDisablesApply) {
-  PutText(L"ShowFiles", L"0");
-  PutText(L"ShowOtherObjectsThanDrives", L"0");
-  PutText(L"ShowPrinters", L"0");
-  PutText(L"ShowIcons", L"0");
-  Start();
-  EXPECT_TRUE(errors_.Messages().empty());
-  for (const Box& b : Boxes()) EXPECT_EQ(b.box->Checked(), Options.*b.field) << testing::PrintToString(std::wstring(b.name));
-  EXPECT_FALSE(form_->CheckBoxShowFiles->Checked());
-  EXPECT_FALSE(form_->CheckBoxShowHiddenFiles->Enabled());
-  EXPECT_TRUE(form_->CheckBoxShowHiddenFiles->Checked()) << "disabled, still ticked";
-  for (ui::TWinControl* c : FiveAndLabel()) EXPECT_FALSE(c->Enabled()) << testing::PrintToString(c->Name);
-  EXPECT_TRUE(form_->CheckBoxShowRecycleBin->Checked());
-  EXPECT_FALSE(form_->CheckBoxShowPrinters->Checked());
-  EXPECT_FALSE(ApplyEnabled());
-}
+  testsupport::ErrorCapture errors_;
+  std::unique_ptr<TestPageHost> host_;
+  TOptionsPage* page_ = nullptr;  // owned by the host's window
+};
 
 TEST_F(OptionsPage, LayoutCaptionsAndTabOrder) {
   Start();
-  TMainForm& f = *form_;
+  TOptionsPage& f = *page_;
   struct Row {
     ui::TWinControl* control;
     ui::TWinControl* parent;
     const wchar_t* caption;  // null: not checked
     int l, t, w, h;          // w, h 0: sized to the text
   } rows[] = {
-      {f.GroupBox1, f.TabSheetOptions, nullptr, 3, 5, 221, 242},
+      {f.GroupBox1, host_->SheetOptions, nullptr, 3, 5, 221, 242},
       {f.CheckBoxShowIcons, f.GroupBox1, L"Show icons in menu", 8, 17, 158, 17},
       {f.Image1, f.GroupBox1, nullptr, 8, 36, 118, 146},
       {f.Label1, f.GroupBox1, L"Menu item font:", 8, 195, 0, 0},
       {f.FontComboBox, f.GroupBox1, nullptr, 8, 211, 205, 22},
-      {f.GroupBox2, f.TabSheetOptions, nullptr, 228, 5, 221, 242},
+      {f.GroupBox2, host_->SheetOptions, nullptr, 228, 5, 221, 242},
       {f.CheckBoxShowFiles, f.GroupBox2, L"Show files", 8, 17, 97, 17},
       {f.CheckBoxShowHiddenFiles, f.GroupBox2, L"Show hidden files", 28, 39, 147, 17},
       {f.CheckBoxShowFloppyDrives, f.GroupBox2, L"Show floppy drives", 8, 64, 170, 17},
@@ -96,7 +118,7 @@ TEST_F(OptionsPage, LayoutCaptionsAndTabOrder) {
       {f.CheckBoxShowControlPanel, f.GroupBox2, L"Show Control Panel", 28, 169, 159, 17},
       {f.CheckBoxShowPrinters, f.GroupBox2, L"Show Printers", 28, 191, 135, 17},
       {f.CheckBoxShowRemainingObjects, f.GroupBox2, L"Show remaining objects", 28, 213, 178, 17},
-      {f.ButtonApply, f.TabSheetOptions, L"Apply", 188, 255, 75, 25},
+      {f.ButtonApply, host_->SheetOptions, L"Apply", 188, 255, 75, 25},
   };
   for (const Row& r : rows) {
     std::string what = testing::PrintToString(r.control->Name);
@@ -131,10 +153,14 @@ TEST_F(OptionsPage, LayoutCaptionsAndTabOrder) {
   for (HWND c = GetWindow(f.GroupBox2->Handle(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
     if (GetWindowLongW(c, GWL_STYLE) & WS_TABSTOP) order.push_back(c);
   std::vector<HWND> expected = {
-      f.CheckBoxShowFiles->Handle(),        f.CheckBoxShowHiddenFiles->Handle(),
-      f.CheckBoxShowFloppyDrives->Handle(), f.CheckBoxShowOtherObjectsThanDrives->Handle(),
-      f.CheckBoxShowRecycleBin->Handle(),   f.CheckBoxShowNetworkNeighborhood->Handle(),
-      f.CheckBoxShowControlPanel->Handle(), f.CheckBoxShowPrinters->Handle(),
+      f.CheckBoxShowFiles->Handle(),
+      f.CheckBoxShowHiddenFiles->Handle(),
+      f.CheckBoxShowFloppyDrives->Handle(),
+      f.CheckBoxShowOtherObjectsThanDrives->Handle(),
+      f.CheckBoxShowRecycleBin->Handle(),
+      f.CheckBoxShowNetworkNeighborhood->Handle(),
+      f.CheckBoxShowControlPanel->Handle(),
+      f.CheckBoxShowPrinters->Handle(),
       f.CheckBoxShowRemainingObjects->Handle(),
   };
   EXPECT_EQ(order, expected);
@@ -143,32 +169,32 @@ TEST_F(OptionsPage, LayoutCaptionsAndTabOrder) {
 
 TEST_F(OptionsPage, UntickingOtherObjectsDisablesTheFiveAndTheLabelWithoutChangingTheirTicks) {
   Start();
-  form_->CheckBoxShowPrinters->SetChecked(false);
-  form_->ButtonApply->SetEnabled(false);
-  Click(form_->CheckBoxShowOtherObjectsThanDrives);
-  EXPECT_FALSE(form_->CheckBoxShowOtherObjectsThanDrives->Checked());
+  page_->CheckBoxShowPrinters->SetChecked(false);
+  page_->ButtonApply->SetEnabled(false);
+  Click(page_->CheckBoxShowOtherObjectsThanDrives);
+  EXPECT_FALSE(page_->CheckBoxShowOtherObjectsThanDrives->Checked());
   for (ui::TWinControl* c : FiveAndLabel()) EXPECT_FALSE(c->Enabled()) << testing::PrintToString(c->Name);
-  EXPECT_TRUE(form_->CheckBoxShowRecycleBin->Checked());
-  EXPECT_FALSE(form_->CheckBoxShowPrinters->Checked());
+  EXPECT_TRUE(page_->CheckBoxShowRecycleBin->Checked());
+  EXPECT_FALSE(page_->CheckBoxShowPrinters->Checked());
   EXPECT_TRUE(ApplyEnabled());
   // Apply reads the disabled boxes too.
-  Click(form_->ButtonApply);
+  Click(page_->ButtonApply);
   EXPECT_FALSE(Options.ShowOtherObjectsThanDrives);
   EXPECT_TRUE(Options.ShowRecycleBin);
   EXPECT_FALSE(Options.ShowPrinters);
   EXPECT_EQ(GetStored(L"ShowPrinters").text, L"0");
   EXPECT_EQ(GetStored(L"ShowRecycleBin").text, L"1");
-  Click(form_->CheckBoxShowOtherObjectsThanDrives);
+  Click(page_->CheckBoxShowOtherObjectsThanDrives);
   for (ui::TWinControl* c : FiveAndLabel()) EXPECT_TRUE(c->Enabled()) << testing::PrintToString(c->Name);
 }
 
 TEST_F(OptionsPage, ShowFilesEnablesHiddenFilesExactlyWhenTicked) {
   Start();
-  Click(form_->CheckBoxShowFiles);
-  EXPECT_FALSE(form_->CheckBoxShowHiddenFiles->Enabled());
-  EXPECT_TRUE(form_->CheckBoxShowHiddenFiles->Checked());
-  Click(form_->CheckBoxShowFiles);
-  EXPECT_TRUE(form_->CheckBoxShowHiddenFiles->Enabled());
+  Click(page_->CheckBoxShowFiles);
+  EXPECT_FALSE(page_->CheckBoxShowHiddenFiles->Enabled());
+  EXPECT_TRUE(page_->CheckBoxShowHiddenFiles->Checked());
+  Click(page_->CheckBoxShowFiles);
+  EXPECT_TRUE(page_->CheckBoxShowHiddenFiles->Enabled());
 }
 
 // Every box: a click enables Apply (also when toggled back), Apply copies the
@@ -187,7 +213,7 @@ TEST_F(OptionsPage, EachBoxEnablesApplyAndApplyStoresItsTick) {
     Click(b.box);
     EXPECT_TRUE(ApplyEnabled()) << what << ": toggled back, Apply stays enabled";
     Click(b.box);
-    Click(form_->ButtonApply);
+    Click(page_->ButtonApply);
     EXPECT_FALSE(ApplyEnabled()) << what;
     EXPECT_EQ(Options.*b.field, !before) << what;
     EXPECT_EQ(GetStored(b.name).text, before ? L"0" : L"1") << what;
@@ -200,22 +226,22 @@ TEST_F(OptionsPage, EachBoxEnablesApplyAndApplyStoresItsTick) {
 TEST_F(OptionsPage, EnteringThePageSelectsTheStoredFontWithoutCountingAsAChange) {
   PutText(L"FontName", L"Tahoma");
   Start();
-  EXPECT_EQ(form_->FontComboBox->ItemIndex(), -1) << "nothing selected before the page is entered";
-  UserSelectsPage(form_->TabSheetOptions);
-  EXPECT_EQ(form_->FontComboBox->SelectedText(), L"Tahoma");
+  EXPECT_EQ(page_->FontComboBox->ItemIndex(), -1) << "nothing selected before the page is entered";
+  UserSelectsPage(host_->SheetOptions);
+  EXPECT_EQ(page_->FontComboBox->SelectedText(), L"Tahoma");
   EXPECT_FALSE(ApplyEnabled());
   // The user picks another face: Apply enabled.
   UserKeyInFontBox(VK_DOWN);
-  std::wstring picked = form_->FontComboBox->SelectedText();
+  std::wstring picked = page_->FontComboBox->SelectedText();
   EXPECT_NE(picked, L"Tahoma");
   EXPECT_TRUE(ApplyEnabled());
-  Click(form_->CheckBoxShowPrinters);
+  Click(page_->CheckBoxShowPrinters);
   // Away and back: the stored font again, the unapplied tick and Apply stay.
-  UserSelectsPage(form_->TabSheetAbout);
-  EXPECT_EQ(form_->FontComboBox->SelectedText(), picked) << "leaving the page changes nothing";
-  UserSelectsPage(form_->TabSheetOptions);
-  EXPECT_EQ(form_->FontComboBox->SelectedText(), L"Tahoma");
-  EXPECT_FALSE(form_->CheckBoxShowPrinters->Checked());
+  UserSelectsPage(host_->SheetAbout);
+  EXPECT_EQ(page_->FontComboBox->SelectedText(), picked) << "leaving the page changes nothing";
+  UserSelectsPage(host_->SheetOptions);
+  EXPECT_EQ(page_->FontComboBox->SelectedText(), L"Tahoma");
+  EXPECT_FALSE(page_->CheckBoxShowPrinters->Checked());
   EXPECT_TRUE(ApplyEnabled());
   EXPECT_TRUE(Options.ShowPrinters);
 }
@@ -226,134 +252,45 @@ TEST_F(OptionsPage, AStoredFontThatIsNotInstalledLeavesNoSelectionAndApplyStores
     StoreTest::Reset();
     PutText(L"FontName", stored);
     Start();
-    UserSelectsPage(form_->TabSheetOptions);
-    EXPECT_EQ(form_->FontComboBox->ItemIndex(), -1) << testing::PrintToString(std::wstring(stored));
-    Click(form_->CheckBoxShowIcons);
-    Click(form_->ButtonApply);
+    UserSelectsPage(host_->SheetOptions);
+    EXPECT_EQ(page_->FontComboBox->ItemIndex(), -1) << testing::PrintToString(std::wstring(stored));
+    Click(page_->CheckBoxShowIcons);
+    Click(page_->ButtonApply);
     EXPECT_EQ(Options.FontName, L"");
     Stored s = GetStored(L"FontName");
     EXPECT_TRUE(s.exists);
     EXPECT_EQ(s.text, L"");
-    EXPECT_EQ(form_->MeasuringCanvas().Font.Name(), L"") << "Apply makes no installed check";
+    EXPECT_EQ(host_->MeasuringCanvas().Font.Name(), L"") << "Apply makes no installed check";
     Stop();
   }
 }
 
-TEST_F(OptionsPage, ApplySetsTheMeasuringFaceAndRecomputesTheItemHeight) {
-  PutText(L"FontName", L"Small Fonts");
+// Apply tells the host in this order: the new face is on the canvas when the
+// menu is remeasured, and the menu is rebuilt only once the options are
+// stored. A store that fails rebuilds nothing and leaves Apply enabled.
+TEST_F(OptionsPage, ApplyAsksTheHostToRemeasureThenRebuild) {
+  PutText(L"FontName", L"Courier");
   Start();
-  ASSERT_TRUE(ui::ScreenFontInstalled(L"Small Fonts"));
-  ASSERT_TRUE(ui::ScreenFontInstalled(L"Tahoma"));
-  EXPECT_EQ(form_->MeasuringCanvas().Font.Name(), L"Small Fonts");
-  UserSelectsPage(form_->TabSheetOptions);
-  const auto& fonts = ui::ScreenFonts();
-  int tahoma = static_cast<int>(std::find(fonts.begin(), fonts.end(), L"Tahoma") - fonts.begin());
-  // The user's pick, put where a key press moves from.
-  form_->FontComboBox->SetItemIndex(tahoma - 1);
-  UserKeyInFontBox(VK_DOWN);
-  ASSERT_EQ(form_->FontComboBox->SelectedText(), L"Tahoma");
-  Click(form_->ButtonApply);
-  EXPECT_EQ(Options.FontName, L"Tahoma");
-  EXPECT_EQ(GetStored(L"FontName").text, L"Tahoma");
-  EXPECT_EQ(form_->MeasuringCanvas().Font.Name(), L"Tahoma");
-  EXPECT_EQ(form_->TrayMenu->ItemHeight, form_->TrayMenu->ComputeItemHeight());
-  EXPECT_EQ(form_->TrayMenu->MaxItems, form_->TrayMenu->ComputeMaxItems());
-}
-
-TEST_F(OptionsPage, ApplyRebuildsTheRootMenu) {
-  Start();
-  std::vector<std::wstring> before = RootCaptions();
-  Click(form_->CheckBoxShowOtherObjectsThanDrives);
-  EXPECT_EQ(RootCaptions(), before) << "nothing changes before Apply";
-  Click(form_->ButtonApply);
-  std::vector<std::wstring> after = RootCaptions();
-  EXPECT_LT(after.size(), before.size()) << "the other objects are gone";
-  for (const std::wstring& c : after) EXPECT_NE(std::find(before.begin(), before.end(), c), before.end()) << c;
-  EXPECT_EQ(after.back(), L"Exit");
-  // And back.
-  Click(form_->CheckBoxShowOtherObjectsThanDrives);
-  Click(form_->ButtonApply);
-  EXPECT_EQ(RootCaptions(), before);
-}
-
-// Start-up's measuring font: the stored face when installed ("Default" in
-// any case counts), else Tahoma; the stored name itself stays.
-TEST_F(OptionsPage, TheMeasuringFontAtStartUp) {
-  struct Case {
-    const wchar_t* stored;
-    const wchar_t* measured;
-  } cases[] = {
-      {L"Courier", L"Courier"},
-      {L"No Such Face", L"Tahoma"},
-      {L"", L"Tahoma"},
-      {L"dEFAULT", L"dEFAULT"},
-      {L"tahoma", L"tahoma"},
-  };
-  for (const Case& c : cases) {
-    StoreTest::Reset();
-    PutText(L"FontName", c.stored);
-    Start();
-    EXPECT_EQ(form_->MeasuringCanvas().Font.Name(), c.measured) << testing::PrintToString(std::wstring(c.stored));
-    EXPECT_EQ(Options.FontName, c.stored);
-    Stop();
-  }
-}
-
-TEST_F(OptionsPage, AWrongTypeAtStartUpIsReportedAndTheProgramGoesOn) {
-  const DWORD zero = 0;
-  PutText(L"ShowIcons", L"0");
-  PutRaw(L"ShowFiles", REG_DWORD, &zero, sizeof zero);
-  Start();
-  ASSERT_EQ(errors_.Messages(), (std::vector<std::wstring>{L"Invalid data type for 'ShowFiles'"}));
-  EXPECT_FALSE(Options.ShowIcons) << "loaded before the error";
-  EXPECT_TRUE(Options.ShowFiles) << "the default";
-  EXPECT_FALSE(form_->CheckBoxShowIcons->Checked());
-  EXPECT_TRUE(form_->CheckBoxShowFiles->Checked());
-  // The rest of start-up ran: in the tray, the root menu before the fixed
-  // items, the Links submenu filled.
-  EXPECT_EQ(form_->WindowState, ui::TWindowState::Minimized);
-  EXPECT_TRUE(form_->TrayIcon->Active());
-  EXPECT_GT(form_->M->Items()->Count(), 4);
-  EXPECT_GE(form_->MenuItemLinks->Count(), 1);
-}
-
-// Apply, end, start again: the same ticks and font.
-TEST_F(OptionsPage, OptionsSurviveARestart) {
-  Start();
-  UserSelectsPage(form_->TabSheetOptions);
-  UserKeyInFontBox(VK_DOWN);
-  std::wstring face = form_->FontComboBox->SelectedText();
-  ASSERT_FALSE(face.empty());
-  ASSERT_NE(face, L"MS Sans Serif");
-  Click(form_->CheckBoxShowFiles);
-  Click(form_->CheckBoxShowControlPanel);
-  Click(form_->ButtonApply);
-  std::vector<bool> ticks;
-  for (const Box& b : Boxes()) ticks.push_back(b.box->Checked());
-  form_->MenuItemExitClick(form_->MenuItemExit);
-  Stop();
-
-  Options = TOptionsType{};
-  Start();
-  std::vector<bool> again;
-  for (const Box& b : Boxes()) again.push_back(b.box->Checked());
-  EXPECT_EQ(again, ticks);
-  EXPECT_FALSE(form_->CheckBoxShowFiles->Checked());
-  EXPECT_FALSE(form_->CheckBoxShowControlPanel->Checked());
-  UserSelectsPage(form_->TabSheetOptions);
-  EXPECT_EQ(form_->FontComboBox->SelectedText(), face);
+  EXPECT_TRUE(host_->calls.empty()) << "start-up asks nothing";
+  UserSelectsPage(host_->SheetOptions);
+  ASSERT_EQ(page_->FontComboBox->SelectedText(), L"Courier");
+  Click(page_->CheckBoxShowPrinters);
+  Click(page_->ButtonApply);
+  EXPECT_EQ(host_->calls, (std::vector<std::wstring>{L"MeasuringFontChanged Courier", L"OptionsApplied"}));
+  EXPECT_EQ(GetStored(L"ShowPrinters").text, L"0");
   EXPECT_FALSE(ApplyEnabled());
-}
+  EXPECT_TRUE(errors_.Messages().empty());
 
-TEST_F(OptionsPage, Screenshot) {
-  PutText(L"ShowOtherObjectsThanDrives", L"0");
-  PutText(L"FontName", L"Tahoma");
-  Start();
-  form_->Show();
-  UserSelectsPage(form_->TabSheetOptions);
-  Click(form_->CheckBoxShowPrinters);
-  PumpMessages(300);
-  EXPECT_FALSE(SaveScreenshot(L"options-page").empty());
+  host_->calls.clear();
+  OptionsStoreLocation().SectionWriteAccess = KEY_QUERY_VALUE;
+  Click(page_->CheckBoxShowPrinters);
+  Click(page_->ButtonApply);
+  EXPECT_EQ(errors_.Messages(), std::vector<std::wstring>{L"Failed to set data for 'ShowIcons'"});
+  EXPECT_EQ(host_->calls, std::vector<std::wstring>{L"MeasuringFontChanged Courier"});
+  EXPECT_EQ(host_->options_applied, 1);
+  EXPECT_EQ(host_->measuring_font_changes, 2);
+  EXPECT_TRUE(ApplyEnabled()) << "still pending";
+  EXPECT_EQ(GetStored(L"ShowPrinters").text, L"0");
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include "options/options_fixture.h"
 #include "options/Options.h"
 #include "support/helpers.h"
+#include "settings/AboutPage.h"
 #include "settings/FontComboBox.h"
+#include "settings/OptionsPage.h"
 #include "ui/application.h"
 #include "ui/controls.h"
 
@@ -68,7 +70,7 @@ inline void FormTest::UserSelectsPage(ui::TTabSheet* page) {
 }
 
 inline void FormTest::UserKeyInFontBox(UINT vk) {
-  SendMessageW(form_->FontComboBox->Handle(), WM_KEYDOWN, vk, 0);
+  SendMessageW(form_->OptionsPage->FontComboBox->Handle(), WM_KEYDOWN, vk, 0);
 }
 
 }  // namespace optionstest

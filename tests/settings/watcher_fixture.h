@@ -14,6 +14,7 @@
 #include "links/LinksFolder.h"
 #include "links/LinksWatcher.h"
 #include "options/Options.h"
+#include "settings/LinksPage.h"
 #include "support/helpers.h"
 #include "ui/application.h"
 #include "ui/com.h"
@@ -91,12 +92,12 @@ class WatcherFormTest : public ::testing::Test {
 
   std::vector<std::wstring> Page() const {
     std::vector<std::wstring> names;
-    for (int i = 0; i < form_->ListView->Count(); ++i) names.push_back(form_->ListView->ItemCaption(i));
+    for (int i = 0; i < form_->LinksPage->ListView->Count(); ++i) names.push_back(form_->LinksPage->ListView->ItemCaption(i));
     return names;
   }
   std::wstring PageTarget(const std::wstring& caption) const {
-    for (int i = 0; i < form_->ListView->Count(); ++i)
-      if (form_->ListView->ItemCaption(i) == caption) return form_->ListView->SubItem(i, 0);
+    for (int i = 0; i < form_->LinksPage->ListView->Count(); ++i)
+      if (form_->LinksPage->ListView->ItemCaption(i) == caption) return form_->LinksPage->ListView->SubItem(i, 0);
     return L"<missing>";
   }
   // The link items of the Links submenu, from the model and from the Windows

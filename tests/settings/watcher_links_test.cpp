@@ -186,7 +186,7 @@ TEST_F(WatcherFormTest, LinksFolderDeletedWhileWatchedLeavesTheProgramRunning) {
   PumpMessages(200);
   EXPECT_TRUE(errors_.Messages().empty());
   // A refill makes the folder again (GetLinksDir creates it when missing).
-  form_->FillLinksList();
+  form_->LinksPage->FillLinksList();
   EXPECT_NE(GetFileAttributesW(links_.c_str()), INVALID_FILE_ATTRIBUTES);
   form_->Watcher->StartLinksWatcher();
   ASSERT_TRUE(WriteLink(Link(L"Back"), doc));

@@ -122,7 +122,9 @@ TEST_F(ErrorLogTest, APlaceThatTakesNoFileIsPassedOver) {
     SCOPED_TRACE(c.what);
     const std::wstring fallback = dir_ / (L"user\\" + std::to_wstring(++n) + L"\\app.log");
     log_ = ui::TErrorLog({c.place, fallback});
-    if (c.place != L"\\\\.\\NUL") EXPECT_EQ(log_.Path(), fallback) << "the About page shows the place it will be";
+    if (c.place != L"\\\\.\\NUL") {
+      EXPECT_EQ(log_.Path(), fallback) << "the About page shows the place it will be";
+    }
     Report(L"first");
     Report(L"second");
     std::string bytes = ReadBytes(fallback);

@@ -1,0 +1,83 @@
+#pragma once
+// TLinksPage: the Links page of the settings window, its controls (owned by
+// the page, on the given tab sheet) and its handlers. See LinksPage.cpp.
+
+#include <windows.h>
+
+#include <string>
+
+#include "settings/SettingsHost.h"
+#include "ui/Events.h"
+#include "ui/component.h"
+
+namespace ui {
+class TLabel;
+class TListView;
+class TMenuItem;
+class TPopupMenu;
+class TSpeedButton;
+class TStaticText;
+class TTabSheet;
+}  // namespace ui
+class TFileDrag;
+
+class TLinksPage : public ui::TComponent {
+ public:
+  TLinksPage(ui::TComponent* owner, ui::TTabSheet* sheet, TSettingsHost& host);
+
+  // Run at start-up after the options are loaded: column widths, view style,
+  // menu marks, button.
+  void SetUpLinksPage();
+  // The list from the links folder, all rows anew.
+  void FillLinksList();
+  // Run at start-up after the first fill: the drop target on the list.
+  void CreateFileDrag();
+  // The drop target CreateFileDrag made (null before; it goes with the list).
+  TFileDrag* FileDrag() const;
+
+  std::wstring SelectedLinkPath();
+  void UpdateViewMenu();
+  void SetViewStyle(int style);  // the list view's own style operation
+  int ViewStyle() const;
+
+  void MenuItemLargeIconsClick(ui::TMenuItem* sender);
+  void MenuItemSmallIconsClick(ui::TMenuItem* sender);
+  void MenuItemListClick(ui::TMenuItem* sender);
+  void MenuItemDetailsClick(ui::TMenuItem* sender);
+  void SpeedButtonLargeIconsClick(ui::TComponent* sender);
+  void SpeedButtonSmallIconsClick(ui::TComponent* sender);
+  void SpeedButtonListClick(ui::TComponent* sender);
+  void SpeedButtonDetailsClick(ui::TComponent* sender);
+  void ListViewChange(ui::TComponent* sender);
+  void ListViewDblClick(ui::TComponent* sender);
+  void SpeedButtonPropertiesClick(ui::TComponent* sender);
+  void ListViewEdited(ui::TComponent* sender, std::wstring& text, bool& accept);
+  void ListViewMouseUp(ui::TComponent* sender, ui::TMouseButton button, ui::TShiftState shift, int x, int y);
+  void FileDragDrop(ui::TComponent* sender);  // settings/filedrag.cpp
+
+  ui::TStaticText* StaticText1 = nullptr;
+  ui::TSpeedButton* SpeedButtonProperties = nullptr;
+  ui::TSpeedButton* SpeedButtonLargeIcons = nullptr;
+  ui::TSpeedButton* SpeedButtonSmallIcons = nullptr;
+  ui::TSpeedButton* SpeedButtonList = nullptr;
+  ui::TSpeedButton* SpeedButtonDetails = nullptr;
+  ui::TListView* ListView = nullptr;
+  ui::TLabel* DummyLabel = nullptr;
+  ui::TPopupMenu* PopupMenuListView = nullptr;
+  ui::TMenuItem* MenuItemView = nullptr;
+  ui::TMenuItem* MenuItemLargeIcons = nullptr;
+  ui::TMenuItem* MenuItemSmallIcons = nullptr;
+  ui::TMenuItem* MenuItemList = nullptr;
+  ui::TMenuItem* MenuItemDetails = nullptr;
+
+ private:
+  // A style chosen by the user: the list, the pressed button (none when the
+  // click came from a button, which pressed itself), the options, the marks.
+  void ChangeViewStyle(int style, ui::TSpeedButton* press);
+  // The selected link's path for an action that hands the file to the shell;
+  // empty (and the user told why) when there is none or its name is a device's.
+  std::wstring LinkPathToOpen();
+
+  ui::TTabSheet* sheet_;
+  TSettingsHost& host_;
+};

@@ -1,0 +1,66 @@
+#pragma once
+// TOptionsPage: the Options page of the settings window, its controls (owned
+// by the page, on the given tab sheet) and its handlers. See OptionsPage.cpp.
+
+#include "settings/SettingsHost.h"
+#include "ui/component.h"
+
+namespace ui {
+class TButton;
+class TCheckBox;
+class TGroupBox;
+class TImage;
+class TLabel;
+class TPageControl;
+class TTabSheet;
+}  // namespace ui
+class TFontComboBox;
+
+class TOptionsPage : public ui::TComponent {
+ public:
+  // pages is the page control the sheet belongs to: entering the sheet shows
+  // the stored font again (PageControlChange).
+  TOptionsPage(ui::TComponent* owner, ui::TPageControl* pages, ui::TTabSheet* sheet, TSettingsHost& host);
+
+  // Run at start-up after the options are loaded: the boxes from Options, then
+  // the dependent states.
+  void SetOptionsPageFromOptions();
+
+  void CheckBoxShowIconsClick(ui::TComponent* sender);
+  void CheckBoxShowFilesClick(ui::TComponent* sender);
+  void CheckBoxShowHiddenFilesClick(ui::TComponent* sender);
+  void CheckBoxShowFloppyDrivesClick(ui::TComponent* sender);
+  void CheckBoxShowOtherObjectsThanDrivesClick(ui::TComponent* sender);
+  void CheckBoxShowRecycleBinClick(ui::TComponent* sender);
+  void CheckBoxShowNetworkNeighborhoodClick(ui::TComponent* sender);
+  void CheckBoxShowControlPanelClick(ui::TComponent* sender);
+  void CheckBoxShowPrintersClick(ui::TComponent* sender);
+  void CheckBoxShowRemainingObjectsClick(ui::TComponent* sender);
+  void FontComboBoxChange(ui::TComponent* sender);
+  // The page control's OnChange: does something only when this page is entered.
+  void PageControlChange(ui::TComponent* sender);
+  void ButtonApplyClick(ui::TComponent* sender);
+
+  ui::TGroupBox* GroupBox1 = nullptr;
+  ui::TCheckBox* CheckBoxShowIcons = nullptr;
+  ui::TImage* Image1 = nullptr;
+  ui::TLabel* Label1 = nullptr;
+  TFontComboBox* FontComboBox = nullptr;
+  ui::TGroupBox* GroupBox2 = nullptr;
+  ui::TCheckBox* CheckBoxShowFiles = nullptr;
+  ui::TCheckBox* CheckBoxShowHiddenFiles = nullptr;
+  ui::TCheckBox* CheckBoxShowFloppyDrives = nullptr;
+  ui::TCheckBox* CheckBoxShowOtherObjectsThanDrives = nullptr;
+  ui::TCheckBox* CheckBoxShowRecycleBin = nullptr;
+  ui::TCheckBox* CheckBoxShowNetworkNeighborhood = nullptr;
+  ui::TLabel* LabelIfApplicable = nullptr;
+  ui::TCheckBox* CheckBoxShowControlPanel = nullptr;
+  ui::TCheckBox* CheckBoxShowPrinters = nullptr;
+  ui::TCheckBox* CheckBoxShowRemainingObjects = nullptr;
+  ui::TButton* ButtonApply = nullptr;
+
+ private:
+  ui::TPageControl* pages_;
+  ui::TTabSheet* sheet_;
+  TSettingsHost& host_;
+};

@@ -1,0 +1,32 @@
+#pragma once
+// TSettingsHost: what the settings pages need of the window around them. The
+// program's main form implements it; a test builds a page on a small host of
+// its own instead of the whole program.
+//
+// No page calls its host from its constructor: the pages are built inside the
+// host's own constructor, before the image lists exist.
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include "ui/graphics.h"
+
+class TSettingsHost {
+ public:
+  // The owner of the Links page's view menu and of the link context menus.
+  virtual HWND OwnerWindow() = 0;
+  // The system's small and large icon lists (shared, never destroyed; may be
+  // null before the host has them).
+  virtual HIMAGELIST SmallImages() = 0;
+  virtual HIMAGELIST LargeImages() = 0;
+  // The canvas the tray menu's text is measured with; Apply sets its face.
+  virtual ui::TCanvas& MeasuringCanvas() = 0;
+  // Apply has just given the measuring canvas a new face: the menu's measures
+  // follow it.
+  virtual void MeasuringFontChanged() = 0;
+  // Apply has stored the options: the tray menu is built again from them.
+  virtual void OptionsApplied() = 0;
+
+ protected:
+  ~TSettingsHost() = default;
+};
