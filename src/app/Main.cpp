@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include "../../res/resource.h"
+#include "app/SingleInstance.h"
 #include "menu/Options.h"
 #include "menu/LinksMenu.h"
 #include "menu/Procs.h"
@@ -112,6 +113,7 @@ TMainForm::TMainForm(ui::TComponent* owner) : ui::TForm(owner, L"Pathwick", 459,
   route(WM_COMMAND, &TMainForm::WMCommand);
   route(WM_INITMENUPOPUP, &TMainForm::WMInitMenuPopup);
   route(WM_RBUTTONDOWN, &TMainForm::WMRButtonDown);
+  route(app::HandOverMessage(), &TMainForm::WMHandOver);
 }
 
 TMainForm::~TMainForm() {
@@ -264,6 +266,36 @@ void TMainForm::WMMeasureItem(ui::TMessage& m) {
   }
   MeasureMenuItem(mis);
   m.Result = TRUE;
+}
+
+// The sender waits for the answer only: the action runs from the queue, where
+// neither the tray menu's loop nor a message box holds the sender. An action
+// other than the menu closes an open tray menu first, as choosing its item
+// would.
+void TMainForm::WMHandOver(ui::TMessage& m) {
+  const auto action = static_cast<app::Action>(m.WParam);
+  if (action != app::Action::Settings && action != app::Action::Menu && action != app::Action::Exit) return;
+  if (m.LParam != app::kHandOverRun) {
+    PostMessageW(Handle(), m.Msg, m.WParam, app::kHandOverRun);
+    m.Result = app::kHandOverAnswer;
+    return;
+  }
+  if (action == app::Action::Menu) {
+    if (TrayMenuOpen()) return;  // already there
+    POINT at{};
+    GetCursorPos(&at);
+    TrayIconMouseUp(TrayIcon, TMouseButton::Left, 0, at.x, at.y);
+    return;
+  }
+  if (TrayMenuOpen()) EndMenu();
+  DeferUntilMenuClosed([this, action] {
+    if (action == app::Action::Exit) {
+      MenuItemExitClick(MenuItemExit);
+      return;
+    }
+    MenuItemSettingsClick(MenuItemSettings);
+    SetForegroundWindow(Handle());  // also when the window was shown already
+  });
 }
 
 void TMainForm::WMInitMenuPopup(ui::TMessage& m) { InitMenuPopup(reinterpret_cast<HMENU>(m.WParam)); }

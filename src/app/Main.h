@@ -64,6 +64,7 @@ class TMainForm : public ui::TForm {
   void WMMeasureItem(ui::TMessage& m);    // menu engine: MeasureMenuItem
   void WMInitMenuPopup(ui::TMessage& m);  // menu engine: InitMenuPopup
   void WMRButtonDown(ui::TMessage& m);    // menu/ContextMenus.cpp
+  void WMHandOver(ui::TMessage& m);       // a later start's action (app/SingleInstance.h)
 
   // Options page (settings/OptionsPage.cpp).
   void CheckBoxShowIconsClick(ui::TComponent* sender);
