@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include "../../res/resource.h"
+#include "app/SingleInstance.h"
 #include "links/LinksWatcher.h"
 #include "menu/TrayMenu.h"
 #include "options/Options.h"
@@ -119,6 +120,7 @@ TMainForm::TMainForm(ui::TComponent* owner) : ui::TForm(owner, L"Pathwick", 459,
   route(WM_COMMAND, &TMainForm::WMCommand);
   route(WM_INITMENUPOPUP, &TMainForm::WMInitMenuPopup);
   route(WM_RBUTTONDOWN, &TMainForm::WMRButtonDown);
+  route(app::HandOverMessage(), &TMainForm::WMHandOver);
 }
 
 TMainForm::~TMainForm() {
@@ -261,6 +263,36 @@ void TMainForm::WMMeasureItem(ui::TMessage& m) {
   }
   TrayMenu->MeasureMenuItem(mis);
   m.Result = TRUE;
+}
+
+// The sender waits for the answer only: the action runs from the queue, where
+// neither the tray menu's loop nor a message box holds the sender. An action
+// other than the menu closes an open tray menu first, as choosing its item
+// would.
+void TMainForm::WMHandOver(ui::TMessage& m) {
+  const auto action = static_cast<app::Action>(m.WParam);
+  if (action != app::Action::Settings && action != app::Action::Menu && action != app::Action::Exit) return;
+  if (m.LParam != app::kHandOverRun) {
+    PostMessageW(Handle(), m.Msg, m.WParam, app::kHandOverRun);
+    m.Result = app::kHandOverAnswer;
+    return;
+  }
+  if (action == app::Action::Menu) {
+    if (TrayMenu->TrayMenuOpen()) return;  // already there
+    POINT at{};
+    GetCursorPos(&at);
+    TrayIconMouseUp(TrayIcon, ui::TMouseButton::Left, 0, at.x, at.y);
+    return;
+  }
+  if (TrayMenu->TrayMenuOpen()) EndMenu();
+  TrayMenu->DeferUntilMenuClosed([this, action] {
+    if (action == app::Action::Exit) {
+      MenuItemExitClick(MenuItemExit);
+      return;
+    }
+    MenuItemSettingsClick(MenuItemSettings);
+    SetForegroundWindow(Handle());  // also when the window was shown already
+  });
 }
 
 void TMainForm::WMInitMenuPopup(ui::TMessage& m) { TrayMenu->InitMenuPopup(reinterpret_cast<HMENU>(m.WParam)); }

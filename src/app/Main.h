@@ -68,6 +68,7 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   void WMMeasureItem(ui::TMessage& m);    // menu engine: MeasureMenuItem
   void WMInitMenuPopup(ui::TMessage& m);  // menu engine: InitMenuPopup
   void WMRButtonDown(ui::TMessage& m);    // menu engine: ShowSelectedItemContextMenu
+  void WMHandOver(ui::TMessage& m);       // a later start's action (app/SingleInstance.h)
 
   // A change of the links folder, seen by Watcher: the Links page and the
   // Links submenu show the folder as it is now.

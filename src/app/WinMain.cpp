@@ -1,14 +1,34 @@
-// Program entry: COM and the common controls for the user-interface thread,
-// the application object, the error log, the main form, the message loop.
+// Program entry: the command line and the one instance of the session first,
+// before anything touches the tray, the links folder or the registry; then
+// COM and the common controls for the user-interface thread, the application
+// object, the error log, the main form, the message loop.
 
 #include <windows.h>
 #include <commctrl.h>
 
 #include "app/Main.h"
+#include "app/SingleInstance.h"
 #include "ui/application.h"
 #include "ui/com.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  const app::CommandLine command = app::ParseArguments(app::ProcessArguments());
+  if (!command.error.empty()) {
+    MessageBoxW(nullptr, command.error.c_str(), L"Pathwick", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    return app::kExitRefused;
+  }
+  app::InstanceLock instance;
+  if (instance.OtherRunning()) {
+    if (app::HandOver(command.action)) return 0;
+    if (!instance.TakeOver()) {
+      MessageBoxW(nullptr, L"Pathwick is already running, but it does not answer.", L"Pathwick",
+                  MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+      return app::kExitNoAnswer;
+    }
+  }
+  // Nothing runs, so there is nothing to end.
+  if (command.action == app::Action::Exit) return 0;
+
   ui::ComInit com;
   InitializeApplication();
   SetUpErrorLog();
@@ -17,6 +37,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     auto form = std::make_unique<TMainForm>(nullptr);
     app.SetMainForm(form.get());
     form->FormCreate(form.get());
+    instance.Ready();
+    // A switch of the first start runs as a later start's would, once the
+    // loop has put the program into the tray.
+    if (command.action != app::Action::Start)
+      PostMessageW(form->Handle(), app::HandOverMessage(), static_cast<WPARAM>(command.action), app::kHandOverRun);
     app.Run();
   }
   return 0;

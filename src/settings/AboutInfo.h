@@ -9,8 +9,13 @@
 #include <functional>
 #include <string>
 
+// The program's version, from the build (project's VERSION in CMakeLists.txt),
+// as a plain string literal ("1.0"): the version resource shows the same.
+#ifndef PW_VERSION
+#error "PW_VERSION is set by the build"
+#endif
 #ifndef PW_ABOUT_TITLE
-#define PW_ABOUT_TITLE L"Pathwick 1.0"
+#define PW_ABOUT_TITLE L"Pathwick " PW_VERSION
 #endif
 #ifndef PW_ABOUT_NOTICE
 #define PW_ABOUT_NOTICE L"Copyright \u00A9 Varkel. Pathwick is freeware."
@@ -33,6 +38,7 @@
 
 namespace about {
 
+inline constexpr const wchar_t* Version = L"" PW_VERSION;
 inline constexpr const wchar_t* Title = PW_ABOUT_TITLE;
 inline constexpr const wchar_t* Notice = PW_ABOUT_NOTICE;
 inline constexpr const wchar_t* MakerText = PW_ABOUT_MAKER_TEXT;

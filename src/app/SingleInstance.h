@@ -1,0 +1,83 @@
+#pragma once
+// One Pathwick per user session, and the command line that acts on it.
+//
+// The instance is marked by a named mutex in the session's namespace. The
+// process that creates it owns it while it starts up and releases it (keeping
+// the name alive) once its main form takes hand-overs: a later start that
+// finds the name waits on the mutex, so it never looks for a window that is
+// not there yet. After the wait it hands its action to the running instance:
+// it finds the main form's window, lets it come to the front, and sends it the
+// hand-over message with the action. The form answers at once with
+// kHandOverAnswer and runs the action from its queue (see
+// TMainForm::WMHandOver), so the later start is never held by an open menu or
+// a message box of the running one.
+//
+// A mutex abandoned by an instance that died while starting goes to the
+// waiting process, which then becomes the instance itself.
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "ui/handles.h"
+
+namespace app {
+
+// What the command line asks for. For a running instance a plain start means
+// "show the settings window"; with none running it starts into the tray.
+enum class Action { Start = 0, Settings = 1, Menu = 2, Exit = 3 };
+
+struct CommandLine {
+  Action action = Action::Start;
+  std::wstring error;  // why the command line is refused; empty when it is not
+};
+
+// The arguments after the program's name. One switch at most: "/menu",
+// "/settings" or "/exit", in any case, with "/" or "-" in front.
+CommandLine ParseArguments(const std::vector<std::wstring>& args);
+// This process's arguments, without the program's name.
+std::vector<std::wstring> ProcessArguments();
+
+// The exit code of a refused command line, and of a start whose running
+// instance did not answer.
+constexpr int kExitRefused = 2;
+constexpr int kExitNoAnswer = 3;
+
+// The registered message of the hand-over: WPARAM the action code (Settings,
+// Menu or Exit), LPARAM 0 from another process, kHandOverRun when the form
+// runs the action from its own queue.
+UINT HandOverMessage();
+constexpr LPARAM kHandOverRun = 1;
+constexpr LRESULT kHandOverAnswer = 0x5057;  // "PW"
+
+class InstanceLock {
+ public:
+  // Takes the session's instance mutex, waiting up to wait_ms for an instance
+  // that is still starting.
+  explicit InstanceLock(const std::wstring& name = DefaultName(), DWORD wait_ms = 5000);
+  ~InstanceLock();
+  InstanceLock(const InstanceLock&) = delete;
+  InstanceLock& operator=(const InstanceLock&) = delete;
+
+  // Whether another instance holds the name: this process hands over.
+  bool OtherRunning() const { return other_running_; }
+  // The instance is ready for hand-overs: later starts stop waiting.
+  void Ready();
+  // No instance answered a hand-over: this process becomes the instance when
+  // it holds the mutex (the other one ended meanwhile); true then.
+  bool TakeOver();
+
+  static std::wstring DefaultName();
+
+ private:
+  ui::UniqueKernelHandle mutex_;
+  bool owned_ = false;
+  bool other_running_ = false;
+};
+
+// Asks the running instance's main form for the action (a plain start asks
+// for the settings window); true when one answered within timeout_ms.
+bool HandOver(Action action, DWORD timeout_ms = 3000);
+
+}  // namespace app
