@@ -18,14 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "app/Main.h"
+#include "app/MainForm.h"
 #include "menu/TrayMenu.h"
 #include "options/Options.h"
-#include "shell/Varkel_ShellRoutines.h"
-#include "ui/application.h"
-#include "ui/com.h"
-#include "ui/form.h"
-#include "ui/handles.h"
+#include "shell/ShellRoutines.h"
+#include "ui/Application.h"
+#include "ui/Com.h"
+#include "ui/Form.h"
+#include "ui/Handles.h"
 
 namespace {
 

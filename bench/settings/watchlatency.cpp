@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "app/Main.h"
+#include "app/MainForm.h"
 #include "links/LinksFolder.h"
 #include "links/LinksWatcher.h"
 #include "settings/LinksPage.h"
-#include "ui/application.h"
-#include "ui/com.h"
-#include "ui/listview.h"
+#include "ui/Application.h"
+#include "ui/Com.h"
+#include "ui/ListView.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/Varkel_ShellRoutines.h"
-#include "ui/com.h"
+#include "shell/ShellRoutines.h"
+#include "ui/Com.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "shell/FolderWalk.h"
 #include "support/process.h"
 #include "support/shell_walk.h"
-#include "ui/com.h"
+#include "ui/Com.h"
 
 namespace {
 

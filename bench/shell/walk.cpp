@@ -15,7 +15,7 @@
 
 #include "support/process.h"
 #include "support/shell_walk.h"
-#include "ui/com.h"
+#include "ui/Com.h"
 
 int wmain() {
   ui::ComInit com;

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "ui/com.h"
+#include "ui/Com.h"
 
 namespace bench {
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/handles.h"
+#include "ui/Handles.h"
 
 namespace app {
 

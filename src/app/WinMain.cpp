@@ -6,10 +6,10 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "app/Main.h"
+#include "app/MainForm.h"
 #include "app/SingleInstance.h"
-#include "ui/application.h"
-#include "ui/com.h"
+#include "ui/Application.h"
+#include "ui/Com.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const app::CommandLine command = app::ParseArguments(app::ProcessArguments());

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "shell/DeviceNames.h"
-#include "shell/Varkel_ShellRoutines.h"
+#include "shell/ShellRoutines.h"
 
 namespace {
 

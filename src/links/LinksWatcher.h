@@ -31,9 +31,9 @@
 #include <memory>
 #include <string>
 
-#include "ui/handles.h"
-#include "ui/thread.h"
-#include "ui/timer.h"
+#include "ui/Handles.h"
+#include "ui/Thread.h"
+#include "ui/Timer.h"
 
 // The six change kinds, in the set's member order.
 enum class TFileChangeKind : uint8_t { FileName, DirName, Attributes, Size, LastWrite, Security };

@@ -2,12 +2,12 @@
 #include "menu/TrayMenu.h"
 #include "shell/ContextMenus.h"
 #include "shell/DeviceNames.h"
-#include "shell/Varkel_ShellRoutines.h"
-#include "ui/application.h"
-#include "ui/com.h"
-#include "ui/errors.h"
-#include "ui/handles.h"
-#include "ui/strings.h"
+#include "shell/ShellRoutines.h"
+#include "ui/Application.h"
+#include "ui/Com.h"
+#include "ui/Errors.h"
+#include "ui/Handles.h"
+#include "ui/Strings.h"
 
 namespace {
 

@@ -25,11 +25,11 @@
 #include "menu/TrayMenu.h"
 #include "options/Options.h"
 #include "shell/DeviceNames.h"
-#include "shell/Varkel_MathRoutines.h"
-#include "shell/Varkel_ShellRoutines.h"
-#include "ui/application.h"
-#include "ui/errors.h"
-#include "ui/strings.h"
+#include "shell/MathRoutines.h"
+#include "shell/ShellRoutines.h"
+#include "ui/Application.h"
+#include "ui/Errors.h"
+#include "ui/Strings.h"
 
 namespace {
 

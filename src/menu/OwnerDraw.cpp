@@ -9,7 +9,7 @@
 
 #include "menu/TrayMenu.h"
 #include "options/Options.h"
-#include "ui/application.h"
+#include "ui/Application.h"
 
 namespace {
 

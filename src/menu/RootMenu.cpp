@@ -8,7 +8,7 @@
 // lists live exactly as long as the items that use them.
 #include "menu/TrayMenu.h"
 #include "options/Options.h"
-#include "ui/errors.h"
+#include "ui/Errors.h"
 
 namespace {
 

@@ -32,9 +32,9 @@
 #include <vector>
 
 #include "menu/TrayMenuHost.h"
-#include "shell/Varkel_ShellRoutines.h"
-#include "ui/graphics.h"
-#include "ui/menu.h"
+#include "shell/ShellRoutines.h"
+#include "ui/Graphics.h"
+#include "ui/Menu.h"
 
 // A menu item that carries a shell object.
 class TSpecialMenuItem : public ui::TMenuItem {

@@ -10,8 +10,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "ui/graphics.h"
-#include "ui/menu.h"
+#include "ui/Graphics.h"
+#include "ui/Menu.h"
 
 class TTrayMenuHost {
  public:

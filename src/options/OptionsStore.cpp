@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "options/Options.h"
-#include "ui/errors.h"
-#include "ui/registry.h"
+#include "ui/Errors.h"
+#include "ui/Registry.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "settings/AboutPage.h"
 
 #include "settings/AboutInfo.h"
-#include "ui/application.h"
-#include "ui/controls.h"
-#include "ui/strings.h"
+#include "ui/Application.h"
+#include "ui/Controls.h"
+#include "ui/Strings.h"
 
 namespace about {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ui/component.h"
+#include "ui/Component.h"
 
 namespace ui {
 class TImage;

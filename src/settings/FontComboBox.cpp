@@ -1,6 +1,6 @@
 #include "settings/FontComboBox.h"
 
-#include "ui/screen.h"
+#include "ui/Screen.h"
 
 namespace {
 const DWORD kStyle = CBS_DROPDOWNLIST | CBS_OWNERDRAWVARIABLE | CBS_HASSTRINGS | WS_VSCROLL | CBS_AUTOHSCROLL;

@@ -9,7 +9,7 @@
 // control does not sort: the list comes sorted. OnChange is raised only when
 // the user picks an entry.
 
-#include "ui/controls.h"
+#include "ui/Controls.h"
 
 class TFontComboBox : public ui::TCustomComboBox {
  public:

@@ -23,14 +23,14 @@
 #include "options/Options.h"
 #include "shell/ContextMenus.h"
 #include "shell/DeviceNames.h"
-#include "shell/Varkel_ShellRoutines.h"
-#include "ui/application.h"
-#include "ui/controls.h"
-#include "ui/errors.h"
-#include "ui/handles.h"
-#include "ui/listview.h"
-#include "ui/menu.h"
-#include "ui/strings.h"
+#include "shell/ShellRoutines.h"
+#include "ui/Application.h"
+#include "ui/Controls.h"
+#include "ui/Errors.h"
+#include "ui/Handles.h"
+#include "ui/ListView.h"
+#include "ui/Menu.h"
+#include "ui/Strings.h"
 
 using ui::TMouseButton;
 using ui::TShiftState;

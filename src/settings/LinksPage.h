@@ -8,7 +8,7 @@
 
 #include "settings/SettingsHost.h"
 #include "ui/Events.h"
-#include "ui/component.h"
+#include "ui/Component.h"
 
 namespace ui {
 class TLabel;
@@ -53,7 +53,7 @@ class TLinksPage : public ui::TComponent {
   void SpeedButtonPropertiesClick(ui::TComponent* sender);
   void ListViewEdited(ui::TComponent* sender, std::wstring& text, bool& accept);
   void ListViewMouseUp(ui::TComponent* sender, ui::TMouseButton button, ui::TShiftState shift, int x, int y);
-  void FileDragDrop(ui::TComponent* sender);  // settings/filedrag.cpp
+  void FileDragDrop(ui::TComponent* sender);  // settings/FileDrag.cpp
 
   ui::TStaticText* StaticText1 = nullptr;
   ui::TSpeedButton* SpeedButtonProperties = nullptr;

@@ -8,7 +8,7 @@
 
 #include "options/Options.h"
 #include "settings/FontComboBox.h"
-#include "ui/controls.h"
+#include "ui/Controls.h"
 
 namespace {
 
@@ -141,7 +141,7 @@ TOptionsPage::TOptionsPage(ui::TComponent* owner, ui::TPageControl* pages, ui::T
 }
 
 void TOptionsPage::SetOptionsPageFromOptions() {
-  // 9. The boxes, in this order; each change runs its click handler.
+  // The boxes, in this order; each change runs its click handler.
   CheckBoxShowIcons->SetChecked(Options.ShowIcons);
   CheckBoxShowFiles->SetChecked(Options.ShowFiles);
   CheckBoxShowHiddenFiles->SetChecked(Options.ShowHiddenFiles);
@@ -152,7 +152,7 @@ void TOptionsPage::SetOptionsPageFromOptions() {
   CheckBoxShowNetworkNeighborhood->SetChecked(Options.ShowNetworkNeighborhood);
   CheckBoxShowPrinters->SetChecked(Options.ShowPrinters);
   CheckBoxShowRemainingObjects->SetChecked(Options.ShowRemainingObjects);
-  // 10. The dependent controls, whether or not a box changed above.
+  // The dependent controls, whether or not a box changed above.
   CheckBoxShowHiddenFiles->SetEnabled(CheckBoxShowFiles->Checked());
   bool others = CheckBoxShowOtherObjectsThanDrives->Checked();
   CheckBoxShowControlPanel->SetEnabled(others);
@@ -204,7 +204,7 @@ void TOptionsPage::PageControlChange(ui::TComponent*) {
 }
 
 void TOptionsPage::ButtonApplyClick(ui::TComponent*) {
-  // 1.
+  // The boxes into the options.
   Options.ShowFiles = CheckBoxShowFiles->Checked();
   Options.ShowIcons = CheckBoxShowIcons->Checked();
   Options.ShowHiddenFiles = CheckBoxShowHiddenFiles->Checked();
@@ -215,16 +215,16 @@ void TOptionsPage::ButtonApplyClick(ui::TComponent*) {
   Options.ShowControlPanel = CheckBoxShowControlPanel->Checked();
   Options.ShowPrinters = CheckBoxShowPrinters->Checked();
   Options.ShowRemainingObjects = CheckBoxShowRemainingObjects->Checked();
-  // 2. No selection stores the empty name.
+  // No selection stores the empty name.
   Options.FontName = FontComboBox->SelectedText();
-  // 3. Unlike start-up, no check that the face is installed.
+  // Unlike start-up, no check that the face is installed.
   host_.MeasuringCanvas().Font.SetName(Options.FontName);
-  // 4.
+  // The menu's measures follow the face.
   host_.MeasuringFontChanged();
-  // 5.
+  // Stored; a failure leaves the menu as it is and Apply enabled.
   SaveOptions();
-  // 6. The Links submenu picks the options up when it is next rebuilt.
+  // The top level is built again; the Links submenu picks the options up when it is next rebuilt.
   host_.OptionsApplied();
-  // 7.
+  // Nothing is pending.
   ButtonApply->SetEnabled(false);
 }

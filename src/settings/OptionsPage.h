@@ -3,7 +3,7 @@
 // by the page, on the given tab sheet) and its handlers. See OptionsPage.cpp.
 
 #include "settings/SettingsHost.h"
-#include "ui/component.h"
+#include "ui/Component.h"
 
 namespace ui {
 class TButton;

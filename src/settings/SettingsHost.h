@@ -9,7 +9,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "ui/graphics.h"
+#include "ui/Graphics.h"
 
 class TSettingsHost {
  public:

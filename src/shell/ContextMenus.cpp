@@ -7,12 +7,12 @@
 // command run as the shell would.
 #include "shell/ContextMenus.h"
 
-#include "shell/Varkel_ShellRoutines.h"
-#include "ui/com.h"
-#include "ui/errors.h"
-#include "ui/handles.h"
-#include "ui/menu.h"
-#include "ui/strings.h"
+#include "shell/ShellRoutines.h"
+#include "ui/Com.h"
+#include "ui/Errors.h"
+#include "ui/Handles.h"
+#include "ui/Menu.h"
+#include "ui/Strings.h"
 
 namespace {
 

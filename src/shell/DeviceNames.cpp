@@ -1,6 +1,6 @@
 #include "shell/DeviceNames.h"
 
-#include "ui/strings.h"
+#include "ui/Strings.h"
 
 bool IsDeviceName(std::wstring_view path) {
   size_t cut = path.find_last_of(L"\\/:");

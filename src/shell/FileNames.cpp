@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "shell/Varkel_ShellRoutines.h"
-#include "ui/strings.h"
+#include "shell/ShellRoutines.h"
+#include "ui/Strings.h"
 
 bool PathExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 

@@ -47,7 +47,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/Varkel_ShellRoutines.h"
+#include "shell/ShellRoutines.h"
 
 struct TFolderChild {
   uint32_t IdListOffset = 0;  // the relative list's place in the list's buffer

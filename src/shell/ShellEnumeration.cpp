@@ -18,8 +18,8 @@
 
 #include "shell/DeviceNames.h"
 #include "shell/ShellInternal.h"
-#include "shell/Varkel_ShellRoutines.h"
-#include "ui/strings.h"
+#include "shell/ShellRoutines.h"
+#include "ui/Strings.h"
 
 namespace {
 

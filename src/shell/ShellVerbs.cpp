@@ -1,6 +1,6 @@
 // Shell verbs: an object's context menu is built off screen only to find one
 // command in it and run that command.
-#include "shell/Varkel_ShellRoutines.h"
+#include "shell/ShellRoutines.h"
 
 #include <shellapi.h>
 
@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "ui/application.h"
-#include "ui/errors.h"
-#include "ui/handles.h"
-#include "ui/strings.h"
+#include "ui/Application.h"
+#include "ui/Errors.h"
+#include "ui/Handles.h"
+#include "ui/Strings.h"
 
 namespace {
 

@@ -5,15 +5,15 @@
 // work (balanced: the thread's COM count is the same before and after), so
 // these routines may run on any thread. TShortcutReader keeps one object (and
 // its COM) for a series of reads.
-#include "shell/Varkel_ShellRoutines.h"
+#include "shell/ShellRoutines.h"
 
 #include <shellapi.h>
 
 #include "shell/DeviceNames.h"
-#include "ui/application.h"
-#include "ui/errors.h"
-#include "ui/handles.h"
-#include "ui/strings.h"
+#include "ui/Application.h"
+#include "ui/Errors.h"
+#include "ui/Handles.h"
+#include "ui/Strings.h"
 
 namespace {
 

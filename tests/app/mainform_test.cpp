@@ -2,11 +2,11 @@
 // messages and command dispatch through the tray menu tree.
 #include <gtest/gtest.h>
 
-#include "app/Main.h"
+#include "app/MainForm.h"
 #include "support/helpers.h"
-#include "ui/application.h"
-#include "ui/controls.h"
-#include "ui/menu.h"
+#include "ui/Application.h"
+#include "ui/Controls.h"
+#include "ui/Menu.h"
 
 using namespace testsupport;
 

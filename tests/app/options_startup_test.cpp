@@ -9,7 +9,7 @@
 
 #include "app/options_form_fixture.h"
 #include "menu/TrayMenu.h"
-#include "ui/screen.h"
+#include "ui/Screen.h"
 
 using namespace optionstest;
 using namespace testsupport;

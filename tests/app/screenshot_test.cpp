@@ -14,9 +14,9 @@
 #include "settings/LinksPage.h"
 #include "settings/OptionsPage.h"
 #include "settings/options_support.h"
-#include "ui/application.h"
-#include "ui/controls.h"
-#include "ui/listview.h"
+#include "ui/Application.h"
+#include "ui/Controls.h"
+#include "ui/ListView.h"
 
 using namespace linkstest;
 using namespace optionstest;

@@ -9,7 +9,7 @@
 #include "app/SingleInstance.h"
 #include "settings/options_support.h"
 #include "support/helpers.h"
-#include "ui/strings.h"
+#include "ui/Strings.h"
 
 using namespace testsupport;
 

@@ -11,10 +11,10 @@
 
 #include "settings/options_support.h"
 #include "support/helpers.h"
-#include "ui/application.h"
-#include "ui/errorlog.h"
-#include "ui/errors.h"
-#include "ui/strings.h"
+#include "ui/Application.h"
+#include "ui/ErrorLog.h"
+#include "ui/Errors.h"
+#include "ui/Strings.h"
 
 using namespace testsupport;
 

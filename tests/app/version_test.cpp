@@ -8,7 +8,7 @@
 
 #include "settings/AboutInfo.h"
 #include "support/helpers.h"
-#include "ui/strings.h"
+#include "ui/Strings.h"
 
 using namespace testsupport;
 

@@ -14,7 +14,7 @@
 #include "links/LinksFolder.h"
 #include "shell/DeviceNames.h"
 #include "support/helpers.h"
-#include "ui/com.h"
+#include "ui/Com.h"
 
 namespace linkstest {
 

@@ -8,7 +8,7 @@
 
 #include "links/LinksFolder.h"
 #include "support/helpers.h"
-#include "ui/strings.h"
+#include "ui/Strings.h"
 
 using namespace testsupport;
 

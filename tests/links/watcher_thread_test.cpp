@@ -8,8 +8,8 @@
 
 #include "links/LinksWatcher.h"
 #include "support/helpers.h"
-#include "ui/errors.h"
-#include "ui/thread.h"
+#include "ui/Errors.h"
+#include "ui/Thread.h"
 
 using namespace testsupport;
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "menu/TrayMenu.h"
-#include "ui/errors.h"
+#include "ui/Errors.h"
 #include "menu/TrayMenu.h"
 #include "menu/links_fixture.h"
 #include "shell/context_stubs.h"

@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "app/Main.h"
+#include "app/MainForm.h"
 #include "links/links_fixture.h"
 #include "menu/menu_host.h"
 #include "options/Options.h"
 #include "shell/DeviceNames.h"
-#include "shell/Varkel_ShellRoutines.h"
+#include "shell/ShellRoutines.h"
 #include "support/helpers.h"
-#include "ui/application.h"
-#include "ui/com.h"
-#include "ui/strings.h"
+#include "ui/Application.h"
+#include "ui/Com.h"
+#include "ui/Strings.h"
 
 namespace linkstest {
 

@@ -15,7 +15,7 @@
 #include "menu/menu_host.h"
 #include "options/Options.h"
 #include "support/helpers.h"
-#include "ui/strings.h"
+#include "ui/Strings.h"
 
 namespace menutest {
 

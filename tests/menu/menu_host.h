@@ -11,12 +11,12 @@
 #include <memory>
 
 #include "menu/TrayMenu.h"
-#include "shell/Varkel_ShellRoutines.h"
-#include "tray/KelmTrayIcon.h"
-#include "ui/form.h"
-#include "ui/graphics.h"
-#include "ui/handles.h"
-#include "ui/menu.h"
+#include "shell/ShellRoutines.h"
+#include "tray/TrayIcon.h"
+#include "ui/Form.h"
+#include "ui/Graphics.h"
+#include "ui/Handles.h"
+#include "ui/Menu.h"
 
 namespace menutest {
 

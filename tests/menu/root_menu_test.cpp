@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <set>
 
-#include "ui/strings.h"
+#include "ui/Strings.h"
 
 using namespace menutest;
 using testsupport::TempDir;

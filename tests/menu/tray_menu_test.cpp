@@ -3,7 +3,7 @@
 // observer lives exactly as long as the engine.
 #include "menu_fixture.h"
 
-#include "ui/handles.h"
+#include "ui/Handles.h"
 
 using namespace menutest;
 using testsupport::TempDir;

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "options/options_fixture.h"
-#include "ui/errors.h"
-#include "ui/registry.h"
+#include "ui/Errors.h"
+#include "ui/Registry.h"
 
 using namespace optionstest;
 

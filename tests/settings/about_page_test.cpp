@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "app/Main.h"
+#include "app/MainForm.h"
 #include "settings/AboutInfo.h"
 #include "settings/AboutPage.h"
 #include "settings/page_host.h"
 #include "support/helpers.h"
-#include "ui/application.h"
-#include "ui/controls.h"
+#include "ui/Application.h"
+#include "ui/Controls.h"
 
 using namespace pagetest;
 using namespace testsupport;

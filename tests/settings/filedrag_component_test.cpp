@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "settings/filedrag.h"
+#include "settings/FileDrag.h"
 #include "settings/filedrag_support.h"
 #include "support/helpers.h"
-#include "ui/errors.h"
-#include "ui/form.h"
+#include "ui/Errors.h"
+#include "ui/Form.h"
 
 using namespace testsupport;
 

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "settings/LinksPage.h"
-#include "settings/filedrag.h"
+#include "settings/FileDrag.h"
 #include "settings/filedrag_support.h"
 #include "settings/watcher_fixture.h"
 #include "shell/DeviceNames.h"
-#include "shell/Varkel_ShellRoutines.h"
+#include "shell/ShellRoutines.h"
 
 using namespace testsupport;
 using namespace watchtest;

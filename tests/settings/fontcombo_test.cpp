@@ -7,9 +7,9 @@
 
 #include "settings/FontComboBox.h"
 #include "support/helpers.h"
-#include "ui/form.h"
-#include "ui/screen.h"
-#include "ui/strings.h"
+#include "ui/Form.h"
+#include "ui/Screen.h"
+#include "ui/Strings.h"
 
 using namespace testsupport;
 

@@ -13,10 +13,10 @@
 #include "settings/LinksPage.h"
 #include "settings/page_host.h"
 #include "settings/watcher_fixture.h"
-#include "ui/application.h"
-#include "ui/controls.h"
-#include "ui/listview.h"
-#include "ui/menu.h"
+#include "ui/Application.h"
+#include "ui/Controls.h"
+#include "ui/ListView.h"
+#include "ui/Menu.h"
 
 using namespace linkstest;
 using namespace pagetest;

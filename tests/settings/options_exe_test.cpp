@@ -2,7 +2,7 @@
 // Apply, the end of the session, and a second start that shows the same
 // ticks and font.
 #include "options_support.h"
-#include "ui/screen.h"
+#include "ui/Screen.h"
 
 using namespace optionstest;
 using namespace testsupport;

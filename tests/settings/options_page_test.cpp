@@ -11,7 +11,7 @@
 #include "settings/OptionsPage.h"
 #include "settings/options_support.h"
 #include "settings/page_host.h"
-#include "ui/errors.h"
+#include "ui/Errors.h"
 
 using namespace optionstest;
 using namespace pagetest;

@@ -8,15 +8,15 @@
 #include <memory>
 #include <string>
 
-#include "app/Main.h"
+#include "app/MainForm.h"
 #include "options/options_fixture.h"
 #include "options/Options.h"
 #include "support/helpers.h"
 #include "settings/AboutPage.h"
 #include "settings/FontComboBox.h"
 #include "settings/OptionsPage.h"
-#include "ui/application.h"
-#include "ui/controls.h"
+#include "ui/Application.h"
+#include "ui/Controls.h"
 
 namespace optionstest {
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "settings/SettingsHost.h"
-#include "shell/Varkel_ShellRoutines.h"
-#include "ui/controls.h"
-#include "ui/form.h"
-#include "ui/handles.h"
-#include "ui/menu.h"
+#include "shell/ShellRoutines.h"
+#include "ui/Controls.h"
+#include "ui/Form.h"
+#include "ui/Handles.h"
+#include "ui/Menu.h"
 
 namespace pagetest {
 

@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "app/Main.h"
+#include "app/MainForm.h"
 #include "links/LinksFolder.h"
 #include "links/LinksWatcher.h"
 #include "options/Options.h"
 #include "settings/LinksPage.h"
 #include "support/helpers.h"
-#include "ui/application.h"
-#include "ui/com.h"
-#include "ui/listview.h"
-#include "ui/menu.h"
-#include "ui/strings.h"
+#include "ui/Application.h"
+#include "ui/Com.h"
+#include "ui/ListView.h"
+#include "ui/Menu.h"
+#include "ui/Strings.h"
 
 namespace watchtest {
 

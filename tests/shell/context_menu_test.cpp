@@ -10,13 +10,13 @@
 
 #include "links/links_fixture.h"
 #include "shell/ContextMenus.h"
-#include "shell/Varkel_ShellRoutines.h"
+#include "shell/ShellRoutines.h"
 #include "shell/context_stubs.h"
 #include "support/helpers.h"
-#include "ui/application.h"
-#include "ui/errors.h"
-#include "ui/form.h"
-#include "ui/strings.h"
+#include "ui/Application.h"
+#include "ui/Errors.h"
+#include "ui/Form.h"
+#include "ui/Strings.h"
 
 using namespace linkstest;
 using namespace testsupport;

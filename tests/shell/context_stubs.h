@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/Varkel_ShellRoutines.h"
+#include "shell/ShellRoutines.h"
 
 namespace contexttest {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "shell/DeviceNames.h"
-#include "shell/Varkel_ShellRoutines.h"
+#include "shell/ShellRoutines.h"
 #include "shell_fixtures.h"
 #include "support/helpers.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <set>
 
-#include "shell/Varkel_ShellRoutines.h"
+#include "shell/ShellRoutines.h"
 #include "shell_fixtures.h"
 #include "support/helpers.h"
 

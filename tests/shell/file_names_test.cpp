@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "shell/Varkel_ShellRoutines.h"
+#include "shell/ShellRoutines.h"
 #include "support/helpers.h"
-#include "ui/strings.h"
+#include "ui/Strings.h"
 
 using namespace testsupport;
 

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "shell/Varkel_ShellRoutines.h"
+#include "shell/ShellRoutines.h"
 #include "shell_fixtures.h"
 #include "support/helpers.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "shell/FolderWalk.h"
-#include "shell/Varkel_ShellRoutines.h"
+#include "shell/ShellRoutines.h"
 #include "shell_fixtures.h"
 #include "support/helpers.h"
 

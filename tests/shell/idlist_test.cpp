@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "shell/Varkel_ShellRoutines.h"
+#include "shell/ShellRoutines.h"
 #include "shell_fixtures.h"
 #include "support/helpers.h"
-#include "ui/errors.h"
+#include "ui/Errors.h"
 
 using namespace shelltest;
 using testsupport::TempDir;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/Varkel_ShellRoutines.h"
+#include "shell/ShellRoutines.h"
 #include "support/helpers.h"
-#include "ui/strings.h"
+#include "ui/Strings.h"
 
 namespace shelltest {
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/Varkel_ShellRoutines.h"
+#include "shell/ShellRoutines.h"
 #include "shell_fixtures.h"
 #include "support/helpers.h"
 

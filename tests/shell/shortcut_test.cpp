@@ -7,8 +7,8 @@
 #include <set>
 #include <thread>
 
-#include "shell/Varkel_MathRoutines.h"
-#include "shell/Varkel_ShellRoutines.h"
+#include "shell/MathRoutines.h"
+#include "shell/ShellRoutines.h"
 #include "shell_fixtures.h"
 #include "support/helpers.h"
 

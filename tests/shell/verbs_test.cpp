@@ -7,11 +7,11 @@
 #include <shlobj.h>
 #include <vector>
 
-#include "shell/Varkel_ShellRoutines.h"
+#include "shell/ShellRoutines.h"
 #include "shell_fixtures.h"
 #include "support/helpers.h"
-#include "ui/errors.h"
-#include "ui/handles.h"
+#include "ui/Errors.h"
+#include "ui/Handles.h"
 
 using namespace shelltest;
 using testsupport::TempDir;

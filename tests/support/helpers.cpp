@@ -5,7 +5,7 @@
 #include <map>
 
 #include "shell/DeviceNames.h"
-#include "ui/application.h"
+#include "ui/Application.h"
 
 namespace testsupport {
 

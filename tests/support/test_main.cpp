@@ -7,9 +7,9 @@
 
 #include <cstdio>
 
-#include "app/Main.h"
-#include "ui/application.h"
-#include "ui/com.h"
+#include "app/MainForm.h"
+#include "ui/Application.h"
+#include "ui/Com.h"
 
 namespace {
 LONG WINAPI CrashFilter(EXCEPTION_POINTERS* info) {

@@ -5,8 +5,8 @@
 
 #include "support/helpers.h"
 #include "tray_fixture.h"
-#include "ui/errors.h"
-#include "ui/menu.h"
+#include "ui/Errors.h"
+#include "ui/Menu.h"
 
 using namespace testsupport;
 

@@ -5,7 +5,7 @@
 
 #include "support/helpers.h"
 #include "tray_fixture.h"
-#include "ui/errors.h"
+#include "ui/Errors.h"
 
 using namespace testsupport;
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "support/helpers.h"
-#include "tray/KelmTrayIcon.h"
-#include "ui/application.h"
+#include "tray/TrayIcon.h"
+#include "ui/Application.h"
 
 using namespace testsupport;
 using ui::TMouseButton;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tray/KelmTrayIcon.h"
-#include "ui/application.h"
+#include "tray/TrayIcon.h"
+#include "ui/Application.h"
 
 using ui::ssAlt;
 using ui::ssCtrl;

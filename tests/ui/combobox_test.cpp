@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "support/helpers.h"
-#include "ui/controls.h"
-#include "ui/form.h"
+#include "ui/Controls.h"
+#include "ui/Form.h"
 
 using namespace testsupport;
 

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "support/helpers.h"
-#include "ui/application.h"
-#include "ui/errorlog.h"
-#include "ui/errors.h"
-#include "ui/strings.h"
+#include "ui/Application.h"
+#include "ui/ErrorLog.h"
+#include "ui/Errors.h"
+#include "ui/Strings.h"
 
 using namespace testsupport;
 

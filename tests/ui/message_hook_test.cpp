@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "ui/form.h"
+#include "ui/Form.h"
 
 namespace {
 

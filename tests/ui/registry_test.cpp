@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "ui/registry.h"
+#include "ui/Registry.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "support/helpers.h"
-#include "ui/errors.h"
-#include "ui/timer.h"
+#include "ui/Errors.h"
+#include "ui/Timer.h"
 
 using namespace testsupport;
 

@@ -1,0 +1,300 @@
+#include "app/MainForm.h"
+
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include "res/resource.h"
+#include "app/SingleInstance.h"
+#include "links/LinksWatcher.h"
+#include "menu/TrayMenu.h"
+#include "options/Options.h"
+#include "settings/AboutPage.h"
+#include "settings/LinksPage.h"
+#include "settings/OptionsPage.h"
+#include "shell/ShellRoutines.h"
+#include "ui/Application.h"
+#include "ui/Com.h"
+#include "ui/Controls.h"
+#include "ui/ErrorLog.h"
+#include "ui/Errors.h"
+#include "ui/Screen.h"
+
+using ui::TMouseButton;
+using ui::TShiftState;
+
+TMainForm* MainForm = nullptr;
+
+ui::TErrorLog& ProgramErrorLog() {
+  static ui::TErrorLog log;
+  return log;
+}
+
+void SetUpErrorLog() {
+  std::vector<std::wstring> places;
+  std::wstring exe(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
+    if (n == 0) {
+      exe.clear();
+      break;
+    }
+    if (n < exe.size()) {
+      exe.resize(n);
+      break;
+    }
+    exe.resize(exe.size() * 2);
+  }
+  if (std::wstring folder = ui::FolderOf(exe); !folder.empty()) places.push_back(folder + L"\\Pathwick.log");
+  ui::CoTaskMem<wchar_t> local;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, local.put())) && local)
+    places.push_back(std::wstring(local.get()) + L"\\Pathwick\\Pathwick.log");
+  ProgramErrorLog() = ui::TErrorLog(std::move(places));
+  ui::Application().OnReport = [](const std::wstring& text) { ProgramErrorLog().Append(text); };
+}
+
+void InitializeApplication() {
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
+  InitCommonControlsEx(&icc);
+  ui::Application().SetTitle(L"Pathwick");
+  ui::Application().Initialize(IDI_MAINICON);
+}
+
+TMainForm::TMainForm(ui::TComponent* owner) : ui::TForm(owner, L"Pathwick", 459, 314) {
+  MainForm = this;
+  SetShellOwnerWindow(Handle());
+
+  ui::WindowDC screen(nullptr);
+  measuring_dc_.reset(CreateCompatibleDC(screen.get()));
+  measuring_canvas_.SetHandle(measuring_dc_.get());
+  measuring_canvas_.Font.SetSize(8);
+
+  M = new ui::TPopupMenu(this);
+  M->Name = L"M";
+  M->AutoPopup = false;
+  TTrayMenuItems fixed = CreateFixedItems(*M);
+  Separator = fixed.Separator;
+  MenuItemLinks = fixed.MenuItemLinks;
+  MenuItemSettings = fixed.MenuItemSettings;
+  MenuItemSettings->OnClick = [this](ui::TMenuItem* s) { MenuItemSettingsClick(s); };
+  MenuItemExit = fixed.MenuItemExit;
+  MenuItemExit->OnClick = [this](ui::TMenuItem* s) { MenuItemExitClick(s); };
+  TrayMenu = std::make_unique<TTrayMenu>(*this, *M, fixed);
+
+  Watcher = std::make_unique<TLinksWatcher>();
+  Watcher->OnChange = [this] { LinksFolderChanged(); };
+
+  TrayIcon = new TKelmTrayIcon(this);
+  TrayIcon->Name = L"TrayIcon";
+  TrayIcon->SetHint(L"Pathwick");
+  TrayIcon->SetSeparateIcon(true);
+  TrayIcon->OnMouseUp = [this](ui::TComponent* s, TMouseButton b, TShiftState sh, int x, int y) {
+    TrayIconMouseUp(s, b, sh, x, y);
+  };
+
+  PageControl = new ui::TPageControl(this, this, 0, 0, 459, 314);
+  PageControl->Name = L"PageControl";
+  TabSheetLinks = PageControl->AddPage(L"Links");
+  TabSheetLinks->Name = L"TabSheetLinks";
+  TabSheetOptions = PageControl->AddPage(L"Options");
+  TabSheetOptions->Name = L"TabSheetOptions";
+  TabSheetAbout = PageControl->AddPage(L"About");
+  TabSheetAbout->Name = L"TabSheetAbout";
+  PageControl->SetActivePage(TabSheetLinks);
+  PageControl->OnChange = [this](ui::TComponent* s) { OptionsPage->PageControlChange(s); };
+
+  LinksPage = new TLinksPage(this, TabSheetLinks, *this);
+  LinksPage->Name = L"LinksPage";
+  OptionsPage = new TOptionsPage(this, PageControl, TabSheetOptions, *this);
+  OptionsPage->Name = L"OptionsPage";
+  AboutPage = new TAboutPage(this, TabSheetAbout, ProgramErrorLog().Path());
+  AboutPage->Name = L"AboutPage";
+
+  OnCloseQuery = [this](ui::TComponent* s, bool& can_close) { FormCloseQuery(s, can_close); };
+  auto route = [this](UINT msg, void (TMainForm::*handler)(ui::TMessage&)) {
+    SetMessageHandler(msg, [this, handler](ui::TMessage& m) { (this->*handler)(m); });
+  };
+  route(WM_QUERYENDSESSION, &TMainForm::WMQueryEndSession);
+  route(WM_ENDSESSION, &TMainForm::WMEndSession);
+  route(WM_DRAWITEM, &TMainForm::WMDrawItem);
+  route(WM_MEASUREITEM, &TMainForm::WMMeasureItem);
+  route(WM_COMMAND, &TMainForm::WMCommand);
+  route(WM_INITMENUPOPUP, &TMainForm::WMInitMenuPopup);
+  route(WM_RBUTTONDOWN, &TMainForm::WMRButtonDown);
+  route(app::HandOverMessage(), &TMainForm::WMHandOver);
+}
+
+TMainForm::~TMainForm() {
+  // The watcher's handler works on this form: no change may reach it from now.
+  if (Watcher) Watcher->StopLinksWatcher();
+  if (MainForm == this) MainForm = nullptr;
+  SetShellOwnerWindow(nullptr);
+}
+
+void TMainForm::FormCreate(ui::TComponent*) {
+  try {
+    // The system image lists, shared with the shell.
+    SHFILEINFOW sfi{};
+    ImageList = reinterpret_cast<HIMAGELIST>(
+        SHGetFileInfoW(L"", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+    ImageListLarge = reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(L"", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX));
+    // The stored options. A stored value of the wrong type is reported, and start-up goes on
+    // with that option's default.
+    try {
+      LoadOptions();
+    } catch (const ui::Error& e) {
+      ui::Application().HandleException(e);
+    }
+    // The measuring font: the stored face when installed, else Tahoma, else
+    // MS Sans Serif. Options.FontName itself stays as stored.
+    if (ui::ScreenFontInstalled(Options.FontName))
+      measuring_canvas_.Font.SetName(Options.FontName);
+    else if (ui::ScreenFontInstalled(L"Tahoma"))
+      measuring_canvas_.Font.SetName(L"Tahoma");
+    else
+      measuring_canvas_.Font.SetName(L"MS Sans Serif");
+    // The item height and the number of items a menu column takes.
+    TrayMenu->UpdateMeasures();
+    // The owner drawing's scratch icon and bitmap.
+    TrayMenu->CreateOwnerDrawScratch();
+    // The tray menu's top level and its Links submenu.
+    TrayMenu->BuildRootMenu();
+    TrayMenu->BuildLinksMenu();
+    // The notification icon.
+    TrayIcon->SetActive(true);
+    // Start in the tray: the loop minimises the application instead of
+    // showing the form.
+    WindowState = ui::TWindowState::Minimized;
+    // The Options page shows the options.
+    OptionsPage->SetOptionsPageFromOptions();
+    // The Links page's columns, view style and marks.
+    LinksPage->SetUpLinksPage();
+    // The Links list, and the watcher that keeps it current.
+    LinksPage->FillLinksList();
+    Watcher->StartLinksWatcher();
+    // The drop target on the list.
+    LinksPage->CreateFileDrag();
+    // Nothing is pending at start.
+    OptionsPage->ButtonApply->SetEnabled(false);
+    // The About page's icon.
+    AboutPage->ImageAppIcon->SetIcon(ui::Application().Icon());
+  } catch (const std::exception& e) {
+    ui::Application().HandleException(e);
+  }
+}
+
+void TMainForm::LinksFolderChanged() {
+  LinksPage->FillLinksList();
+  TrayMenu->BuildLinksMenu();
+}
+
+// Apply's calls into the tray menu: the measures follow the new face, and the
+// root is built again from the stored options.
+void TMainForm::MeasuringFontChanged() { TrayMenu->UpdateMeasures(); }
+
+void TMainForm::OptionsApplied() { TrayMenu->BuildRootMenu(); }
+
+void TMainForm::FormCloseQuery(ui::TComponent*, bool& can_close) {
+  can_close = false;
+  ui::Application().Minimize();
+}
+
+void TMainForm::TrayIconMouseUp(ui::TComponent*, TMouseButton, TShiftState, int x, int y) {
+  TrayMenu->TrackTrayMenu(x, y);
+}
+
+void TMainForm::SetTrayPicture(const ui::TIcon& icon) { TrayIcon->SetIcon(icon); }
+
+void TMainForm::MenuItemObjectClick(ui::TMenuItem* sender) { TTrayMenu::RunObjectItem(sender); }
+
+void TMainForm::MenuItemALinkClick(ui::TMenuItem* sender) { TTrayMenu::OpenLinkItem(sender); }
+
+void TMainForm::MenuItemSettingsClick(ui::TMenuItem*) { ui::Application().Restore(); }
+
+// Saving comes before the quit request: an error box would end at once with
+// the quit already posted. A failed save is reported but never holds the exit.
+void TMainForm::MenuItemExitClick(ui::TMenuItem*) {
+  try {
+    SaveOptions();
+  } catch (const std::exception& e) {
+    ui::Application().HandleException(e);
+  }
+  ui::Application().Terminate();
+}
+
+void TMainForm::WMQueryEndSession(ui::TMessage& m) { m.Result = 1; }
+
+// The session is ending: a failed save goes to the log only.
+void TMainForm::WMEndSession(ui::TMessage& m) {
+  m.Result = 0;
+  ui::Application().Terminate();
+  try {
+    SaveOptions();
+  } catch (const std::exception& e) {
+    ui::Application().HandleException(e, false);
+  }
+}
+
+void TMainForm::WMCommand(ui::TMessage& m) {
+  if (m.LParam) {  // a control's notification
+    ReflectChildMessage(m.Msg, m.WParam, m.LParam, m.Result);
+    return;
+  }
+  WORD id = LOWORD(m.WParam);
+  ui::TMenuItem* item = M->Items()->Find(id);
+  if (!item && LinksPage && LinksPage->PopupMenuListView) item = LinksPage->PopupMenuListView->Items()->Find(id);
+  if (item) item->Click();
+}
+
+void TMainForm::WMDrawItem(ui::TMessage& m) {
+  auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam);
+  if (dis->CtlType != ODT_MENU) {
+    ReflectChildMessage(m.Msg, m.WParam, m.LParam, m.Result);
+    return;
+  }
+  TrayMenu->DrawMenuItem(dis);
+  m.Result = TRUE;
+}
+
+void TMainForm::WMMeasureItem(ui::TMessage& m) {
+  auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(m.LParam);
+  if (mis->CtlType != ODT_MENU) {
+    ReflectChildMessage(m.Msg, m.WParam, m.LParam, m.Result);
+    return;
+  }
+  TrayMenu->MeasureMenuItem(mis);
+  m.Result = TRUE;
+}
+
+// The sender waits for the answer only: the action runs from the queue, where
+// neither the tray menu's loop nor a message box holds the sender. An action
+// other than the menu closes an open tray menu first, as choosing its item
+// would.
+void TMainForm::WMHandOver(ui::TMessage& m) {
+  const auto action = static_cast<app::Action>(m.WParam);
+  if (action != app::Action::Settings && action != app::Action::Menu && action != app::Action::Exit) return;
+  if (m.LParam != app::kHandOverRun) {
+    PostMessageW(Handle(), m.Msg, m.WParam, app::kHandOverRun);
+    m.Result = app::kHandOverAnswer;
+    return;
+  }
+  if (action == app::Action::Menu) {
+    if (TrayMenu->TrayMenuOpen()) return;  // already there
+    POINT at{};
+    GetCursorPos(&at);
+    TrayIconMouseUp(TrayIcon, ui::TMouseButton::Left, 0, at.x, at.y);
+    return;
+  }
+  if (TrayMenu->TrayMenuOpen()) EndMenu();
+  TrayMenu->DeferUntilMenuClosed([this, action] {
+    if (action == app::Action::Exit) {
+      MenuItemExitClick(MenuItemExit);
+      return;
+    }
+    MenuItemSettingsClick(MenuItemSettings);
+    SetForegroundWindow(Handle());  // also when the window was shown already
+  });
+}
+
+void TMainForm::WMInitMenuPopup(ui::TMessage& m) { TrayMenu->InitMenuPopup(reinterpret_cast<HMENU>(m.WParam)); }
+
+void TMainForm::WMRButtonDown(ui::TMessage&) { TrayMenu->ShowSelectedItemContextMenu(); }

@@ -1,0 +1,128 @@
+#pragma once
+// TMainForm: the settings window and the owner window of every popup menu the
+// program tracks. It owns the tray icon, the tray menu M with its fixed tail,
+// the page control with the Links, Options and About pages, and the two
+// shared system image lists.
+//
+// The form's message handlers (WM_COMMAND, WM_MEASUREITEM, WM_DRAWITEM,
+// WM_INITMENUPOPUP, WM_RBUTTONDOWN, WM_QUERYENDSESSION, WM_ENDSESSION) take
+// the place of the default handling and route the tray menu's messages to the
+// menu engine TrayMenu (src/menu), which the form owns and hosts.
+//
+// The pages are objects of their own (settings/LinksPage.h, OptionsPage.h,
+// AboutPage.h) that the form owns and wires; the form is their host
+// (settings/SettingsHost.h).
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "links/LinksWatcher.h"
+#include "menu/TrayMenuHost.h"
+#include "settings/SettingsHost.h"
+#include "tray/TrayIcon.h"
+#include "ui/ErrorLog.h"
+#include "ui/Form.h"
+#include "ui/Graphics.h"
+#include "ui/Menu.h"
+
+namespace ui {
+class TPageControl;
+class TTabSheet;
+}  // namespace ui
+class TAboutPage;
+class TLinksPage;
+class TOptionsPage;
+class TTrayMenu;
+
+class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
+ public:
+  explicit TMainForm(ui::TComponent* owner);
+  ~TMainForm() override;
+
+  // Start-up, run once by the program entry after construction.
+  void FormCreate(ui::TComponent* sender);
+  void FormCloseQuery(ui::TComponent* sender, bool& can_close);
+
+  // Tray icon and tray menu.
+  void TrayIconMouseUp(ui::TComponent* sender, ui::TMouseButton button, ui::TShiftState shift, int x, int y);
+  void MenuItemSettingsClick(ui::TMenuItem* sender);
+  void MenuItemExitClick(ui::TMenuItem* sender);
+
+  // The tray menu engine's host.
+  HWND OwnerWindow() override { return Handle(); }
+  HIMAGELIST SmallImages() override { return ImageList; }
+  void SetTrayPicture(const ui::TIcon& icon) override;
+  void MenuItemObjectClick(ui::TMenuItem* sender) override;
+  void MenuItemALinkClick(ui::TMenuItem* sender) override;
+
+  // Message handlers.
+  void WMQueryEndSession(ui::TMessage& m);
+  void WMEndSession(ui::TMessage& m);
+  void WMCommand(ui::TMessage& m);
+  void WMDrawItem(ui::TMessage& m);       // menu engine: DrawMenuItem
+  void WMMeasureItem(ui::TMessage& m);    // menu engine: MeasureMenuItem
+  void WMInitMenuPopup(ui::TMessage& m);  // menu engine: InitMenuPopup
+  void WMRButtonDown(ui::TMessage& m);    // menu engine: ShowSelectedItemContextMenu
+  void WMHandOver(ui::TMessage& m);       // a later start's action (app/SingleInstance.h)
+
+  // A change of the links folder, seen by Watcher: the Links page and the
+  // Links submenu show the folder as it is now.
+  void LinksFolderChanged();
+
+  // The pages' host (the menu engine's are above).
+  HIMAGELIST LargeImages() override { return ImageListLarge; }
+  void MeasuringFontChanged() override;
+  void OptionsApplied() override;
+
+  // Components.
+  ui::TPopupMenu* M = nullptr;
+  ui::TMenuItem* Separator = nullptr;
+  ui::TMenuItem* MenuItemLinks = nullptr;
+  ui::TMenuItem* MenuItemSettings = nullptr;
+  ui::TMenuItem* MenuItemExit = nullptr;
+  TKelmTrayIcon* TrayIcon = nullptr;
+  std::unique_ptr<TLinksWatcher> Watcher;  // started at start-up, stopped first when the form goes
+  HIMAGELIST ImageList = nullptr;       // the system's small icons; shared, never destroyed
+  HIMAGELIST ImageListLarge = nullptr;  // the system's large icons; shared likewise
+  // The tray menu engine (on the heap: its tables are large); it holds M and
+  // the fixed items by reference and goes before them.
+  std::unique_ptr<TTrayMenu> TrayMenu;
+
+  ui::TPageControl* PageControl = nullptr;
+  ui::TTabSheet* TabSheetLinks = nullptr;
+  ui::TTabSheet* TabSheetOptions = nullptr;
+  ui::TTabSheet* TabSheetAbout = nullptr;
+
+  TLinksPage* LinksPage = nullptr;
+  TOptionsPage* OptionsPage = nullptr;
+  TAboutPage* AboutPage = nullptr;
+
+  // The canvas all menu text is measured with (DummyLabel's): 8 points,
+  // regular, the face chosen at start-up or on Apply.
+  ui::TCanvas& MeasuringCanvas() override { return measuring_canvas_; }
+
+ private:
+  ui::TCanvas measuring_canvas_;
+  ui::UniqueMemDC measuring_dc_;
+};
+
+extern TMainForm* MainForm;
+
+// The program's set-up of the user-interface thread before any form exists:
+// the common controls, the application's title "Pathwick" and its window.
+// COM is the caller's (a ui::ComInit for the thread's lifetime).
+void InitializeApplication();
+
+// The error log of the program: "Pathwick.log" beside the executable, or in
+// the user's local application data folder (under "Pathwick") when the
+// executable's folder takes no file. SetUpErrorLog names those places and
+// sends every reported error there; the program entry calls it before the
+// main form is made (the About page shows the place). Without it, as in
+// tests, the log has no place and nothing is written.
+ui::TErrorLog& ProgramErrorLog();
+void SetUpErrorLog();

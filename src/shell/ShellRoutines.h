@@ -1,0 +1,221 @@
+#pragma once
+// The program's routines for the Windows shell namespace: identifier lists,
+// display names, icon indexes, path resolution, the special folder tests,
+// folder enumeration, shell verbs, renaming, shortcut files and file names.
+//
+// Ownership of identifier lists. Every list is a block of the shell's task
+// allocator (CoTaskMemAlloc / CoTaskMemFree). A list with one holder is a
+// UniquePidl: a move-only owner that frees the block when it goes, so a list
+// that an error skips past is freed all the same. A list that outlives the
+// call that made it is shared: the enumerated TShellSpaceObject holds its
+// absolute and relative lists as SharedPidl (a shared_ptr whose deleter is
+// CoTaskMemFree), and the menu item made from the object copies those
+// SharedPidl values rather than the bytes. Whichever of them goes last (the
+// object in a continuation list, or the menu item when the menu is rebuilt)
+// frees the block, exactly once; none of them can see it freed early. Raw
+// ITEMIDLIST pointers passed into these routines are borrowed for the call
+// only and never freed by the callee. Interface references are ComPtr, one
+// reference per holder.
+//
+// Threads: everything here runs on the user-interface thread (the file-type
+// icon cache and the owner window are not guarded), except the shortcut
+// routines, which initialise COM themselves and may run on any thread.
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/Com.h"
+
+// ---- identifier lists -------------------------------------------------------
+
+using UniquePidl = ui::CoTaskMem<ITEMIDLIST>;
+struct PidlDeleter {
+  void operator()(ITEMIDLIST* p) const { CoTaskMemFree(p); }
+};
+using SharedPidl = std::shared_ptr<ITEMIDLIST>;
+inline SharedPidl MakeShared(UniquePidl p) { return SharedPidl(p.release(), PidlDeleter{}); }
+
+// A zero-filled block of the task allocator, or null when it refuses.
+void* ShellAlloc(uint32_t size);
+// Size in bytes with the terminator; 0 for null.
+uint32_t ItemIdListSize(const ITEMIDLIST* list);
+// A new list: the items of first (may be null), then those of second, then the
+// terminator. Null when no memory could be had. The inputs are unchanged.
+UniquePidl ConcatItemIdLists(const ITEMIDLIST* first, const ITEMIDLIST* second);
+// A display name as text. A STRRET_WSTR string is freed here.
+std::wstring StrRetToString(STRRET& str, const ITEMIDLIST* list);
+// System image list indexes; -1 when the shell gives none.
+int32_t GetSysIconIndex(const ITEMIDLIST* absolute);
+int32_t GetSysOpenIconIndex(const ITEMIDLIST* absolute);
+// Resolves a file-system path into the folder that contains the object and
+// the object's list relative to it. Null (and folder untouched) when it cannot
+// be resolved; raises ui::OleError when a bind or a name request fails.
+UniquePidl PathToItemIdList(const std::wstring& path, ui::ComPtr<IShellFolder>& folder);
+
+bool IsControlPanel(const ITEMIDLIST* absolute);
+bool IsNetworkNeighborhood(const ITEMIDLIST* absolute);
+bool IsPrinters(const ITEMIDLIST* absolute);
+bool IsRecycleBin(const ITEMIDLIST* absolute);
+
+// ---- folder enumeration -----------------------------------------------------
+
+struct TShellSpaceObject {
+  std::wstring ParsingName;
+  std::wstring InFolderName;
+  std::wstring DisplayName;
+  SharedPidl ItemIdList;  // absolute
+  bool HasSubFolder = false;
+  bool IsFileSystem = false;
+  SharedPidl RelativeIdList;  // relative to the enumerated folder
+  ui::ComPtr<IShellFolder> ShellFolder;
+  int32_t IconIndex = 0;
+  int32_t OpenIconIndex = 0;
+  bool IsFolder = false;  // SFGAO_FOLDER, kept for the two-phase fill
+  bool Completed = false;  // names, bind, attributes and icons filled
+};
+using ShellObjectPtr = std::shared_ptr<TShellSpaceObject>;
+
+// A string list with an object per string: the key is the parsing name.
+struct TShellObjectEntry {
+  std::wstring Key;
+  ShellObjectPtr Object;
+};
+using TShellObjectList = std::vector<TShellObjectEntry>;
+
+// Lists the children of folder: clears list, then appends one complete object
+// per child in the enumerator's order.
+void EnumShellFolder(IShellFolder* folder, const ITEMIDLIST* folder_list, DWORD flags, TShellObjectList& list,
+                     bool folders_only, bool with_icons);
+
+// The cheap first phase of the same listing: per child only the enumeration,
+// the parsing name (the key) and the folder attribute. FillShellSpaceObject
+// later completes one object exactly as EnumShellFolder would have.
+void EnumShellFolderKeys(IShellFolder* folder, const ITEMIDLIST* folder_list, DWORD flags, TShellObjectList& list,
+                         bool folders_only);
+void FillShellSpaceObject(IShellFolder* folder, const ITEMIDLIST* folder_list, TShellSpaceObject& object,
+                          bool with_icons);
+
+// Forgets the icon indexes kept by file type and those of plain folders
+// (FillShellSpaceObject's caches).
+void ResetFileTypeIconCache();
+// How many icon indexes the enumeration routines have asked of the shell by
+// identifier list (the costly request) since the program started.
+uint64_t ShellIconRequestCount();
+
+// Sorts by key without regard to case (CompareStringW, LOCALE_USER_DEFAULT,
+// NORM_IGNORECASE).
+void SortShellObjectList(TShellObjectList& list);
+
+// ---- shell verbs ------------------------------------------------------------
+
+// Both raise ui::OleError when GetUIObjectOf or QueryContextMenu fails; they
+// run nothing, quietly, when there is no default item / no item of that text.
+void InvokeDefaultVerb(IShellFolder* folder, const ITEMIDLIST* relative);
+void InvokeMenuVerb(IShellFolder* folder, const ITEMIDLIST* relative, const std::wstring& verb);
+void OpenPath(const std::wstring& path);
+void InvokeMenuVerbOnPath(const std::wstring& path, const std::wstring& verb);
+
+// What one SHFileOperationW gave: its return value (0 when every part worked)
+// and its fAnyOperationsAborted (the user cancelled, or the shell stopped).
+struct TFileOpResult {
+  int Code = 0;
+  bool Aborted = false;
+  bool Succeeded() const { return Code == 0 && !Aborted; }
+};
+// Renames old_path to new_path (full paths in one folder) with the shell, undo
+// kept, asking nothing and showing no error box of its own: the caller tells
+// the user what the result means. A file whose name is a device name, and a
+// change of case only (in two steps, through a passing name), are moved by
+// the file system instead (MoveFileExW on the verbatim path forms, which
+// reach the file where the plain path would open the device; Code is then
+// its last error).
+TFileOpResult RenameFileChecked(const std::wstring& old_path, const std::wstring& new_path);
+// The text the user reads for a failed rename: the system's message for the
+// code when it has one, else the code itself; "cancelled" for an abort.
+std::wstring FileOpFailureText(const TFileOpResult& result);
+
+// Runs command identifier id (1-based) of a context menu as the shell would;
+// an error raised inside becomes "The system menu for this file could not be
+// created.".
+void RunContextMenuCommand(IContextMenu* menu, UINT id);
+// The same two searches on a context menu handler already obtained: fill an
+// off-screen popup menu from it (identifiers 1..0x7FFF), then run its enabled
+// default item, or the first top-level item whose text, less its first "&",
+// equals verb exactly.
+void InvokeDefaultVerbOf(IContextMenu* menu);
+void InvokeMenuVerbOf(IContextMenu* menu, const std::wstring& verb);
+// The command identifier of the first top-level item of popup whose text less
+// its first "&" equals verb; 0 when none matches or it opens a submenu.
+UINT FindMenuVerb(HMENU popup, const std::wstring& verb);
+// The owner window of shell dialogs: the main form's window (set by the main
+// form when it is created; null before).
+HWND ShellOwnerWindow();
+void SetShellOwnerWindow(HWND hwnd);
+
+// ---- shortcut files ---------------------------------------------------------
+//
+// A link file whose name is a device name (shell/DeviceNames.h) is never
+// loaded: the readers give empty values for it, as for any unreadable link.
+
+void CreateShortcut(const std::wstring& target, const std::wstring& link_file, const std::wstring& description);
+std::wstring GetShortcutTarget(const std::wstring& link_file);
+std::wstring GetShortcutArguments(const std::wstring& link_file);
+std::wstring GetShortcutWorkingDir(const std::wstring& link_file);
+WORD GetShortcutHotKey(const std::wstring& link_file);
+int GetShortcutShowCmd(const std::wstring& link_file);
+
+// All five properties with one load of the link.
+struct TShortcutInfo {
+  std::wstring Target, Arguments, WorkingDir;
+  WORD HotKey = 0;
+  int ShowCmd = 0;
+};
+TShortcutInfo GetShortcutInfo(const std::wstring& link_file);
+
+// GetShortcutInfo for many files in a row, with one shell link object kept
+// across the reads (IPersistFile::Load replaces its contents), for a refill of
+// a whole folder. Read gives for every file exactly what GetShortcutInfo gives;
+// after a file that cannot be loaded the next read starts from a fresh object,
+// so nothing of an earlier file can show through. COM is initialised for the
+// reader's lifetime (balanced, as in the single readers); use a reader on the
+// thread that made it only.
+class TShortcutReader {
+ public:
+  TShortcutReader();
+  ~TShortcutReader();
+  TShortcutReader(const TShortcutReader&) = delete;
+  TShortcutReader& operator=(const TShortcutReader&) = delete;
+  TShortcutInfo Read(const std::wstring& link_file);
+
+ private:
+  ui::ComInit com_;
+  ui::ComPtr<IShellLinkW> link_;
+  ui::ComPtr<IPersistFile> file_;
+};
+
+std::wstring HotKeyToText(WORD hot_key);
+// "Normal window", "Maximized", "Minimized" for 1, 3, 7; empty otherwise.
+std::wstring ShowCmdToText(int show_cmd);
+void ListFiles(const std::wstring& folder, std::vector<std::wstring>& list, const std::wstring& pattern,
+               bool read_only, bool hidden, bool system, bool archive);
+
+// ---- file names -------------------------------------------------------------
+
+// Whether anything (a file or a folder) has that path.
+bool PathExists(const std::wstring& path);
+// The lower-case text after the last dot of the file name, without the dot;
+// the file name starts after the last \, / or :. Empty when there is none.
+std::wstring ExtensionOf(const std::wstring& path);
+// Whether the path's extension is ext (given without the dot), regardless of case.
+bool HasExtension(const std::wstring& path, const wchar_t* ext);
+// Whether files of this extension (no dot) carry an icon of their own, or one
+// the shell works out per file, rather than the icon of their type.
+bool IconLivesInFile(const std::wstring& ext);
+// The file name without its folder and without its last extension.
+std::wstring RemoveFileExt(const std::wstring& path);
+// The path with one trailing backslash.
+std::wstring AddBackslash(const std::wstring& path);

@@ -1,0 +1,121 @@
+#pragma once
+// TKelmTrayIcon: one icon with a tip in the notification area, its mouse
+// activity as events, and the icon and the task bar button tied to the
+// application's minimised state.
+//
+// How it fits together:
+// 1. The icon belongs in the notification area while Active is true and the
+//    application is minimised or SeparateIcon is true. Writing Active or
+//    SeparateIcon and the application's minimise and restore notifications
+//    (which the constructor takes over) apply that rule.
+// 2. The shell reports mouse activity on the icon by sending
+//    TrayCallbackMessage to a hidden window of the component, with the mouse
+//    message in lParam; the window procedure turns it into the events below.
+// 3. When the shell broadcasts TaskbarCreated (a new task bar after Explorer
+//    restarted, or a display change with the icon still there), an icon that
+//    belongs there is added again, or modified when the shell still has it. When
+//    it takes neither, a timer of the hidden window tries again a few times
+//    (kReaddTries, kReaddDelayMs apart) and the refusal is reported once.
+// 4. A refused NIM_ADD raises ui::OutOfResources and leaves IconShown false,
+//    so the next add (writing Active, the next minimising) tries again.
+// Everything runs on the user-interface thread.
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ui/Component.h"
+#include "ui/Events.h"
+#include "ui/Graphics.h"
+
+namespace ui {
+class TPopupMenu;
+class TApplication;
+}
+
+// The message the shell sends to the hidden window about the icon.
+constexpr UINT TrayCallbackMessage = WM_USER + 1;
+
+// The longest tip, in characters, without the terminating zero.
+constexpr size_t TrayTipMaxLength = 63;
+
+class TKelmTrayIcon : public ui::TComponent {
+ public:
+  explicit TKelmTrayIcon(ui::TComponent* owner);
+  ~TKelmTrayIcon() override;
+
+  bool Active() const { return active_; }
+  void SetActive(bool active);
+  const std::wstring& Hint() const { return hint_; }
+  void SetHint(const std::wstring& hint);
+  const ui::TIcon& Icon() const { return icon_; }
+  // Copies the picture; passing Icon() itself changes nothing.
+  void SetIcon(const ui::TIcon& icon);
+  bool SeparateIcon() const { return separate_icon_; }
+  void SetSeparateIcon(bool separate);
+  // Popped up at the cursor after a right-button release on the icon, while
+  // the application window is hidden or SeparateIcon is true.
+  ui::TPopupMenu* PopupMenu = nullptr;
+
+  ui::TNotifyEvent OnClick;
+  ui::TNotifyEvent OnDblClick;
+  ui::TMouseEvent OnRightClick;
+  ui::TMouseEvent OnMouseDown;
+  ui::TMouseMoveEvent OnMouseMove;
+  ui::TMouseEvent OnMouseUp;
+  std::function<void(ui::TApplication* sender)> OnMinimize;
+  std::function<void(ui::TApplication* sender)> OnRestore;
+
+  // The re-adding after TaskbarCreated: how many more tries, the delay
+  // between them, and the hidden window's timer that runs them.
+  static constexpr int kReaddTries = 3;
+  static constexpr UINT kReaddDelayMs = 3000;
+  static constexpr UINT_PTR kReaddTimer = 1;
+
+  // Seen by tests.
+  HWND HiddenWindow() const;
+  int ReaddTriesLeft() const { return readd_tries_left_; }
+  bool IconShown() const { return icon_shown_; }
+  bool ShellIconsSupported() const { return shell_icons_supported_; }
+  bool AppMinimized() const { return app_minimized_; }
+  const NOTIFYICONDATAW& IconData() const { return icon_data_; }
+  // The shell call; tests replace it to record or refuse calls.
+  static std::function<BOOL(DWORD message, NOTIFYICONDATAW* data)> ShellNotifyIcon;
+  // The major version of Windows, read by the constructor; when empty, the
+  // system is asked. Tests replace it to play an old Windows.
+  static std::function<DWORD()> WindowsMajorVersion;
+
+ private:
+  class HiddenWnd;
+  friend class HiddenWnd;
+  struct AppHook;
+
+  BOOL CallShell(DWORD message);
+  void AddTrayIcon();
+  void RemoveTrayIcon();
+  void UpdateTrayIcon();
+  void ReaddTrayIcon(int tries_left);
+  void StopReaddTimer();
+  void CopyHintToTip();
+  LRESULT TrayWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  ui::TShiftState ReadShiftState() const;
+  void DoRightClick();
+  void AppMinimizeHook(ui::TApplication* sender);
+  void AppRestoreHook(ui::TApplication* sender);
+
+  bool active_ = false;
+  std::wstring hint_;
+  ui::TIcon icon_;
+  bool separate_icon_ = false;
+  NOTIFYICONDATAW icon_data_{};
+  std::unique_ptr<HiddenWnd> hidden_;
+  bool shell_icons_supported_ = true;
+  bool app_minimized_ = false;
+  bool icon_shown_ = false;
+  bool left_press_seen_ = false;
+  int readd_tries_left_ = 0;
+  bool readd_refusal_reported_ = false;
+};

@@ -1,0 +1,388 @@
+#include "ui/Controls.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+namespace ui {
+
+// ---- page control -----------------------------------------------------------
+
+TPageControl::TPageControl(TComponent* owner, TWinControl* parent, int left, int top, int width, int height)
+    : TWinControl(owner) {
+  SetBounds(left, top, width, height);
+  CreateSystemWindow(WC_TABCONTROLW, WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_TABSTOP, WS_EX_CONTROLPARENT,
+                     parent, L"");
+}
+
+TTabSheet* TPageControl::AddPage(const std::wstring& caption) {
+  TCITEMW item{};
+  item.mask = TCIF_TEXT;
+  item.pszText = const_cast<wchar_t*>(caption.c_str());
+  int index = static_cast<int>(pages_.size());
+  SendMessageW(Handle(), TCM_INSERTITEMW, index, reinterpret_cast<LPARAM>(&item));
+  RECT r{};
+  GetClientRect(Handle(), &r);
+  SendMessageW(Handle(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
+  int s = Scale(96);
+  auto unscale = [s](int v) { return MulDiv(v, 96, s); };
+  auto* sheet = new TTabSheet(Owner(), this, unscale(r.left), unscale(r.top), unscale(r.right - r.left),
+                              unscale(r.bottom - r.top));
+  sheet->Caption = caption;
+  pages_.push_back(sheet);
+  ShowOnly(static_cast<int>(SendMessageW(Handle(), TCM_GETCURSEL, 0, 0)));
+  return sheet;
+}
+
+TTabSheet* TPageControl::ActivePage() const {
+  int index = static_cast<int>(SendMessageW(Handle(), TCM_GETCURSEL, 0, 0));
+  return index >= 0 && index < PageCount() ? pages_[index] : nullptr;
+}
+
+void TPageControl::SetActivePage(TTabSheet* page) {
+  for (int i = 0; i < PageCount(); ++i) {
+    if (pages_[i] == page) {
+      SendMessageW(Handle(), TCM_SETCURSEL, i, 0);
+      ShowOnly(i);
+    }
+  }
+}
+
+void TPageControl::ShowOnly(int index) {
+  for (int i = 0; i < PageCount(); ++i) ShowWindow(pages_[i]->Handle(), i == index ? SW_SHOW : SW_HIDE);
+}
+
+bool TPageControl::ReflectNotify(NMHDR* header, LRESULT& result) {
+  if (header->code == TCN_SELCHANGE) {
+    ShowOnly(static_cast<int>(SendMessageW(Handle(), TCM_GETCURSEL, 0, 0)));
+    if (OnChange) OnChange(this);
+    result = 0;
+    return true;
+  }
+  return false;
+}
+
+// ---- label ------------------------------------------------------------------
+
+TLabel::TLabel(TComponent* owner, TWinControl* parent, const std::wstring& caption, int left, int top, int width,
+               int height)
+    : TWinControl(owner), auto_size_(width == 0) {
+  SetBounds(left, top, width, height);
+  CreateSystemWindow(L"STATIC", WS_VISIBLE | SS_LEFT | SS_NOTIFY | SS_NOPREFIX, 0, parent, caption);
+  AutoSize();
+}
+
+void TLabel::SetCaption(const std::wstring& caption) {
+  SetText(caption);
+  AutoSize();
+}
+
+TFont& TLabel::Font() {
+  if (!font_) {
+    font_ = std::make_unique<TFont>();
+    LOGFONTW lf{};
+    HFONT current = reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0));
+    if (current && GetObjectW(current, sizeof lf, &lf)) {
+      font_->SetName(lf.lfFaceName);
+      font_->SetHeight(lf.lfHeight);
+    }
+  }
+  return *font_;
+}
+
+void TLabel::FontChanged() {
+  AutoSize();
+  InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+void TLabel::AutoSize() {
+  if (!auto_size_ || !Handle()) return;
+  WindowDC dc(Handle());
+  HFONT font = font_ ? font_->Handle() : reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0));
+  SelectScope s(dc.get(), font);
+  std::wstring text = Text();
+  RECT r{0, 0, 0, 0};
+  DrawTextW(dc.get(), text.empty() ? L" " : text.c_str(), -1, &r, DT_CALCRECT | DT_NOPREFIX);
+  SetWindowPos(Handle(), nullptr, 0, 0, r.right, r.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool TLabel::ReflectCommand(WORD code) {
+  if (code == STN_CLICKED) {
+    if (OnClick) OnClick(this);
+    return true;
+  }
+  return false;
+}
+
+HBRUSH TLabel::ReflectCtlColor(HDC dc) {
+  if (font_) {
+    SelectObject(dc, font_->Handle());
+    SetTextColor(dc, font_->Color);
+  }
+  SetBkMode(dc, TRANSPARENT);
+  return GetSysColorBrush(COLOR_BTNFACE);
+}
+
+LRESULT TLabel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_SETCURSOR && hand_cursor_) {
+    SetCursor(LoadCursorW(nullptr, IDC_HAND));
+    return TRUE;
+  }
+  if (msg == WM_PAINT && font_) {
+    // Static controls paint with WM_GETFONT's font; give them ours.
+    DefaultHandler(WM_SETFONT, reinterpret_cast<WPARAM>(font_->Handle()), FALSE);
+  }
+  return TWinControl::WndProc(msg, wp, lp);
+}
+
+// ---- check box and button ---------------------------------------------------
+
+TCheckBox::TCheckBox(TComponent* owner, TWinControl* parent, const std::wstring& caption, int left, int top,
+                     int width, int height)
+    : TWinControl(owner) {
+  SetBounds(left, top, width, height);
+  CreateSystemWindow(L"BUTTON", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, parent, caption);
+}
+
+bool TCheckBox::Checked() const { return SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void TCheckBox::SetChecked(bool checked) {
+  if (checked == Checked()) return;
+  SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  if (OnClick) OnClick(this);
+}
+
+bool TCheckBox::ReflectCommand(WORD code) {
+  if (code == BN_CLICKED) {
+    if (OnClick) OnClick(this);
+    return true;
+  }
+  return false;
+}
+
+TButton::TButton(TComponent* owner, TWinControl* parent, const std::wstring& caption, int left, int top, int width,
+                 int height)
+    : TWinControl(owner) {
+  SetBounds(left, top, width, height);
+  CreateSystemWindow(L"BUTTON", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, parent, caption);
+}
+
+void TButton::Click() {
+  if (OnClick) OnClick(this);
+}
+
+bool TButton::ReflectCommand(WORD code) {
+  if (code == BN_CLICKED) {
+    Click();
+    return true;
+  }
+  return false;
+}
+
+// ---- group box --------------------------------------------------------------
+
+namespace {
+// The frame of a group box: a BS_GROUPBOX button at the bottom of the z-order.
+class TGroupFrame : public TWinControl {
+ public:
+  TGroupFrame(TComponent* owner, TWinControl* parent, const std::wstring& caption, int width, int height)
+      : TWinControl(owner) {
+    SetBounds(0, 0, width, height);
+    CreateSystemWindow(L"BUTTON", WS_VISIBLE | BS_GROUPBOX, 0, parent, caption);
+  }
+  HBRUSH ReflectCtlColor(HDC dc) override {
+    SetBkMode(dc, TRANSPARENT);
+    return GetSysColorBrush(COLOR_BTNFACE);
+  }
+};
+}  // namespace
+
+TGroupBox::TGroupBox(TComponent* owner, TWinControl* parent, const std::wstring& caption, int left, int top,
+                     int width, int height)
+    : TPanel(owner, parent, left, top, width, height) {
+  new TGroupFrame(this, this, caption, width, height);
+}
+
+// ---- image ------------------------------------------------------------------
+
+TImage::TImage(TComponent* owner, TWinControl* parent, int left, int top, int width, int height)
+    : TWinControl(owner) {
+  RegisterOwnClass(L"PathwickImage", 0, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+  SetBounds(left, top, width, height);
+  CreateOwnWindow(L"PathwickImage", WS_CHILD | WS_VISIBLE, 0, parent ? parent->Handle() : nullptr, L"", Scale(left),
+                  Scale(top), Scale(width), Scale(height));
+}
+
+void TImage::SetIcon(HICON icon) {
+  icon_ = icon;
+  InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+LRESULT TImage::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(Handle(), &ps);
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    {
+      TCanvas canvas(dc);
+      if (OnPaint) OnPaint(canvas, client);
+      if (icon_) canvas.DrawIcon(0, 0, icon_);
+    }
+    EndPaint(Handle(), &ps);
+    return 0;
+  }
+  return TWinControl::WndProc(msg, wp, lp);
+}
+
+// ---- static text ------------------------------------------------------------
+
+TStaticText::TStaticText(TComponent* owner, TWinControl* parent, const std::wstring& caption, int left, int top,
+                         int width, int height, COLORREF background)
+    : TWinControl(owner), background_(background), brush_(CreateSolidBrush(background)) {
+  SetBounds(left, top, width, height);
+  CreateSystemWindow(L"STATIC", WS_VISIBLE | SS_LEFT | SS_SUNKEN | SS_NOPREFIX, 0, parent, caption);
+}
+
+HBRUSH TStaticText::ReflectCtlColor(HDC dc) {
+  SetBkColor(dc, background_);
+  SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
+  return brush_.get();
+}
+
+// ---- bevel and memo ---------------------------------------------------------
+
+TBevel::TBevel(TComponent* owner, TWinControl* parent, int left, int top, int width, int height)
+    : TWinControl(owner) {
+  SetBounds(left, top, width, height);
+  CreateSystemWindow(L"STATIC", WS_VISIBLE | SS_ETCHEDHORZ, 0, parent, L"");
+}
+
+TMemo::TMemo(TComponent* owner, TWinControl* parent, const std::wstring& text, int left, int top, int width,
+             int height)
+    : TWinControl(owner) {
+  SetBounds(left, top, width, height);
+  CreateSystemWindow(L"EDIT", WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
+                     WS_EX_CLIENTEDGE, parent, text);
+}
+
+// ---- combo box --------------------------------------------------------------
+
+TCustomComboBox::TCustomComboBox(TComponent* owner, TWinControl* parent, int left, int top, int width, int height,
+                                 DWORD style)
+    : TWinControl(owner) {
+  SetBounds(left, top, width, height);
+  CreateSystemWindow(L"COMBOBOX", style | WS_VISIBLE | WS_TABSTOP, 0, parent, L"");
+  // The field was measured during CreateWindow, before this object could
+  // answer: give it the fixed height now.
+  if (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE))
+    SendMessageW(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), ItemHeight);
+  AdjustDropDown();
+}
+
+int TCustomComboBox::ItemCount() const {
+  LRESULT n = SendMessageW(Handle(), CB_GETCOUNT, 0, 0);
+  return n == CB_ERR ? 0 : static_cast<int>(n);
+}
+
+std::wstring TCustomComboBox::Item(int index) const {
+  LRESULT n = SendMessageW(Handle(), CB_GETLBTEXTLEN, index, 0);
+  if (n == CB_ERR || n < 0) return {};
+  std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+  n = SendMessageW(Handle(), CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+  text.resize(n == CB_ERR ? 0 : static_cast<size_t>(n));
+  return text;
+}
+
+void TCustomComboBox::SetItems(const std::vector<std::wstring>& items) {
+  SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0);
+  SendMessageW(Handle(), CB_RESETCONTENT, 0, 0);
+  for (const auto& item : items) SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+  SendMessageW(Handle(), WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(Handle(), nullptr, TRUE);
+  AdjustDropDown();
+}
+
+void TCustomComboBox::AddItem(const std::wstring& item) {
+  SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+  AdjustDropDown();
+}
+
+int TCustomComboBox::ItemIndex() const {
+  LRESULT index = SendMessageW(Handle(), CB_GETCURSEL, 0, 0);
+  return index == CB_ERR ? -1 : static_cast<int>(index);
+}
+
+void TCustomComboBox::SetItemIndex(int index) { SendMessageW(Handle(), CB_SETCURSEL, index, 0); }
+
+std::wstring TCustomComboBox::SelectedText() const {
+  int index = ItemIndex();
+  return index < 0 ? std::wstring() : Item(index);
+}
+
+bool TCustomComboBox::DroppedDown() const { return SendMessageW(Handle(), CB_GETDROPPEDSTATE, 0, 0) != 0; }
+
+void TCustomComboBox::SetDropDownCount(int count) {
+  drop_down_count_ = count;
+  AdjustDropDown();
+}
+
+void TCustomComboBox::AdjustDropDown() {
+  if (!Handle()) return;
+  int rows = std::max(1, std::min(ItemCount(), drop_down_count_));
+  // Version 6 of the common controls sizes the list by its own count of
+  // visible entries (30 unless told) and not by the window's height.
+  SendMessageW(Handle(), CB_SETMINVISIBLE, std::max(1, drop_down_count_), 0);
+  SetWindowPos(Handle(), nullptr, 0, 0, Scale(Width()), rows * ItemHeight + Scale(Height()) + 2,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool TCustomComboBox::ReflectCommand(WORD code) {
+  switch (code) {
+    case CBN_SELCHANGE:
+      if (OnChange) OnChange(this);
+      return true;
+    case CBN_DROPDOWN:
+      if (OnDropDown) OnDropDown(this);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TCustomComboBox::ReflectMeasureItem(MEASUREITEMSTRUCT* mis) {
+  int index = static_cast<int>(mis->itemID);
+  int height = ItemHeight;
+  if (index >= 0) MeasureItem(index, height);
+  mis->itemHeight = static_cast<UINT>(std::max(1, height));
+  return true;
+}
+
+bool TCustomComboBox::ReflectDrawItem(DRAWITEMSTRUCT* dis) {
+  TCanvas canvas(dis->hDC);
+  LOGFONTW lf{};
+  HFONT font = reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0));
+  if (font && GetObjectW(font, sizeof lf, &lf)) {
+    canvas.Font.SetName(lf.lfFaceName);
+    canvas.Font.SetHeight(lf.lfHeight);
+  }
+  bool selected = (dis->itemState & ODS_SELECTED) != 0;
+  canvas.BrushColor = SysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
+  canvas.Font.Color = SysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+  int index = static_cast<int>(dis->itemID);
+  if (index < 0)
+    canvas.FillRect(dis->rcItem);
+  else
+    DrawItem(index, dis->rcItem, dis->itemState, canvas);
+  if (dis->itemState & ODS_FOCUS) DrawFocusRect(dis->hDC, &dis->rcItem);
+  return true;
+}
+
+void TCustomComboBox::MeasureItem(int, int&) {}
+
+void TCustomComboBox::DrawItem(int index, const RECT& rect, UINT, TCanvas& canvas) {
+  canvas.FillRect(rect);
+  canvas.TextOut(rect.left + 2, rect.top, Item(index));
+}
+
+}  // namespace ui

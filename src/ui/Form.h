@@ -1,0 +1,52 @@
+#pragma once
+// Top-level forms. A form is owned by the application window, so it has no task
+// bar button of its own: the application window's button stands for it.
+//
+// Message handlers registered with SetMessageHandler take the place of the
+// default handling of their message: the form's own processing does not run.
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "ui/Handles.h"
+#include "ui/Window.h"
+
+namespace ui {
+
+enum class TWindowState { Normal, Minimized };
+
+class TForm : public TWinControl {
+ public:
+  TForm(TComponent* owner, const std::wstring& caption, int client_width, int client_height);
+  ~TForm() override;
+
+  void SetMessageHandler(UINT msg, std::function<void(TMessage&)> handler);
+
+  TWindowState WindowState = TWindowState::Normal;
+
+  // Shows the form in its normal state; centred on the screen the first time.
+  void Show();
+  void Hide();
+
+  std::function<void(TComponent* sender, bool& can_close)> OnCloseQuery;
+
+ protected:
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
+ private:
+  std::map<UINT, std::function<void(TMessage&)>> handlers_;
+  UniqueFont font_;
+  bool shown_once_ = false;
+};
+
+// A plain child window of our own class that hosts other controls and
+// reflects their notifications (tab sheets, group boxes, panels).
+class TPanel : public TWinControl {
+ public:
+  TPanel(TComponent* owner, TWinControl* parent, int left, int top, int width, int height);
+};
+
+}  // namespace ui
