@@ -446,7 +446,7 @@ TEST_F(LinksPageTest, DeviceNamedLinksAreListedEmptyAndNeverOpened) {
   List()->Select(Row(L"COM1"));
   Form()->ListViewDblClick(List());
   Form()->SpeedButtonPropertiesClick(Form()->SpeedButtonProperties);
-  Form()->ListViewMouseUp(List(), TMouseButton::Right, 0, List()->ItemRect(Row(L"COM1")).left + 3,
+  Form()->ListViewMouseUp(List(), ui::TMouseButton::Right, 0, List()->ItemRect(Row(L"COM1")).left + 3,
                           List()->ItemRect(Row(L"COM1")).top + 3);
   const std::wstring refusal =
       L"The link \"COM1\" cannot be opened: its file name is the name of a device on Windows. Rename the link first.";
