@@ -208,16 +208,19 @@ void InvokeDefaultAction(const ITEMIDLIST* absolute, const std::wstring& working
   info.lpIDList = const_cast<ITEMIDLIST*>(absolute);
   info.lpDirectory = working_dir.empty() ? nullptr : working_dir.c_str();
   info.nShow = SW_SHOWNORMAL;
-  BOOL started;
+  DWORD last_error = ERROR_SUCCESS;
   {
     OneBoxPerCommand one_box;
-    started = ShellExecuteExW(&info);
+    if (ShellExecuteExW(&info)) return;
+    last_error = GetLastError();  // before the hook goes, which may set it again
   }
-  if (started) return;
-  DWORD code = ErrorOfExecute(GetLastError(), info.hInstApp);
+  DWORD code = ErrorOfExecute(last_error, info.hInstApp);
   if (code == ERROR_CANCELLED) return;  // the user said no to something the shell asked
   std::wstring name = DisplayNameOf(absolute);
   std::wstring reason = ui::SysErrorMessage(code) + L".";
+  // Some of the system's texts name the file as "%1".
+  if (size_t insert = reason.find(L"%1"); insert != std::wstring::npos)
+    reason.replace(insert, 2, name.empty() ? L"the file" : L"\"" + name + L"\"");
   ui::Application().HandleException(
       ui::Error(name.empty() ? reason : L"\"" + name + L"\" cannot be opened: " + reason));
 }
