@@ -112,11 +112,24 @@ void SortShellObjectList(TShellObjectList& list);
 
 // ---- shell verbs ------------------------------------------------------------
 
-// Both raise ui::OleError when GetUIObjectOf or QueryContextMenu fails; they
-// run nothing, quietly, when there is no default item / no item of that text.
+// Runs an item's default action as Explorer's double click does: the shell's
+// execute call on the absolute list with the default verb, the shell owner
+// window as owner, working_dir (when not empty) as the working folder. It
+// opens a file with its program, follows a shortcut to its target, opens an
+// applet. A failure is reported once, through the application's error box,
+// with the system's text; a cancellation by the user is not. A file-system
+// item whose name is a device name is refused, and the refusal reported.
+void InvokeDefaultAction(const ITEMIDLIST* absolute, const std::wstring& working_dir);
+// InvokeDefaultAction on a child of folder, with the folder's file-system
+// path (if it has one) as the working folder. A folder that cannot give its
+// own list runs the default item of the child's context menu instead.
 void InvokeDefaultVerb(IShellFolder* folder, const ITEMIDLIST* relative);
-void InvokeMenuVerb(IShellFolder* folder, const ITEMIDLIST* relative, const std::wstring& verb);
+// InvokeDefaultVerb on a file-system path; nothing, quietly, for a path that
+// cannot be resolved.
 void OpenPath(const std::wstring& path);
+// Raises ui::OleError when GetUIObjectOf or QueryContextMenu fails; runs
+// nothing, quietly, when there is no item of that text.
+void InvokeMenuVerb(IShellFolder* folder, const ITEMIDLIST* relative, const std::wstring& verb);
 void InvokeMenuVerbOnPath(const std::wstring& path, const std::wstring& verb);
 
 // What one SHFileOperationW gave: its return value (0 when every part worked)
@@ -142,7 +155,7 @@ std::wstring FileOpFailureText(const TFileOpResult& result);
 // an error raised inside becomes "The system menu for this file could not be
 // created.".
 void RunContextMenuCommand(IContextMenu* menu, UINT id);
-// The same two searches on a context menu handler already obtained: fill an
+// The context menu's own searches, on a handler already obtained: fill an
 // off-screen popup menu from it (identifiers 1..0x7FFF), then run its enabled
 // default item, or the first top-level item whose text, less its first "&",
 // equals verb exactly.

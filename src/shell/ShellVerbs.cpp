@@ -1,5 +1,7 @@
-// Shell verbs: an object's context menu is built off screen only to find one
-// command in it and run that command.
+// Shell verbs: choosing an item runs its default action through the shell's
+// execute call, as Explorer's double click does; a command named from an
+// object's context menu is found in that menu, built off screen, and run
+// there.
 #include "shell/ShellRoutines.h"
 
 #include <shellapi.h>
@@ -8,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/DeviceNames.h"
 #include "ui/Application.h"
 #include "ui/Errors.h"
 #include "ui/Handles.h"
@@ -89,6 +92,60 @@ class OneBoxPerCommand {
   std::vector<std::wstring> shown_;
 };
 
+// The absolute list of a folder object; null when it cannot tell.
+UniquePidl FolderIdListOf(IShellFolder* folder) {
+  ui::ComPtr<IPersistFolder2> persist;
+  UniquePidl list;
+  if (!folder || FAILED(folder->QueryInterface(IID_PPV_ARGS(persist.GetAddressOf()))) ||
+      FAILED(persist->GetCurFolder(list.put())))
+    return {};
+  return list;
+}
+
+// The file-system path of an absolute list; empty for a virtual item.
+std::wstring FileSystemPathOf(const ITEMIDLIST* absolute) {
+  wchar_t path[MAX_PATH] = {};
+  if (!absolute || !SHGetPathFromIDListW(absolute, path)) return {};
+  return path;
+}
+
+std::wstring FileNameOf(const std::wstring& path) {
+  size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+std::wstring DisplayNameOf(const ITEMIDLIST* absolute) {
+  SHFILEINFOW info{};
+  if (!SHGetFileInfoW(reinterpret_cast<LPCWSTR>(absolute), 0, &info, sizeof info, SHGFI_PIDL | SHGFI_DISPLAYNAME))
+    return {};
+  return info.szDisplayName;
+}
+
+// The system error of a failed execute call. The thread's last error says
+// more than the old-style result, except when that result is "no program for
+// this type": the shell may have tried to run the file itself first (Wine
+// leaves that try's "bad format" behind). A shell that sets no last error is
+// read by its result alone.
+DWORD ErrorOfExecute(DWORD last_error, HINSTANCE result) {
+  const int code = static_cast<int>(reinterpret_cast<INT_PTR>(result));
+  if (code == SE_ERR_NOASSOC || code == SE_ERR_ASSOCINCOMPLETE) return ERROR_NO_ASSOCIATION;
+  if (last_error != ERROR_SUCCESS) return last_error;
+  switch (code) {
+    case 0:
+    case SE_ERR_OOM: return ERROR_NOT_ENOUGH_MEMORY;
+    case SE_ERR_FNF: return ERROR_FILE_NOT_FOUND;
+    case SE_ERR_PNF: return ERROR_PATH_NOT_FOUND;
+    case SE_ERR_ACCESSDENIED: return ERROR_ACCESS_DENIED;
+    case ERROR_BAD_FORMAT: return ERROR_BAD_FORMAT;
+    case SE_ERR_SHARE: return ERROR_SHARING_VIOLATION;
+    case SE_ERR_DLLNOTFOUND: return ERROR_DLL_NOT_FOUND;
+    case SE_ERR_DDETIMEOUT:
+    case SE_ERR_DDEFAIL:
+    case SE_ERR_DDEBUSY: return ERROR_DDE_FAIL;
+    default: return ERROR_NO_ASSOCIATION;
+  }
+}
+
 }  // namespace
 
 void RunContextMenuCommand(IContextMenu* menu, UINT id) {
@@ -132,8 +189,50 @@ void InvokeMenuVerbOf(IContextMenu* menu, const std::wstring& verb) {
   if (UINT id = FindMenuVerb(popup.get(), verb)) RunContextMenuCommand(menu, id);
 }
 
+void InvokeDefaultAction(const ITEMIDLIST* absolute, const std::wstring& working_dir) {
+  if (!absolute) return;
+  std::wstring path = FileSystemPathOf(absolute);
+  if (!path.empty() && IsDeviceName(path)) {
+    ui::Application().HandleException(ui::Error(DeviceNameOpenRefusal(L"file", FileNameOf(path))));
+    return;
+  }
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  // The shell is asked to show nothing of its own for a failure, so that the
+  // user reads it once, in the program's box. Some items (Control Panel
+  // applets) report inside what they start and return success all the same;
+  // their own box is then the one report.
+  info.fMask = SEE_MASK_INVOKEIDLIST | SEE_MASK_FLAG_NO_UI;
+  info.hwnd = ShellOwnerWindow();
+  info.lpIDList = const_cast<ITEMIDLIST*>(absolute);
+  info.lpDirectory = working_dir.empty() ? nullptr : working_dir.c_str();
+  info.nShow = SW_SHOWNORMAL;
+  DWORD last_error = ERROR_SUCCESS;
+  {
+    OneBoxPerCommand one_box;
+    if (ShellExecuteExW(&info)) return;
+    last_error = GetLastError();  // before the hook goes, which may set it again
+  }
+  DWORD code = ErrorOfExecute(last_error, info.hInstApp);
+  if (code == ERROR_CANCELLED) return;  // the user said no to something the shell asked
+  std::wstring name = DisplayNameOf(absolute);
+  std::wstring reason = ui::SysErrorMessage(code) + L".";
+  // Some of the system's texts name the file as "%1".
+  if (size_t insert = reason.find(L"%1"); insert != std::wstring::npos)
+    reason.replace(insert, 2, name.empty() ? L"the file" : L"\"" + name + L"\"");
+  ui::Application().HandleException(
+      ui::Error(name.empty() ? reason : L"\"" + name + L"\" cannot be opened: " + reason));
+}
+
 void InvokeDefaultVerb(IShellFolder* folder, const ITEMIDLIST* relative) {
-  InvokeDefaultVerbOf(ContextMenuOf(folder, relative).Get());
+  UniquePidl folder_list = FolderIdListOf(folder);
+  UniquePidl absolute = folder_list ? ConcatItemIdLists(folder_list.get(), relative) : UniquePidl();
+  if (!absolute) {
+    // A folder that cannot name itself: its context menu still knows the item.
+    InvokeDefaultVerbOf(ContextMenuOf(folder, relative).Get());
+    return;
+  }
+  InvokeDefaultAction(absolute.get(), FileSystemPathOf(folder_list.get()));
 }
 
 void InvokeMenuVerb(IShellFolder* folder, const ITEMIDLIST* relative, const std::wstring& verb) {

@@ -80,6 +80,9 @@ TEST(ProgramMenu, TrayMenuOpensAFixtureFolderAndChoosesAFile) {
   PumpMessages(800);
   EXPECT_FALSE(HasDialog(app)) << "no error box";
   EXPECT_TRUE(app.Running());
+  // The chosen file opened in its program, which must not outlive the test.
+  EXPECT_TRUE(WaitFor([] { return !WindowsTitled(L"doc001.txt").empty(); }, 10000));
+  EXPECT_TRUE(CloseWindowsTitled(L"doc001.txt"));
 }
 
 namespace {

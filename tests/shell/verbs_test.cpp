@@ -303,27 +303,222 @@ TEST(RunContextMenuCommand, ARepeatedBoxOfOneCommandIsShownOnce) {
   EXPECT_EQ(again.Count(), 1);
 }
 
-// The shell's own Control Panel: an applet whose default action fails (Wine
-// has no program for it) shows its failure once for one choice.
-TEST(InvokeDefaultVerb, AFailingControlPanelItemShowsOneBox) {
+// The shell's own Control Panel: choosing an applet opens it (its window, in
+// a process of its own), and nothing of it is reported twice.
+TEST(InvokeDefaultVerb, AControlPanelItemOpensItsApplet) {
   ui::ComPtr<IShellFolder> desktop;
   ASSERT_HRESULT_SUCCEEDED(SHGetDesktopFolder(desktop.GetAddressOf()));
   ITEMIDLIST* controls_raw = nullptr;
   ASSERT_HRESULT_SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_CONTROLS, &controls_raw));
   UniquePidl controls(controls_raw);
   ui::ComPtr<IShellFolder> folder;
-  ASSERT_HRESULT_SUCCEEDED(
-      desktop->BindToObject(controls.get(), nullptr, IID_IShellFolder, reinterpret_cast<void**>(folder.GetAddressOf())));
+  ASSERT_HRESULT_SUCCEEDED(desktop->BindToObject(controls.get(), nullptr, IID_IShellFolder,
+                                                 reinterpret_cast<void**>(folder.GetAddressOf())));
   ui::ComPtr<IEnumIDList> items;
   ASSERT_EQ(folder->EnumObjects(nullptr, SHCONTF_NONFOLDERS | SHCONTF_FOLDERS, items.GetAddressOf()), S_OK);
   ITEMIDLIST* child_raw = nullptr;
   ULONG got = 0;
   ASSERT_EQ(items->Next(1, &child_raw, &got), S_OK) << "the Control Panel lists its applets";
   UniquePidl child(child_raw);
+  STRRET name_ret{};
+  ASSERT_HRESULT_SUCCEEDED(folder->GetDisplayNameOf(child.get(), SHGDN_NORMAL, &name_ret));
+  const std::wstring name = StrRetToString(name_ret, child.get());
+  ASSERT_FALSE(name.empty());
+  struct Cleanup {
+    std::wstring title;
+    ~Cleanup() { testsupport::CloseWindowsTitled(title); }
+  } cleanup{name};
+
   testsupport::ErrorCapture errors;
   BoxCounter boxes;
   InvokeDefaultVerb(folder.Get(), child.get());
+  HWND applet = nullptr;
+  EXPECT_TRUE(testsupport::WaitFor(
+      [&] {
+        auto found = testsupport::WindowsTitled(name);
+        applet = found.empty() ? nullptr : found.front();
+        return applet != nullptr;
+      },
+      10000))
+      << "the applet " << ui::ToUtf8(name) << " opens";
   testsupport::PumpMessages(500);
-  EXPECT_EQ(boxes.Count(), 1);
+  EXPECT_EQ(testsupport::WindowsTitled(name).size(), 1u) << "one window";
+  EXPECT_EQ(boxes.Count(), 0) << "no box of this program's own";
   EXPECT_TRUE(errors.Messages().empty());
+}
+
+namespace {
+
+// A file type of the test's own in the machine's classes (the prefix merges
+// no per-user classes), removed again when the object goes.
+class TestFileType {
+ public:
+  TestFileType(const std::wstring& extension, const std::wstring& command) : extension_(extension) {
+    const std::wstring type = L"Pathwick.Test" + extension;
+    SetDefault(L"Software\\Classes\\" + extension, type);
+    SetDefault(L"Software\\Classes\\" + type + L"\\shell\\open\\command", command);
+  }
+  ~TestFileType() {
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, (L"Software\\Classes\\" + extension_).c_str());
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, (L"Software\\Classes\\Pathwick.Test" + extension_).c_str());
+  }
+
+ private:
+  static void SetDefault(const std::wstring& key_path, const std::wstring& value) {
+    HKEY raw = nullptr;
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, key_path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &raw, nullptr),
+        ERROR_SUCCESS);
+    ui::UniqueKey key(raw);
+    RegSetValueExW(key.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  }
+  std::wstring extension_;
+};
+
+bool WriteLink(const std::wstring& file, const std::wstring& target, const std::wstring& arguments = L"",
+               const std::wstring& working_dir = L"") {
+  ui::ComPtr<IShellLinkW> link;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(link.GetAddressOf()))))
+    return false;
+  link->SetPath(target.c_str());
+  link->SetArguments(arguments.c_str());
+  link->SetWorkingDirectory(working_dir.c_str());
+  ui::ComPtr<IPersistFile> persist;
+  return SUCCEEDED(link.As(&persist)) && SUCCEEDED(persist->Save(file.c_str(), TRUE));
+}
+
+// The first line of a text file, without its line break; empty when the file
+// is not there (yet).
+std::wstring FirstLine(const std::wstring& file) {
+  HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  char buf[1024] = {};
+  DWORD got = 0;
+  ReadFile(h, buf, sizeof buf - 1, &got, nullptr);
+  CloseHandle(h);
+  std::string line(buf, got);
+  line = line.substr(0, line.find_first_of("\r\n"));
+  return ui::FromUtf8(line);
+}
+
+std::wstring CmdExe() {
+  wchar_t dir[MAX_PATH] = {};
+  GetSystemDirectoryW(dir, MAX_PATH);
+  return std::wstring(dir) + L"\\cmd.exe";
+}
+
+}  // namespace
+
+// What the user chooses opens: a file with the program of its type, a
+// shortcut at its target, each found by its name in a window's title.
+TEST(OpenPath, OpensAFileWithItsProgramAndAShortcutAtItsTarget) {
+  TempDir dir(L"open");
+  std::wstring text = dir.MakeFile(L"open me.txt", "text");
+  std::wstring target = dir.MakeFile(L"link target.txt", "target");
+  std::wstring link = dir / L"to the target.lnk";
+  ASSERT_TRUE(WriteLink(link, target));
+  struct Case {
+    std::wstring path, title;
+  } cases[] = {{text, L"open me.txt"}, {link, L"link target.txt"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ui::ToUtf8(c.path));
+    struct Cleanup {
+      std::wstring title;
+      ~Cleanup() { EXPECT_TRUE(testsupport::CloseWindowsTitled(title)); }
+    } cleanup{c.title};
+    testsupport::ErrorCapture errors;
+    BoxCounter boxes;
+    OpenPath(c.path);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !testsupport::WindowsTitled(c.title).empty(); }, 10000))
+        << "a window titled " << ui::ToUtf8(c.title);
+    EXPECT_TRUE(errors.Messages().empty());
+    EXPECT_EQ(boxes.Count(), 0);
+  }
+}
+
+// The program starts in the item's folder; a shortcut's program gets the
+// shortcut's arguments and starts in the shortcut's start-in folder. (Each
+// program writes its working folder into a file.)
+TEST(InvokeDefaultVerb, StartsInTheItemsFolderAndAShortcutInItsOwn) {
+  TempDir dir(L"workdir");
+  TestFileType type(L".pwcwd", L"\"" + CmdExe() + L"\" /c cd > \"%1.out\"");
+  dir.MakeDir(L"sub");
+  std::wstring file = dir.MakeFile(L"sub\\where.pwcwd", "");
+  std::wstring start_in = dir.MakeDir(L"start in");
+  std::wstring link = dir / L"sub\\where.lnk";
+  std::wstring link_out = dir / L"link.out";
+  ASSERT_TRUE(WriteLink(link, CmdExe(), L"/c cd > \"" + link_out + L"\"", start_in));
+  struct Case {
+    std::wstring path, out, folder;
+  } cases[] = {{file, file + L".out", dir / L"sub"}, {link, link_out, start_in}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ui::ToUtf8(c.path));
+    ui::ComPtr<IShellFolder> folder;
+    UniquePidl relative = PathToItemIdList(c.path, folder);
+    ASSERT_TRUE(relative);
+    testsupport::ErrorCapture errors;
+    InvokeDefaultVerb(folder.Get(), relative.get());
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !FirstLine(c.out).empty(); }, 10000)) << "the program ran";
+    EXPECT_TRUE(SameAsciiCase(FirstLine(c.out), c.folder)) << ui::ToUtf8(FirstLine(c.out));
+    EXPECT_TRUE(errors.Messages().empty());
+  }
+}
+
+// What cannot be opened is told once, in the program's box, with the
+// system's reason: a type with no program, a file gone since the menu was
+// made. The shell shows no box of its own.
+TEST(InvokeDefaultVerb, AFailureIsReportedOnceWithTheSystemsText) {
+  TempDir dir(L"fail");
+  std::wstring unknown = dir.MakeFile(L"no program.pwnone", "x");
+  std::wstring gone = dir.MakeFile(L"gone.txt", "x");
+  struct Case {
+    std::wstring path, name;
+    bool remove;
+    DWORD reason;
+  } cases[] = {{unknown, L"no program.pwnone", false, ERROR_NO_ASSOCIATION},
+               {gone, L"gone.txt", true, ERROR_FILE_NOT_FOUND}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ui::ToUtf8(c.path));
+    ui::ComPtr<IShellFolder> folder;
+    UniquePidl relative = PathToItemIdList(c.path, folder);
+    ASSERT_TRUE(relative);
+    if (c.remove) ASSERT_TRUE(DeleteFileW(c.path.c_str()));
+    testsupport::ErrorCapture errors;
+    BoxCounter boxes;
+    InvokeDefaultVerb(folder.Get(), relative.get());
+    testsupport::PumpMessages(500);
+    EXPECT_EQ(boxes.Count(), 0) << "no box of the shell's";
+    ASSERT_EQ(errors.Messages().size(), 1u);
+    const std::wstring& text = errors.Messages()[0];
+    EXPECT_NE(text.find(ui::SysErrorMessage(c.reason)), std::wstring::npos) << ui::ToUtf8(text);
+    EXPECT_NE(text.find(c.name), std::wstring::npos) << ui::ToUtf8(text);
+    EXPECT_TRUE(testsupport::WindowsTitled(c.name).empty()) << "nothing opened";
+  }
+}
+
+// A file whose name is a device name is never handed to the shell: the user
+// is told why, and no program opens it.
+TEST(InvokeDefaultVerb, ADeviceNamedFileIsRefused) {
+  TempDir dir(L"device");
+  std::wstring plain = dir.MakeFile(L"plain.txt", "x");
+  std::wstring device = dir / L"com1.txt";
+  ASSERT_TRUE(CopyFileW(plain.c_str(), (L"\\\\?\\" + device).c_str(), FALSE));
+  ui::ComPtr<IShellFolder> folder;
+  UniquePidl relative = PathToItemIdList(device, folder);
+  ASSERT_TRUE(relative);
+  struct Cleanup {
+    ~Cleanup() { testsupport::CloseWindowsTitled(L"com1.txt"); }
+  } cleanup;
+  testsupport::ErrorCapture errors;
+  BoxCounter boxes;
+  InvokeDefaultVerb(folder.Get(), relative.get());
+  OpenPath(device);
+  testsupport::PumpMessages(1000);
+  EXPECT_TRUE(testsupport::WindowsTitled(L"com1.txt").empty()) << "nothing opened";
+  EXPECT_EQ(boxes.Count(), 0);
+  const std::wstring refusal =
+      L"The file \"com1.txt\" cannot be opened: its file name is the name of a device on Windows.";
+  EXPECT_EQ(errors.Messages(), (std::vector<std::wstring>{refusal, refusal}));
 }

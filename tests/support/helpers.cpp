@@ -1,6 +1,7 @@
 #include "support/helpers.h"
 
 #include <shellapi.h>
+#include <shlwapi.h>
 
 #include <map>
 
@@ -298,6 +299,29 @@ std::wstring WindowText(HWND hwnd) {
   wchar_t text[512] = {};
   GetWindowTextW(hwnd, text, 512);
   return text;
+}
+
+namespace {
+struct TitledWindows {
+  std::wstring part;
+  std::vector<HWND> found;
+};
+BOOL CALLBACK CollectTitledWindow(HWND hwnd, LPARAM lp) {
+  auto* c = reinterpret_cast<TitledWindows*>(lp);
+  if (IsWindowVisible(hwnd) && StrStrIW(WindowText(hwnd).c_str(), c->part.c_str())) c->found.push_back(hwnd);
+  return TRUE;
+}
+}  // namespace
+
+std::vector<HWND> WindowsTitled(const std::wstring& part) {
+  TitledWindows ctx{part, {}};
+  EnumWindows(CollectTitledWindow, reinterpret_cast<LPARAM>(&ctx));
+  return ctx.found;
+}
+
+bool CloseWindowsTitled(const std::wstring& part, int timeout_ms) {
+  for (HWND hwnd : WindowsTitled(part)) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  return WaitFor([&] { return WindowsTitled(part).empty(); }, timeout_ms);
 }
 
 }  // namespace testsupport

@@ -117,4 +117,10 @@ class ChildProcess {
 std::wstring ClassName(HWND hwnd);
 std::wstring WindowText(HWND hwnd);
 
+// Visible top-level windows of any process whose title contains part (without
+// regard to case), such as the window of a program the shell started.
+std::vector<HWND> WindowsTitled(const std::wstring& part);
+// Closes them (WM_CLOSE) and waits until none is left; true when none is.
+bool CloseWindowsTitled(const std::wstring& part, int timeout_ms = 5000);
+
 }  // namespace testsupport
