@@ -91,9 +91,9 @@ std::wstring LinkFileForDroppedItem(const std::wstring& links_dir, const std::ws
   return link;
 }
 
-void CreateLinkForFile(const std::wstring& file_name) {
+HRESULT CreateLinkForFile(const std::wstring& file_name) {
   std::wstring links_dir = GetLinksDir();
   std::wstring link = LinkFileForDroppedItem(links_dir, file_name);
-  if (link.empty() || IsDeviceName(link)) return;
-  CreateShortcut(file_name, link, RemoveFileExt(file_name));
+  if (link.empty() || IsDeviceName(link)) return S_FALSE;
+  return CreateShortcut(file_name, link, RemoveFileExt(file_name));
 }

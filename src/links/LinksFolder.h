@@ -3,6 +3,8 @@
 // take, and the shortcuts made for dropped items. Nothing here knows the menus
 // or the pages that show the folder.
 
+#include <windows.h>
+
 #include <string>
 
 // Full path of the links folder, without a trailing backslash; the folder is
@@ -30,8 +32,9 @@ std::wstring LinkNameRefusal(const std::wstring& name);
 // ("Report (2)", "Report (3)", ...): an existing shortcut is never replaced.
 // A shortcut that already lies in the links folder gets no copy, and an item
 // whose link would be named after a device (COM1.txt) gets none either: the
-// drop tells the user which. Failures to write are silent.
-void CreateLinkForFile(const std::wstring& file_name);
+// drop tells the user which. S_OK when a link was written, S_FALSE when none
+// was to be written, else why the shortcut could not be written.
+HRESULT CreateLinkForFile(const std::wstring& file_name);
 
 // The shortcut file CreateLinkForFile would write for file_name now (empty
 // when it would write none).

@@ -102,7 +102,7 @@ void TLinksPage::FileDragDrop(ui::TComponent* sender) {
   if (!drag) drag = ::FileDrag;
   if (!drag) return;
   const std::vector<std::wstring> names = drag->NameWithPath();
-  std::wstring refused;
+  std::wstring refused, failed, failure;
   for (const auto& name : names) {
     // Its link would be named after a device: writing it would open the
     // device instead.
@@ -110,16 +110,23 @@ void TLinksPage::FileDragDrop(ui::TComponent* sender) {
       refused += (refused.empty() ? L"\"" : L", \"") + name.substr(name.find_last_of(L'\\') + 1) + L"\"";
       continue;
     }
-    // A shortcut that cannot be written is missing, silently; the other
-    // items of the drop are still made.
+    // A shortcut that cannot be written is told after the others of the
+    // drop are made, with the system's reason.
+    HRESULT hr = E_FAIL;
     try {
-      CreateLinkForFile(name);
+      hr = CreateLinkForFile(name);
     } catch (const std::exception&) {
+    }
+    if (FAILED(hr)) {
+      failed += (failed.empty() ? L"\"" : L", \"") + name.substr(name.find_last_of(L'\\') + 1) + L"\"";
+      failure = ui::SysErrorMessage(static_cast<DWORD>(hr)) + L".";
     }
   }
   if (!refused.empty())
     ui::Application().HandleException(ui::Error(L"No link was made for " + refused +
                                                 L": a link of that name would be the name of a device on Windows."));
+  if (!failed.empty())
+    ui::Application().HandleException(ui::Error(L"No link could be written for " + failed + L": " + failure));
 }
 
 void TLinksPage::CreateFileDrag() {

@@ -137,6 +137,9 @@ void InvokeMenuVerbOnPath(const std::wstring& path, const std::wstring& verb);
 struct TFileOpResult {
   int Code = 0;
   bool Aborted = false;
+  // Code is SHFileOperationW's own (its DE_* values are not system error
+  // codes), not a last error of the file system.
+  bool ShellCode = false;
   bool Succeeded() const { return Code == 0 && !Aborted; }
 };
 // Renames old_path to new_path (full paths in one folder) with the shell, undo
@@ -147,8 +150,9 @@ struct TFileOpResult {
 // reach the file where the plain path would open the device; Code is then
 // its last error).
 TFileOpResult RenameFileChecked(const std::wstring& old_path, const std::wstring& new_path);
-// The text the user reads for a failed rename: the system's message for the
-// code when it has one, else the code itself; "cancelled" for an abort.
+// The text the user reads for a failed rename: for the shell's own DE_* codes
+// a text of their own, else the system's message for the code; "cancelled"
+// for an abort.
 std::wstring FileOpFailureText(const TFileOpResult& result);
 
 // Runs command identifier id (1-based) of a context menu as the shell would;
@@ -174,7 +178,8 @@ void SetShellOwnerWindow(HWND hwnd);
 // A link file whose name is a device name (shell/DeviceNames.h) is never
 // loaded: the readers give empty values for it, as for any unreadable link.
 
-void CreateShortcut(const std::wstring& target, const std::wstring& link_file, const std::wstring& description);
+// S_OK once the shortcut is written, else the failure of the step that failed.
+HRESULT CreateShortcut(const std::wstring& target, const std::wstring& link_file, const std::wstring& description);
 std::wstring GetShortcutTarget(const std::wstring& link_file);
 std::wstring GetShortcutArguments(const std::wstring& link_file);
 std::wstring GetShortcutWorkingDir(const std::wstring& link_file);

@@ -93,16 +93,17 @@ T ReadOne(const std::wstring& link_file, Read read) {
 
 }  // namespace
 
-void CreateShortcut(const std::wstring& target, const std::wstring& link_file, const std::wstring& description) {
+HRESULT CreateShortcut(const std::wstring& target, const std::wstring& link_file, const std::wstring& description) {
   ui::ComInit com;
   ui::ComPtr<IShellLinkW> link;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(link.GetAddressOf()))))
-    return;
+  HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(link.GetAddressOf()));
+  if (FAILED(hr)) return hr;
   link->SetPath(target.c_str());
   link->SetDescription(description.c_str());
   ui::ComPtr<IPersistFile> file;
-  if (FAILED(link.As(&file))) return;
-  file->Save(link_file.c_str(), TRUE);  // a shortcut that cannot be saved is simply not written
+  hr = link.As(&file);
+  if (FAILED(hr)) return hr;
+  return file->Save(link_file.c_str(), TRUE);
 }
 
 std::wstring GetShortcutTarget(const std::wstring& link_file) {
@@ -176,12 +177,36 @@ TFileOpResult RenameFileChecked(const std::wstring& old_path, const std::wstring
   op.pTo = to.c_str();
   op.fFlags = FOF_NOCONFIRMATION | FOF_ALLOWUNDO | FOF_NOERRORUI | FOF_SILENT;
   result.Code = SHFileOperationW(&op);
+  result.ShellCode = true;
   result.Aborted = op.fAnyOperationsAborted != FALSE;
   return result;
 }
 
 std::wstring FileOpFailureText(const TFileOpResult& result) {
   if (result.Code == 0 && result.Aborted) return L"The rename was cancelled.";
+  if (result.ShellCode) {
+    // SHFileOperationW's values that are not system error codes (read as
+    // such they give unrelated texts).
+    struct Text {
+      int code;
+      const wchar_t* text;
+    };
+    static const Text kShellTexts[] = {
+        {0x71, L"The source and the destination are the same file."},
+        {0x73, L"A file cannot be renamed into another folder."},
+        {0x74, L"A root folder cannot be renamed."},
+        {0x75, L"The operation was cancelled."},
+        {0x78, L"Access to the file was denied."},
+        {0x79, L"The path is too deep."},
+        {0x7C, L"The path of the file or of its new name is not valid."},
+        {0x7E, L"A folder cannot take the name of a file."},
+        {0x80, L"A file cannot take the name of a folder."},
+        {0x81, L"The name is too long."},
+        {0x10000, L"The new name could not be written."},
+    };
+    for (const Text& t : kShellTexts)
+      if (t.code == result.Code) return t.text;
+  }
   return ui::SysErrorMessage(static_cast<DWORD>(result.Code)) + L".";
 }
 

@@ -100,10 +100,7 @@ void TThread::Start() {
   ResumeThread(h);
 }
 
-void TThread::Terminate() {
-  terminated_.store(true);
-  SetEvent(stop_event_.get());
-}
+void TThread::Terminate() { SetEvent(stop_event_.get()); }
 
 UniqueKernelHandle TThread::DuplicateThreadHandle() const {
   if (!thread_) return {};

@@ -30,7 +30,6 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <functional>
 
 #include "ui/Component.h"
@@ -46,9 +45,13 @@ class TThread : public TComponent {
 
   // Starts the body; once.
   void Start();
-  // The termination request; safe from any thread.
+  // The termination request; safe from any thread. Signalling the stop event
+  // is all it does: a free-on-terminate thread that sees the request may free
+  // its object at once, so Terminate touches nothing after the signal.
   void Terminate();
-  bool Terminated() const { return terminated_.load(); }
+  // Read from the stop event itself, so the request is seen only once
+  // Terminate has finished with the object.
+  bool Terminated() const { return WaitForSingleObject(stop_event_.get(), 0) == WAIT_OBJECT_0; }
   // Signalled (manual reset) by Terminate.
   HANDLE StopEvent() const { return stop_event_.get(); }
 
@@ -81,7 +84,6 @@ class TThread : public TComponent {
  private:
   static unsigned __stdcall ThreadProc(void* param);
 
-  std::atomic<bool> terminated_{false};
   UniqueKernelHandle stop_event_;
   UniqueKernelHandle thread_;
   DWORD thread_id_ = 0;

@@ -108,3 +108,23 @@ TEST_F(WatcherFormTest, DroppedItemsNamedLikeDevicesGetNoLinkAndTheDropSaysWhy) 
                L"device on Windows."}));
   EXPECT_EQ(GetFileAttributesW(VerbatimPath(links_ + L"\\COM1.lnk").c_str()), INVALID_FILE_ATTRIBUTES);
 }
+
+// A shortcut that cannot be written is told, with the system's reason; the
+// other items of the drop are still made. Here a file has taken the links
+// folder's name, so no link can be written into it.
+TEST_F(WatcherFormTest, ALinkThatCannotBeWrittenIsTold) {
+  form_->Watcher->StopLinksWatcher();
+  std::wstring plain = fixture_.MakeFile(L"Docs\\Plain.txt", "p");
+  const std::wstring aside = links_ + L".aside";
+  ASSERT_TRUE(MoveFileExW(links_.c_str(), aside.c_str(), 0));
+  HANDLE file = CreateFileW(links_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << "a file in the folder's place";
+  CloseHandle(file);
+  DropFiles(form_->LinksPage->ListView->Handle(), {plain});
+  DeleteFileW(links_.c_str());
+  ASSERT_TRUE(MoveFileExW(aside.c_str(), links_.c_str(), 0));
+  ASSERT_EQ(errors_.Messages().size(), 1u);
+  EXPECT_EQ(errors_.Messages()[0].rfind(L"No link could be written for \"Plain.txt\": ", 0), 0u)
+      << ui::ToUtf8(errors_.Messages()[0]);
+  EXPECT_TRUE(FolderLinks(links_).empty());
+}

@@ -522,3 +522,21 @@ TEST(InvokeDefaultVerb, ADeviceNamedFileIsRefused) {
       L"The file \"com1.txt\" cannot be opened: its file name is the name of a device on Windows.";
   EXPECT_EQ(errors.Messages(), (std::vector<std::wstring>{refusal, refusal}));
 }
+
+// The shell's own result codes are not system error codes: each failure text
+// names what went wrong, and a last error of the file system keeps the
+// system's text.
+TEST(FileOpFailureText, ShellCodesHaveTextsOfTheirOwn) {
+  struct Case {
+    TFileOpResult result;
+    std::wstring text;
+  } cases[] = {
+      {{0x7C, false, true}, L"The path of the file or of its new name is not valid."},
+      {{0x78, false, true}, L"Access to the file was denied."},
+      {{0x10000, false, true}, L"The new name could not be written."},
+      {{0, true, true}, L"The rename was cancelled."},
+      {{static_cast<int>(ERROR_ACCESS_DENIED), false, false}, ui::SysErrorMessage(ERROR_ACCESS_DENIED) + L"."},
+      {{static_cast<int>(ERROR_FILE_EXISTS), false, true}, ui::SysErrorMessage(ERROR_FILE_EXISTS) + L"."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FileOpFailureText(c.result), c.text) << c.result.Code;
+}
