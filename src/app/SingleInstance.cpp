@@ -64,22 +64,26 @@ UINT HandOverMessage() {
 
 std::wstring InstanceLock::DefaultName() { return L"Local\\Pathwick.Instance.7c1e94d2"; }
 
+// The instance holds the mutex for as long as it runs, so a later start can
+// tell a running instance (the mutex is held) from one that has ended (the
+// mutex is free, or abandoned by a crash) whether or not it answers. The
+// ready event tells later starts when the instance takes hand-overs.
 InstanceLock::InstanceLock(const std::wstring& name, DWORD wait_ms) {
   mutex_.reset(CreateMutexW(nullptr, TRUE, name.c_str()));
   if (!mutex_) return;  // no lock to be had: run unguarded rather than not at all
-  if (GetLastError() != ERROR_ALREADY_EXISTS) {
-    owned_ = true;
+  const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
+  ready_.reset(CreateEventW(nullptr, TRUE, FALSE, (name + L".Ready").c_str()));
+  if (!existed) {
+    Own();
     return;
   }
-  switch (WaitForSingleObject(mutex_.get(), wait_ms)) {
-    case WAIT_OBJECT_0:  // the other instance is ready
-      owned_ = true;
-      other_running_ = true;
+  HANDLE waits[2] = {mutex_.get(), ready_.get()};
+  switch (WaitForMultipleObjects(ready_ ? 2 : 1, waits, FALSE, wait_ms)) {
+    case WAIT_OBJECT_0:     // it ended meanwhile
+    case WAIT_ABANDONED_0:  // it died: this process takes its place
+      Own();
       break;
-    case WAIT_ABANDONED:  // it died while starting: this process takes its place
-      owned_ = true;
-      break;
-    default:  // still starting, or stuck there: try the hand-over all the same
+    default:  // ready (or still starting, or stuck there): hand over
       other_running_ = true;
       break;
   }
@@ -89,14 +93,24 @@ InstanceLock::~InstanceLock() {
   if (owned_) ReleaseMutex(mutex_.get());
 }
 
+void InstanceLock::Own() {
+  owned_ = true;
+  // Left signalled by an instance that has ended, while a later start kept
+  // the event open.
+  if (ready_) ResetEvent(ready_.get());
+}
+
 void InstanceLock::Ready() {
-  if (!owned_) return;
-  ReleaseMutex(mutex_.get());
-  owned_ = false;
+  if (owned_ && ready_) SetEvent(ready_.get());
 }
 
 bool InstanceLock::TakeOver() {
-  if (!owned_) return false;
+  if (!mutex_) return false;
+  if (!owned_) {
+    DWORD r = WaitForSingleObject(mutex_.get(), 0);
+    if (r != WAIT_OBJECT_0 && r != WAIT_ABANDONED) return false;  // it still runs, and does not answer
+    Own();
+  }
   other_running_ = false;
   return true;
 }

@@ -62,16 +62,21 @@ class InstanceLock {
 
   // Whether another instance holds the name: this process hands over.
   bool OtherRunning() const { return other_running_; }
-  // The instance is ready for hand-overs: later starts stop waiting.
+  // The instance is ready for hand-overs: later starts stop waiting. The
+  // mutex stays held until the instance ends.
   void Ready();
   // No instance answered a hand-over: this process becomes the instance when
-  // it holds the mutex (the other one ended meanwhile); true then.
+  // the other one has ended meanwhile (its mutex is free); true then. A
+  // running instance that does not answer keeps its place.
   bool TakeOver();
 
   static std::wstring DefaultName();
 
  private:
+  void Own();
+
   ui::UniqueKernelHandle mutex_;
+  ui::UniqueKernelHandle ready_;
   bool owned_ = false;
   bool other_running_ = false;
 };

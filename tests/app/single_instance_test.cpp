@@ -232,6 +232,31 @@ TEST_F(SingleInstanceTest, WithNoneRunningSwitchesStartOne) {
   EXPECT_EQ(TrayWindows(), 1);
 }
 
+// A running instance that does not answer (its user-interface thread is
+// held here) keeps its place: a later start says so and ends, and no second
+// tray icon appears. Once it answers again, the next start hands over.
+TEST_F(SingleInstanceTest, AnInstanceThatDoesNotAnswerKeepsItsPlace) {
+  StartFirst();
+  DWORD thread_id = GetWindowThreadProcessId(Form(), nullptr);
+  HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, thread_id);
+  ASSERT_NE(thread, nullptr);
+  ASSERT_NE(SuspendThread(thread), static_cast<DWORD>(-1));
+  ChildProcess later(PathwickExe());
+  HWND box = nullptr;
+  bool boxed = WaitFor([&] { return (box = later.FindWindowOfClass(L"#32770", true)) != nullptr; }, 15000);
+  int trays = TrayWindows();
+  ResumeThread(thread);
+  CloseHandle(thread);
+  ASSERT_TRUE(boxed) << "the later start tells why it ends";
+  EXPECT_NE(BoxText(box).find(L"does not answer"), std::wstring::npos) << ui::ToUtf8(BoxText(box));
+  EXPECT_EQ(trays, 1) << "no second instance";
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(later.WaitExit(5000));
+  EXPECT_EQ(later.ExitCode(), static_cast<DWORD>(app::kExitNoAnswer));
+  StartLater(L"/settings");
+  EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(Form()) != FALSE; }, 5000));
+}
+
 TEST_F(SingleInstanceTest, UnknownSwitchesAreRefusedWithTheKnownOnes) {
   const wchar_t* cases[] = {L"/bogus", L"settings", L"/menu /exit"};
   for (const wchar_t* args : cases) {
