@@ -120,6 +120,7 @@ TMainForm::TMainForm(ui::TComponent* owner) : ui::TForm(owner, L"Pathwick", 459,
   route(WM_COMMAND, &TMainForm::WMCommand);
   route(WM_INITMENUPOPUP, &TMainForm::WMInitMenuPopup);
   route(WM_RBUTTONDOWN, &TMainForm::WMRButtonDown);
+  SetMessageHandler(WM_MENUCHAR, [this](ui::TMessage& m) { m.Result = TrayMenu->MenuChar(m.WParam, m.LParam); });
   route(app::HandOverMessage(), &TMainForm::WMHandOver);
 }
 

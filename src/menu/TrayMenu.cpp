@@ -58,12 +58,38 @@ void TTrayMenu::DeferUntilMenuClosed(std::function<void()> work) {
 
 void TTrayMenu::TrackTrayMenu(int x, int y) {
   tray_menu_open_ = true;
+  type_ahead_.Reset();
   M_.Show(x, y, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, host_.OwnerWindow());
   tray_menu_open_ = false;
   // Work that would have changed the open menu under the user runs now.
   auto work = std::move(deferred_);
   deferred_.clear();
   for (auto& w : work) w();
+}
+
+LRESULT TTrayMenu::MenuChar(WPARAM wparam, LPARAM lparam) {
+  auto menu = reinterpret_cast<HMENU>(lparam);
+  ui::TMenuItem* owner = menu ? FindMenuItemByHandle(M_.Items(), menu) : nullptr;
+  if (!owner || owner->Handle() != menu) return DefWindowProcW(host_.OwnerWindow(), WM_MENUCHAR, wparam, lparam);
+  // The model's children sit at their own positions in the menu.
+  std::vector<typeahead::Entry> entries;
+  for (int i = 0; i < owner->Count(); ++i) {
+    const ui::TMenuItem* child = owner->Item(i);
+    bool line = child->IsLine();
+    entries.push_back({child->Caption(), !line && child->Enabled() && !child->Caption().empty(), line});
+  }
+  int highlighted = typeahead::HighlightedPosition(menu);
+  const std::wstring& prefix = type_ahead_.Type(menu, static_cast<wchar_t>(LOWORD(wparam)), GetTickCount64());
+  typeahead::Target target = typeahead::FindTarget(entries, highlighted, prefix);
+  // For MNC_IGNORE the menu loop itself beeps.
+  if (target.index < 0) return MAKELRESULT(0, MNC_IGNORE);
+  if (target.unique) {
+    type_ahead_.Reset();
+    return MAKELRESULT(target.index, MNC_EXECUTE);
+  }
+  if (typeahead::MenuLoopHonoursSelect()) return MAKELRESULT(target.index, MNC_SELECT);
+  typeahead::PostHighlightMove(menu, entries, highlighted, target.index);
+  return MAKELRESULT(0, MNC_IGNORE);
 }
 
 std::unique_ptr<ui::TMenuItem> PlaceholderItem() {

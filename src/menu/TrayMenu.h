@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "menu/TrayMenuHost.h"
+#include "menu/TypeAhead.h"
 #include "shell/ShellRoutines.h"
 #include "ui/Graphics.h"
 #include "ui/Menu.h"
@@ -143,6 +144,10 @@ class TTrayMenu {
   // (menu/ContextMenus.h).
   void ShowSelectedItemContextMenu();
 
+  // The answer to WM_MENUCHAR (type-ahead, menu/TypeAhead.h) for every menu
+  // of the tray menu; other menus get the default answer.
+  LRESULT MenuChar(WPARAM wparam, LPARAM lparam);
+
   // Tracks M at (x, y); work deferred meanwhile runs once it has closed.
   void TrackTrayMenu(int x, int y);
   // Set while the tray menu is being tracked.
@@ -177,4 +182,6 @@ class TTrayMenu {
   // paints, so painting an item makes no font unless the face has changed.
   ui::TFont caption_font_;
   int observer_id_ = 0;
+  // What has been typed into the open menu.
+  typeahead::TPrefix type_ahead_;
 };

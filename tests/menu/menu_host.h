@@ -62,6 +62,8 @@ class TestMenuHost : public TTrayMenuHost {
     });
     Window->SetMessageHandler(WM_INITMENUPOPUP,
                               [this](ui::TMessage& m) { Engine->InitMenuPopup(reinterpret_cast<HMENU>(m.WParam)); });
+    Window->SetMessageHandler(WM_MENUCHAR,
+                              [this](ui::TMessage& m) { m.Result = Engine->MenuChar(m.WParam, m.LParam); });
     Window->SetMessageHandler(WM_RBUTTONDOWN, [this](ui::TMessage&) { Engine->ShowSelectedItemContextMenu(); });
   }
   ~TestMenuHost() {

@@ -1,0 +1,276 @@
+// Type-ahead in the owner-drawn tray menu: the matching on its own, the
+// prefix and its pause, and characters typed into the real menu tracked on a
+// fixture folder, a continuation and the Links submenu.
+#include "menu_fixture.h"
+
+#include "menu/TypeAhead.h"
+#include "menu/links_fixture.h"
+
+using namespace menutest;
+using testsupport::OpenPopupMenus;
+using testsupport::PopupMenuHandle;
+using testsupport::TimerScript;
+
+namespace {
+
+struct MatchCase {
+  int highlighted;
+  std::wstring prefix;
+  int index;
+  bool unique;
+};
+
+TEST(TypeAheadMatch, FindsTheTargetOfAPrefix) {
+  const std::vector<typeahead::Entry> entries = {
+      {L"Wallpapers"},        // 0
+      {L"windows"},           // 1
+      {L"winter"},            // 2
+      {L"Work"},              // 3
+      {L"-", false, true},    // 4
+      {L"Empty...", false},   // 5: a disabled placeholder
+      {L"", false},           // 6: an unfilled placeholder
+      {L"доклад"},            // 7
+      {L"Документы"},         // 8
+      {L"my docs"},           // 9
+      {L"my_files"},          // 10
+      {L"2024 report"},       // 11
+      {L"(old)"},             // 12
+      {L"There is more..."},  // 13
+  };
+  const std::vector<MatchCase> cases = {
+      {-1, L"w", 0, false},  // nothing highlighted: the first
+      {0, L"w", 1, false},   // the next after the highlighted one
+      {3, L"w", 0, false},   // wrapping round
+      {2, L"W", 3, false},   // case
+      {0, L"ww", 1, false},  // the same character again steps on
+      {1, L"www", 2, false},  {3, L"ww", 0, false},
+      {0, L"wi", 1, false},   // a prefix is looked for from the highlighted one on
+      {1, L"win", 1, false},  // and stays on it while it matches
+      {-1, L"win", 1, false}, {1, L"wint", 2, true},
+      {0, L"WO", 3, true},    {-1, L"wx", -1, false},
+      {-1, L"e", -1, false},  // placeholders and separators are never targets
+      {-1, L"-", -1, false},  {-1, L"x", -1, false},
+      {-1, L"", -1, false},   {-1, L"Д", 7, false},  // Cyrillic, either case
+      {7, L"д", 8, false},    {-1, L"ДОК", 7, false},
+      {-1, L"доку", 8, true}, {-1, L"ДОКЛ", 7, true},
+      {-1, L"my", 9, false},  // space, digits and punctuation are characters like any other
+      {-1, L"my ", 9, true},  {-1, L"my_", 10, true},
+      {-1, L"2", 11, true},   {-1, L"(", 12, true},
+      {-1, L"t", 13, true},   {-1, L"there is more...!", -1, false},  // longer than every caption
+  };
+  for (const MatchCase& c : cases) {
+    typeahead::Target t = typeahead::FindTarget(entries, c.highlighted, c.prefix);
+    EXPECT_EQ(t.index, c.index) << ui::ToUtf8(c.prefix) << " from " << c.highlighted;
+    EXPECT_EQ(t.unique, c.unique) << ui::ToUtf8(c.prefix) << " from " << c.highlighted;
+  }
+  EXPECT_EQ(typeahead::FindTarget({}, -1, L"w").index, -1);
+}
+
+TEST(TypeAheadPrefix, GrowsWithinASecondInOneMenu) {
+  typeahead::TPrefix prefix;
+  HMENU a = reinterpret_cast<HMENU>(0x10), b = reinterpret_cast<HMENU>(0x20);
+  EXPECT_EQ(prefix.Type(a, L'w', 5000), L"w");
+  EXPECT_EQ(prefix.Type(a, L'i', 5900), L"wi");
+  EXPECT_EQ(prefix.Type(a, L'n', 6900), L"win");  // a second apart still counts
+  EXPECT_EQ(prefix.Type(a, L'x', 7901), L"x");    // after a longer pause it starts again
+  EXPECT_EQ(prefix.Type(b, L'y', 7950), L"y");    // another menu starts again
+  prefix.Reset();
+  EXPECT_EQ(prefix.Type(b, L'z', 7960), L"z");
+}
+
+// What the open menu showed after the last character.
+struct Outcome {
+  std::wstring menu;         // the folder whose submenu is innermost; "" for the root, "(closed)"
+  std::wstring highlighted;  // the caption highlighted there
+  std::wstring ran;          // the caption of the item whose click ran
+};
+
+void RecordClicks(ui::TMenuItem* item, std::wstring& ran) {
+  for (int i = 0; i < item->Count(); ++i) {
+    ui::TMenuItem* child = item->Item(i);
+    if (child->Count() > 0)
+      RecordClicks(child, ran);
+    else if (!child->IsLine() && child->Enabled())
+      child->OnClick = [&ran](ui::TMenuItem* sender) { ran = sender->Caption(); };
+  }
+}
+
+int Highlighted(HMENU menu) {
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    MENUITEMINFOW mii{};
+    mii.cbSize = sizeof mii;
+    mii.fMask = MIIM_STATE;
+    if (GetMenuItemInfoW(menu, i, TRUE, &mii) && (mii.fState & MFS_HILITE)) return i;
+  }
+  return -1;
+}
+
+class TypeAhead : public MenuEngineTest {
+ protected:
+  // A folder of folders and files for every kind of case, as the first item
+  // of the tray menu ("Fixture": "f" opens it).
+  void MakeFixture() {
+    for (const wchar_t* name : {L"Wallpapers", L"windows", L"winter", L"Work"}) {
+      dir_.MakeDir(name);
+      dir_.MakeFile(std::wstring(name) + L"\\inside");
+    }
+    for (const wchar_t* name : {L"beta", L"bravo", L"olive", L"orange", L"unique", L"доклад", L"Документы", L"Журнал",
+                                L"2023", L"2024", L"(draft)", L"(final)"})
+      dir_.MakeFile(name);
+    fixture_ = AddFolder(dir_.Path());
+    fixture_->SetCaption(L"Fixture");
+    E().MakeOwnerDrawn(host_->M->Items());
+  }
+
+  // Opens the tray menu and types keys into it, one character a step;
+  // "|" pauses for longer than the prefix lasts.
+  Outcome Type(const std::wstring& keys, const std::wstring& screenshot = L"") {
+    Outcome out;
+    ui::TMenuItem* root = host_->M->Items();
+    std::vector<std::function<bool()>> steps;
+    for (wchar_t c : keys) {
+      if (c == L'|') {
+        for (int i = 0; i < 8; ++i) steps.push_back([] { return true; });
+        continue;
+      }
+      steps.push_back([&, c] {
+        RecordClicks(root, out.ran);
+        // A typed character, as TranslateMessage makes it from the key.
+        if (HWND popup = testsupport::FindOpenPopupMenu()) PostMessageW(popup, WM_CHAR, c, 1);
+        return true;
+      });
+    }
+    steps.push_back([&] {
+      RecordClicks(root, out.ran);
+      auto popups = OpenPopupMenus();
+      if (popups.empty()) {
+        out.menu = L"(closed)";
+        return true;
+      }
+      // The innermost popup shows the deepest menu.
+      ui::TMenuItem* item = nullptr;
+      HMENU menu = nullptr;
+      for (HWND popup : popups) {
+        HMENU shown = PopupMenuHandle(popup);
+        ui::TMenuItem* owner = FindMenuItemByHandle(root, shown);
+        if (owner->Handle() != shown) continue;
+        if (!item || MenuItemDepth(owner) > MenuItemDepth(item)) item = owner, menu = shown;
+      }
+      if (!item) {
+        out.menu = L"(not ours)";
+        return true;
+      }
+      out.menu = item == root ? L"" : item->Caption();
+      int h = Highlighted(menu);
+      if (h >= 0 && h < item->Count()) out.highlighted = item->Item(h)->Caption();
+      if (!screenshot.empty()) EXPECT_FALSE(testsupport::SaveScreenshot(screenshot).empty());
+      EndMenu();
+      return true;
+    });
+    TimerScript script(std::move(steps));
+    SetForegroundWindow(host_->Handle());
+    host_->M->Popup(40, 40, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, host_->Handle());
+    // A chosen file closes the menu early: the rest of the steps, and its
+    // WM_COMMAND, come afterwards.
+    EXPECT_TRUE(testsupport::WaitFor([&] { return script.Done(); }));
+    testsupport::PumpMessages(50);
+    return out;
+  }
+
+  testsupport::TempDir dir_;
+  TSpecialMenuItem* fixture_ = nullptr;
+};
+
+struct TypedCase {
+  std::wstring keys;
+  Outcome expected;
+};
+
+TEST_F(TypeAhead, CharactersTypedIntoTheFolderMenu) {
+  MakeFixture();
+  const std::vector<TypedCase> cases = {
+      {L"f", {L"Fixture", L"Wallpapers"}},  // the root's only "f" opens the folder
+      {L"fb", {L"Fixture", L"beta"}},
+      {L"fbb", {L"Fixture", L"bravo"}},  // the same letter again steps through its items
+      {L"fbbb", {L"Fixture", L"beta"}},  // and round
+      {L"fb|b", {L"Fixture", L"bravo"}},
+      {L"fb|w", {L"Fixture", L"Wallpapers"}},    // the next "w" after beta, round the end
+      {L"fb|win", {L"Fixture", L"windows"}},     // a prefix goes past Wallpapers
+      {L"fb|w|i", {L"Fixture", L"Wallpapers"}},  // after a pause "i" is a new start: nothing
+      {L"fb|w|o", {L"Fixture", L"olive"}},
+      {L"fb|wo", {L"Work", L"inside"}},  // the one item "wo" starts: the folder opens
+      {L"fwint", {L"winter", L"inside"}},
+      {L"fx", {L"Fixture", L"Wallpapers"}},    // nothing starts with "x"
+      {L"fu", {L"(closed)", L"", L"unique"}},  // the one file: it runs
+      {L"fДок", {L"Fixture", L"доклад"}},
+      {L"fд|д", {L"Fixture", L"Документы"}},
+      {L"fдоку", {L"(closed)", L"", L"Документы"}},
+      {L"fж", {L"(closed)", L"", L"Журнал"}},
+      {L"f(", {L"Fixture", L"(draft)"}},
+      {L"f(f", {L"(closed)", L"", L"(final)"}},
+      {L"f202", {L"Fixture", L"2023"}},
+      {L"f2024", {L"(closed)", L"", L"2024"}},
+  };
+  for (const TypedCase& c : cases) {
+    Outcome got = Type(c.keys, c.keys == L"fb|win" ? L"type-ahead" : L"");
+    EXPECT_EQ(got.menu, c.expected.menu) << ui::ToUtf8(c.keys);
+    EXPECT_EQ(got.highlighted, c.expected.highlighted) << ui::ToUtf8(c.keys);
+    EXPECT_EQ(got.ran, c.expected.ran) << ui::ToUtf8(c.keys);
+  }
+}
+
+TEST_F(TypeAhead, ContinuationsAreItemsLikeTheOthers) {
+  E().MaxItems = 8;
+  MakeFixture();
+  // The first fill shows the four folders, two files and "There is more...";
+  // the continuation the next six files and one more continuation.
+  const std::vector<TypedCase> cases = {
+      {L"ft", {L"There is more...", L"2023"}},
+      {L"ftb", {L"There is more...", L"beta"}},
+      {L"ftbr", {L"(closed)", L"", L"bravo"}},
+      {L"ftt", {L"There is more...", L"unique"}},
+  };
+  for (const TypedCase& c : cases) {
+    Outcome got = Type(c.keys);
+    EXPECT_EQ(got.menu, c.expected.menu) << ui::ToUtf8(c.keys);
+    EXPECT_EQ(got.highlighted, c.expected.highlighted) << ui::ToUtf8(c.keys);
+    EXPECT_EQ(got.ran, c.expected.ran) << ui::ToUtf8(c.keys);
+  }
+}
+
+TEST_F(TypeAhead, LinksSubmenu) {
+  for (const wchar_t* name : {L"Notepad", L"Paint", L"Palette"})
+    host_->MenuItemLinks->Add(std::make_unique<ui::TMenuItem>(name));
+  E().MakeOwnerDrawn(host_->M->Items());
+  Outcome got = Type(L"lpa");
+  EXPECT_EQ(got.menu, L"Links");
+  EXPECT_EQ(got.highlighted, L"Paint");
+  got = Type(L"lpal");
+  EXPECT_EQ(got.ran, L"Palette");
+  EXPECT_EQ(got.menu, L"(closed)");
+}
+
+// The main form hands WM_MENUCHAR to its engine: "exit" typed into its
+// tray menu chooses Exit; a menu that is not the tray menu's keeps the
+// default answer.
+class TypeAheadForm : public linkstest::LinksFormTest {};
+
+TEST_F(TypeAheadForm, RoutesMenuCharactersToTheEngine) {
+  HMENU root = Form()->M->Handle();
+  LRESULT chosen = 0;
+  for (wchar_t c : std::wstring(L"exit")) {
+    LRESULT r = SendMessageW(Form()->Handle(), WM_MENUCHAR, MAKEWPARAM(c, MF_POPUP), reinterpret_cast<LPARAM>(root));
+    if (HIWORD(r) == MNC_EXECUTE) {
+      chosen = r;
+      break;
+    }
+  }
+  EXPECT_EQ(chosen, MAKELRESULT(Form()->MenuItemExit->MenuIndex(), MNC_EXECUTE));
+  ui::UniqueMenu other(CreatePopupMenu());
+  AppendMenuW(other.get(), MF_STRING, 1, L"exit");
+  EXPECT_EQ(
+      SendMessageW(Form()->Handle(), WM_MENUCHAR, MAKEWPARAM(L'e', MF_POPUP), reinterpret_cast<LPARAM>(other.get())),
+      DefWindowProcW(Form()->Handle(), WM_MENUCHAR, MAKEWPARAM(L'e', MF_POPUP), reinterpret_cast<LPARAM>(other.get())));
+}
+
+}  // namespace
