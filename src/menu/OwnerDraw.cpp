@@ -4,8 +4,16 @@
 // bitmaps (NormalIconBitmaps on clMenu, SelectedIconBitmaps on clHighlight)
 // and only copied afterwards, so painting a submenu never asks the shell or
 // the image list anything.
+//
+// A caption with a character the options face has no glyph for (a bitmap
+// face such as MS Sans Serif has no Cyrillic, Greek or CJK) is measured and
+// painted in the system's menu font instead, which the system links to
+// fallback fonts for other scripts. Every other caption keeps the options
+// face.
 #include <windows.h>
 #include <commctrl.h>
+
+#include <vector>
 
 #include "menu/TrayMenu.h"
 #include "options/Options.h"
@@ -26,7 +34,49 @@ int ApplicationIconWidth() {
   return bm.bmWidth;
 }
 
+// Whether the font selected into dc lacks a glyph for a character of text.
+bool SelectedFontLacksGlyphs(HDC dc, const std::wstring& text) {
+  if (text.empty()) return false;
+  std::vector<WORD> glyphs(text.size());
+  DWORD done =
+      GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
+  if (done == GDI_ERROR) return false;
+  for (DWORD i = 0; i < done && i < glyphs.size(); ++i)
+    if (glyphs[i] == 0xFFFF) return true;
+  return false;
+}
+
 }  // namespace
+
+HFONT TTrayMenu::FallbackFont() {
+  if (!fallback_font_tried_) {
+    fallback_font_tried_ = true;
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+      // The menu font's face at the caption font's size: the rows keep the
+      // height measured for the options face, and a fallback caption stands
+      // as tall as its neighbours.
+      LOGFONTW face = metrics.lfMenuFont;
+      face.lfHeight = caption_font_.Height();
+      face.lfWidth = 0;
+      fallback_font_.reset(CreateFontIndirectW(&face));
+    }
+  }
+  return fallback_font_.get();
+}
+
+HFONT TTrayMenu::CaptionFontFor(HDC dc, const std::wstring& caption) {
+  caption_font_.SetName(Options.FontName);
+  HFONT font = caption_font_.Handle();
+  bool lacking;
+  {
+    ui::SelectScope check(dc, font);
+    lacking = SelectedFontLacksGlyphs(dc, caption);
+  }
+  HFONT fallback = lacking ? FallbackFont() : nullptr;
+  return fallback ? fallback : font;
+}
 
 ui::TMenuItem* TTrayMenu::TrayMenuItem(UINT id) const {
   if (id > 0xFFFF) return nullptr;
@@ -79,7 +129,20 @@ void TTrayMenu::MakeOwnerDrawn(ui::TMenuItem* item) {
 void TTrayMenu::MeasureMenuItem(MEASUREITEMSTRUCT* mis) {
   ui::TMenuItem* item = TrayMenuItem(mis->itemID);
   if (!item) return;
-  mis->itemWidth = host_.MeasuringCanvas().TextWidth(item->Caption()) + IconColumnWidth + 5;
+  ui::TCanvas& canvas = host_.MeasuringCanvas();
+  const std::wstring& caption = item->Caption();
+  HFONT font = CaptionFontFor(canvas.Handle(), caption);
+  int width = 0;
+  if (font == fallback_font_.get()) {
+    // Measured in the font that will paint it, so the item is wide enough.
+    ui::SelectScope selected(canvas.Handle(), font);
+    SIZE size{};
+    GetTextExtentPoint32W(canvas.Handle(), caption.c_str(), static_cast<int>(caption.size()), &size);
+    width = size.cx;
+  } else {
+    width = canvas.TextWidth(caption);
+  }
+  mis->itemWidth = width + IconColumnWidth + 5;
   mis->itemHeight = ItemHeight;
 }
 
@@ -108,8 +171,6 @@ void TTrayMenu::DrawMenuItem(DRAWITEMSTRUCT* dis) {
 
   int x = r.left + IconColumnWidth + 2;
   int y = r.top + 4;
-  ui::TFont& font = caption_font_;
-  font.SetName(Options.FontName);
   if (item->Tag == -1) {
     // The application icon stands across "Settings" and "Exit": drawn from
     // either item, it lands on the same spot.
@@ -121,7 +182,7 @@ void TTrayMenu::DrawMenuItem(DRAWITEMSTRUCT* dis) {
   }
   // The caption, opaque on the brush colour, neither clipped nor shortened.
   const std::wstring& caption = item->Caption();
-  ui::SelectScope selected_font(dis->hDC, font.Handle());
+  ui::SelectScope selected_font(dis->hDC, CaptionFontFor(dis->hDC, caption));
   SetTextColor(dis->hDC, text_colour);
   SetBkColor(dis->hDC, canvas.BrushColor);
   SetBkMode(dis->hDC, OPAQUE);

@@ -171,6 +171,12 @@ class TTrayMenu {
   ui::TMenuItem* TrayMenuItem(UINT id) const;
   // The end of a fill, for the folder item and the continuation alike.
   void FinishFill(ui::TMenuItem* item);
+  // The font a caption is measured and painted in: the caption font, or the
+  // fallback font when the caption font lacks one of its characters. dc is
+  // the DC it is meant for; its selection is left as it was.
+  HFONT CaptionFontFor(HDC dc, const std::wstring& caption);
+  // Made on first use, then kept; null when the system names no menu font.
+  HFONT FallbackFont();
 
   TTrayMenuHost& host_;
   ui::TPopupMenu& M_;
@@ -181,6 +187,10 @@ class TTrayMenu {
   // The caption font: 8 points, regular, in Options.FontName. Kept between
   // paints, so painting an item makes no font unless the face has changed.
   ui::TFont caption_font_;
+  // The system's menu font at the caption font's size, for captions the
+  // caption font has no glyphs for.
+  ui::UniqueFont fallback_font_;
+  bool fallback_font_tried_ = false;
   int observer_id_ = 0;
   // What has been typed into the open menu.
   typeahead::TPrefix type_ahead_;

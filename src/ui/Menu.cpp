@@ -45,9 +45,15 @@ WORD AllocateCommand(TMenuItem* item) {
 
 }  // namespace
 
-TMenuItem::TMenuItem() : command_(AllocateCommand(this)) { ++g_live_items; }
+TMenuItem::TMenuItem() : command_(AllocateCommand(this)) {
+  ++g_live_items;
+  UpdateAccessibleName();
+}
 
-TMenuItem::TMenuItem(const std::wstring& caption) : TMenuItem() { caption_ = caption; }
+TMenuItem::TMenuItem(const std::wstring& caption) : TMenuItem() {
+  caption_ = caption;
+  UpdateAccessibleName();
+}
 
 TMenuItem::~TMenuItem() {
   for (const auto& entry : Observers()) entry.observer(this);
@@ -108,7 +114,13 @@ void TMenuItem::FillInfo(MENUITEMINFOW& mii) const {
   mii.fState = (enabled_ ? MFS_ENABLED : MFS_DISABLED) | (checked_ ? MFS_CHECKED : MFS_UNCHECKED);
   mii.wID = command_;
   mii.hSubMenu = submenu_.get();
-  mii.dwItemData = 0;
+  mii.dwItemData = owner_draw_ ? reinterpret_cast<ULONG_PTR>(&accessible_name_) : 0;
+}
+
+void TMenuItem::UpdateAccessibleName() {
+  accessible_name_.dwMSAASignature = static_cast<DWORD>(MSAA_MENU_SIG);
+  accessible_name_.cchWText = static_cast<DWORD>(caption_.size());
+  accessible_name_.pszWText = caption_.data();
 }
 
 void TMenuItem::UpdateInParent() {
@@ -134,6 +146,7 @@ void TMenuItem::KeepHandle() {
 void TMenuItem::SetCaption(const std::wstring& caption) {
   if (caption == caption_) return;
   caption_ = caption;
+  UpdateAccessibleName();
   UpdateInParent();
 }
 

@@ -13,11 +13,18 @@
 // again to a later item once its holder is destroyed; FindByCommand finds the
 // item for WM_COMMAND, WM_MEASUREITEM and WM_DRAWITEM.
 //
+// An owner-drawn item has no string of its own in the Windows menu, so its
+// item data points at an MSAAMENUINFO naming its caption: that is where
+// screen readers look for the name of such an item. The block lives inside
+// the item and names the caption's own buffer, so it is valid as long as the
+// item and follows every caption change.
+//
 // Code that keeps plain pointers to items (the last item painted selected, the
 // file lists kept per folder item) registers a destroy observer, which every
 // item calls in its destructor, so such a pointer can be cleared in time.
 
 #include <windows.h>
+#include <oleacc.h>
 
 #include <functional>
 #include <memory>
@@ -105,8 +112,10 @@ class TMenuItem {
   void FillInfo(MENUITEMINFOW& mii) const;
   void UpdateInParent();
   void EnsureSubmenu();
+  void UpdateAccessibleName();
 
   std::wstring caption_;
+  MSAAMENUINFO accessible_name_{};
   bool enabled_ = true;
   bool checked_ = false;
   bool owner_draw_ = false;

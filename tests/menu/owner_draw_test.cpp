@@ -4,6 +4,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 using namespace menutest;
 
 namespace {
@@ -290,4 +292,177 @@ TEST_F(OwnerDraw, CaptionIsWrittenInTheOptionsFaceAtEightPoints) {
   drawn(L"Tahoma", tahoma);
   drawn(L"Courier New", courier);
   EXPECT_FALSE(same(tahoma, courier)) << "the face is the option's, changed between paints";
+}
+
+namespace {
+
+// The system's menu font at the caption font's size (8 points).
+ui::UniqueFont MenuFontAtEightPoints() {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return {};
+  ui::TFont eight;
+  eight.SetSize(8);
+  metrics.lfMenuFont.lfHeight = eight.Height();
+  metrics.lfMenuFont.lfWidth = 0;
+  return ui::UniqueFont(CreateFontIndirectW(&metrics.lfMenuFont));
+}
+
+int TextWidthIn(HFONT font, const std::wstring& text) {
+  ui::WindowDC screen(nullptr);
+  ui::UniqueMemDC dc(CreateCompatibleDC(screen.get()));
+  ui::SelectScope selected(dc.get(), font);
+  SIZE size{};
+  GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &size);
+  return size.cx;
+}
+
+// text at (21, 4) in font, opaque on the menu colour, as an unselected item's
+// caption is written.
+void WriteCaption(Surface& s, HFONT font, const std::wstring& text) {
+  const COLORREF menu = GetSysColor(COLOR_MENU);
+  s.Fill(menu);
+  ui::SelectScope selected(s.dc(), font);
+  SetTextColor(s.dc(), GetSysColor(COLOR_WINDOWTEXT));
+  SetBkColor(s.dc(), menu);
+  SetBkMode(s.dc(), OPAQUE);
+  TextOutW(s.dc(), 21, 4, text.c_str(), static_cast<int>(text.size()));
+}
+
+bool SamePixels(const Surface& a, const Surface& b, int w, int h) {
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (a.At(x, y) != b.At(x, y)) return false;
+  return true;
+}
+
+}  // namespace
+
+// Fixture: the default face, MS Sans Serif, for painting and measuring, as the
+// main form sets it up when that face is installed.
+class CaptionFallback : public MenuEngineTest {
+ protected:
+  void SetUp() override {
+    MenuEngineTest::SetUp();
+    Options.FontName = L"MS Sans Serif";
+    host_->MeasuringCanvas().Font.SetName(L"MS Sans Serif");
+    caption_font_.SetName(L"MS Sans Serif");
+    caption_font_.SetSize(8);
+    menu_font_ = MenuFontAtEightPoints();
+    ASSERT_TRUE(menu_font_);
+  }
+  ui::TMenuItem* AddItem(const std::wstring& caption) {
+    auto* item = host_->MenuItemLinks->Add(std::make_unique<ui::TMenuItem>(caption));
+    item->Tag = -100;
+    E().MakeOwnerDrawn(host_->M->Items());
+    return item;
+  }
+  UINT Measured(ui::TMenuItem* item) {
+    MEASUREITEMSTRUCT mis{ODT_MENU, 0, item->Command(), 0, 0, 0};
+    E().MeasureMenuItem(&mis);
+    return mis.itemWidth;
+  }
+  void Paint(ui::TMenuItem* item, Surface& s) {
+    DRAWITEMSTRUCT dis = DrawRequest(item, s.dc(), RECT{0, 0, kWidth, E().ItemHeight}, false);
+    E().DrawMenuItem(&dis);
+  }
+
+  static constexpr int kWidth = 240;
+  ui::TFont caption_font_;
+  ui::UniqueFont menu_font_;
+};
+
+// Captions in scripts the bitmap face has no glyphs for: measured with the
+// menu font's text width and painted exactly as the menu font writes them,
+// which is a different picture from the bitmap face's boxes.
+TEST_F(CaptionFallback, OtherScriptsAreMeasuredAndPaintedInTheMenuFont) {
+  for (const wchar_t* caption : {L"Документы", L"Έγγραφα", L"Docs: Мои файлы"}) {
+    SCOPED_TRACE(ui::ToUtf8(caption));
+    ui::TMenuItem* item = AddItem(caption);
+    const int h = E().ItemHeight;
+    EXPECT_EQ(Measured(item), static_cast<UINT>(TextWidthIn(menu_font_.get(), caption) + 24));
+    Surface painted(kWidth, h), in_menu_font(kWidth, h), in_bitmap_face(kWidth, h);
+    Paint(item, painted);
+    WriteCaption(in_menu_font, menu_font_.get(), caption);
+    WriteCaption(in_bitmap_face, caption_font_.Handle(), caption);
+    ASSERT_FALSE(SamePixels(in_menu_font, in_bitmap_face, kWidth, h)) << "the bitmap face draws boxes";
+    EXPECT_TRUE(SamePixels(painted, in_menu_font, kWidth, h));
+  }
+}
+
+// Latin captions keep the options face: the measuring canvas's width and the
+// pixels MS Sans Serif writes, selected or not.
+TEST_F(CaptionFallback, LatinCaptionsKeepTheOptionsFace) {
+  for (const wchar_t* caption : {L"Documents", L"There is more...", L"Settings", L"Caf\u00e9 & Co (1)"}) {
+    SCOPED_TRACE(ui::ToUtf8(caption));
+    ui::TMenuItem* item = AddItem(caption);
+    const int h = E().ItemHeight;
+    EXPECT_EQ(Measured(item), static_cast<UINT>(host_->MeasuringCanvas().TextWidth(caption) + 24));
+    Surface painted(kWidth, h), expected(kWidth, h);
+    Paint(item, painted);
+    WriteCaption(expected, caption_font_.Handle(), caption);
+    EXPECT_TRUE(SamePixels(painted, expected, kWidth, h));
+  }
+}
+
+// The menu font is made at the first caption that needs it and kept: later
+// paints and measures make no GDI object that outlives them.
+TEST_F(CaptionFallback, MenuFontIsMadeOnceAndKept) {
+  ui::TMenuItem* latin = AddItem(L"Documents");
+  ui::TMenuItem* cyrillic = AddItem(L"Документы");
+  Surface s(kWidth, E().ItemHeight);
+  Paint(latin, s);
+  Measured(latin);
+  const long before = ui::LiveGuiObjects();
+  Paint(cyrillic, s);
+  EXPECT_EQ(ui::LiveGuiObjects(), before + 1) << "the menu font, kept";
+  for (int i = 0; i < 5; ++i) {
+    Paint(cyrillic, s);
+    Measured(cyrillic);
+    Paint(latin, s);
+    Measured(latin);
+  }
+  EXPECT_EQ(ui::LiveGuiObjects(), before + 1);
+}
+
+// Through the real menu loop: the width Windows asks for and the picture it
+// has painted for a Cyrillic item come from the menu font.
+TEST_F(CaptionFallback, RealMenuMeasuresAndPaintsInTheMenuFont) {
+  const std::wstring caption = L"Документы и файлы";
+  ui::TMenuItem* item = host_->M->Items()->Insert(0, std::make_unique<ui::TMenuItem>(caption));
+  item->Tag = -100;
+  E().MakeOwnerDrawn(host_->M->Items());
+  const int h = E().ItemHeight;
+  UINT measured = 0;
+  Surface painted(kWidth, h);
+  bool drawn = false;
+  host_->Window->SetMessageHandler(WM_MEASUREITEM, [&](ui::TMessage& m) {
+    auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(m.LParam);
+    E().MeasureMenuItem(mis);
+    if (mis->itemID == item->Command()) measured = mis->itemWidth;
+    m.Result = TRUE;
+  });
+  host_->Window->SetMessageHandler(WM_DRAWITEM, [&](ui::TMessage& m) {
+    auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam);
+    E().DrawMenuItem(dis);
+    if (dis->itemID == item->Command() && !(dis->itemState & ODS_SELECTED)) {
+      // The item's own pixels, copied from the menu's DC right after painting.
+      const RECT& r = dis->rcItem;
+      painted.Fill(GetSysColor(COLOR_MENU));
+      BitBlt(painted.dc(), 0, 0, std::min<int>(kWidth, r.right - r.left), h, dis->hDC, r.left, r.top, SRCCOPY);
+      drawn = true;
+    }
+    m.Result = TRUE;
+  });
+  testsupport::TimerScript script({[&] {
+    EndMenu();
+    return true;
+  }});
+  SetForegroundWindow(host_->Handle());
+  host_->M->Popup(40, 40, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, host_->Handle());
+  EXPECT_EQ(measured, static_cast<UINT>(TextWidthIn(menu_font_.get(), caption) + 24));
+  ASSERT_TRUE(drawn);
+  Surface expected(kWidth, h);
+  WriteCaption(expected, menu_font_.get(), caption);
+  EXPECT_TRUE(SamePixels(painted, expected, kWidth, h));
 }
