@@ -8,5 +8,5 @@
 #include "links/LinksFolder.h"
 
 TLinksWatcher::TLinksWatcher()
-    : ui::TFolderWatcher(ui::TFolderWatch{[] { return GetLinksDir(); }, kLinksNotifyFilter, false, true,
-                                          kLinksRetryIntervalMs}) {}
+    : ui::TFolderWatcher(
+          ui::TFolderWatch{[] { return GetLinksDir(); }, kLinksNotifyFilter, false, true, kLinksRetryIntervalMs}) {}

@@ -48,8 +48,8 @@ TFileChangeThread::TFileChangeThread(const std::wstring& directory, TNotifyFilte
   FreeOnTerminate = true;
   // Armed here, on the creating thread: the caller may read the folder as
   // soon as the constructor returns and still see every later change.
-  change_handle_.reset(FindFirstChangeNotificationW(directory_.c_str(), watch_subtree_ ? TRUE : FALSE,
-                                                    notify_filter_.Flags()));
+  change_handle_.reset(
+      FindFirstChangeNotificationW(directory_.c_str(), watch_subtree_ ? TRUE : FALSE, notify_filter_.Flags()));
   size_t slash = directory_.find_last_of(L'\\');
   if (watch_own_entry && change_handle_ && slash != std::wstring::npos && slash > 0) {
     std::wstring parent = directory_.substr(0, slash);
@@ -80,8 +80,7 @@ void TFileChangeThread::DoTerminate() {
   TThread::DoTerminate();
 }
 
-TFolderWatcher::TFolderWatcher(TFolderWatch watch)
-    : watch_(std::move(watch)), shared_(std::make_shared<Shared>()) {
+TFolderWatcher::TFolderWatcher(TFolderWatch watch) : watch_(std::move(watch)), shared_(std::make_shared<Shared>()) {
   shared_->owner = this;
 }
 
