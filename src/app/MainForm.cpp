@@ -82,6 +82,7 @@ TMainForm::TMainForm(ui::TComponent* owner) : ui::TForm(owner, L"Pathwick", 459,
 
   Watcher = std::make_unique<TLinksWatcher>();
   Watcher->OnChange = [this] { LinksFolderChanged(); };
+  DesktopWatcher = std::make_unique<TDesktopWatcher>(*this, *TrayMenu);
 
   TrayIcon = new TKelmTrayIcon(this);
   TrayIcon->Name = L"TrayIcon";
@@ -125,6 +126,7 @@ TMainForm::TMainForm(ui::TComponent* owner) : ui::TForm(owner, L"Pathwick", 459,
 }
 
 TMainForm::~TMainForm() {
+  DesktopWatcher.reset();
   // The watcher's handler works on this form: no change may reach it from now.
   if (Watcher) Watcher->StopLinksWatcher();
   if (MainForm == this) MainForm = nullptr;
@@ -160,6 +162,7 @@ void TMainForm::FormCreate(ui::TComponent*) {
     // The tray menu's top level and its Links submenu.
     TrayMenu->BuildRootMenu();
     TrayMenu->BuildLinksMenu();
+    DesktopWatcher->Start();
     // The notification icon.
     TrayIcon->SetActive(true);
     // Start in the tray: the loop minimises the application instead of

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DesktopWatcher.h"
 #include "links/LinksWatcher.h"
 #include "menu/TrayMenuHost.h"
 #include "settings/SettingsHost.h"
@@ -87,6 +88,9 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   ui::TMenuItem* MenuItemExit = nullptr;
   TKelmTrayIcon* TrayIcon = nullptr;
   std::unique_ptr<TLinksWatcher> Watcher;  // started at start-up, stopped first when the form goes
+  // Rebuilds the tray menu's top level when the desktop changes; started after
+  // its first build, gone before anything else when the form goes.
+  std::unique_ptr<TDesktopWatcher> DesktopWatcher;
   HIMAGELIST ImageList = nullptr;       // the system's small icons; shared, never destroyed
   HIMAGELIST ImageListLarge = nullptr;  // the system's large icons; shared likewise
   // The tray menu engine (on the heap: its tables are large); it holds M and

@@ -1,97 +1,16 @@
 #pragma once
-// The links folder watcher.
-//
-// A TFileChangeThread reports one change of a folder and ends. Its change
-// notification is armed when the object is made (on the user-interface
-// thread), not when the body gets round to it: whoever makes the next watcher
-// and only then reads the folder cannot miss a change made in between.
-//
-// The body waits on the notification and on the thread's stop event together,
-// with no timeout: an idle watcher costs no CPU, a stop request is seen at
-// once, and a change ends the wait. When the folder cannot be watched (it is
-// gone) the body waits for the stop request only. A wait that fails ends the
-// body and is reported like a change (WaitFailed tells the two apart).
-//
-// The termination step closes the notification and, unless the body stopped
-// because it was asked to, raises OnTerminate on the user-interface thread
-// while the finishing thread waits (ui::TThread). The object frees itself.
-//
-// TLinksWatcher keeps one such watcher on the links folder at a time and
-// raises OnChange after each change it sees.
-//
-// Threads: the worker touches only its own fields and the notification.
-// TLinksWatcher and whatever OnChange refreshes belong to the user-interface
-// thread; the hand-over runs there.
+// The links folder watcher: a folder watcher (ui/FolderWatcher.h) on the
+// links folder, whose OnChange the program uses to refill the Links page and
+// rebuild the Links submenu.
 
 #include <windows.h>
 
-#include <cstdint>
-#include <functional>
-#include <initializer_list>
-#include <memory>
-#include <string>
+#include "ui/FolderWatcher.h"
 
-#include "ui/Handles.h"
-#include "ui/Thread.h"
-#include "ui/Timer.h"
-
-// The six change kinds, in the set's member order.
-enum class TFileChangeKind : uint8_t { FileName, DirName, Attributes, Size, LastWrite, Security };
-
-// A set of change kinds (one bit per member).
-class TNotifyFilter {
- public:
-  constexpr TNotifyFilter() = default;
-  constexpr TNotifyFilter(std::initializer_list<TFileChangeKind> kinds) {
-    for (auto k : kinds) bits_ |= static_cast<uint8_t>(1u << static_cast<unsigned>(k));
-  }
-  constexpr bool Contains(TFileChangeKind k) const { return bits_ & (1u << static_cast<unsigned>(k)); }
-  constexpr uint8_t Bits() const { return bits_; }
-  // The FILE_NOTIFY_CHANGE_* flags of the members present, or-ed.
-  DWORD Flags() const;
-
- private:
-  uint8_t bits_ = 0;
-};
-
-// The change notification flag a kind stands for.
-DWORD NotifyFlag(TFileChangeKind kind);
-
-class TFileChangeThread : public ui::TThread {
- public:
-  // Stores the values, arms the notification, turns free-on-terminate on. The
-  // body runs once Start is called.
-  // With watch_own_entry the folder's own entry is watched too (a folder-name
-  // change in its parent): a folder removed, renamed or replaced while it is
-  // watched is not reported by its own notification.
-  TFileChangeThread(const std::wstring& directory, TNotifyFilter notify_filter, bool watch_subtree,
-                    bool watch_own_entry = false);
-  ~TFileChangeThread() override;
-
-  // Set by the body when it stopped because termination was requested.
-  bool StoppedByRequest() const { return stopped_by_request_; }
-  // Set by the body when its wait failed instead of seeing a change.
-  bool WaitFailed() const { return wait_failed_; }
-  const std::wstring& Directory() const { return directory_; }
-  bool WatchSubtree() const { return watch_subtree_; }
-  TNotifyFilter NotifyFilter() const { return notify_filter_; }
-  // The notification handle; INVALID_HANDLE_VALUE when none could be made and
-  // after the termination step.
-  HANDLE ChangeHandle() const { return change_handle_.get(); }
-
- protected:
-  void Execute() override;
-  void DoTerminate() override;
-
- private:
-  std::wstring directory_;
-  TNotifyFilter notify_filter_;
-  bool watch_subtree_;
-  bool stopped_by_request_ = false;
-  bool wait_failed_ = false;
-  ui::UniqueChangeNotification change_handle_;
-  ui::UniqueChangeNotification parent_handle_;
-};
+using ui::NotifyFlag;
+using ui::TFileChangeKind;
+using ui::TFileChangeThread;
+using ui::TNotifyFilter;
 
 // The filter of the links watcher: file name, attributes, size, last write
 // time (0x1D).
@@ -101,53 +20,23 @@ inline constexpr TNotifyFilter kLinksNotifyFilter{TFileChangeKind::FileName, TFi
 // How often a links folder that cannot be watched is tried again.
 inline constexpr UINT kLinksRetryIntervalMs = 1000;
 
-// The watcher of the links folder: one TFileChangeThread at a time, each
-// replaced by the next as soon as it reports, so the folder is watched for
-// the whole run. Made, used and destroyed on the user-interface thread.
-class TLinksWatcher {
+// The watcher of the links folder, which it finds (and, when missing, makes)
+// anew each time it arms a watcher; its own entry in the parent folder is
+// watched too, so a links folder removed or replaced is noticed. Made, used
+// and destroyed on the user-interface thread.
+class TLinksWatcher : public ui::TFolderWatcher {
  public:
   TLinksWatcher();
-  // Stops the watcher (StopLinksWatcher): no OnChange runs from then on.
-  ~TLinksWatcher();
-  TLinksWatcher(const TLinksWatcher&) = delete;
-  TLinksWatcher& operator=(const TLinksWatcher&) = delete;
 
   // Stops the current watcher, if any, and starts a new one on the links
-  // folder. When the folder cannot be watched (it is missing and cannot be
-  // made, a file has its name, the notification cannot be had) no watcher is
-  // left and the folder is tried again on a timer of the user-interface
-  // thread every kLinksRetryIntervalMs; the first try that can watch it
-  // starts the watcher and raises OnChange once.
-  void StartLinksWatcher();
-  // Stops the current watcher, if any, and the retries, and waits (at most
-  // timeout_ms) for its thread to end; no handler runs. True when no watcher
-  // thread is left running.
-  bool StopLinksWatcher(DWORD timeout_ms = 2000);
+  // folder; when it cannot be watched it is tried again every
+  // kLinksRetryIntervalMs (ui::TFolderWatcher::Start).
+  void StartLinksWatcher() { Start(); }
+  // Stops the current watcher and the retries; true when no watcher thread is
+  // left running (ui::TFolderWatcher::Stop).
+  bool StopLinksWatcher(DWORD timeout_ms = 2000) { return Stop(timeout_ms); }
   // The watcher that currently waits on the links folder, or null.
-  TFileChangeThread* LinksWatcher() const { return shared_->current; }
+  TFileChangeThread* LinksWatcher() const { return Current(); }
   // True while the links folder is being tried again on the timer.
-  bool LinksWatcherRetrying() const { return retry_timer_ && retry_timer_->Enabled(); }
-
-  // Raised on the user-interface thread after a change of the links folder,
-  // once the next watcher is armed: whatever it reads of the folder then, a
-  // later change is reported again.
-  std::function<void()> OnChange;
-
- private:
-  // What the threads' hand-overs reach: they hold a copy, so one that arrives
-  // after the owner is gone finds owner null and touches nothing else.
-  struct Shared {
-    TFileChangeThread* current = nullptr;
-    TLinksWatcher* owner = nullptr;
-  };
-
-  void LinksWatcherTerminate(ui::TComponent* sender);
-  void StartArmedWatcher(TFileChangeThread* watcher);
-  void RetryLinksWatcher();
-  void StartRetrying();
-  void StopRetrying();
-  void Changed();
-
-  std::shared_ptr<Shared> shared_;
-  std::unique_ptr<ui::TTimer> retry_timer_;  // made on first need
+  bool LinksWatcherRetrying() const { return Retrying(); }
 };

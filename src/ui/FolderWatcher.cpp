@@ -1,0 +1,190 @@
+// A folder's watcher and its hand-over to the user-interface thread.
+//
+// One watcher waits on the folder at a time. When it sees a change it has
+// the user-interface thread run WatcherTerminate, which
+//   1. starts the next watcher, whose notification is armed before anything
+//      else happens, so a change made from now on is reported by it;
+//   2. raises OnChange, whose handler reads the folder as it is by now.
+// A watcher that was replaced or stopped in the meantime (it is no longer
+// the current one) is ignored when its hand-over arrives, and so is every
+// hand-over that arrives after its TFolderWatcher is gone.
+//
+// A folder that cannot be watched (a file took its name, or the wait on it
+// failed) is tried again on a slow timer, never in a loop: the worker would
+// otherwise wait for nothing but its stop request and the views would stay
+// as they were for the rest of the run.
+//
+// The owner's destructor stops the watcher and waits for its thread, so no
+// handler runs and no worker is cut off half-way.
+
+#include "ui/FolderWatcher.h"
+
+namespace ui {
+
+DWORD NotifyFlag(TFileChangeKind kind) {
+  switch (kind) {
+    case TFileChangeKind::FileName: return FILE_NOTIFY_CHANGE_FILE_NAME;
+    case TFileChangeKind::DirName: return FILE_NOTIFY_CHANGE_DIR_NAME;
+    case TFileChangeKind::Attributes: return FILE_NOTIFY_CHANGE_ATTRIBUTES;
+    case TFileChangeKind::Size: return FILE_NOTIFY_CHANGE_SIZE;
+    case TFileChangeKind::LastWrite: return FILE_NOTIFY_CHANGE_LAST_WRITE;
+    case TFileChangeKind::Security: return FILE_NOTIFY_CHANGE_SECURITY;
+  }
+  return 0;
+}
+
+DWORD TNotifyFilter::Flags() const {
+  DWORD flags = 0;
+  for (unsigned k = 0; k < 6; ++k) {
+    auto kind = static_cast<TFileChangeKind>(k);
+    if (Contains(kind)) flags |= NotifyFlag(kind);
+  }
+  return flags;
+}
+
+TFileChangeThread::TFileChangeThread(const std::wstring& directory, TNotifyFilter notify_filter, bool watch_subtree,
+                                     bool watch_own_entry)
+    : directory_(directory), notify_filter_(notify_filter), watch_subtree_(watch_subtree) {
+  FreeOnTerminate = true;
+  // Armed here, on the creating thread: the caller may read the folder as
+  // soon as the constructor returns and still see every later change.
+  change_handle_.reset(
+      FindFirstChangeNotificationW(directory_.c_str(), watch_subtree_ ? TRUE : FALSE, notify_filter_.Flags()));
+  size_t slash = directory_.find_last_of(L'\\');
+  if (watch_own_entry && change_handle_ && slash != std::wstring::npos && slash > 0) {
+    std::wstring parent = directory_.substr(0, slash);
+    if (parent.size() == 2 && parent[1] == L':') parent += L'\\';
+    parent_handle_.reset(FindFirstChangeNotificationW(parent.c_str(), FALSE, FILE_NOTIFY_CHANGE_DIR_NAME));
+  }
+}
+
+TFileChangeThread::~TFileChangeThread() = default;
+
+void TFileChangeThread::Execute() {
+  HANDLE handles[3] = {StopEvent(), change_handle_.get(), parent_handle_.get()};
+  // Without a notification only a stop request can end the wait.
+  DWORD count = change_handle_ ? (parent_handle_ ? 3 : 2) : 1;
+  DWORD r = WaitForMultipleObjects(count, handles, FALSE, INFINITE);
+  if (r == WAIT_OBJECT_0 || Terminated())
+    stopped_by_request_ = true;
+  else if (r == WAIT_FAILED)
+    wait_failed_ = true;
+  // Anything else (the notification was signalled, or the wait failed) ends
+  // the body and is reported.
+}
+
+void TFileChangeThread::DoTerminate() {
+  change_handle_.reset();
+  parent_handle_.reset();
+  if (stopped_by_request_ || Terminated()) return;
+  TThread::DoTerminate();
+}
+
+TFolderWatcher::TFolderWatcher(TFolderWatch watch) : watch_(std::move(watch)), shared_(std::make_shared<Shared>()) {
+  shared_->owner = this;
+}
+
+TFolderWatcher::~TFolderWatcher() {
+  Stop();
+  shared_->owner = nullptr;
+}
+
+// A watcher on the folder, armed and not started; null when the folder cannot
+// be watched now (a never-started watcher may be deleted by its maker).
+TFileChangeThread* TFolderWatcher::Arm() const {
+  std::wstring dir = watch_.Directory ? watch_.Directory() : std::wstring();
+  if (dir.empty()) return nullptr;
+  auto watcher = std::make_unique<TFileChangeThread>(dir, watch_.Filter, watch_.WatchSubtree, watch_.WatchOwnEntry);
+  if (!watcher->ChangeHandle() || watcher->ChangeHandle() == INVALID_HANDLE_VALUE) return nullptr;
+  return watcher.release();
+}
+
+void TFolderWatcher::StartArmedWatcher(TFileChangeThread* watcher) {
+  watcher->OnTerminate = [shared = shared_](TComponent* sender) {
+    if (shared->owner) {
+      shared->owner->WatcherTerminate(sender);
+    } else if (sender == shared->current) {
+      shared->current = nullptr;  // the owner is gone: forget the watcher, refresh nothing
+    }
+  };
+  try {
+    watcher->Start();
+  } catch (...) {
+    delete watcher;
+    throw;
+  }
+  shared_->current = watcher;
+}
+
+void TFolderWatcher::StopRetrying() {
+  if (retry_timer_) retry_timer_->SetEnabled(false);
+}
+
+void TFolderWatcher::StartRetrying() {
+  if (!retry_timer_) {
+    retry_timer_ = std::make_unique<TTimer>(nullptr, watch_.RetryIntervalMs);
+    retry_timer_->OnTimer = [this](TTimer*) { Retry(); };
+  }
+  if (!retry_timer_->Enabled()) retry_timer_->SetEnabled(true);
+}
+
+void TFolderWatcher::Retry() {
+  if (shared_->current) {
+    StopRetrying();
+    return;
+  }
+  TFileChangeThread* watcher = Arm();
+  if (!watcher) return;  // still not there: the next tick tries again
+  StopRetrying();
+  StartArmedWatcher(watcher);
+  // Armed before the views read the folder, so nothing made from now on is
+  // missed; whatever came while nobody watched is read now.
+  Changed();
+}
+
+void TFolderWatcher::Changed() {
+  if (OnChange) OnChange();
+}
+
+void TFolderWatcher::Start() {
+  if (TFileChangeThread* old = shared_->current) {
+    // The stopped thread closes its notification, raises nothing and frees
+    // itself; nobody waits for it.
+    old->Terminate();
+    shared_->current = nullptr;
+  }
+  StopRetrying();
+  TFileChangeThread* watcher = Arm();
+  if (!watcher) {
+    StartRetrying();
+    return;
+  }
+  StartArmedWatcher(watcher);
+}
+
+bool TFolderWatcher::Stop(DWORD timeout_ms) {
+  StopRetrying();
+  if (!shared_->current) return true;
+  TFileChangeThread* watcher = shared_->current;
+  shared_->current = nullptr;
+  // Taken before the request: from then on the thread may free its object.
+  UniqueKernelHandle thread = watcher->DuplicateThreadHandle();
+  watcher->Terminate();
+  if (!thread) return false;
+  return TThread::WaitForThread(thread.get(), timeout_ms);
+}
+
+void TFolderWatcher::WatcherTerminate(TComponent* sender) {
+  if (sender != shared_->current) return;  // replaced or stopped since it fired
+  shared_->current = nullptr;              // it frees itself when this returns
+  if (static_cast<TFileChangeThread*>(sender)->WaitFailed()) {
+    // Trying again at once could fail at once, over and over: the timer
+    // tries, and raises OnChange when it can watch the folder again.
+    StartRetrying();
+    return;
+  }
+  Start();
+  Changed();
+}
+
+}  // namespace ui
