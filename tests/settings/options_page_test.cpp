@@ -173,7 +173,8 @@ TEST_F(OptionsPage, LayoutCaptionsAndTabOrder) {
     EXPECT_LT(label.bottom, box.top);
     EXPECT_GT(label.left, image.right);
     ui::WindowDC dc(f.LabelMenuHotKey->Handle());
-    ui::SelectScope font(dc.get(), reinterpret_cast<HFONT>(SendMessageW(f.LabelMenuHotKey->Handle(), WM_GETFONT, 0, 0)));
+    auto* label_font = reinterpret_cast<HFONT>(SendMessageW(f.LabelMenuHotKey->Handle(), WM_GETFONT, 0, 0));
+    ui::SelectScope font(dc.get(), label_font);
     RECT text{0, 0, label.right - label.left, 0};
     DrawTextW(dc.get(), L"Open the menu with", -1, &text, DT_CALCRECT | DT_WORDBREAK);
     EXPECT_LE(text.bottom, label.bottom - label.top) << "the label's text is not cut";
