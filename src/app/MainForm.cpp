@@ -123,6 +123,7 @@ TMainForm::TMainForm(ui::TComponent* owner) : ui::TForm(owner, L"Pathwick", 459,
   route(WM_RBUTTONDOWN, &TMainForm::WMRButtonDown);
   SetMessageHandler(WM_MENUCHAR, [this](ui::TMessage& m) { m.Result = TrayMenu->MenuChar(m.WParam, m.LParam); });
   route(app::HandOverMessage(), &TMainForm::WMHandOver);
+  route(WM_HOTKEY, &TMainForm::WMHotKey);
 }
 
 TMainForm::~TMainForm() {
@@ -147,6 +148,9 @@ void TMainForm::FormCreate(ui::TComponent*) {
     } catch (const ui::Error& e) {
       ui::Application().HandleException(e);
     }
+    // The menu's hot key; a stored one that another program holds is reported.
+    if (std::wstring refusal; !SetMenuHotKey(Options.MenuHotKey, refusal))
+      ui::Application().HandleException(ui::Error(refusal));
     // The measuring font: the stored face when installed, else Tahoma, else
     // MS Sans Serif. Options.FontName itself stays as stored.
     if (ui::ScreenFontInstalled(Options.FontName))
@@ -196,6 +200,25 @@ void TMainForm::LinksFolderChanged() {
 void TMainForm::MeasuringFontChanged() { TrayMenu->UpdateMeasures(); }
 
 void TMainForm::OptionsApplied() { TrayMenu->BuildRootMenu(); }
+
+bool TMainForm::SetMenuHotKey(WORD hot_key, std::wstring& refusal) {
+  if (hot_key == menu_hot_key_.HotKey()) return true;
+  ui::TGlobalHotKey next;
+  if (hot_key) {
+    // Another id than the one in force: both are held for a moment, so the
+    // old key never lapses when the new one is refused.
+    DWORD error = 0;
+    next = ui::TGlobalHotKey::Register(Handle(), menu_hot_key_.Id() == 1 ? 2 : 1, hot_key, &error);
+    if (!next) {
+      refusal = error == ERROR_HOTKEY_ALREADY_REGISTERED
+                    ? ui::HotKeyName(hot_key) + L" is taken by another program."
+                    : ui::HotKeyName(hot_key) + L" cannot be used: " + ui::SysErrorMessage(error);
+      return false;
+    }
+  }
+  menu_hot_key_ = std::move(next);
+  return true;
+}
 
 void TMainForm::FormCloseQuery(ui::TComponent*, bool& can_close) {
   can_close = false;
@@ -297,6 +320,15 @@ void TMainForm::WMHandOver(ui::TMessage& m) {
     MenuItemSettingsClick(MenuItemSettings);
     SetForegroundWindow(Handle());  // also when the window was shown already
   });
+}
+
+// As a click on the icon, wherever the cursor is; a second press while the
+// menu is open does nothing.
+void TMainForm::WMHotKey(ui::TMessage&) {
+  if (TrayMenu->TrayMenuOpen()) return;
+  POINT at{};
+  GetCursorPos(&at);
+  TrayIconMouseUp(TrayIcon, ui::TMouseButton::Left, 0, at.x, at.y);
 }
 
 void TMainForm::WMInitMenuPopup(ui::TMessage& m) { TrayMenu->InitMenuPopup(reinterpret_cast<HMENU>(m.WParam)); }

@@ -26,6 +26,7 @@
 #include "menu/TrayMenuHost.h"
 #include "settings/SettingsHost.h"
 #include "tray/TrayIcon.h"
+#include "ui/Controls.h"
 #include "ui/ErrorLog.h"
 #include "ui/Form.h"
 #include "ui/Graphics.h"
@@ -70,6 +71,7 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   void WMInitMenuPopup(ui::TMessage& m);  // menu engine: InitMenuPopup
   void WMRButtonDown(ui::TMessage& m);    // menu engine: ShowSelectedItemContextMenu
   void WMHandOver(ui::TMessage& m);       // a later start's action (app/SingleInstance.h)
+  void WMHotKey(ui::TMessage& m);         // the menu's hot key: the tray menu at the cursor
 
   // A change of the links folder, seen by Watcher: the Links page and the
   // Links submenu show the folder as it is now.
@@ -79,6 +81,9 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   HIMAGELIST LargeImages() override { return ImageListLarge; }
   void MeasuringFontChanged() override;
   void OptionsApplied() override;
+  // Registers the menu's hot key on this window in place of the one before,
+  // which stays when the new one is refused (also at start-up).
+  bool SetMenuHotKey(WORD hot_key, std::wstring& refusal) override;
 
   // Components.
   ui::TPopupMenu* M = nullptr;
@@ -113,6 +118,7 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
  private:
   ui::TCanvas measuring_canvas_;
   ui::UniqueMemDC measuring_dc_;
+  ui::TGlobalHotKey menu_hot_key_;
 };
 
 extern TMainForm* MainForm;

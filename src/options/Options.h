@@ -24,22 +24,26 @@ struct TOptionsType {
   bool ShowRemainingObjects = true;
   std::wstring FontName = L"MS Sans Serif";
   uint8_t ViewStyle = 3;
+  // The hot key that opens the tray menu; 0 for none.
+  uint16_t MenuHotKey = 0;
 };
 
 // The one options record; holds the defaults until LoadOptions.
 extern TOptionsType Options;
 
-// Reads the twelve values into Options, in field order, each field assigned
+// Reads the thirteen values into Options, in field order, each field assigned
 // right after its value is read. Absent values (or an absent subkey) give the
 // defaults; integers are decimal, "0x"/"0X" hex (text longer than two
 // characters) or "$" hex, and text that does not parse gives the default.
 // A value of a type other than REG_SZ or REG_EXPAND_SZ reads as absent (its
-// field gets the default) and, once all twelve are read, LoadOptions raises
+// field gets the default) and, once all thirteen are read, LoadOptions raises
 // one ui::Error whose text begins "Invalid data type for '<name>'" with the
 // first such value and, when there are more, names the others on a line of
 // its own. The record is complete either way.
 void LoadOptions();
-// Writes all twelve values, every time. Raises "Failed to create key
+// MenuHotKey takes plain decimal digits only, of a word with a key in its low
+// byte and no bits but HOTKEYF_* in its high byte; anything else is none.
+// Writes all thirteen values, every time. Raises "Failed to create key
 // Pathwick" when the subkey cannot be created or opened for writing, and
 // "Failed to set data for '<name>'" when a value cannot be written; values
 // written before the failure stay written.
@@ -55,3 +59,19 @@ struct TOptionsStoreLocation {
   REGSAM SectionWriteAccess = KEY_SET_VALUE;
 };
 TOptionsStoreLocation& OptionsStoreLocation();
+
+// Starting at sign-in: the value "Pathwick" in the user's Run key, holding the
+// quoted path of this executable. Any value of that name counts as on.
+struct TRunKeyLocation {
+  HKEY Root = HKEY_CURRENT_USER;
+  std::wstring Key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  std::wstring Value = L"Pathwick";
+};
+TRunKeyLocation& RunKeyLocation();
+bool StartsAtSignIn();
+// Writes or removes the value. Raises "Failed to set data for 'Pathwick'" or
+// "Failed to delete 'Pathwick'" with the system's reason when the key takes no
+// change. Removing a value that is not there is no error.
+void SetStartAtSignIn(bool on);
+// The text the Run value holds: this executable's path in quotes.
+std::wstring StartAtSignInCommand();

@@ -4,6 +4,9 @@
 #include <string_view>
 #include <vector>
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include "options/Options.h"
 #include "ui/Errors.h"
 #include "ui/Registry.h"
@@ -31,6 +34,7 @@ const BoolField kBoolFields[] = {
 };
 const wchar_t kFontName[] = L"FontName";
 const wchar_t kViewStyle[] = L"ViewStyle";
+const wchar_t kMenuHotKey[] = L"MenuHotKey";
 
 int HexDigit(wchar_t c) {
   if (c >= L'0' && c <= L'9') return c - L'0';
@@ -99,6 +103,21 @@ std::optional<int32_t> ReadInteger(const ui::TRegistryKey& section, const wchar_
   return ParseInteger(*text);
 }
 
+// The hot key control's word from its stored text. Stricter than the other
+// integers: only what SaveOptions writes reads as a key, so that a stray
+// value never grabs a combination system-wide.
+uint16_t ParseHotKey(std::wstring_view text) {
+  if (text.empty() || text.size() > 5) return 0;
+  uint32_t value = 0;
+  for (wchar_t c : text) {
+    if (c < L'0' || c > L'9') return 0;
+    value = value * 10 + (c - L'0');
+  }
+  const uint32_t kModifiers = HOTKEYF_SHIFT | HOTKEYF_CONTROL | HOTKEYF_ALT | HOTKEYF_EXT;
+  if (value > 0xFFFF || (value & 0xFF) == 0 || (value >> 8 & ~kModifiers) != 0) return 0;
+  return static_cast<uint16_t>(value);
+}
+
 // One message for all values of a wrong type: the first by name, as the user
 // knows it, then the others.
 std::wstring WrongTypeMessage(const std::vector<std::wstring>& names) {
@@ -145,6 +164,8 @@ void LoadOptions() {
   std::optional<int32_t> style = ReadInteger(section, kViewStyle, wrong_types);
   uint8_t low = style ? static_cast<uint8_t>(*style & 0xFF) : kDefaults.ViewStyle;
   Options.ViewStyle = low <= 3 ? low : kDefaults.ViewStyle;
+  std::optional<std::wstring> hot_key = ReadText(section, kMenuHotKey, wrong_types);
+  Options.MenuHotKey = hot_key ? ParseHotKey(*hot_key) : kDefaults.MenuHotKey;
   // Reported only now, so that one bad value costs the user that value alone.
   if (!wrong_types.empty()) throw ui::Error(WrongTypeMessage(wrong_types));
 }
@@ -164,4 +185,52 @@ void SaveOptions() {
   for (const BoolField& f : kBoolFields) write(f.name, Options.*f.field ? L"1" : L"0");
   write(kFontName, Options.FontName);
   write(kViewStyle, std::to_wstring(Options.ViewStyle));
+  write(kMenuHotKey, Options.MenuHotKey ? std::to_wstring(Options.MenuHotKey) : std::wstring());
+}
+
+TRunKeyLocation& RunKeyLocation() {
+  static TRunKeyLocation location;
+  return location;
+}
+
+bool StartsAtSignIn() {
+  const TRunKeyLocation& at = RunKeyLocation();
+  ui::TRegistryKey run = ui::TRegistryKey::Open(at.Root, at.Key, KEY_QUERY_VALUE);
+  return run && run.Read(at.Value).exists;
+}
+
+std::wstring StartAtSignInCommand() {
+  std::wstring exe(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
+    if (n == 0) throw ui::Error(L"Cannot find the path of Pathwick: " + ui::SysErrorMessage(GetLastError()));
+    if (n < exe.size()) {
+      exe.resize(n);
+      break;
+    }
+    exe.resize(exe.size() * 2);
+  }
+  // Quoted: the system splits an unquoted path with spaces at the first one.
+  return L"\"" + exe + L"\"";
+}
+
+void SetStartAtSignIn(bool on) {
+  const TRunKeyLocation& at = RunKeyLocation();
+  LSTATUS status = ERROR_SUCCESS;
+  if (on) {
+    std::wstring command = StartAtSignInCommand();
+    ui::TRegistryKey run = ui::TRegistryKey::Create(at.Root, at.Key, KEY_SET_VALUE, &status);
+    if (run) status = run.WriteString(at.Value, command);
+    if (status != ERROR_SUCCESS)
+      throw ui::Error(L"Failed to set data for '" + at.Value + L"': " + ui::SysErrorMessage(status));
+    return;
+  }
+  ui::TRegistryKey run = ui::TRegistryKey::Open(at.Root, at.Key, KEY_SET_VALUE, &status);
+  if (!run) {
+    if (status == ERROR_FILE_NOT_FOUND) return;  // no Run key: nothing starts
+    throw ui::Error(L"Failed to delete '" + at.Value + L"': " + ui::SysErrorMessage(status));
+  }
+  status = RegDeleteValueW(run.get(), at.Value.c_str());
+  if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
+    throw ui::Error(L"Failed to delete '" + at.Value + L"': " + ui::SysErrorMessage(status));
 }

@@ -1,5 +1,5 @@
 // The Options page: the check boxes of what the tray menu shows, the menu
-// item font, and Apply.
+// item font, starting at sign-in, the menu's hot key, and Apply.
 //
 // The boxes hold the pending choices; Options changes only on Apply. Every
 // click (and every state set from code) enables Apply, which is why start-up
@@ -9,6 +9,7 @@
 #include "options/Options.h"
 #include "settings/FontComboBox.h"
 #include "ui/Controls.h"
+#include "ui/Errors.h"
 
 namespace {
 
@@ -103,6 +104,12 @@ TOptionsPage::TOptionsPage(ui::TComponent* owner, ui::TPageControl* pages, ui::T
   Image1 = new ui::TImage(this, GroupBox1, 8, 36, 118, 146);
   Image1->Name = L"Image1";
   Image1->OnPaint = PaintSampleMenu;
+  // Beside the sample: the hot key, under a label of two lines.
+  LabelMenuHotKey = new ui::TLabel(this, GroupBox1, L"Open the menu with", 134, 36, 79, 28);
+  LabelMenuHotKey->Name = L"LabelMenuHotKey";
+  HotKeyMenu = new ui::THotKey(this, GroupBox1, 134, 66, 79, 21);
+  HotKeyMenu->Name = L"HotKeyMenu";
+  HotKeyMenu->OnChange = [this](ui::TComponent* s) { HotKeyMenuChange(s); };
   Label1 = new ui::TLabel(this, GroupBox1, L"Menu item font:", 8, 195);
   Label1->Name = L"Label1";
   FontComboBox = new TFontComboBox(this, GroupBox1, 8, 211, 205, 22);
@@ -134,7 +141,12 @@ TOptionsPage::TOptionsPage(ui::TComponent* owner, ui::TPageControl* pages, ui::T
   CheckBoxShowRemainingObjects = check(GroupBox2, L"CheckBoxShowRemainingObjects", L"Show remaining objects", 28,
                                        213, 178, 17, &TOptionsPage::CheckBoxShowRemainingObjectsClick);
 
-  ButtonApply = new ui::TButton(this, sheet_, L"Apply", 188, 255, 75, 25);
+  // Under the groups: starting at sign-in on the left, Apply at the right
+  // edge of the groups.
+  CheckBoxStartAtSignIn = check(sheet_, L"CheckBoxStartAtSignIn", L"Start Pathwick when I sign in", 11, 259, 200, 17,
+                                &TOptionsPage::CheckBoxStartAtSignInClick);
+
+  ButtonApply = new ui::TButton(this, sheet_, L"Apply", 374, 255, 75, 25);
   ButtonApply->Name = L"ButtonApply";
   ButtonApply->OnClick = [this](ui::TComponent* s) { ButtonApplyClick(s); };
   ButtonApply->SetEnabled(false);
@@ -152,6 +164,10 @@ void TOptionsPage::SetOptionsPageFromOptions() {
   CheckBoxShowNetworkNeighborhood->SetChecked(Options.ShowNetworkNeighborhood);
   CheckBoxShowPrinters->SetChecked(Options.ShowPrinters);
   CheckBoxShowRemainingObjects->SetChecked(Options.ShowRemainingObjects);
+  // Whether the system starts the program is the system's to say: the Run
+  // key, not the options.
+  CheckBoxStartAtSignIn->SetChecked(StartsAtSignIn());
+  HotKeyMenu->SetHotKey(Options.MenuHotKey);
   // The dependent controls, whether or not a box changed above.
   CheckBoxShowHiddenFiles->SetEnabled(CheckBoxShowFiles->Checked());
   bool others = CheckBoxShowOtherObjectsThanDrives->Checked();
@@ -190,6 +206,8 @@ void TOptionsPage::CheckBoxShowControlPanelClick(ui::TComponent*) { ButtonApply-
 void TOptionsPage::CheckBoxShowPrintersClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
 void TOptionsPage::CheckBoxShowRemainingObjectsClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
 void TOptionsPage::FontComboBoxChange(ui::TComponent*) { ButtonApply->SetEnabled(true); }
+void TOptionsPage::CheckBoxStartAtSignInClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
+void TOptionsPage::HotKeyMenuChange(ui::TComponent*) { ButtonApply->SetEnabled(true); }
 
 void TOptionsPage::PageControlChange(ui::TComponent*) {
   if (pages_->ActivePage() != sheet_) return;
@@ -221,10 +239,19 @@ void TOptionsPage::ButtonApplyClick(ui::TComponent*) {
   host_.MeasuringCanvas().Font.SetName(Options.FontName);
   // The menu's measures follow the face.
   host_.MeasuringFontChanged();
+  // The hot key before the store: one the system refuses is neither in force
+  // nor stored, and the one before stays both.
+  std::wstring refusal;
+  const WORD hot_key = HotKeyMenu->HotKey();
+  const bool hot_key_taken = !host_.SetMenuHotKey(hot_key, refusal);
+  if (!hot_key_taken) Options.MenuHotKey = hot_key;
   // Stored; a failure leaves the menu as it is and Apply enabled.
   SaveOptions();
   // The top level is built again; the Links submenu picks the options up when it is next rebuilt.
   host_.OptionsApplied();
+  SetStartAtSignIn(CheckBoxStartAtSignIn->Checked());
+  // The refused key stays in the box and Apply stays enabled: it is still pending.
+  if (hot_key_taken) throw ui::Error(refusal);
   // Nothing is pending.
   ButtonApply->SetEnabled(false);
 }

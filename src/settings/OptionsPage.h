@@ -9,6 +9,7 @@ namespace ui {
 class TButton;
 class TCheckBox;
 class TGroupBox;
+class THotKey;
 class TImage;
 class TLabel;
 class TPageControl;
@@ -37,6 +38,8 @@ class TOptionsPage : public ui::TComponent {
   void CheckBoxShowPrintersClick(ui::TComponent* sender);
   void CheckBoxShowRemainingObjectsClick(ui::TComponent* sender);
   void FontComboBoxChange(ui::TComponent* sender);
+  void CheckBoxStartAtSignInClick(ui::TComponent* sender);
+  void HotKeyMenuChange(ui::TComponent* sender);
   // The page control's OnChange: does something only when this page is entered.
   void PageControlChange(ui::TComponent* sender);
   void ButtonApplyClick(ui::TComponent* sender);
@@ -57,6 +60,9 @@ class TOptionsPage : public ui::TComponent {
   ui::TCheckBox* CheckBoxShowControlPanel = nullptr;
   ui::TCheckBox* CheckBoxShowPrinters = nullptr;
   ui::TCheckBox* CheckBoxShowRemainingObjects = nullptr;
+  ui::TCheckBox* CheckBoxStartAtSignIn = nullptr;
+  ui::TLabel* LabelMenuHotKey = nullptr;
+  ui::THotKey* HotKeyMenu = nullptr;
   ui::TButton* ButtonApply = nullptr;
 
  private:

@@ -9,6 +9,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <string>
+
 #include "ui/Graphics.h"
 
 class TSettingsHost {
@@ -24,6 +26,10 @@ class TSettingsHost {
   // Apply has just given the measuring canvas a new face: the menu's measures
   // follow it.
   virtual void MeasuringFontChanged() = 0;
+  // Apply asks for the hot key that opens the tray menu (a hot key control's
+  // word, 0 for none), before the options are stored. False, with refusal
+  // saying why for the user, leaves the hot key in force as it was.
+  virtual bool SetMenuHotKey(WORD hot_key, std::wstring& refusal) = 0;
   // Apply has stored the options: the tray menu is built again from them.
   virtual void OptionsApplied() = 0;
 

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace ui {
 
@@ -177,6 +178,91 @@ bool TButton::ReflectCommand(WORD code) {
     return true;
   }
   return false;
+}
+
+// ---- hot key ----------------------------------------------------------------
+
+THotKey::THotKey(TComponent* owner, TWinControl* parent, int left, int top, int width, int height)
+    : TWinControl(owner) {
+  SetBounds(left, top, width, height);
+  CreateSystemWindow(HOTKEY_CLASSW, WS_VISIBLE | WS_TABSTOP, WS_EX_CLIENTEDGE, parent, L"");
+  // A plain key or Shift and a key would take that key from every program:
+  // such a combination becomes Ctrl+Alt and the key.
+  SendMessageW(Handle(), HKM_SETRULES, HKCOMB_NONE | HKCOMB_S, MAKELPARAM(HOTKEYF_CONTROL | HOTKEYF_ALT, 0));
+}
+
+WORD THotKey::HotKey() const { return LOWORD(SendMessageW(Handle(), HKM_GETHOTKEY, 0, 0)); }
+
+void THotKey::SetHotKey(WORD hot_key) { SendMessageW(Handle(), HKM_SETHOTKEY, hot_key, 0); }
+
+bool THotKey::ReflectCommand(WORD code) {
+  if (code == EN_CHANGE) {
+    if (OnChange) OnChange(this);
+    return true;
+  }
+  return false;
+}
+
+TGlobalHotKey TGlobalHotKey::Register(HWND window, int id, WORD hot_key, DWORD* error) {
+  const BYTE mods = HIBYTE(hot_key);
+  // No MOD_NOREPEAT: Wine 8 then reports the combination once only, never
+  // again after the keys were released.
+  UINT flags = 0;
+  if (mods & HOTKEYF_CONTROL) flags |= MOD_CONTROL;
+  if (mods & HOTKEYF_SHIFT) flags |= MOD_SHIFT;
+  if (mods & HOTKEYF_ALT) flags |= MOD_ALT;
+  TGlobalHotKey result;
+  if (!RegisterHotKey(window, id, flags, LOBYTE(hot_key))) {
+    if (error) *error = GetLastError();
+    return result;
+  }
+  result.window_ = window;
+  result.id_ = id;
+  result.hot_key_ = hot_key;
+  return result;
+}
+
+TGlobalHotKey::TGlobalHotKey(TGlobalHotKey&& other) noexcept
+    : window_(std::exchange(other.window_, nullptr)),
+      id_(std::exchange(other.id_, 0)),
+      hot_key_(std::exchange(other.hot_key_, 0)) {}
+
+TGlobalHotKey& TGlobalHotKey::operator=(TGlobalHotKey&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    window_ = std::exchange(other.window_, nullptr);
+    id_ = std::exchange(other.id_, 0);
+    hot_key_ = std::exchange(other.hot_key_, 0);
+  }
+  return *this;
+}
+
+void TGlobalHotKey::Reset() {
+  if (window_) UnregisterHotKey(window_, id_);
+  window_ = nullptr;
+  id_ = 0;
+  hot_key_ = 0;
+}
+
+std::wstring HotKeyName(WORD hot_key) {
+  const UINT vk = LOBYTE(hot_key);
+  const BYTE mods = HIBYTE(hot_key);
+  if (!vk) return L"";
+  std::wstring name;
+  if (mods & HOTKEYF_CONTROL) name += L"Ctrl+";
+  if (mods & HOTKEYF_SHIFT) name += L"Shift+";
+  if (mods & HOTKEYF_ALT) name += L"Alt+";
+  LONG lparam = static_cast<LONG>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16;
+  if (mods & HOTKEYF_EXT) lparam |= 1 << 24;
+  wchar_t key[64] = {};
+  if (GetKeyNameTextW(lparam, key, 64) > 0) {
+    name += key;
+  } else {
+    // No name in the layout: the virtual key's number, so that the text still
+    // says which key.
+    name += L"Key " + std::to_wstring(vk);
+  }
+  return name;
 }
 
 // ---- group box --------------------------------------------------------------

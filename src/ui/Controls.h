@@ -1,7 +1,7 @@
 #pragma once
 // Standard controls: page control and tab sheets, labels, check boxes,
-// buttons, group boxes, images, static texts, bevels, read-only memos and the
-// combo box base.
+// buttons, group boxes, images, static texts, bevels, read-only memos, the
+// hot key control and the combo box base.
 //
 // Positions are given in 96-DPI pixels relative to the parent (a tab sheet or
 // a group box) and scaled with the system DPI. Every control takes its
@@ -143,6 +143,51 @@ class TMemo : public TWinControl {
  public:
   TMemo(TComponent* owner, TWinControl* parent, const std::wstring& text, int left, int top, int width, int height);
 };
+
+// The system hot key control: the user presses a combination and the control
+// shows it. The value is the control's word: the virtual key in the low byte,
+// HOTKEYF_* in the high byte, 0 for none. Needs ICC_HOTKEY_CLASS.
+class THotKey : public TWinControl {
+ public:
+  THotKey(TComponent* owner, TWinControl* parent, int left, int top, int width, int height);
+  WORD HotKey() const;
+  // Setting it from code raises no OnChange.
+  void SetHotKey(WORD hot_key);
+  // Raised when the user changes the combination.
+  TNotify OnChange;
+
+  bool ReflectCommand(WORD code) override;
+};
+
+// A system-wide hot key of a window (RegisterHotKey), given up when the object
+// goes. Its WM_HOTKEY carries the id.
+class TGlobalHotKey {
+ public:
+  TGlobalHotKey() = default;
+  // hot_key is a hot key control's word. On failure the result is empty and
+  // *error (when given) holds the system's code.
+  static TGlobalHotKey Register(HWND window, int id, WORD hot_key, DWORD* error = nullptr);
+  ~TGlobalHotKey() { Reset(); }
+  TGlobalHotKey(TGlobalHotKey&& other) noexcept;
+  TGlobalHotKey& operator=(TGlobalHotKey&& other) noexcept;
+  TGlobalHotKey(const TGlobalHotKey&) = delete;
+  TGlobalHotKey& operator=(const TGlobalHotKey&) = delete;
+
+  explicit operator bool() const { return window_ != nullptr; }
+  WORD HotKey() const { return hot_key_; }
+  int Id() const { return id_; }
+  void Reset();
+
+ private:
+  HWND window_ = nullptr;
+  int id_ = 0;
+  WORD hot_key_ = 0;
+};
+
+// A hot key as the user reads it, e.g. "Ctrl+Alt+P": the modifiers in the
+// order Ctrl, Shift, Alt, then the key's name from the keyboard layout. Empty
+// for 0.
+std::wstring HotKeyName(WORD hot_key);
 
 // The system combo box, with owner drawing as virtual hooks.
 //

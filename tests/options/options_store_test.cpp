@@ -2,6 +2,9 @@
 // HKCU\Software\Varkel\Pathwick (the test prefix is fresh for every run).
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include <string>
 
 #include "options/options_fixture.h"
@@ -21,6 +24,7 @@ TOptionsType Sentinel() {
   for (auto f : kBoolFields) o.*f = false;
   o.FontName = L"Sentinel";
   o.ViewStyle = 1;
+  o.MenuHotKey = 0x0201;
   return o;
 }
 
@@ -29,9 +33,10 @@ void ExpectDefaults(const TOptionsType& o) {
   for (size_t i = 0; i < 10; ++i) EXPECT_EQ(o.*kBoolFields[i], d.*kBoolFields[i]) << kBoolNames[i];
   EXPECT_EQ(o.FontName, L"MS Sans Serif");
   EXPECT_EQ(o.ViewStyle, 3);
+  EXPECT_EQ(o.MenuHotKey, 0);
 }
 
-TEST_F(OptionsStore, FirstStartCreatesTheKeyButNotTheSubkeyAndTheFirstSaveWritesAllTwelve) {
+TEST_F(OptionsStore, FirstStartCreatesTheKeyButNotTheSubkeyAndTheFirstSaveWritesAllThirteen) {
   RegDeleteTreeW(HKEY_CURRENT_USER, kVarkel);
   ASSERT_FALSE(KeyExists(kVarkel));
   Options = Sentinel();
@@ -42,7 +47,7 @@ TEST_F(OptionsStore, FirstStartCreatesTheKeyButNotTheSubkeyAndTheFirstSaveWrites
 
   SaveOptions();
   ASSERT_TRUE(KeyExists(kPathwick));
-  EXPECT_EQ(ValueCount(), 12u);
+  EXPECT_EQ(ValueCount(), 13u);
   for (const wchar_t* name : kBoolNames) {
     Stored s = GetStored(name);
     EXPECT_EQ(s.type, static_cast<DWORD>(REG_SZ)) << name;
@@ -56,6 +61,10 @@ TEST_F(OptionsStore, FirstStartCreatesTheKeyButNotTheSubkeyAndTheFirstSaveWrites
   Stored style = GetStored(L"ViewStyle");
   EXPECT_EQ(style.type, static_cast<DWORD>(REG_SZ));
   EXPECT_EQ(style.text, L"3");
+  Stored hot_key = GetStored(L"MenuHotKey");
+  EXPECT_TRUE(hot_key.exists);
+  EXPECT_EQ(hot_key.type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(hot_key.text, L"") << "no hot key is stored as empty text";
 }
 
 TEST_F(OptionsStore, SaveThenLoadGivesTheRecordBack) {
@@ -65,8 +74,10 @@ TEST_F(OptionsStore, SaveThenLoadGivesTheRecordBack) {
   saved.ShowPrinters = false;
   saved.FontName = L"Courier";
   saved.ViewStyle = 0;
+  saved.MenuHotKey = static_cast<uint16_t>(MAKEWORD('P', HOTKEYF_CONTROL | HOTKEYF_ALT));
   Options = saved;
   SaveOptions();
+  EXPECT_EQ(GetStored(L"MenuHotKey").text, L"1616");
   EXPECT_EQ(GetStored(L"ShowIcons").text, L"0");
   EXPECT_EQ(GetStored(L"ShowFiles").text, L"1");
   EXPECT_EQ(GetStored(L"ViewStyle").text, L"0");
@@ -75,6 +86,7 @@ TEST_F(OptionsStore, SaveThenLoadGivesTheRecordBack) {
   for (size_t i = 0; i < 10; ++i) EXPECT_EQ(Options.*kBoolFields[i], saved.*kBoolFields[i]) << kBoolNames[i];
   EXPECT_EQ(Options.FontName, L"Courier");
   EXPECT_EQ(Options.ViewStyle, 0);
+  EXPECT_EQ(Options.MenuHotKey, saved.MenuHotKey);
 }
 
 TEST_F(OptionsStore, AnAbsentSubkeyOrValueGivesTheDefaults) {
@@ -137,6 +149,37 @@ TEST_F(OptionsStore, ViewStyleTexts) {
   }
 }
 
+// Stored text -> MenuHotKey: only the decimal word a save writes is a key;
+// everything else is none.
+TEST_F(OptionsStore, MenuHotKeyTexts) {
+  struct Case {
+    const wchar_t* text;
+    int value;
+  } cases[] = {
+      {L"1616", 0x0650},  // Ctrl+Alt+P
+      {L"80", 0x0050},    // P alone (the control's rules never give it, but it is a word)
+      {L"2164", 0x0874},  // F5 with the extended bit
+      {L"3912", 0x0F48},  // every modifier bit
+      {L"01616", 0x0650}, {L"", 0},        {L"0", 0},          {L"junk", 0},       {L"16x6", 0},
+      {L" 1616", 0},      {L"1616 ", 0},   {L"+1616", 0},      {L"-1616", 0},      {L"0x650", 0},
+      {L"$650", 0},       {L"1536", 0},    // Ctrl+Alt and no key
+      {L"4176", 0},       // 0x1050: a bit above the modifiers
+      {L"65535", 0},      {L"65616", 0},   // 0x10050: out of the word's range
+      {L"99999999999", 0}, {L"001616", 0}, // more digits than a word has
+  };
+  for (const Case& c : cases) {
+    PutText(L"MenuHotKey", c.text);
+    Options = Sentinel();
+    LoadOptions();
+    EXPECT_EQ(Options.MenuHotKey, c.value) << testing::PrintToString(std::wstring(c.text));
+  }
+  // An absent value is none too.
+  RegDeleteTreeW(HKEY_CURRENT_USER, kPathwick);
+  Options = Sentinel();
+  LoadOptions();
+  EXPECT_EQ(Options.MenuHotKey, 0);
+}
+
 TEST_F(OptionsStore, FontNameIsTakenAsStoredAndExpandableStringsLiterally) {
   struct Case {
     const wchar_t* text;
@@ -162,13 +205,13 @@ TEST_F(OptionsStore, FontNameIsTakenAsStoredAndExpandableStringsLiterally) {
   EXPECT_EQ(Options.ViewStyle, 3);
 }
 
-const wchar_t* const kAllNames[12] = {
+const wchar_t* const kAllNames[13] = {
     L"ShowIcons",      L"ShowFiles",        L"ShowHiddenFiles", L"ShowFloppyDrives",
     L"ShowOtherObjectsThanDrives", L"ShowRecycleBin", L"ShowNetworkNeighborhood", L"ShowControlPanel",
-    L"ShowPrinters",   L"ShowRemainingObjects", L"FontName", L"ViewStyle",
+    L"ShowPrinters",   L"ShowRemainingObjects", L"FontName", L"ViewStyle", L"MenuHotKey",
 };
 
-// Each of the twelve values in each of three wrong types: the error names the
+// Each of the thirteen values in each of three wrong types: the error names the
 // value, every other field took its stored value, and that one its default.
 TEST_F(OptionsStore, AWrongTypeIsReportedAndOnlyThatFieldTakesItsDefault) {
   const DWORD one = 1;
@@ -182,11 +225,12 @@ TEST_F(OptionsStore, AWrongTypeIsReportedAndOnlyThatFieldTakesItsDefault) {
       {REG_MULTI_SZ, L"1\0\0", 3 * sizeof(wchar_t)},
   };
   const TOptionsType defaults;
-  for (int bad = 0; bad < 12; ++bad) {
+  for (int bad = 0; bad < 13; ++bad) {
     for (const Bad& b : bads) {
       for (const wchar_t* name : kBoolNames) PutText(name, L"0");
       PutText(L"FontName", L"Courier");
       PutText(L"ViewStyle", L"2");
+      PutText(L"MenuHotKey", L"1616");
       PutRaw(kAllNames[bad], b.type, b.data, b.bytes);
       Options = Sentinel();
       std::wstring message;
@@ -201,11 +245,12 @@ TEST_F(OptionsStore, AWrongTypeIsReportedAndOnlyThatFieldTakesItsDefault) {
         EXPECT_EQ(Options.*kBoolFields[i], i == bad ? defaults.*kBoolFields[i] : false) << what << ", field " << i;
       EXPECT_EQ(Options.FontName, bad == 10 ? defaults.FontName : L"Courier") << what;
       EXPECT_EQ(Options.ViewStyle, bad == 11 ? defaults.ViewStyle : 2) << what;
+      EXPECT_EQ(Options.MenuHotKey, bad == 12 ? defaults.MenuHotKey : 0x0650) << what;
     }
   }
 }
 
-// All twelve stored as REG_DWORD (a registry tweak, an older tool): one
+// All thirteen stored as REG_DWORD (a registry tweak, an older tool): one
 // error, the first value by its usual text and the others after it; the
 // record is all defaults, and a save puts every value back as text.
 TEST_F(OptionsStore, AllValuesOfTheWrongTypeGiveOneErrorAndTheDefaults) {
@@ -223,7 +268,7 @@ TEST_F(OptionsStore, AllValuesOfTheWrongTypeGiveOneErrorAndTheDefaults) {
   EXPECT_EQ(raised, 1);
   const std::wstring first = L"Invalid data type for 'ShowIcons'";
   EXPECT_EQ(message.substr(0, first.size() + 1), first + L"\n") << testing::PrintToString(message);
-  for (int i = 1; i < 12; ++i)
+  for (int i = 1; i < 13; ++i)
     EXPECT_NE(message.find(std::wstring(L"'") + kAllNames[i] + L"'"), std::wstring::npos) << i;
   ExpectDefaults(Options);
   SaveOptions();
@@ -256,15 +301,16 @@ TEST_F(OptionsStore, MegabyteValuesAreReadWholeAndParsed) {
   EXPECT_EQ(GetStored(L"FontName").text, face);
 }
 
-TEST_F(OptionsStore, SaveRewritesAllTwelveWhateverTheyHeld) {
+TEST_F(OptionsStore, SaveRewritesAllThirteenWhateverTheyHeld) {
   for (const wchar_t* name : kBoolNames) PutText(name, L"0x10");
+  PutText(L"MenuHotKey", L"1616");
   const DWORD seven = 7;
   PutRaw(L"ViewStyle", REG_DWORD, &seven, sizeof seven);
   PutText(L"FontName", L"%TEMP%", REG_EXPAND_SZ);
   Options = TOptionsType{};
   Options.ShowRecycleBin = false;
   SaveOptions();
-  EXPECT_EQ(ValueCount(), 12u);
+  EXPECT_EQ(ValueCount(), 13u);
   for (size_t i = 0; i < 10; ++i) {
     Stored s = GetStored(kBoolNames[i]);
     EXPECT_EQ(s.type, static_cast<DWORD>(REG_SZ));
@@ -274,6 +320,7 @@ TEST_F(OptionsStore, SaveRewritesAllTwelveWhateverTheyHeld) {
   EXPECT_EQ(GetStored(L"ViewStyle").text, L"3");
   EXPECT_EQ(GetStored(L"FontName").type, static_cast<DWORD>(REG_SZ));
   EXPECT_EQ(GetStored(L"FontName").text, L"MS Sans Serif");
+  EXPECT_EQ(GetStored(L"MenuHotKey").text, L"") << "the record's none, not the stored key";
 }
 
 // A key that cannot hold the subkey: a volatile key takes no lasting

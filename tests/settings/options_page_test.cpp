@@ -12,6 +12,7 @@
 #include "settings/options_support.h"
 #include "settings/page_host.h"
 #include "ui/Errors.h"
+#include "ui/Registry.h"
 
 using namespace optionstest;
 using namespace pagetest;
@@ -105,6 +106,8 @@ TEST_F(OptionsPage, LayoutCaptionsAndTabOrder) {
       {f.GroupBox1, host_->SheetOptions, nullptr, 3, 5, 221, 242},
       {f.CheckBoxShowIcons, f.GroupBox1, L"Show icons in menu", 8, 17, 158, 17},
       {f.Image1, f.GroupBox1, nullptr, 8, 36, 118, 146},
+      {f.LabelMenuHotKey, f.GroupBox1, L"Open the menu with", 134, 36, 79, 28},
+      {f.HotKeyMenu, f.GroupBox1, nullptr, 134, 66, 79, 21},
       {f.Label1, f.GroupBox1, L"Menu item font:", 8, 195, 0, 0},
       {f.FontComboBox, f.GroupBox1, nullptr, 8, 211, 205, 22},
       {f.GroupBox2, host_->SheetOptions, nullptr, 228, 5, 221, 242},
@@ -118,7 +121,8 @@ TEST_F(OptionsPage, LayoutCaptionsAndTabOrder) {
       {f.CheckBoxShowControlPanel, f.GroupBox2, L"Show Control Panel", 28, 169, 159, 17},
       {f.CheckBoxShowPrinters, f.GroupBox2, L"Show Printers", 28, 191, 135, 17},
       {f.CheckBoxShowRemainingObjects, f.GroupBox2, L"Show remaining objects", 28, 213, 178, 17},
-      {f.ButtonApply, host_->SheetOptions, L"Apply", 188, 255, 75, 25},
+      {f.CheckBoxStartAtSignIn, host_->SheetOptions, L"Start Pathwick when I sign in", 11, 259, 200, 17},
+      {f.ButtonApply, host_->SheetOptions, L"Apply", 374, 255, 75, 25},
   };
   for (const Row& r : rows) {
     std::string what = testing::PrintToString(r.control->Name);
@@ -141,6 +145,47 @@ TEST_F(OptionsPage, LayoutCaptionsAndTabOrder) {
     EXPECT_LE(wr.right, pr.right) << what;
     EXPECT_LE(wr.bottom, pr.bottom) << what;
   }
+  // The bottom row: left to right with no overlap, under both groups.
+  std::vector<ui::TWinControl*> row = {f.CheckBoxStartAtSignIn, f.ButtonApply};
+  RECT groups{};
+  GetWindowRect(f.GroupBox1->Handle(), &groups);
+  for (size_t i = 0; i < row.size(); ++i) {
+    RECT r{};
+    GetWindowRect(row[i]->Handle(), &r);
+    EXPECT_GE(r.top, groups.bottom) << testing::PrintToString(row[i]->Name);
+    if (i + 1 == row.size()) break;
+    RECT next{};
+    GetWindowRect(row[i + 1]->Handle(), &next);
+    EXPECT_LT(r.right, next.left) << testing::PrintToString(row[i]->Name);
+  }
+  EXPECT_EQ(ClassName(f.HotKeyMenu->Handle()), HOTKEY_CLASSW);
+  // Tab order on the sheet: the groups, then the row.
+  std::vector<HWND> sheet_order;
+  for (HWND c = GetWindow(host_->SheetOptions->Handle(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (GetWindowLongW(c, GWL_STYLE) & WS_TABSTOP) sheet_order.push_back(c);
+  EXPECT_EQ(sheet_order, (std::vector<HWND>{f.CheckBoxStartAtSignIn->Handle(), f.ButtonApply->Handle()}));
+  // The two lines of the hot key's label fit above it, and both clear the sample.
+  {
+    RECT label{}, box{}, image{};
+    GetWindowRect(f.LabelMenuHotKey->Handle(), &label);
+    GetWindowRect(f.HotKeyMenu->Handle(), &box);
+    GetWindowRect(f.Image1->Handle(), &image);
+    EXPECT_LT(label.bottom, box.top);
+    EXPECT_GT(label.left, image.right);
+    ui::WindowDC dc(f.LabelMenuHotKey->Handle());
+    auto* label_font = reinterpret_cast<HFONT>(SendMessageW(f.LabelMenuHotKey->Handle(), WM_GETFONT, 0, 0));
+    ui::SelectScope font(dc.get(), label_font);
+    RECT text{0, 0, label.right - label.left, 0};
+    DrawTextW(dc.get(), L"Open the menu with", -1, &text, DT_CALCRECT | DT_WORDBREAK);
+    EXPECT_LE(text.bottom, label.bottom - label.top) << "the label's text is not cut";
+  }
+  // Tab order inside "Appearance": the icons box, the hot key, the font.
+  std::vector<HWND> appearance;
+  for (HWND c = GetWindow(f.GroupBox1->Handle(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (GetWindowLongW(c, GWL_STYLE) & WS_TABSTOP) appearance.push_back(c);
+  ASSERT_GE(appearance.size(), 2u);
+  EXPECT_EQ(appearance[0], f.CheckBoxShowIcons->Handle());
+  EXPECT_EQ(appearance[1], f.HotKeyMenu->Handle());
   // The group captions.
   std::vector<std::wstring> frames;
   for (ui::TWinControl* g : {static_cast<ui::TWinControl*>(f.GroupBox1), static_cast<ui::TWinControl*>(f.GroupBox2)})
@@ -218,8 +263,8 @@ TEST_F(OptionsPage, EachBoxEnablesApplyAndApplyStoresItsTick) {
     EXPECT_EQ(Options.*b.field, !before) << what;
     EXPECT_EQ(GetStored(b.name).text, before ? L"0" : L"1") << what;
   }
-  // Every Apply rewrote all twelve, the untouched ones as "1", never "7".
-  EXPECT_EQ(ValueCount(), 12u);
+  // Every Apply rewrote all thirteen, the untouched ones as "1", never "7".
+  EXPECT_EQ(ValueCount(), 13u);
   for (const wchar_t* name : kBoolNames) EXPECT_EQ(GetStored(name).type, static_cast<DWORD>(REG_SZ));
 }
 
@@ -276,7 +321,8 @@ TEST_F(OptionsPage, ApplyAsksTheHostToRemeasureThenRebuild) {
   ASSERT_EQ(page_->FontComboBox->SelectedText(), L"Courier");
   Click(page_->CheckBoxShowPrinters);
   Click(page_->ButtonApply);
-  EXPECT_EQ(host_->calls, (std::vector<std::wstring>{L"MeasuringFontChanged Courier", L"OptionsApplied"}));
+  EXPECT_EQ(host_->calls, (std::vector<std::wstring>{L"MeasuringFontChanged Courier", L"SetMenuHotKey 0",
+                                                     L"OptionsApplied"}));
   EXPECT_EQ(GetStored(L"ShowPrinters").text, L"0");
   EXPECT_FALSE(ApplyEnabled());
   EXPECT_TRUE(errors_.Messages().empty());
@@ -286,11 +332,159 @@ TEST_F(OptionsPage, ApplyAsksTheHostToRemeasureThenRebuild) {
   Click(page_->CheckBoxShowPrinters);
   Click(page_->ButtonApply);
   EXPECT_EQ(errors_.Messages(), std::vector<std::wstring>{L"Failed to set data for 'ShowIcons'"});
-  EXPECT_EQ(host_->calls, std::vector<std::wstring>{L"MeasuringFontChanged Courier"});
+  EXPECT_EQ(host_->calls, (std::vector<std::wstring>{L"MeasuringFontChanged Courier", L"SetMenuHotKey 0"}));
   EXPECT_EQ(host_->options_applied, 1);
   EXPECT_EQ(host_->measuring_font_changes, 2);
   EXPECT_TRUE(ApplyEnabled()) << "still pending";
   EXPECT_EQ(GetStored(L"ShowPrinters").text, L"0");
+}
+
+// The user presses Ctrl and a key in the hot key box, as the keyboard sends them.
+void UserTypesHotKey(ui::THotKey* box, UINT vk) {
+  SetFocus(box->Handle());
+  SendMessageW(box->Handle(), WM_KEYDOWN, VK_CONTROL, 0);
+  SendMessageW(box->Handle(), WM_KEYDOWN, vk, 0);
+  SendMessageW(box->Handle(), WM_KEYUP, vk, 0xC0000001);
+  SendMessageW(box->Handle(), WM_KEYUP, VK_CONTROL, 0xC0000001);
+}
+
+const WORD kCtrlJ = MAKEWORD('J', HOTKEYF_CONTROL);
+const WORD kCtrlAltP = MAKEWORD('P', HOTKEYF_CONTROL | HOTKEYF_ALT);
+
+// The box shows the stored key; a key the user types enables Apply, goes to
+// the host before the store, and is stored as the control's word.
+TEST_F(OptionsPage, TheHotKeyBoxShowsTheStoredKeyAndApplyHandsTheNewOneToTheHostThenStoresIt) {
+  PutText(L"MenuHotKey", std::to_wstring(kCtrlAltP));
+  Start();
+  EXPECT_EQ(page_->HotKeyMenu->HotKey(), kCtrlAltP);
+  EXPECT_FALSE(ApplyEnabled());
+  UserTypesHotKey(page_->HotKeyMenu, 'J');
+  EXPECT_EQ(page_->HotKeyMenu->HotKey(), kCtrlJ);
+  EXPECT_TRUE(ApplyEnabled()) << "a new key is a change";
+  EXPECT_EQ(Options.MenuHotKey, kCtrlAltP) << "nothing changes before Apply";
+  Click(page_->ButtonApply);
+  EXPECT_EQ(host_->calls, (std::vector<std::wstring>{L"MeasuringFontChanged ", L"SetMenuHotKey " +
+                                                                                   std::to_wstring(kCtrlJ),
+                                                     L"OptionsApplied"}));
+  EXPECT_EQ(Options.MenuHotKey, kCtrlJ);
+  EXPECT_EQ(GetStored(L"MenuHotKey").text, std::to_wstring(kCtrlJ));
+  EXPECT_FALSE(ApplyEnabled());
+  // Cleared from code (as none): stored as empty text.
+  page_->HotKeyMenu->SetHotKey(0);
+  Click(page_->CheckBoxShowIcons);
+  Click(page_->ButtonApply);
+  EXPECT_EQ(GetStored(L"MenuHotKey").text, L"");
+  EXPECT_EQ(Options.MenuHotKey, 0);
+}
+
+// A refused key: the host's text reaches the user, the key before stays in
+// the record and the store, the rest is applied, and the key stays pending.
+TEST_F(OptionsPage, ARefusedHotKeyIsReportedAndTheOldOneStaysStored) {
+  PutText(L"MenuHotKey", std::to_wstring(kCtrlAltP));
+  Start();
+  host_->refuse_with = L"Ctrl+J is taken by another program.";
+  UserTypesHotKey(page_->HotKeyMenu, 'J');
+  Click(page_->CheckBoxShowPrinters);
+  Click(page_->ButtonApply);
+  EXPECT_EQ(errors_.Messages(), std::vector<std::wstring>{L"Ctrl+J is taken by another program."});
+  EXPECT_EQ(Options.MenuHotKey, kCtrlAltP);
+  EXPECT_EQ(GetStored(L"MenuHotKey").text, std::to_wstring(kCtrlAltP));
+  EXPECT_FALSE(Options.ShowPrinters) << "the other options are applied";
+  EXPECT_EQ(GetStored(L"ShowPrinters").text, L"0");
+  EXPECT_EQ(host_->options_applied, 1);
+  EXPECT_EQ(page_->HotKeyMenu->HotKey(), kCtrlJ) << "the refused key stays in the box";
+  EXPECT_TRUE(ApplyEnabled()) << "still pending";
+}
+
+// Starting at sign-in, through the user's real Run key: the box reads it when
+// the page is filled, Apply writes the quoted path or removes the value, and
+// the program's own key never holds it.
+class StartAtSignIn : public OptionsPage {
+ protected:
+  static constexpr const wchar_t* kRun = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  void SetUp() override {
+    OptionsPage::SetUp();
+    RemoveRunValue();
+  }
+  void TearDown() override {
+    OptionsPage::TearDown();
+    RemoveRunValue();
+    RunKeyLocation() = TRunKeyLocation{};
+  }
+  static void RemoveRunValue() { RegDeleteKeyValueW(HKEY_CURRENT_USER, kRun, L"Pathwick"); }
+  static void PutRunValue(const std::wstring& text) {
+    ui::TRegistryKey run = ui::TRegistryKey::Create(HKEY_CURRENT_USER, kRun, KEY_SET_VALUE);
+    ASSERT_TRUE(run);
+    ASSERT_EQ(run.WriteString(L"Pathwick", text), ERROR_SUCCESS);
+  }
+  static Stored RunValue() {
+    Stored s;
+    ui::TRegistryKey run = ui::TRegistryKey::Open(HKEY_CURRENT_USER, kRun, KEY_QUERY_VALUE);
+    ui::TRegistryKey::Value v = run.Read(L"Pathwick");
+    s.exists = v.exists;
+    s.type = v.type;
+    s.text = v.text;
+    return s;
+  }
+  static std::wstring QuotedSelf() {
+    wchar_t exe[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    return L"\"" + std::wstring(exe) + L"\"";
+  }
+};
+
+TEST_F(StartAtSignIn, TheBoxFollowsTheRunKeyAndApplyWritesOrRemovesTheQuotedPath) {
+  Start();
+  EXPECT_FALSE(page_->CheckBoxStartAtSignIn->Checked()) << "no value: not ticked";
+  Click(page_->CheckBoxStartAtSignIn);
+  EXPECT_TRUE(ApplyEnabled());
+  EXPECT_FALSE(RunValue().exists) << "nothing before Apply";
+  Click(page_->ButtonApply);
+  Stored run = RunValue();
+  ASSERT_TRUE(run.exists);
+  EXPECT_EQ(run.type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(run.text, QuotedSelf());
+  EXPECT_FALSE(GetStored(L"Pathwick").exists);
+  EXPECT_FALSE(GetStored(L"StartAtSignIn").exists);
+  EXPECT_EQ(ValueCount(), 13u);
+  EXPECT_TRUE(StartsAtSignIn());
+  Stop();
+
+  // Filled again from the Run key; a value someone else wrote counts too.
+  PutRunValue(L"C:\\Elsewhere\\Pathwick.exe");
+  Start();
+  EXPECT_TRUE(page_->CheckBoxStartAtSignIn->Checked());
+  EXPECT_FALSE(ApplyEnabled());
+  Click(page_->CheckBoxStartAtSignIn);
+  Click(page_->ButtonApply);
+  EXPECT_FALSE(RunValue().exists);
+  EXPECT_FALSE(StartsAtSignIn());
+  EXPECT_TRUE(errors_.Messages().empty());
+  // Unticked again with no value there: no error.
+  Click(page_->CheckBoxShowIcons);
+  Click(page_->ButtonApply);
+  EXPECT_FALSE(RunValue().exists);
+  EXPECT_TRUE(errors_.Messages().empty());
+}
+
+TEST_F(StartAtSignIn, ARunKeyThatTakesNoValueIsReportedWithTheReason) {
+  // A volatile key takes no lasting children, so no Run key can be made
+  // below it.
+  const wchar_t parent[] = L"Software\\PathwickTests\\VolatileRun";
+  RegDeleteTreeW(HKEY_CURRENT_USER, parent);
+  ASSERT_TRUE(ui::TRegistryKey::Create(HKEY_CURRENT_USER, parent, KEY_READ, nullptr, REG_OPTION_VOLATILE));
+  RunKeyLocation().Key = std::wstring(parent) + L"\\Run";
+  Start();
+  Click(page_->CheckBoxStartAtSignIn);
+  Click(page_->ButtonApply);
+  ASSERT_EQ(errors_.Messages().size(), 1u);
+  EXPECT_EQ(errors_.Messages()[0].rfind(L"Failed to set data for 'Pathwick': ", 0), 0u)
+      << testing::PrintToString(errors_.Messages()[0]);
+  EXPECT_GT(errors_.Messages()[0].size(), std::wstring(L"Failed to set data for 'Pathwick': ").size())
+      << "with the system's reason";
+  EXPECT_TRUE(ApplyEnabled()) << "still pending";
+  EXPECT_EQ(GetStored(L"ShowIcons").text, L"1") << "the options are stored all the same";
+  RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\PathwickTests\\VolatileRun");
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // A settings page's host without the program around it: a window shaped like
 // the settings window (459 x 314, a page control with the sheets "Links",
 // "Options" and "About"), the system image lists, a measuring canvas in
-// Tahoma 8 pt, and a record of the calls the pages make back.
+// Tahoma 8 pt, and a record of the calls the pages make back (a hot key is
+// granted unless the test sets a refusal).
 
 #include <windows.h>
 #include <shellapi.h>
@@ -69,6 +70,14 @@ class TestPageHost : public TSettingsHost {
     ++measuring_font_changes;
     calls.push_back(L"MeasuringFontChanged " + canvas_.Font.Name());
   }
+  bool SetMenuHotKey(WORD hot_key, std::wstring& refusal) override {
+    calls.push_back(L"SetMenuHotKey " + std::to_wstring(hot_key));
+    if (!refuse_with.empty()) {
+      refusal = refuse_with;
+      return false;
+    }
+    return true;
+  }
   void OptionsApplied() override {
     ++options_applied;
     calls.push_back(L"OptionsApplied");
@@ -82,6 +91,7 @@ class TestPageHost : public TSettingsHost {
   int measuring_font_changes = 0;
   int options_applied = 0;
   std::vector<std::wstring> calls;  // in order, with the canvas' face at a remeasure
+  std::wstring refuse_with;         // when set, every hot key is refused with this text
 
  private:
   HIMAGELIST small_ = nullptr;
