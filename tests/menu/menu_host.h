@@ -63,6 +63,9 @@ class TestMenuHost : public TTrayMenuHost {
     Window->SetMessageHandler(WM_INITMENUPOPUP,
                               [this](ui::TMessage& m) { Engine->InitMenuPopup(reinterpret_cast<HMENU>(m.WParam)); });
     Window->SetMessageHandler(WM_RBUTTONDOWN, [this](ui::TMessage&) { Engine->ShowSelectedItemContextMenu(); });
+    Window->SetMessageHandler(WM_MENURBUTTONUP, [this](ui::TMessage& m) {
+      Engine->MenuRButtonUp(reinterpret_cast<HMENU>(m.LParam), static_cast<UINT>(m.WParam));
+    });
   }
   ~TestMenuHost() {
     Engine.reset();  // before M, which the engine holds by reference
