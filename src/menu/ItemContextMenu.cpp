@@ -1,3 +1,6 @@
+#include <cwchar>
+#include <vector>
+
 #include "links/LinksFolder.h"
 #include "menu/TrayMenu.h"
 #include "shell/ContextMenus.h"
@@ -22,6 +25,21 @@ IShellFolder* ListingFolder(TSpecialMenuItem* item) {
     return special->ShellFolder.Get();
   if (item->Count() == 0) return item->ShellFolder.Get();
   return nullptr;
+}
+
+// Collects the visible popup menu windows of the thread, in the order the
+// system lists them: the innermost open menu first.
+BOOL CALLBACK CollectVisiblePopup(HWND hwnd, LPARAM lp) {
+  wchar_t name[16] = {};
+  GetClassNameW(hwnd, name, 16);
+  if (wcscmp(name, L"#32768") == 0 && IsWindowVisible(hwnd)) reinterpret_cast<std::vector<HWND>*>(lp)->push_back(hwnd);
+  return TRUE;
+}
+
+std::vector<HWND> VisiblePopups() {
+  std::vector<HWND> popups;
+  EnumThreadWindows(GetCurrentThreadId(), &CollectVisiblePopup, reinterpret_cast<LPARAM>(&popups));
+  return popups;
 }
 
 }  // namespace
@@ -69,21 +87,9 @@ bool TTrayMenu::MenuContextKey(const MSG& msg) {
   if ((!apps && !shift_f10) || item_menu_open_) return false;
 
   // The innermost open menu comes first among the thread's popup windows.
-  struct Search {
-    HWND popup = nullptr;
-  } search;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND hwnd, LPARAM lp) -> BOOL {
-        wchar_t name[16] = {};
-        GetClassNameW(hwnd, name, 16);
-        if (wcscmp(name, L"#32768") != 0 || !IsWindowVisible(hwnd)) return TRUE;
-        reinterpret_cast<Search*>(lp)->popup = hwnd;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  if (!search.popup) return false;
-  auto menu = reinterpret_cast<HMENU>(SendMessageW(search.popup, MN_GETHMENU, 0, 0));
+  std::vector<HWND> popups = VisiblePopups();
+  if (popups.empty()) return false;
+  auto menu = reinterpret_cast<HMENU>(SendMessageW(popups.front(), MN_GETHMENU, 0, 0));
   if (menu != M_.Handle() && FindMenuItemByHandle(M_.Items(), menu)->Handle() != menu) return false;
 
   int count = GetMenuItemCount(menu);
@@ -101,17 +107,7 @@ bool TTrayMenu::MenuContextKey(const MSG& msg) {
 }
 
 void TTrayMenu::RemoveLeftoverMenuWindows() {
-  std::vector<HWND> leftovers;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND hwnd, LPARAM lp) -> BOOL {
-        wchar_t name[16] = {};
-        GetClassNameW(hwnd, name, 16);
-        if (wcscmp(name, L"#32768") == 0 && IsWindowVisible(hwnd))
-          reinterpret_cast<std::vector<HWND>*>(lp)->push_back(hwnd);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&leftovers));
+  std::vector<HWND> leftovers = VisiblePopups();
   for (HWND popup : leftovers) {
     auto menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
     // Only windows of our own menus; the system has none left on screen once
