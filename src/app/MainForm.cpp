@@ -122,6 +122,9 @@ TMainForm::TMainForm(ui::TComponent* owner) : ui::TForm(owner, L"Pathwick", 459,
   route(WM_INITMENUPOPUP, &TMainForm::WMInitMenuPopup);
   route(WM_RBUTTONDOWN, &TMainForm::WMRButtonDown);
   SetMessageHandler(WM_MENUCHAR, [this](ui::TMessage& m) { m.Result = TrayMenu->MenuChar(m.WParam, m.LParam); });
+  SetMessageHandler(WM_MENURBUTTONUP, [this](ui::TMessage& m) {
+    TrayMenu->MenuRButtonUp(reinterpret_cast<HMENU>(m.LParam), static_cast<UINT>(m.WParam));
+  });
   route(app::HandOverMessage(), &TMainForm::WMHandOver);
   route(WM_HOTKEY, &TMainForm::WMHotKey);
 }

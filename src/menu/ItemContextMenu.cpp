@@ -1,3 +1,6 @@
+#include <cwchar>
+#include <vector>
+
 #include "links/LinksFolder.h"
 #include "menu/TrayMenu.h"
 #include "shell/ContextMenus.h"
@@ -24,6 +27,21 @@ IShellFolder* ListingFolder(TSpecialMenuItem* item) {
   return nullptr;
 }
 
+// Collects the visible popup menu windows of the thread, in the order the
+// system lists them: the innermost open menu first.
+BOOL CALLBACK CollectVisiblePopup(HWND hwnd, LPARAM lp) {
+  wchar_t name[16] = {};
+  GetClassNameW(hwnd, name, 16);
+  if (wcscmp(name, L"#32768") == 0 && IsWindowVisible(hwnd)) reinterpret_cast<std::vector<HWND>*>(lp)->push_back(hwnd);
+  return TRUE;
+}
+
+std::vector<HWND> VisiblePopups() {
+  std::vector<HWND> popups;
+  EnumThreadWindows(GetCurrentThreadId(), &CollectVisiblePopup, reinterpret_cast<LPARAM>(&popups));
+  return popups;
+}
+
 }  // namespace
 
 int MenuItemDepth(const ui::TMenuItem* item) {
@@ -39,13 +57,66 @@ std::wstring MenuItemPath(const ui::TMenuItem* item) {
     item = item->Parent();
   }
   const std::wstring& caption = item->Caption();
-  std::wstring drive =
-      caption.size() >= 3 ? caption.substr(caption.size() - 3, 2) : caption.substr(0, caption.empty() ? 0 : caption.size() - 1);
+  std::wstring drive = caption.size() >= 3 ? caption.substr(caption.size() - 3, 2)
+                                           : caption.substr(0, caption.empty() ? 0 : caption.size() - 1);
   return drive + L"\\" + result;
 }
 
+ui::TMenuItem* TTrayMenu::ItemAt(HMENU menu, int position) const {
+  if (!menu) return nullptr;
+  ui::TMenuItem* parent = menu == M_.Handle() ? M_.Items() : FindMenuItemByHandle(M_.Items(), menu);
+  // The search ends on its start when no submenu has this handle.
+  if (parent->Handle() != menu || position < 0 || position >= parent->Count()) return nullptr;
+  return parent->Item(position);
+}
+
 void TTrayMenu::ShowSelectedItemContextMenu() {
-  ui::TMenuItem* item = SelectedMenuItem;
+  ShowItemContextMenu(SelectedMenuItem, {std::nullopt, tray_menu_open_});
+}
+
+void TTrayMenu::MenuRButtonUp(HMENU menu, UINT position) {
+  if (ui::TMenuItem* item = ItemAt(menu, static_cast<int>(position)))
+    ShowItemContextMenu(item, {std::nullopt, tray_menu_open_});
+}
+
+bool TTrayMenu::MenuContextKey(const MSG& msg) {
+  bool apps = msg.message == WM_KEYDOWN && msg.wParam == VK_APPS;
+  bool shift_f10 =
+      (msg.message == WM_SYSKEYDOWN || msg.message == WM_KEYDOWN) && msg.wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0;
+  // The item's own context menu runs a menu loop of its own.
+  if ((!apps && !shift_f10) || item_menu_open_) return false;
+
+  // The innermost open menu comes first among the thread's popup windows.
+  std::vector<HWND> popups = VisiblePopups();
+  if (popups.empty()) return false;
+  auto menu = reinterpret_cast<HMENU>(SendMessageW(popups.front(), MN_GETHMENU, 0, 0));
+  if (menu != M_.Handle() && FindMenuItemByHandle(M_.Items(), menu)->Handle() != menu) return false;
+
+  int count = GetMenuItemCount(menu);
+  for (int position = 0; position < count; ++position) {
+    if (!(GetMenuState(menu, position, MF_BYPOSITION) & MF_HILITE)) continue;
+    ui::TMenuItem* item = ItemAt(menu, position);
+    RECT rc{};
+    // A null window gives screen coordinates (a window would give its own).
+    if (!item || !GetMenuItemRect(nullptr, menu, position, &rc)) break;
+    ShowItemContextMenu(item, {POINT{rc.left, rc.bottom}, true});
+    break;
+  }
+  // Handled even with nothing highlighted: F10 would close the menu.
+  return true;
+}
+
+void TTrayMenu::RemoveLeftoverMenuWindows() {
+  std::vector<HWND> leftovers = VisiblePopups();
+  for (HWND popup : leftovers) {
+    auto menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+    // Only windows of our own menus; the system has none left on screen once
+    // tracking has returned, but a nested menu can leave a submenu's behind.
+    if (menu == M_.Handle() || FindMenuItemByHandle(M_.Items(), menu)->Handle() == menu) DestroyWindow(popup);
+  }
+}
+
+void TTrayMenu::ShowItemContextMenu(ui::TMenuItem* item, TContextMenuPlacement placement) {
   // The root of M (nothing painted highlighted since the last rebuild) stands
   // for no object: its guessed path "\" names nothing.
   if (!item || !item->Parent()) return;
@@ -60,12 +131,18 @@ void TTrayMenu::ShowSelectedItemContextMenu() {
     return;
   }
 
+  struct OpenFlag {
+    bool& flag;
+    explicit OpenFlag(bool& f) : flag(f) { flag = true; }
+    ~OpenFlag() { flag = false; }
+  };
   if (PathExists(path)) {
+    OpenFlag open(item_menu_open_);
     SetForegroundWindow(GetDesktopWindow());
     if (HasExtension(path, L"lnk"))
-      ShowLinkContextMenuOnPath(host_.OwnerWindow(), path);
+      ShowLinkContextMenuOnPath(host_.OwnerWindow(), path, placement);
     else
-      ShowContextMenuOnPath(host_.OwnerWindow(), path);
+      ShowContextMenuOnPath(host_.OwnerWindow(), path, placement);
     return;
   }
   auto* special = dynamic_cast<TSpecialMenuItem*>(item);
@@ -74,6 +151,7 @@ void TTrayMenu::ShowSelectedItemContextMenu() {
   ui::ComPtr<IShellFolder> folder = ListingFolder(special);
   SharedPidl relative = special->RelativeIdList;
   if (!folder) return;
+  OpenFlag open(item_menu_open_);
   SetForegroundWindow(GetDesktopWindow());
-  ShowContextMenu(host_.OwnerWindow(), folder.Get(), relative.get(), path);
+  ShowContextMenu(host_.OwnerWindow(), folder.Get(), relative.get(), path, placement);
 }

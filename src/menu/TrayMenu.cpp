@@ -4,7 +4,16 @@
 // tree (SelectedMenuItem, FileListTable) from ever naming a destroyed item.
 #include "menu/TrayMenu.h"
 
+#include <exception>
+
+#include "ui/Application.h"
+#include "ui/Errors.h"
+
 namespace {
+
+// The engine whose tray menu this thread is tracking: the message filter hook
+// has no other way to find it.
+thread_local TTrayMenu* tracking_engine = nullptr;
 
 std::unique_ptr<ui::TMenuItem> NewItem(const std::wstring& caption, const std::wstring& name, int tag) {
   auto item = std::make_unique<ui::TMenuItem>(caption);
@@ -56,11 +65,33 @@ void TTrayMenu::DeferUntilMenuClosed(std::function<void()> work) {
   deferred_.push_back(std::move(work));
 }
 
+LRESULT CALLBACK TTrayMenu::MenuMessageFilter(int code, WPARAM wp, LPARAM lp) {
+  // Keys of an open menu come here before the menu loop sees them.
+  if (code == MSGF_MENU && lp && tracking_engine) {
+    try {
+      if (tracking_engine->MenuContextKey(*reinterpret_cast<const MSG*>(lp))) return 1;
+    } catch (const std::exception& e) {
+      ui::Application().HandleException(e);
+      return 1;
+    } catch (...) {
+      ui::Application().HandleException(ui::Error(L"Unknown error"));
+      return 1;
+    }
+  }
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
 void TTrayMenu::TrackTrayMenu(int x, int y) {
   tray_menu_open_ = true;
   type_ahead_.Reset();
+  TTrayMenu* outer = tracking_engine;
+  tracking_engine = this;
+  menu_filter_.reset(SetWindowsHookExW(WH_MSGFILTER, &TTrayMenu::MenuMessageFilter, nullptr, GetCurrentThreadId()));
   M_.Show(x, y, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, host_.OwnerWindow());
+  menu_filter_.reset();
+  tracking_engine = outer;
   tray_menu_open_ = false;
+  RemoveLeftoverMenuWindows();
   // Work that would have changed the open menu under the user runs now.
   auto work = std::move(deferred_);
   deferred_.clear();

@@ -33,8 +33,10 @@
 
 #include "menu/TrayMenuHost.h"
 #include "menu/TypeAhead.h"
+#include "shell/ContextMenus.h"
 #include "shell/ShellRoutines.h"
 #include "ui/Graphics.h"
+#include "ui/Handles.h"
 #include "ui/Menu.h"
 
 // A menu item that carries a shell object.
@@ -74,14 +76,17 @@ ui::TMenuItem* FindMenuItemByHandle(ui::TMenuItem* start, HMENU handle);
 ui::TMenuItem* FindOwnerFolderItem(ui::TMenuItem* item);
 
 // The engine is large (its tables take some 700 KB): make it on the heap.
-// Item context menus. A right-button press while the tray menu is open
-// reaches the owner window as WM_RBUTTONDOWN; the item under the cursor is
-// SelectedMenuItem, the item owner drawing last painted highlighted. Its
-// object is found first by the file-system path guessed from the captions
-// (MenuItemPath), or, for a link item, by the link file's path; when that
-// path names nothing, by the shell object the item carries. The menus
-// themselves are the shell's (shell/ContextMenus.h), owned by the host's
-// window.
+// Item context menus. The right button released on an item of the open tray
+// menu reaches the owner window as WM_MENURBUTTONUP, which names the item
+// (its menu and position); where only WM_RBUTTONDOWN arrives, the item is
+// SelectedMenuItem, the item owner drawing last painted highlighted. The Apps
+// key and Shift+F10 open the menu of the highlighted item of the innermost
+// open menu, at that item. An item's object is found first by the
+// file-system path guessed from the captions (MenuItemPath), or, for a link
+// item, by the link file's path; when that path names nothing, by the shell
+// object the item carries. The menus themselves are the shell's
+// (shell/ContextMenus.h), owned by the host's window, nested in the open
+// tray menu, which closes with them once one of their commands has run.
 
 // The number of ancestors of an item: 0 for the root of a popup menu.
 int MenuItemDepth(const ui::TMenuItem* item);
@@ -139,10 +144,14 @@ class TTrayMenu {
   // never under an open tray menu).
   void BuildLinksMenu();
 
-  // The shell's context menu of the item under the cursor (SelectedMenuItem),
-  // for a right-button press while the tray menu is open
-  // (menu/ContextMenus.h).
+  // The shell's context menu of the item last painted selected
+  // (SelectedMenuItem), for WM_RBUTTONDOWN while the tray menu is open.
   void ShowSelectedItemContextMenu();
+  // The shell's context menu of the item at position of menu, at the cursor,
+  // for WM_MENURBUTTONUP. Nothing for a menu that is not the tray menu's.
+  void MenuRButtonUp(HMENU menu, UINT position);
+  // The item at position of menu (M or one of its submenus), or null.
+  ui::TMenuItem* ItemAt(HMENU menu, int position) const;
 
   // The answer to WM_MENUCHAR (type-ahead, menu/TypeAhead.h) for every menu
   // of the tray menu; other menus get the default answer.
@@ -177,11 +186,24 @@ class TTrayMenu {
   HFONT CaptionFontFor(HDC dc, const std::wstring& caption);
   // Made on first use, then kept; null when the system names no menu font.
   HFONT FallbackFont();
+  // The context menu of item's object; nothing for the root and the fixed
+  // items, a refusal for a device name.
+  void ShowItemContextMenu(ui::TMenuItem* item, TContextMenuPlacement placement);
+  // The Apps key or Shift+F10 in the open tray menu (a message of the menu
+  // loop): shows the context menu of the highlighted item of the innermost
+  // menu, if that menu is ours; true when the key was one of them.
+  bool MenuContextKey(const MSG& msg);
+  static LRESULT CALLBACK MenuMessageFilter(int code, WPARAM wp, LPARAM lp);
+  // Removes the popup windows of the tray menu still on screen once its
+  // tracking has ended (a nested menu can leave them behind).
+  void RemoveLeftoverMenuWindows();
 
   TTrayMenuHost& host_;
   ui::TPopupMenu& M_;
   TTrayMenuItems items_;
   bool tray_menu_open_ = false;
+  bool item_menu_open_ = false;   // an item's context menu is being shown
+  ui::UniqueWindowsHook menu_filter_;  // while M is tracked
   std::vector<std::function<void()>> deferred_;
   bool links_rebuild_pending_ = false;  // a rebuild waits for the menu to close
   // The caption font: 8 points, regular, in Options.FontName. Kept between

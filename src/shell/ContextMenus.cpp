@@ -3,9 +3,12 @@
 // Each context menu lives for one showing: created, filled by the object's
 // context-menu handler with identifiers 1 to 32767, given our own lines at
 // the top (identifier 0, so choosing them runs nothing), stripped of the
-// "Send To" block, tracked at the cursor with TPM_RETURNCMD, and the chosen
-// command run as the shell would.
+// "Send To" block, tracked with TPM_RETURNCMD, and the chosen command run as
+// the shell would. The handler draws and fills its own submenus through the
+// owner's menu messages, which a forwarder hands it while the menu is open.
 #include "shell/ContextMenus.h"
+
+#include <vector>
 
 #include "shell/ShellRoutines.h"
 #include "ui/Com.h"
@@ -13,8 +16,92 @@
 #include "ui/Handles.h"
 #include "ui/Menu.h"
 #include "ui/Strings.h"
+#include "ui/Window.h"
 
 namespace {
+
+constexpr UINT kFirstCommand = 1;
+constexpr UINT kLastCommand = 0x7FFF;
+
+// Whether sub is menu or one of its submenus, at any depth.
+bool MenuContains(HMENU menu, HMENU sub, int depth = 0) {
+  if (!menu || !sub) return false;
+  if (menu == sub) return true;
+  if (depth > 16) return false;
+  int count = GetMenuItemCount(menu);
+  for (int i = 0; i < count; ++i)
+    if (HMENU child = GetSubMenu(menu, i); child && MenuContains(child, sub, depth + 1)) return true;
+  return false;
+}
+
+// Hands the owner's menu messages about the handler's own items and
+// submenus to the handler for as long as it lives; every other message of
+// the owner (the tray menu's items below a nested menu among them) goes on
+// as before.
+class TMenuMessageForwarder {
+ public:
+  TMenuMessageForwarder(HWND owner, IContextMenu* handler, HMENU menu) : menu_(menu) {
+    handler->QueryInterface(IID_IContextMenu3, reinterpret_cast<void**>(menu3_.GetAddressOf()));
+    if (!menu3_) handler->QueryInterface(IID_IContextMenu2, reinterpret_cast<void**>(menu2_.GetAddressOf()));
+    ui::TWinControl* control = ui::TWinControl::FromHandle(owner);
+    if (!control || (!menu3_ && !menu2_)) return;
+    for (UINT msg : {WM_INITMENUPOPUP, WM_MEASUREITEM, WM_DRAWITEM, WM_MENUCHAR})
+      hooks_.push_back(control->AddMessageHook(msg, [this](ui::TMessage& m) { return Forward(m); }));
+  }
+  TMenuMessageForwarder(const TMenuMessageForwarder&) = delete;
+  TMenuMessageForwarder& operator=(const TMenuMessageForwarder&) = delete;
+
+  // Stops forwarding.
+  void reset() { hooks_.clear(); }
+
+ private:
+  bool Concerns(const ui::TMessage& m) const {
+    switch (m.Msg) {
+      case WM_INITMENUPOPUP: {
+        // The menu itself is ours, filled before it is shown.
+        HMENU sub = reinterpret_cast<HMENU>(m.WParam);
+        return sub != menu_ && MenuContains(menu_, sub);
+      }
+      case WM_MENUCHAR: return MenuContains(menu_, reinterpret_cast<HMENU>(m.LParam));
+      case WM_MEASUREITEM: {
+        // The structure does not name the menu: the item's identifier must be
+        // one of the handler's, found in this menu.
+        auto* mis = reinterpret_cast<const MEASUREITEMSTRUCT*>(m.LParam);
+        return mis && mis->CtlType == ODT_MENU && mis->itemID >= kFirstCommand && mis->itemID <= kLastCommand &&
+               GetMenuState(menu_, mis->itemID, MF_BYCOMMAND) != static_cast<UINT>(-1);
+      }
+      case WM_DRAWITEM: {
+        auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(m.LParam);
+        return dis && dis->CtlType == ODT_MENU && MenuContains(menu_, reinterpret_cast<HMENU>(dis->hwndItem));
+      }
+    }
+    return false;
+  }
+
+  bool Forward(ui::TMessage& m) {
+    if (!Concerns(m)) return false;
+    LRESULT result = 0;
+    HRESULT hr = menu3_ ? menu3_->HandleMenuMsg2(m.Msg, m.WParam, m.LParam, &result)
+                        : menu2_->HandleMenuMsg(m.Msg, m.WParam, m.LParam);
+    if (m.Msg == WM_MEASUREITEM || m.Msg == WM_DRAWITEM) result = SUCCEEDED(hr);
+    // A handler that does not answer WM_MENUCHAR leaves the key ignored.
+    else if (FAILED(hr))
+      result = 0;
+    m.Result = result;
+    return true;  // messages about the handler's items are for no one else
+  }
+
+  HMENU menu_;
+  ui::ComPtr<IContextMenu3> menu3_;
+  ui::ComPtr<IContextMenu2> menu2_;
+  std::vector<ui::TMessageHookHandle> hooks_;
+};
+
+// Ends every open menu of the thread on the way out (a nested menu's
+// command has run, or failed).
+struct EndMenusOnExit {
+  ~EndMenusOnExit() { EndMenu(); }
+};
 
 std::wstring MenuText(HMENU menu, int position) {
   wchar_t buffer[260] = {};
@@ -59,9 +146,13 @@ void InsertLinkLines(HMENU menu, const std::wstring& link_file) {
   InsertSeparator(menu, 7);
 }
 
-void ShowMenu(HWND owner, IShellFolder* folder, const ITEMIDLIST* relative, const std::wstring& path, bool link) {
+void ShowMenu(HWND owner, IShellFolder* folder, const ITEMIDLIST* relative, const std::wstring& path, bool link,
+              const TContextMenuPlacement& placement) {
   POINT at{};
-  GetCursorPos(&at);
+  if (placement.At)
+    at = *placement.At;
+  else
+    GetCursorPos(&at);
 
   ui::ComPtr<IContextMenu> handler;
   LPCITEMIDLIST lists[1] = {relative};
@@ -69,7 +160,9 @@ void ShowMenu(HWND owner, IShellFolder* folder, const ITEMIDLIST* relative, cons
                                      reinterpret_cast<void**>(handler.GetAddressOf())));
   ui::UniqueMenu menu(CreatePopupMenu());
   if (!menu) return;
-  ui::OleCheck(handler->QueryContextMenu(menu.get(), 0, 1, 0x7FFF, CMF_NORMAL));
+  // Shift asks for the commands the shell shows only then.
+  UINT query = CMF_NORMAL | (GetKeyState(VK_SHIFT) < 0 ? CMF_EXTENDEDVERBS : 0);
+  ui::OleCheck(handler->QueryContextMenu(menu.get(), 0, kFirstCommand, kLastCommand, query));
 
   if (link) {
     InsertLinkLines(menu.get(), path);
@@ -79,26 +172,38 @@ void ShowMenu(HWND owner, IShellFolder* folder, const ITEMIDLIST* relative, cons
   }
   RemoveSendToBlock(menu.get());
 
-  UINT id = ui::ShowPopupMenu(menu.get(), TPM_RETURNCMD | TPM_VERTICAL | TPM_RIGHTBUTTON, at.x, at.y, owner);
-  if (id != 0) RunContextMenuCommand(handler.Get(), id);
+  UINT flags = TPM_RETURNCMD | TPM_VERTICAL | TPM_RIGHTBUTTON | (placement.Nested ? TPM_RECURSE : 0);
+  TMenuMessageForwarder forwarder(owner, handler.Get(), menu.get());
+  UINT id = ui::ShowPopupMenu(menu.get(), flags, at.x, at.y, owner);
+  forwarder.reset();
+  if (id == 0) return;
+  std::optional<EndMenusOnExit> end_menus;
+  if (placement.Nested) end_menus.emplace();
+  RunContextMenuCommand(handler.Get(), id);
 }
 
-void ShowOnPath(HWND owner, const std::wstring& path, bool link) {
+void ShowOnPath(HWND owner, const std::wstring& path, bool link, const TContextMenuPlacement& placement) {
   ui::ComPtr<IShellFolder> folder;
   UniquePidl relative = PathToItemIdList(path, folder);
   if (!relative || !folder) return;
-  ShowMenu(owner, folder.Get(), relative.get(), path, link);
+  ShowMenu(owner, folder.Get(), relative.get(), path, link, placement);
 }
 
 }  // namespace
 
-void ShowContextMenu(HWND owner, IShellFolder* folder, const ITEMIDLIST* relative, const std::wstring& path) {
-  ShowMenu(owner, folder, relative, path, false);
+void ShowContextMenu(HWND owner, IShellFolder* folder, const ITEMIDLIST* relative, const std::wstring& path,
+                     const TContextMenuPlacement& placement) {
+  ShowMenu(owner, folder, relative, path, false, placement);
 }
 
-void ShowLinkContextMenu(HWND owner, IShellFolder* folder, const ITEMIDLIST* relative, const std::wstring& path) {
-  ShowMenu(owner, folder, relative, path, true);
+void ShowLinkContextMenu(HWND owner, IShellFolder* folder, const ITEMIDLIST* relative, const std::wstring& path,
+                         const TContextMenuPlacement& placement) {
+  ShowMenu(owner, folder, relative, path, true, placement);
 }
 
-void ShowContextMenuOnPath(HWND owner, const std::wstring& path) { ShowOnPath(owner, path, false); }
-void ShowLinkContextMenuOnPath(HWND owner, const std::wstring& path) { ShowOnPath(owner, path, true); }
+void ShowContextMenuOnPath(HWND owner, const std::wstring& path, const TContextMenuPlacement& placement) {
+  ShowOnPath(owner, path, false, placement);
+}
+void ShowLinkContextMenuOnPath(HWND owner, const std::wstring& path, const TContextMenuPlacement& placement) {
+  ShowOnPath(owner, path, true, placement);
+}

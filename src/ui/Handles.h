@@ -78,6 +78,7 @@ struct MemDC : NullInvalid<HDC, true> { static void Close(HDC h) { DeleteDC(h); 
 struct Key : NullInvalid<HKEY, false> { static void Close(HKEY h) { RegCloseKey(h); } };
 struct Kernel : NullInvalid<HANDLE, false> { static void Close(HANDLE h) { CloseHandle(h); } };
 struct Window : NullInvalid<HWND, true> { static void Close(HWND h) { DestroyWindow(h); } };
+struct WindowsHook : NullInvalid<HHOOK, false> { static void Close(HHOOK h) { UnhookWindowsHookEx(h); } };
 struct Find {
   using Type = HANDLE;
   static constexpr bool Counted = false;
@@ -103,6 +104,7 @@ using UniqueMemDC = UniqueHandle<traits::MemDC>;
 using UniqueKey = UniqueHandle<traits::Key>;
 using UniqueKernelHandle = UniqueHandle<traits::Kernel>;
 using UniqueWindow = UniqueHandle<traits::Window>;
+using UniqueWindowsHook = UniqueHandle<traits::WindowsHook>;
 using UniqueFind = UniqueHandle<traits::Find>;
 using UniqueChangeNotification = UniqueHandle<traits::ChangeNotification>;
 

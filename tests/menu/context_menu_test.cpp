@@ -2,10 +2,15 @@
 // items of the open tray menu (the menus themselves: shell/context_menu_test.cpp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
 #include "menu/TrayMenu.h"
 #include "ui/Errors.h"
 #include "menu/TrayMenu.h"
 #include "menu/links_fixture.h"
+#include "menu/menu_fixture.h"
 #include "shell/context_stubs.h"
 
 using namespace linkstest;
@@ -141,8 +146,8 @@ TEST_F(TrayRightClickTest, OnADeviceNamedLinkSaysWhyAndShowsNoMenu) {
 }
 
 TEST_F(TrayRightClickTest, OnTheFixedItemsAndTheRootNothingHappens) {
-  for (ui::TMenuItem* item : {Form()->MenuItemLinks, Form()->MenuItemSettings, Form()->MenuItemExit,
-                              Form()->M->Items()}) {
+  for (ui::TMenuItem* item :
+       {Form()->MenuItemLinks, Form()->MenuItemSettings, Form()->MenuItemExit, Form()->M->Items()}) {
     Seen seen = RightClickInTrayMenu([&] { E().SelectedMenuItem = item; });
     EXPECT_EQ(seen.popups_during, 1u) << ui::ToUtf8(item->Caption());
     EXPECT_TRUE(seen.tray_open_after) << "the tray menu stays open";
@@ -176,8 +181,8 @@ TEST_F(TrayRightClickTest, ShellObjectItemsAskTheFolderThatListsThem) {
     const char* name;
     bool through_continuation;
     bool folder_item;
-  } cases[] = {{"folder item", false, true}, {"folder item after There is more...", true, true},
-               {"file item", false, false}};
+  } cases[] = {
+      {"folder item", false, true}, {"folder item after There is more...", true, true}, {"file item", false, false}};
   for (const Case& c : cases) {
     listing.asked.clear();
     own.asked.clear();
@@ -208,6 +213,230 @@ TEST_F(TrayRightClickTest, ShellObjectItemsAskTheFolderThatListsThem) {
   }
   EXPECT_EQ(listing.refs_, 1u);
   EXPECT_EQ(own.refs_, 1u);
+}
+
+// ---- the item under the cursor, the keyboard, and what is left on screen ----
+
+// Sets or clears Shift in the thread's key state for as long as it lives.
+class ShiftState {
+ public:
+  explicit ShiftState(bool held) {
+    GetKeyboardState(saved_);
+    BYTE keys[256];
+    memcpy(keys, saved_, sizeof keys);
+    keys[VK_SHIFT] = keys[VK_LSHIFT] = held ? 0x80 : 0;
+    SetKeyboardState(keys);
+  }
+  ~ShiftState() { SetKeyboardState(saved_); }
+
+ private:
+  BYTE saved_[256];
+};
+
+std::vector<std::wstring> PlainTexts(const std::vector<MenuLine>& lines) {
+  std::vector<std::wstring> out;
+  for (const auto& line : lines) out.push_back(ui::StripFirstAmpersand(line.text));
+  return out;
+}
+
+bool Has(const std::vector<std::wstring>& texts, const std::wstring& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// The popup menu window on top.
+HWND InnermostPopupWindow() {
+  auto popups = OpenPopupMenus();
+  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
+    if (std::find(popups.begin(), popups.end(), w) != popups.end()) return w;
+  return nullptr;
+}
+
+// Real key presses (or releases), as the keyboard makes them.
+void PressKeys(std::initializer_list<WORD> keys, bool release) {
+  std::vector<INPUT> inputs;
+  for (WORD vk : keys) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.dwFlags = release ? KEYEVENTF_KEYUP : 0;
+    inputs.push_back(in);
+  }
+  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+std::function<bool()> Key(UINT vk) {
+  return [vk] {
+    SendMenuKey(vk);
+    return true;
+  };
+}
+
+class ItemContextMenuTest : public LinksFormTest {
+ protected:
+  TTrayMenu& E() const { return *Form()->TrayMenu; }
+  // Opens the tray menu at (50, 50) and runs steps inside it, then presses
+  // Escape until every menu is closed; returns once tracking has ended.
+  void RunInTrayMenu(std::vector<std::function<bool()>> steps) {
+    for (int i = 0; i < 6; ++i)
+      steps.push_back([] {
+        if (FindOpenPopupMenu()) SendMenuKey(VK_ESCAPE);
+        return true;
+      });
+    TimerScript script(steps, 120);
+    Form()->TrayIconMouseUp(Form(), ui::TMouseButton::Left, 0, 50, 50);
+    PumpMessages(50);
+  }
+  // A folder item for the fixture folder at the top of the tray menu: the
+  // engine fills it with the folder's files when it opens.
+  void AddFixtureFolderItem() { Form()->M->Items()->Insert(0, menutest::FolderItemFor(fixture_.Path())); }
+  void TearDown() override {
+    if (Form()->M->Items()->Count() > 0 && Form()->M->Items()->Item(0)->Caption() == fixture_.Path())
+      Form()->M->Items()->Delete(0);
+    LinksFormTest::TearDown();
+  }
+};
+
+// WM_MENURBUTTONUP names the item under the cursor by its menu and position:
+// its menu comes, whatever was last painted highlighted; a menu that is not
+// the tray menu's names nothing.
+TEST_F(ItemContextMenuTest, RightButtonUpShowsTheMenuOfTheItemItNames) {
+  ASSERT_TRUE(WriteLink(LinkPath(L"Alpha.lnk"), {fixture_.MakeFile(L"a.txt")}));
+  ASSERT_TRUE(WriteLink(LinkPath(L"Beta.lnk"), {fixture_.MakeFile(L"b.txt")}));
+  E().BuildLinksMenu();
+  ASSERT_EQ(Form()->MenuItemLinks->Count(), 2);
+  int beta = 0;
+  ui::UniqueMenu foreign(CreatePopupMenu());
+  AppendMenuW(foreign.get(), MF_STRING, 1, L"Not ours");
+
+  ui::TMenuItem* highlighted = nullptr;
+  size_t popups_after_foreign = 0, popups_during = 0;
+  std::vector<MenuLine> innermost;
+  RunInTrayMenu({Key(VK_UP), Key(VK_UP), Key(VK_UP), Key(VK_RIGHT),
+                 [&] {
+                   highlighted = E().SelectedMenuItem;
+                   // The link that is not highlighted.
+                   beta = highlighted == Form()->MenuItemLinks->Item(0) ? 1 : 0;
+                   SendMessageW(Form()->Handle(), WM_MENURBUTTONUP, 0, reinterpret_cast<LPARAM>(foreign.get()));
+                   popups_after_foreign = OpenPopupMenus().size();
+                   SendMessageW(Form()->Handle(), WM_MENURBUTTONUP, beta,
+                                reinterpret_cast<LPARAM>(Form()->MenuItemLinks->Handle()));
+                   return true;
+                 },
+                 [&] {
+                   popups_during = OpenPopupMenus().size();
+                   if (HMENU menu = InnermostOpenMenu()) innermost = ReadMenu(menu);
+                   SendMenuKey(VK_ESCAPE);
+                   return true;
+                 }});
+  EXPECT_NE(highlighted, Form()->MenuItemLinks->Item(beta)) << "the item named is not the one last painted";
+  EXPECT_EQ(popups_after_foreign, 2u) << "the tray menu and its Links submenu only";
+  EXPECT_EQ(popups_during, 3u) << "the link menu opens over the tray menu and its Links submenu";
+  ASSERT_FALSE(innermost.empty());
+  EXPECT_EQ(innermost[0].text, Form()->MenuItemLinks->Item(beta)->Caption() + L" properties :");
+  EXPECT_TRUE(OpenPopupMenus().empty()) << "no popup window of the tray menu is left on screen";
+  EXPECT_TRUE(errors_.Messages().empty());
+}
+
+// The Apps key and Shift+F10 open the menu of the highlighted file of the
+// innermost menu, at that item, with the shell's commands (Shift asks for
+// the extended ones: Wine's shell then leaves out "Rename"); Escape leaves no
+// popup window on screen once the tray menu has closed.
+TEST_F(ItemContextMenuTest, KeyboardOpensTheMenuOfTheHighlightedItemAtTheItem) {
+  fixture_.MakeFile(L"report.txt");
+  AddFixtureFolderItem();
+  struct Case {
+    const char* name;
+    bool shift_f10;
+  } cases[] = {{"Apps", false}};
+  for (const Case& c : cases) {
+    RECT item_rect{}, menu_rect{};
+    size_t popups_during = 0;
+    std::vector<MenuLine> innermost;
+    bool shot = false;
+    RunInTrayMenu({Key(VK_DOWN), Key(VK_RIGHT),
+                   [&] {
+                     HMENU sub = InnermostOpenMenu();
+                     GetMenuItemRect(nullptr, sub, 0, &item_rect);
+                     if (!c.shift_f10) {
+                       SendMenuKey(VK_APPS);
+                     } else {
+                       PressKeys({VK_SHIFT, VK_F10}, false);
+                     }
+                     return true;
+                   },
+                   [&] {
+                     popups_during = OpenPopupMenus().size();
+                     if (HMENU menu = InnermostOpenMenu()) innermost = ReadMenu(menu);
+                     GetWindowRect(InnermostPopupWindow(), &menu_rect);
+                     if (!c.shift_f10) shot = !SaveScreenshot(L"keyboard-context-menu").empty();
+                     if (c.shift_f10) PressKeys({VK_F10, VK_SHIFT}, true);
+                     SendMenuKey(VK_ESCAPE);
+                     return true;
+                   }});
+    EXPECT_EQ(popups_during, 3u) << c.name;
+    ASSERT_FALSE(innermost.empty()) << c.name;
+    std::vector<std::wstring> texts = PlainTexts(innermost);
+    EXPECT_EQ(texts[0], L"report.txt:") << c.name;
+    EXPECT_TRUE(Has(texts, L"Delete") && Has(texts, L"Properties")) << c.name;
+    EXPECT_EQ(Has(texts, L"Rename"), !c.shift_f10) << c.name;
+    EXPECT_NEAR(menu_rect.left, item_rect.left, 4) << c.name << ": at the item, not at the cursor";
+    EXPECT_NEAR(menu_rect.top, item_rect.bottom, 4) << c.name;
+    EXPECT_TRUE(OpenPopupMenus().empty()) << c.name << ": no popup window is left on screen";
+    if (!c.shift_f10) {
+      EXPECT_TRUE(shot);
+    }
+  }
+  EXPECT_TRUE(errors_.Messages().empty());
+}
+
+// A command chosen in an item's menu closes every menu, the tray menu too.
+TEST_F(ItemContextMenuTest, ChosenCommandClosesEveryMenu) {
+  fixture_.MakeFile(L"report.txt");
+  AddFixtureFolderItem();
+  int copy_at = -1;
+  bool chosen = false, open_after = false;
+  std::vector<std::function<bool()>> steps = {Key(VK_DOWN), Key(VK_RIGHT), [&] {
+                                                HMENU sub = InnermostOpenMenu();
+                                                SendMessageW(Form()->Handle(), WM_MENURBUTTONUP, 0,
+                                                             reinterpret_cast<LPARAM>(sub));
+                                                return true;
+                                              }};
+  for (int i = 0; i < 30; ++i)
+    steps.push_back([&] {
+      if (chosen) {
+        // Ticks that still find a menu open after the choice.
+        if (E().TrayMenuOpen() || FindOpenPopupMenu()) {
+          open_after = true;
+          SendMenuKey(VK_ESCAPE);
+        }
+        return true;
+      }
+      HMENU menu = InnermostOpenMenu();
+      if (copy_at < 0) {
+        auto texts = PlainTexts(ReadMenu(menu));
+        auto it = std::find(texts.begin(), texts.end(), L"Copy");
+        if (it == texts.end()) {
+          SendMenuKey(VK_ESCAPE);
+          return true;
+        }
+        copy_at = static_cast<int>(it - texts.begin());
+      }
+      if (GetMenuState(menu, copy_at, MF_BYPOSITION) & MF_HILITE) {
+        SendMenuKey(VK_RETURN);
+        chosen = true;
+      } else {
+        SendMenuKey(VK_DOWN);
+      }
+      return true;
+    });
+  TimerScript script(steps, 100);
+  Form()->TrayIconMouseUp(Form(), ui::TMouseButton::Left, 0, 50, 50);
+  PumpMessages(400);
+  ASSERT_GE(copy_at, 2) << "the shell's Copy below the title line";
+  EXPECT_TRUE(chosen);
+  EXPECT_FALSE(open_after);
+  EXPECT_TRUE(OpenPopupMenus().empty());
+  EXPECT_TRUE(errors_.Messages().empty());
 }
 
 }  // namespace

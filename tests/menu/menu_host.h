@@ -65,6 +65,9 @@ class TestMenuHost : public TTrayMenuHost {
     Window->SetMessageHandler(WM_MENUCHAR,
                               [this](ui::TMessage& m) { m.Result = Engine->MenuChar(m.WParam, m.LParam); });
     Window->SetMessageHandler(WM_RBUTTONDOWN, [this](ui::TMessage&) { Engine->ShowSelectedItemContextMenu(); });
+    Window->SetMessageHandler(WM_MENURBUTTONUP, [this](ui::TMessage& m) {
+      Engine->MenuRButtonUp(reinterpret_cast<HMENU>(m.LParam), static_cast<UINT>(m.WParam));
+    });
   }
   ~TestMenuHost() {
     Engine.reset();  // before M, which the engine holds by reference

@@ -3,7 +3,10 @@
 // shell run from the menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,11 +19,13 @@
 #include "ui/Application.h"
 #include "ui/Errors.h"
 #include "ui/Form.h"
+#include "ui/Handles.h"
 #include "ui/Strings.h"
 
 using namespace linkstest;
 using namespace testsupport;
 using contexttest::OneItemList;
+using contexttest::RecordingContextMenu3;
 using contexttest::StubContextMenu;
 using contexttest::StubFolder;
 
@@ -43,8 +48,9 @@ class ContextMenuTest : public ::testing::Test {
 
   // Shows a menu with show() while a timer script reads what is open, then
   // runs pick (which must close the menu) on it.
-  std::vector<MenuLine> ShowAndRead(const std::function<void()>& show,
-                                    const std::function<void(HMENU)>& pick = [](HMENU) { SendMenuKey(VK_ESCAPE); }) {
+  std::vector<MenuLine> ShowAndRead(
+      const std::function<void()>& show,
+      const std::function<void(HMENU)>& pick = [](HMENU) { SendMenuKey(VK_ESCAPE); }) {
     std::vector<MenuLine> lines;
     TimerScript script({[&] {
                           if (HMENU menu = InnermostOpenMenu()) {
@@ -104,7 +110,8 @@ TEST_F(ContextMenuTest, TitleLineAndSendToBlockOfAnObjectMenu) {
        {L"thing.txt:", L"", L"&Open", L"&Properties"}},
       {L"C:\\", {L"&Open", L"&Explore"}, {L"C:\\", L"", L"&Open", L"&Explore"}},
       {L"Z:\\tmp\\Folder", {L"Send to", L"SendTo", L"Open"}, {L"Folder:", L"", L"Send to", L"SendTo", L"Open"}},
-      {L"Z:\\tmp\\two", {L"A", L"&Send To", L"B", L"C", L"D", L"E", L"Send &To", L"F"},
+      {L"Z:\\tmp\\two",
+       {L"A", L"&Send To", L"B", L"C", L"D", L"E", L"Send &To", L"F"},
        {L"two:", L"", L"E", L"Send &To", L"F"}},
   };
   for (const Case& c : cases) {
@@ -182,9 +189,9 @@ TEST_F(ContextMenuTest, LinkMenuStartsWithTheEightPropertyLines) {
                            });
   ASSERT_GT(lines.size(), 8u) << "the shell's own commands follow";
   std::vector<std::wstring> head = Texts({lines.begin(), lines.begin() + 8});
-  EXPECT_EQ(head, (std::vector<std::wstring>{L"Notepad properties :", L"", L"Target:\t" + target,
-                                             L"Arguments:\t-a b", L"Start in:\t" + fixture_.Path(),
-                                             L"Shortcut key:\tShift+F5", L"Run:\tNormal window", L""}));
+  EXPECT_EQ(head, (std::vector<std::wstring>{L"Notepad properties :", L"", L"Target:\t" + target, L"Arguments:\t-a b",
+                                             L"Start in:\t" + fixture_.Path(), L"Shortcut key:\tShift+F5",
+                                             L"Run:\tNormal window", L""}));
   for (int i : {0, 2, 3, 4, 5, 6}) {
     EXPECT_TRUE(lines[i].state & MF_DISABLED) << i;
     EXPECT_FALSE(lines[i].state & MF_GRAYED) << "drawn in normal text: " << i;
@@ -216,6 +223,105 @@ TEST_F(ContextMenuTest, PathThatNamesNothingShowsNothing) {
   ShowLinkContextMenuOnPath(Owner(), fixture_ / L"no such link.lnk");
   PumpMessages(300);
   EXPECT_FALSE(menu_seen);
+}
+
+// Sets or clears Shift in the thread's key state for as long as it lives.
+class ShiftState {
+ public:
+  explicit ShiftState(bool held) {
+    GetKeyboardState(saved_);
+    BYTE keys[256];
+    memcpy(keys, saved_, sizeof keys);
+    keys[VK_SHIFT] = keys[VK_LSHIFT] = held ? 0x80 : 0;
+    SetKeyboardState(keys);
+  }
+  ~ShiftState() { SetKeyboardState(saved_); }
+
+ private:
+  BYTE saved_[256];
+};
+
+// The handler's submenu is initialised, measured and drawn through it, and a
+// key that matches no item is its to answer (its answer chooses its item);
+// messages about any other menu are not its, and once the menu has closed it
+// is handed nothing.
+TEST_F(ContextMenuTest, HandlerIsHandedTheMessagesOfItsOwnItemsWhileItsMenuIsOpen) {
+  RecordingContextMenu3 handler;
+  StubFolder folder(&handler);
+  UniquePidl list = OneItemList(1);
+  ui::UniqueMenu foreign(CreatePopupMenu());
+  AppendMenuW(foreign.get(), MF_OWNERDRAW, 2, nullptr);
+  bool submenu_open = false;
+  auto foreign_messages = [&] {
+    MEASUREITEMSTRUCT mis{ODT_MENU, 0, 500, 0, 0, 0};
+    SendMessageW(Owner(), WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = ODT_MENU;
+    dis.itemID = 2;  // one of the handler's identifiers, but in another menu
+    dis.hwndItem = reinterpret_cast<HWND>(foreign.get());
+    dis.hDC = GetDC(Owner());
+    SendMessageW(Owner(), WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
+    ReleaseDC(Owner(), dis.hDC);
+    SendMessageW(Owner(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(foreign.get()), 0);
+    SendMessageW(Owner(), WM_MENUCHAR, 'q', reinterpret_cast<LPARAM>(foreign.get()));
+  };
+  auto key = [](UINT vk) {
+    return [vk] {
+      SendMenuKey(vk);
+      return true;
+    };
+  };
+  // Title, separator, Plain, Open with: three downs reach "Open with".
+  TimerScript script({key(VK_DOWN), key(VK_DOWN), key(VK_DOWN), key(VK_RIGHT),
+                      [&] {
+                        submenu_open = InnermostOpenMenu() == handler.submenu;
+                        foreign_messages();
+                        SendMenuKey('Q');
+                        return true;
+                      },
+                      [&] {
+                        if (FindOpenPopupMenu()) SendMenuKey(VK_ESCAPE);
+                        return true;
+                      }},
+                     120);
+  ShowContextMenu(Owner(), &folder, list.get(), L"Z:\\tmp\\x.txt");
+  PumpMessages(50);
+  EXPECT_TRUE(submenu_open);
+  EXPECT_EQ(handler.invoked, std::vector<int>{1});
+  auto count = [&](UINT msg) { return std::count(handler.messages.begin(), handler.messages.end(), msg); };
+  EXPECT_EQ(count(WM_INITMENUPOPUP), 1) << "for the submenu only";
+  EXPECT_GE(count(WM_MEASUREITEM), 1);
+  EXPECT_GE(count(WM_DRAWITEM), 1);
+  EXPECT_EQ(count(WM_MENUCHAR), 1);
+  EXPECT_EQ(std::set<UINT>(handler.drawn_ids.begin(), handler.drawn_ids.end()), std::set<UINT>{2})
+      << "only the handler's own item";
+  EXPECT_EQ(handler.refs_, 1u);
+
+  handler.messages.clear();
+  foreign_messages();
+  MEASUREITEMSTRUCT mis{ODT_MENU, 0, 2, 0, 0, 0};
+  SendMessageW(Owner(), WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
+  EXPECT_TRUE(handler.messages.empty()) << "nothing once the menu has closed";
+}
+
+// Shift asks the handler for its extended commands; Wine's shell answers by
+// leaving out "Rename".
+TEST_F(ContextMenuTest, ShiftHeldAsksForTheExtendedCommands) {
+  std::wstring file = fixture_.MakeFile(L"plain.txt");
+  for (bool held : {false, true}) {
+    ShiftState shift(held);
+    RecordingContextMenu3 handler;
+    StubFolder folder(&handler);
+    UniquePidl list = OneItemList(1);
+    ShowAndRead([&] { ShowContextMenu(Owner(), &folder, list.get(), L"Z:\\tmp\\x.txt"); });
+    EXPECT_EQ((handler.query_flags & CMF_EXTENDEDVERBS) != 0, held);
+
+    auto lines = ShowAndRead([&] { ShowContextMenuOnPath(Owner(), file); });
+    std::vector<std::wstring> texts;
+    for (const auto& line : lines) texts.push_back(ui::StripFirstAmpersand(line.text));
+    ASSERT_NE(std::find(texts.begin(), texts.end(), L"Delete"), texts.end()) << "the shell's menu: " << held;
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), L"Rename") == texts.end(), held);
+  }
 }
 
 // Presses Yes (or OK) in a dialog box of the thread.
