@@ -33,6 +33,7 @@
 namespace ui {
 class TPageControl;
 class TTabSheet;
+class TTimer;
 }  // namespace ui
 class TAboutPage;
 class TLinksPage;
@@ -44,8 +45,14 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   explicit TMainForm(ui::TComponent* owner);
   ~TMainForm() override;
 
-  // Start-up, run once by the program entry after construction.
+  // Start-up, run once by the program entry after construction. It leaves
+  // the settings pages to EnsurePages.
   void FormCreate(ui::TComponent* sender);
+  // Builds the page control and the Links, Options and About pages with their
+  // start-up steps, once: when the window is first shown, or when the message
+  // loop first has nothing else to do after start-up, whichever comes first.
+  // Until then PageControl, the tab sheets and the pages are null.
+  void EnsurePages();
   void FormCloseQuery(ui::TComponent* sender, bool& can_close);
 
   // Tray icon and tray menu.
@@ -69,6 +76,7 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   void WMInitMenuPopup(ui::TMessage& m);  // menu engine: InitMenuPopup
   void WMRButtonDown(ui::TMessage& m);    // menu engine: ShowSelectedItemContextMenu
   void WMHandOver(ui::TMessage& m);       // a later start's action (app/SingleInstance.h)
+  void WMShowWindow(ui::TMessage& m);     // EnsurePages before the first showing
 
   // A change of the links folder, seen by Watcher: the Links page and the
   // Links submenu show the folder as it is now.
@@ -87,8 +95,8 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   ui::TMenuItem* MenuItemExit = nullptr;
   TKelmTrayIcon* TrayIcon = nullptr;
   std::unique_ptr<TLinksWatcher> Watcher;  // started at start-up, stopped first when the form goes
-  HIMAGELIST ImageList = nullptr;       // the system's small icons; shared, never destroyed
-  HIMAGELIST ImageListLarge = nullptr;  // the system's large icons; shared likewise
+  HIMAGELIST ImageList = nullptr;          // the system's small icons; shared, never destroyed
+  HIMAGELIST ImageListLarge = nullptr;     // the system's large icons; shared likewise
   // The tray menu engine (on the heap: its tables are large); it holds M and
   // the fixed items by reference and goes before them.
   std::unique_ptr<TTrayMenu> TrayMenu;
@@ -109,6 +117,7 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
  private:
   ui::TCanvas measuring_canvas_;
   ui::UniqueMemDC measuring_dc_;
+  ui::TTimer* pages_timer_ = nullptr;  // owned by the form; EnsurePages at the first idle moment
 };
 
 extern TMainForm* MainForm;
