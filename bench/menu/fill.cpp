@@ -1,9 +1,10 @@
 // Folder submenu fill against the bare enumeration + sort of the same folder
 // and against the bare walk (one enumeration, one parsing name per child), the
 // working set a large fill keeps for its continuations, the root menu build,
-// and what 1,000 fills plus 100 root rebuilds leave behind. Runs on its own: it sets up COM, the common controls and
-// the application object as the program does, and a tray menu engine in a small host of its own (an owner window, the
-// system's small icons, a measuring canvas in Tahoma at 8 points).
+// and what 1,000 fills plus 100 root rebuilds leave behind. Runs on its own:
+// it sets up COM, the common controls and the application object as the
+// program does, and a tray menu engine in a small host of its own (an owner
+// window, the system's small icons, a measuring canvas in Tahoma at 8 points).
 //
 // Output lines: "bench fill.N MS ms", "bench enumsort.N MS ms",
 // "bench walk.N MS ms", "ratio fill.N X" (fill / enumsort), "ratio

@@ -169,7 +169,11 @@ void TTrayMenu::FillFolderMenu(ui::TMenuItem* item) {
         AddFileItem(item, source, *ShownObject(source, children, children.File(i)), false, on_click);
       }
     }
-    if (kept->FoldersLeft || kept->FilesLeft) ListingTable[item->Command()] = std::move(kept);
+    // Continuations need the order only, which the walk has settled.
+    if (kept->FoldersLeft || kept->FilesLeft) {
+      kept->Children.DropKeys();
+      ListingTable[item->Command()] = std::move(kept);
+    }
   }
   FinishFill(item);
 }

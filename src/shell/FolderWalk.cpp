@@ -124,6 +124,11 @@ void TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_list, 
   id_lists_.shrink_to_fit();
 }
 
+void TFolderChildren::DropKeys() {
+  for (auto& child : children_) child.KeyOffset = child.KeyLength = 0;
+  keys_ = std::string();
+}
+
 ShellObjectPtr TFolderChildren::MakeObject(IShellFolder* folder, const TFolderChild& child) const {
   auto object = std::make_shared<TShellSpaceObject>();
   if (!folder) return object;

@@ -99,6 +99,10 @@ class TFolderChildren {
   // when the shell gives none.
   std::wstring NameOf(IShellFolder* folder, const TFolderChild& child, SHGDNF kind = SHGDN_INFOLDER) const;
 
+  // Frees the sort keys, for a list kept only for its order once walked:
+  // every child then has the empty key (Compare gives 0).
+  void DropKeys();
+
   // How many characters of each parsing name were left out of the keys (the
   // folder's name and its backslash); 0 when the keys hold whole names.
   size_t PrefixLength() const { return prefix_length_; }
