@@ -217,10 +217,13 @@ double TimeBareWalk(const std::wstring& path) {
 
 // What a fill of a large folder keeps while its item lives (the walk held for
 // the continuations, and whatever else the fill left in the working set), per
-// child. Taken on the folder's first fill, before other fills of it have
-// left freed blocks behind for the kept walk to reuse.
+// child. Taken on the folder's first fill, before other fills of it have left
+// freed blocks behind for the kept walk to reuse, but after one bare walk:
+// the shell's enumerator holds every child's list while it lives, and the
+// heap keeps those blocks once freed, for any walk of the folder alike.
 double KeptBytesPerChild(const std::wstring& path, int children) {
   ui::TMenuItem* root = g_host->M->Items();
+  TimeBareWalk(path);
   size_t ws0 = WorkingSetKb();
   ui::TMenuItem* item = root->Insert(g_host->Fixed.Separator->MenuIndex(), NewFolderItem(path));
   g_host->Engine->FillFolderMenu(item);
