@@ -118,8 +118,8 @@ void TMainForm::FormCreate(ui::TComponent*) {
   try {
     // The system image lists, shared with the shell.
     SHFILEINFOW sfi{};
-    ImageList =
-        reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(L"", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+    ImageList = reinterpret_cast<HIMAGELIST>(
+        SHGetFileInfoW(L"", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
     ImageListLarge = reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(L"", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX));
     // The stored options. A stored value of the wrong type is reported, and start-up goes on
     // with that option's default.
