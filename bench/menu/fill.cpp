@@ -1,12 +1,15 @@
-// Folder submenu fill against the bare enumeration + sort of the same folder,
-// the root menu build, and what 1,000 fills plus 100 root rebuilds leave
-// behind. Runs on its own: it sets up COM, the common controls and the
-// application object as the program does, and a tray menu engine in a small
-// host of its own (an owner window, the system's small icons, a measuring
-// canvas in Tahoma at 8 points).
+// Folder submenu fill against the bare enumeration + sort of the same folder
+// and against the bare walk (one enumeration, one parsing name per child), the
+// working set a large fill keeps for its continuations, the root menu build,
+// and what 1,000 fills plus 100 root rebuilds leave behind. Runs on its own:
+// it sets up COM, the common controls and the application object as the
+// program does, and a tray menu engine in a small host of its own (an owner
+// window, the system's small icons, a measuring canvas in Tahoma at 8 points).
 //
 // Output lines: "bench fill.N MS ms", "bench enumsort.N MS ms",
-// "ratio fill.N X", "bench buildroot MS ms", "bench leak.* VALUE".
+// "bench walk.N MS ms", "ratio fill.N X" (fill / enumsort), "ratio
+// fill.walk.N X" (fill / walk), "bench fill.kept.bytes_per_child B bytes",
+// "bench buildroot MS ms", "bench leak.* VALUE".
 #include <windows.h>
 #include <commctrl.h>
 #include <psapi.h>
@@ -22,6 +25,7 @@
 #include "menu/TrayMenu.h"
 #include "options/Options.h"
 #include "shell/ShellRoutines.h"
+#include "support/shell_walk.h"
 #include "ui/Application.h"
 #include "ui/Com.h"
 #include "ui/Form.h"
@@ -170,8 +174,7 @@ std::unique_ptr<TSpecialMenuItem> NewFolderItem(const std::wstring& path) {
   std::wstring copy = path;
   desktop->ParseDisplayName(nullptr, nullptr, copy.data(), nullptr, reinterpret_cast<LPITEMIDLIST*>(absolute.put()),
                             nullptr);
-  if (absolute)
-    desktop->BindToObject(absolute.get(), nullptr, IID_PPV_ARGS(item->ShellFolder.GetAddressOf()));
+  if (absolute) desktop->BindToObject(absolute.get(), nullptr, IID_PPV_ARGS(item->ShellFolder.GetAddressOf()));
   item->ItemIdList = MakeShared(std::move(absolute));
   item->Add(PlaceholderItem());
   return item;
@@ -195,13 +198,38 @@ double TimeEnumSort(const std::wstring& path) {
   auto item = NewFolderItem(path);
   double t0 = NowMs();
   TShellObjectList folders, files;
-  EnumShellFolderKeys(item->ShellFolder.Get(), item->ItemIdList.get(), SHCONTF_FOLDERS | SHCONTF_INCLUDEHIDDEN,
-                      folders, true);
+  EnumShellFolderKeys(item->ShellFolder.Get(), item->ItemIdList.get(), SHCONTF_FOLDERS | SHCONTF_INCLUDEHIDDEN, folders,
+                      true);
   SortShellObjectList(folders);
   EnumShellFolderKeys(item->ShellFolder.Get(), item->ItemIdList.get(), SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN,
                       files, false);
   SortShellObjectList(files);
   return NowMs() - t0;
+}
+
+// The floor of any fill of the folder: one walk, one parsing name per child.
+double TimeBareWalk(const std::wstring& path) {
+  auto item = NewFolderItem(path);
+  double t0 = NowMs();
+  bench::BareShellWalk(item->ShellFolder.Get());
+  return NowMs() - t0;
+}
+
+// What a fill of a large folder keeps while its item lives (the walk held for
+// the continuations, and whatever else the fill left in the working set), per
+// child. Taken on the folder's first fill, before other fills of it have left
+// freed blocks behind for the kept walk to reuse, but after one bare walk:
+// the shell's enumerator holds every child's list while it lives, and the
+// heap keeps those blocks once freed, for any walk of the folder alike.
+double KeptBytesPerChild(const std::wstring& path, int children) {
+  ui::TMenuItem* root = g_host->M->Items();
+  TimeBareWalk(path);
+  size_t ws0 = WorkingSetKb();
+  ui::TMenuItem* item = root->Insert(g_host->Fixed.Separator->MenuIndex(), NewFolderItem(path));
+  g_host->Engine->FillFolderMenu(item);
+  size_t ws1 = WorkingSetKb();
+  root->Remove(item);
+  return (static_cast<double>(ws1) - static_cast<double>(ws0)) * 1024.0 / children;
 }
 
 double Median(std::vector<double> v) {
@@ -224,17 +252,22 @@ int wmain() {
   for (int n : {1000, 10000, 100000}) {
     std::wstring dir = MakeFolder(std::to_wstring(n), n, 0);
     int runs = n >= 100000 ? 3 : 5;
-    TimeFill(dir);  // warm the shell's caches alike for both
+    if (n == 100000) std::printf("bench fill.kept.bytes_per_child %.0f bytes\n", KeptBytesPerChild(dir, n));
+    TimeFill(dir);  // warm the shell's caches alike for all three
     TimeEnumSort(dir);
-    std::vector<double> fills, bares;
+    TimeBareWalk(dir);
+    std::vector<double> fills, bares, walks;
     for (int i = 0; i < runs; ++i) {
       bares.push_back(TimeEnumSort(dir));
+      walks.push_back(TimeBareWalk(dir));
       fills.push_back(TimeFill(dir));
     }
-    double fill = Median(fills), bare = Median(bares);
+    double fill = Median(fills), bare = Median(bares), walk = Median(walks);
     std::printf("bench fill.%d %.1f ms\n", n, fill);
     std::printf("bench enumsort.%d %.1f ms\n", n, bare);
+    std::printf("bench walk.%d %.1f ms\n", n, walk);
     if (n >= 10000) std::printf("ratio fill.%d %.2f\n", n, fill / bare);
+    if (n >= 10000) std::printf("ratio fill.walk.%d %.2f\n", n, fill / walk);
     std::fflush(stdout);
     RemoveFolder(dir);
   }

@@ -79,7 +79,7 @@ int wmain() {
   form->ImageList =
       reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(L"", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
   form->ImageListLarge = reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(L"", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX));
-  form->LinksPage->SetUpLinksPage();
+  form->EnsurePages();  // the pages with their start-up steps, SetUpLinksPage among them
 
   // Targets of a few kinds, so that the icons are not all one.
   wchar_t temp[MAX_PATH];

@@ -74,6 +74,7 @@ int wmain() {
     auto form = std::make_unique<TMainForm>(nullptr);
     ui::Application().SetMainForm(form.get());
     form->FormCreate(form.get());
+    form->EnsurePages();  // the settings pages at once, as showing the window would build them
     Pump();
     HWND list = form->LinksPage->ListView->Handle();
     for (int i = 0; i < 20; ++i) {

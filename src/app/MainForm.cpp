@@ -18,6 +18,7 @@
 #include "ui/ErrorLog.h"
 #include "ui/Errors.h"
 #include "ui/Screen.h"
+#include "ui/Timer.h"
 
 using ui::TMouseButton;
 using ui::TShiftState;
@@ -92,24 +93,6 @@ TMainForm::TMainForm(ui::TComponent* owner) : ui::TForm(owner, L"Pathwick", 459,
     TrayIconMouseUp(s, b, sh, x, y);
   };
 
-  PageControl = new ui::TPageControl(this, this, 0, 0, 459, 314);
-  PageControl->Name = L"PageControl";
-  TabSheetLinks = PageControl->AddPage(L"Links");
-  TabSheetLinks->Name = L"TabSheetLinks";
-  TabSheetOptions = PageControl->AddPage(L"Options");
-  TabSheetOptions->Name = L"TabSheetOptions";
-  TabSheetAbout = PageControl->AddPage(L"About");
-  TabSheetAbout->Name = L"TabSheetAbout";
-  PageControl->SetActivePage(TabSheetLinks);
-  PageControl->OnChange = [this](ui::TComponent* s) { OptionsPage->PageControlChange(s); };
-
-  LinksPage = new TLinksPage(this, TabSheetLinks, *this);
-  LinksPage->Name = L"LinksPage";
-  OptionsPage = new TOptionsPage(this, PageControl, TabSheetOptions, *this);
-  OptionsPage->Name = L"OptionsPage";
-  AboutPage = new TAboutPage(this, TabSheetAbout, ProgramErrorLog().Path());
-  AboutPage->Name = L"AboutPage";
-
   OnCloseQuery = [this](ui::TComponent* s, bool& can_close) { FormCloseQuery(s, can_close); };
   auto route = [this](UINT msg, void (TMainForm::*handler)(ui::TMessage&)) {
     SetMessageHandler(msg, [this, handler](ui::TMessage& m) { (this->*handler)(m); });
@@ -127,6 +110,7 @@ TMainForm::TMainForm(ui::TComponent* owner) : ui::TForm(owner, L"Pathwick", 459,
   });
   route(app::HandOverMessage(), &TMainForm::WMHandOver);
   route(WM_HOTKEY, &TMainForm::WMHotKey);
+  route(WM_SHOWWINDOW, &TMainForm::WMShowWindow);
 }
 
 TMainForm::~TMainForm() {
@@ -170,31 +154,87 @@ void TMainForm::FormCreate(ui::TComponent*) {
     TrayMenu->BuildRootMenu();
     TrayMenu->BuildLinksMenu();
     DesktopWatcher->Start();
-    // The notification icon.
-    TrayIcon->SetActive(true);
+    // The notification icon. A refusal (the shell not ready yet at logon) is
+    // reported and start-up goes on: the icon is added again when the task
+    // bar announces itself.
+    try {
+      TrayIcon->SetActive(true);
+    } catch (const std::exception& e) {
+      ui::Application().HandleException(e);
+    }
     // Start in the tray: the loop minimises the application instead of
     // showing the form.
     WindowState = ui::TWindowState::Minimized;
-    // The Options page shows the options.
-    OptionsPage->SetOptionsPageFromOptions();
-    // The Links page's columns, view style and marks.
-    LinksPage->SetUpLinksPage();
-    // The Links list, and the watcher that keeps it current.
-    LinksPage->FillLinksList();
+    // The watcher that keeps the Links submenu (and the Links list, once
+    // there is one) current.
     Watcher->StartLinksWatcher();
-    // The drop target on the list.
-    LinksPage->CreateFileDrag();
-    // Nothing is pending at start.
-    OptionsPage->ButtonApply->SetEnabled(false);
-    // The About page's icon.
-    AboutPage->ImageAppIcon->SetIcon(ui::Application().Icon());
+    // The settings pages wait until the window is first shown or the loop
+    // has nothing else to do, whichever comes first: the tray icon and the
+    // first menu do not need them. A timer's tick is the last message a
+    // thread's queue gives out.
+    pages_timer_ = new ui::TTimer(this, 1);
+    pages_timer_->OnTimer = [this](ui::TTimer* timer) {
+      timer->SetEnabled(false);
+      EnsurePages();
+    };
+    pages_timer_->SetEnabled(true);
   } catch (const std::exception& e) {
     ui::Application().HandleException(e);
   }
 }
 
-void TMainForm::LinksFolderChanged() {
+void TMainForm::EnsurePages() {
+  if (PageControl) return;
+  if (pages_timer_) pages_timer_->SetEnabled(false);
+  PageControl = new ui::TPageControl(this, this, 0, 0, 459, 314);
+  PageControl->Name = L"PageControl";
+  TabSheetLinks = PageControl->AddPage(L"Links");
+  TabSheetLinks->Name = L"TabSheetLinks";
+  TabSheetOptions = PageControl->AddPage(L"Options");
+  TabSheetOptions->Name = L"TabSheetOptions";
+  TabSheetAbout = PageControl->AddPage(L"About");
+  TabSheetAbout->Name = L"TabSheetAbout";
+  PageControl->SetActivePage(TabSheetLinks);
+  PageControl->OnChange = [this](ui::TComponent* s) { OptionsPage->PageControlChange(s); };
+
+  LinksPage = new TLinksPage(this, TabSheetLinks, *this);
+  LinksPage->Name = L"LinksPage";
+  OptionsPage = new TOptionsPage(this, PageControl, TabSheetOptions, *this);
+  OptionsPage->Name = L"OptionsPage";
+  AboutPage = new TAboutPage(this, TabSheetAbout, ProgramErrorLog().Path());
+  AboutPage->Name = L"AboutPage";
+
+  // The pages' start-up steps, in start-up order.
+  // The Options page shows the options.
+  OptionsPage->SetOptionsPageFromOptions();
+  // The Links page's columns, view style and marks.
+  LinksPage->SetUpLinksPage();
+  // The Links list.
   LinksPage->FillLinksList();
+  // The drop target on the list.
+  LinksPage->CreateFileDrag();
+  // Nothing is pending at start.
+  OptionsPage->ButtonApply->SetEnabled(false);
+  // The About page's icon.
+  AboutPage->ImageAppIcon->SetIcon(ui::Application().Icon());
+}
+
+// The first showing of the window builds the pages before it appears.
+void TMainForm::WMShowWindow(ui::TMessage& m) {
+  if (m.WParam) {
+    try {
+      EnsurePages();
+    } catch (const std::exception& e) {
+      ui::Application().HandleException(e);
+    }
+  }
+  m.Result = DefWindowProcW(Handle(), m.Msg, m.WParam, m.LParam);
+}
+
+// Without pages yet, only the submenu shows the folder: the list is filled
+// from the folder as it is when the pages are built.
+void TMainForm::LinksFolderChanged() {
+  if (LinksPage) LinksPage->FillLinksList();
   TrayMenu->BuildLinksMenu();
 }
 

@@ -35,6 +35,7 @@
 namespace ui {
 class TPageControl;
 class TTabSheet;
+class TTimer;
 }  // namespace ui
 class TAboutPage;
 class TLinksPage;
@@ -46,8 +47,14 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   explicit TMainForm(ui::TComponent* owner);
   ~TMainForm() override;
 
-  // Start-up, run once by the program entry after construction.
+  // Start-up, run once by the program entry after construction. It leaves
+  // the settings pages to EnsurePages.
   void FormCreate(ui::TComponent* sender);
+  // Builds the page control and the Links, Options and About pages with their
+  // start-up steps, once: when the window is first shown, or when the message
+  // loop first has nothing else to do after start-up, whichever comes first.
+  // Until then PageControl, the tab sheets and the pages are null.
+  void EnsurePages();
   void FormCloseQuery(ui::TComponent* sender, bool& can_close);
 
   // Tray icon and tray menu.
@@ -72,6 +79,7 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   void WMRButtonDown(ui::TMessage& m);    // menu engine: ShowSelectedItemContextMenu
   void WMHandOver(ui::TMessage& m);       // a later start's action (app/SingleInstance.h)
   void WMHotKey(ui::TMessage& m);         // the menu's hot key: the tray menu at the cursor
+  void WMShowWindow(ui::TMessage& m);     // EnsurePages before the first showing
 
   // A change of the links folder, seen by Watcher: the Links page and the
   // Links submenu show the folder as it is now.
@@ -119,6 +127,7 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   ui::TCanvas measuring_canvas_;
   ui::UniqueMemDC measuring_dc_;
   ui::TGlobalHotKey menu_hot_key_;
+  ui::TTimer* pages_timer_ = nullptr;  // owned by the form; EnsurePages at the first idle moment
 };
 
 extern TMainForm* MainForm;

@@ -6,13 +6,11 @@
 // then files up to MaxItems - 1 entries in all (then a "There is more..." item
 // with hint "Files"), each group sorted by parsing name without regard to
 // case. Continuation items carry a placeholder of their own and are filled
-// the same way when they open, from where the entry just before them ended:
-// "Folders" continuations enumerate the subfolders again, "Files"
-// continuations read the sorted file list that FileListTable keeps for the
-// owning folder item.
+// the same way when they open, from where the entry just before them ended,
+// out of the folder's walk that ListingTable keeps for the owning folder item.
 //
-// Cost. A fill asks the shell, per child, only what sorting and the
-// folders-only filter need (EnumShellFolderKeys); names, the bind and the
+// Cost. A fill walks its folder once (TFolderChildren: per child only the
+// relative list, the folder bit and a sort key); names, the bind and the
 // icons (FillShellSpaceObject) are asked only for the children that become
 // menu items, when they become menu items. A continuation finds its starting
 // point by the captions of the entries already shown, so it asks for at most
@@ -24,8 +22,7 @@ namespace {
 
 using ClickAction = std::function<void(ui::TMenuItem*)>;
 
-DWORD FolderFlags() { return SHCONTF_FOLDERS | (Options.ShowHiddenFiles ? SHCONTF_INCLUDEHIDDEN : 0); }
-DWORD FileFlags() { return SHCONTF_NONFOLDERS | (Options.ShowHiddenFiles ? SHCONTF_INCLUDEHIDDEN : 0); }
+DWORD HiddenFlag() { return Options.ShowHiddenFiles ? SHCONTF_INCLUDEHIDDEN : 0; }
 
 // The folder whose children a fill lists, with a reference of its own.
 struct FolderSource {
@@ -42,19 +39,6 @@ FolderSource SourceOf(ui::TMenuItem* item) {
   source.folder = source.folder_ref.Get();
   source.list = special->ItemIdList.get();
   return source;
-}
-
-void Complete(const FolderSource& source, TShellSpaceObject& object) {
-  if (!object.Completed) FillShellSpaceObject(source.folder, source.list, object, Options.ShowIcons);
-}
-
-// The caption the object has (or would have) as a menu item.
-std::wstring InFolderNameOf(const FolderSource& source, const TShellSpaceObject& object) {
-  if (object.Completed) return object.InFolderName;
-  STRRET name{};
-  if (!object.RelativeIdList || source.folder->GetDisplayNameOf(object.RelativeIdList.get(), SHGDN_INFOLDER, &name) != S_OK)
-    return {};
-  return StrRetToString(name, object.RelativeIdList.get());
 }
 
 std::unique_ptr<ui::TMenuItem> ContinuationItem(const wchar_t* hint) {
@@ -75,9 +59,14 @@ std::unique_ptr<TSpecialMenuItem> ObjectItem(const TShellSpaceObject& object, co
   return item;
 }
 
-void AddFolderItem(ui::TMenuItem* parent, const FolderSource& source, TShellSpaceObject& object,
-                   const ClickAction& on_click) {
-  Complete(source, object);
+// The complete object of a child shown as an item.
+ShellObjectPtr ShownObject(const FolderSource& source, const TFolderChildren& children, const TFolderChild& child) {
+  ShellObjectPtr object = children.MakeObject(source.folder, child);
+  FillShellSpaceObject(source.folder, source.list, *object, Options.ShowIcons);
+  return object;
+}
+
+void AddFolderItem(ui::TMenuItem* parent, const TShellSpaceObject& object, const ClickAction& on_click) {
   auto item = ObjectItem(object, on_click);
   if (Options.ShowIcons) {
     item->Tag = object.IconIndex;
@@ -90,9 +79,8 @@ void AddFolderItem(ui::TMenuItem* parent, const FolderSource& source, TShellSpac
 
 // First fills show a file's normal icon when selected, continuations its
 // open icon (the same for ordinary files).
-void AddFileItem(ui::TMenuItem* parent, const FolderSource& source, TShellSpaceObject& object, bool continuation,
+void AddFileItem(ui::TMenuItem* parent, const FolderSource& source, const TShellSpaceObject& object, bool continuation,
                  const ClickAction& on_click) {
-  Complete(source, object);
   auto item = ObjectItem(object, on_click);
   if (Options.ShowIcons) {
     item->Tag = object.IconIndex;
@@ -102,12 +90,20 @@ void AddFileItem(ui::TMenuItem* parent, const FolderSource& source, TShellSpaceO
   parent->Add(std::move(item));
 }
 
-// The position after the first object whose caption is last; size() when
+// One group of a walk, folders or files, in its sorted order.
+struct Group {
+  const TFolderChildren& children;
+  bool folders;
+  size_t size() const { return folders ? children.FolderCount() : children.FileCount(); }
+  const TFolderChild& operator[](size_t i) const { return folders ? children.Folder(i) : children.File(i); }
+};
+
+// The position after the first child whose caption is last; size() when
 // there is none.
-size_t StartAfter(const FolderSource& source, const TShellObjectList& list, const std::wstring& last) {
-  for (size_t i = 0; i < list.size(); ++i)
-    if (InFolderNameOf(source, *list[i].Object) == last) return i + 1;
-  return list.size();
+size_t StartAfter(const FolderSource& source, const Group& group, const std::wstring& last) {
+  for (size_t i = 0; i < group.size(); ++i)
+    if (group.children.NameOf(source.folder, group[i]) == last) return i + 1;
+  return group.size();
 }
 
 bool Untouched(ui::TMenuItem* item) { return item->Count() == 1 && item->Item(0)->Caption().empty(); }
@@ -152,28 +148,31 @@ void TTrayMenu::FillFolderMenu(ui::TMenuItem* item) {
   ClickAction on_click = [this](ui::TMenuItem* sender) { host_.MenuItemObjectClick(sender); };
   FolderSource source = SourceOf(item);
   if (source.folder) {
-    TShellObjectList folders;
-    EnumShellFolderKeys(source.folder, source.list, FolderFlags(), folders, true);
-    SortShellObjectList(folders);
-    for (auto& entry : folders) {
+    auto kept = std::make_unique<TKeptListing>();
+    const TFolderChildren& children = kept->Children;
+    kept->Children.Walk(source.folder, source.list, HiddenFlag(), Options.ShowFiles);
+    for (size_t i = 0; i < children.FolderCount(); ++i) {
       if (item->Count() == MaxItems - 3) {
         item->Add(ContinuationItem(menutext::HintFolders));
+        kept->FoldersLeft = true;
         break;
       }
-      AddFolderItem(item, source, *entry.Object, on_click);
+      AddFolderItem(item, *ShownObject(source, children, children.Folder(i)), on_click);
     }
-  }
-  if (source.folder && Options.ShowFiles) {
-    auto files = std::make_unique<TShellObjectList>();
-    EnumShellFolderKeys(source.folder, source.list, FileFlags(), *files, false);
-    SortShellObjectList(*files);
-    for (auto& entry : *files) {
-      if (item->Count() >= MaxItems - 1) {
-        item->Add(ContinuationItem(menutext::HintFiles));
-        FileListTable[item->Command()] = std::move(files);
-        break;
+    if (Options.ShowFiles) {
+      for (size_t i = 0; i < children.FileCount(); ++i) {
+        if (item->Count() >= MaxItems - 1) {
+          item->Add(ContinuationItem(menutext::HintFiles));
+          kept->FilesLeft = true;
+          break;
+        }
+        AddFileItem(item, source, *ShownObject(source, children, children.File(i)), false, on_click);
       }
-      AddFileItem(item, source, *entry.Object, false, on_click);
+    }
+    // Continuations need the order only, which the walk has settled.
+    if (kept->FoldersLeft || kept->FilesLeft) {
+      kept->Children.DropKeys();
+      ListingTable[item->Command()] = std::move(kept);
     }
   }
   FinishFill(item);
@@ -185,33 +184,24 @@ void TTrayMenu::FillContinuationMenu(ui::TMenuItem* item) {
   ui::TMenuItem* parent = item->Parent();
   int index = item->MenuIndex();
   FolderSource source = owner ? SourceOf(owner) : FolderSource{};
-  if (source.folder && parent && index > 0) {
-    std::wstring last = parent->Item(index - 1)->Caption();
-    if (item->Hint == menutext::HintFolders) {
-      TShellObjectList folders;
-      EnumShellFolderKeys(source.folder, source.list, FolderFlags(), folders, true);
-      SortShellObjectList(folders);
-      for (size_t i = StartAfter(source, folders, last); i < folders.size(); ++i) {
-        if (item->Count() >= MaxItems - 1) {
-          item->Add(ContinuationItem(menutext::HintFolders));
-          break;
-        }
-        AddFolderItem(item, source, *folders[i].Object, on_click);
+  const bool folders = item->Hint == menutext::HintFolders;
+  TKeptListing* kept = owner ? ListingTable[owner->Command()].get() : nullptr;
+  if (source.folder && parent && index > 0 && kept && (folders || item->Hint == menutext::HintFiles)) {
+    const Group group{kept->Children, folders};
+    bool& left = folders ? kept->FoldersLeft : kept->FilesLeft;
+    for (size_t i = StartAfter(source, group, parent->Item(index - 1)->Caption()); i < group.size(); ++i) {
+      if (item->Count() >= MaxItems - 1) {
+        item->Add(ContinuationItem(folders ? menutext::HintFolders : menutext::HintFiles));
+        break;
       }
-    } else if (item->Hint == menutext::HintFiles && FileListTable[owner->Command()]) {
-      TShellObjectList& files = *FileListTable[owner->Command()];
-      for (size_t i = StartAfter(source, files, last); i < files.size(); ++i) {
-        if (item->Count() >= MaxItems - 1) {
-          item->Add(ContinuationItem(menutext::HintFiles));
-          break;
-        }
-        AddFileItem(item, source, *files[i].Object, true, on_click);
-        if (i + 1 == files.size()) {
-          FileListTable[owner->Command()].reset();  // the last file is shown
-          break;
-        }
-      }
+      ShellObjectPtr object = ShownObject(source, kept->Children, group[i]);
+      if (folders)
+        AddFolderItem(item, *object, on_click);
+      else
+        AddFileItem(item, source, *object, true, on_click);
+      if (i + 1 == group.size()) left = false;  // the last of its group is shown
     }
+    if (!kept->FoldersLeft && !kept->FilesLeft) ListingTable[owner->Command()].reset();
   }
   FinishFill(item);
 }

@@ -12,13 +12,14 @@
 // root items are owned by the root of M and are destroyed when the root menu
 // is rebuilt. A TSpecialMenuItem shares the identifier lists of the
 // enumerated object it was made from (SharedPidl): the lists are freed with
-// their last holder, item or object. Enumeration results live only while a
-// fill runs, except the sorted file list of a folder whose files overflow,
-// which FileListTable keeps for the "Files" continuations of that folder
-// item: until the last file has been shown, a later fill replaces it, or the
-// folder item is destroyed, whichever comes first.
+// their last holder, item or object. A fill walks its folder once
+// (TFolderChildren) and the walk lives only while the fill runs, except when
+// the folder's subfolders or files overflow: ListingTable then keeps it for
+// the "Folders" and "Files" continuations of that folder item, until the last
+// subfolder and the last file have been shown, a later fill replaces it, or
+// the folder item is destroyed, whichever comes first.
 //
-// Plain pointers into the tree (SelectedMenuItem, the FileListTable slots)
+// Plain pointers into the tree (SelectedMenuItem, the ListingTable slots)
 // are cleared by a destroy observer the engine registers for its lifetime, so
 // none of them ever refers to a destroyed item.
 
@@ -34,6 +35,7 @@
 #include "menu/TrayMenuHost.h"
 #include "menu/TypeAhead.h"
 #include "shell/ContextMenus.h"
+#include "shell/FolderWalk.h"
 #include "shell/ShellRoutines.h"
 #include "ui/Graphics.h"
 #include "ui/Handles.h"
@@ -69,6 +71,14 @@ inline constexpr int IconTableSize = 10001;
 }  // namespace menutext
 
 inline constexpr int IconColumnWidth = 19;
+
+// The walk of a folder item's folder, kept for its continuations: each group
+// stays while some of its children are still to be shown.
+struct TKeptListing {
+  TFolderChildren Children;
+  bool FoldersLeft = false;
+  bool FilesLeft = false;
+};
 
 ui::TMenuItem* FindMenuItemByHandle(ui::TMenuItem* start, HMENU handle);
 // The folder item that owns item's submenu, past any "There is more..."
@@ -107,9 +117,9 @@ class TTrayMenu {
   // The item last painted selected; never refers to a destroyed item (null
   // once the item it named is gone).
   ui::TMenuItem* SelectedMenuItem = nullptr;
-  // Slot c: the sorted file list of the folder item with command identifier
-  // c, kept for its "Files" continuations; empty otherwise.
-  std::array<std::unique_ptr<TShellObjectList>, 65536> FileListTable;
+  // Slot c: the walk of the folder item with command identifier c, kept for
+  // its continuations; empty otherwise.
+  std::array<std::unique_ptr<TKeptListing>, 65536> ListingTable;
   // Entry i: system icon i at 16 x 16 on clMenu / clHighlight; made once,
   // kept for the engine's lifetime.
   std::array<std::unique_ptr<ui::TBitmap>, menutext::IconTableSize> NormalIconBitmaps;

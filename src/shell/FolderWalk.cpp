@@ -56,11 +56,12 @@ bool AppendSortKey(std::wstring_view name, std::string& out) {
   return true;
 }
 
-void TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_list, DWORD extra_flags) {
+void TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_list, DWORD extra_flags, bool with_files) {
   *this = TFolderChildren();
   if (!folder) return;
   ui::ComPtr<IEnumIDList> items;
-  folder->EnumObjects(nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | extra_flags, items.GetAddressOf());
+  const DWORD kinds = with_files ? SHCONTF_FOLDERS | SHCONTF_NONFOLDERS : SHCONTF_FOLDERS;
+  folder->EnumObjects(nullptr, kinds | extra_flags, items.GetAddressOf());
   if (!items) return;
 
   std::wstring prefix = shell_detail::ChildNamePrefix(folder_list);
@@ -78,6 +79,12 @@ void TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_list, 
   for (;;) {
     UniquePidl relative;
     if (items->Next(1, reinterpret_cast<LPITEMIDLIST*>(relative.put()), nullptr) != S_OK || !relative) break;
+    SFGAOF attrs = SFGAO_FOLDER | SFGAO_STREAM;
+    const ITEMIDLIST* one[1] = {relative.get()};
+    // A failed request is taken as "no attribute set": the variable may still
+    // hold the requested mask.
+    if (FAILED(folder->GetAttributesOf(1, one, &attrs))) attrs = 0;
+    if (!with_files && !(attrs & SFGAO_FOLDER)) continue;
     name.clear();
     shell_detail::DisplayNameOf(folder, relative.get(), SHGDN_FORPARSING, name);
     if (prefix_length_ && !StartsWith(name, prefix)) {
@@ -95,11 +102,6 @@ void TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_list, 
     }
     TFolderChild child;
     add_key(child);
-    SFGAOF attrs = SFGAO_FOLDER | SFGAO_STREAM;
-    const ITEMIDLIST* one[1] = {relative.get()};
-    // A failed request is taken as "no attribute set": the variable may still
-    // hold the requested mask.
-    if (FAILED(folder->GetAttributesOf(1, one, &attrs))) attrs = 0;
     child.IsFolder = (attrs & SFGAO_FOLDER) != 0;
     const uint32_t size = ItemIdListSize(relative.get());
     child.IdListOffset = static_cast<uint32_t>(id_lists_.size() * sizeof(uint16_t));
@@ -107,7 +109,7 @@ void TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_list, 
     std::memcpy(id_lists_.data() + child.IdListOffset / sizeof(uint16_t), relative.get(), size);
     const auto index = static_cast<uint32_t>(children_.size());
     if (child.IsFolder) folders_.push_back(index);
-    if (!child.IsFolder || (attrs & SFGAO_STREAM)) files_.push_back(index);
+    if (with_files && (!child.IsFolder || (attrs & SFGAO_STREAM))) files_.push_back(index);
     children_.push_back(std::move(child));
   }
 
@@ -120,6 +122,11 @@ void TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_list, 
   files_.shrink_to_fit();
   keys_.shrink_to_fit();
   id_lists_.shrink_to_fit();
+}
+
+void TFolderChildren::DropKeys() {
+  for (auto& child : children_) child.KeyOffset = child.KeyLength = 0;
+  keys_ = std::string();
 }
 
 ShellObjectPtr TFolderChildren::MakeObject(IShellFolder* folder, const TFolderChild& child) const {

@@ -67,8 +67,11 @@ class TFolderChildren {
   // Walks folder (whose absolute list is folder_list; null or the empty list
   // for the desktop) once with SHCONTF_FOLDERS | SHCONTF_NONFOLDERS and the
   // extra flags given (SHCONTF_INCLUDEHIDDEN), replacing what the list held.
-  // A folder that cannot be enumerated gives an empty list.
-  void Walk(IShellFolder* folder, const ITEMIDLIST* folder_list, DWORD extra_flags);
+  // A folder that cannot be enumerated gives an empty list. Without files the
+  // walk asks for SHCONTF_FOLDERS only and keeps just the SFGAO_FOLDER
+  // children (the folders' enumeration alone), and the files group is empty:
+  // a menu that shows no files then pays nothing for them.
+  void Walk(IShellFolder* folder, const ITEMIDLIST* folder_list, DWORD extra_flags, bool with_files = true);
 
   // The two groups, each in sorted order.
   size_t FolderCount() const { return folders_.size(); }
@@ -95,6 +98,10 @@ class TFolderChildren {
   // One display name of a child (SHGDN_INFOLDER: its menu caption); empty
   // when the shell gives none.
   std::wstring NameOf(IShellFolder* folder, const TFolderChild& child, SHGDNF kind = SHGDN_INFOLDER) const;
+
+  // Frees the sort keys, for a list kept only for its order once walked:
+  // every child then has the empty key (Compare gives 0).
+  void DropKeys();
 
   // How many characters of each parsing name were left out of the keys (the
   // folder's name and its backslash); 0 when the keys hold whole names.

@@ -1,6 +1,6 @@
 // Folder submenus filled when they open: counts and continuation chains,
-// order, options, the file list kept for "Files" continuations, and the
-// two-phase fill (only the children that become items are completed).
+// order, options, the walk kept for the continuations, and the two-phase
+// fill (only the children that become items are completed).
 #include "menu_fixture.h"
 
 #include <algorithm>
@@ -59,12 +59,17 @@ TEST_F(FolderMenu, FortyFoldersAndFortyFilesGiveTheDocumentedChain) {
     ASSERT_EQ(more->Count(), 1);
     EXPECT_EQ(more->Item(0)->Name, L"AnItem");
   }
-  ASSERT_NE(E().FileListTable[f->Command()], nullptr) << "the file list is kept for the Files continuation";
-  EXPECT_EQ(E().FileListTable[f->Command()]->size(), 40u);
+  ASSERT_NE(E().ListingTable[f->Command()], nullptr) << "the walk is kept for the continuations";
+  EXPECT_EQ(E().ListingTable[f->Command()]->Children.FolderCount(), 40u);
+  EXPECT_EQ(E().ListingTable[f->Command()]->Children.FileCount(), 40u);
+  EXPECT_TRUE(E().ListingTable[f->Command()]->FoldersLeft);
+  EXPECT_TRUE(E().ListingTable[f->Command()]->FilesLeft);
 
   E().FillFolderMenu(more_folders);
   EXPECT_EQ(Captions(more_folders), Range(L"dir", 27, 40));
   EXPECT_EQ(FindOwnerFolderItem(more_folders), f);
+  ASSERT_NE(E().ListingTable[f->Command()], nullptr) << "kept while files remain unshown";
+  EXPECT_FALSE(E().ListingTable[f->Command()]->FoldersLeft) << "the last subfolder is shown";
 
   E().FillFolderMenu(more_files);
   ASSERT_EQ(more_files->Count(), 29);
@@ -72,11 +77,11 @@ TEST_F(FolderMenu, FortyFoldersAndFortyFilesGiveTheDocumentedChain) {
   ui::TMenuItem* more_files2 = more_files->Item(28);
   EXPECT_EQ(more_files2->Hint, L"Files");
   EXPECT_EQ(FindOwnerFolderItem(more_files2), f);
-  EXPECT_NE(E().FileListTable[f->Command()], nullptr) << "kept while files remain unshown";
+  EXPECT_NE(E().ListingTable[f->Command()], nullptr) << "kept while files remain unshown";
 
   E().FillFolderMenu(more_files2);
   EXPECT_EQ(Captions(more_files2), Range(L"file", 30, 40, L".txt"));
-  EXPECT_EQ(E().FileListTable[f->Command()], nullptr) << "released once the last file is shown";
+  EXPECT_EQ(E().ListingTable[f->Command()], nullptr) << "released once the last file is shown";
 }
 
 // How many subfolders and files show at the first level, and whether each
@@ -115,7 +120,12 @@ TEST_F(FolderMenu, FirstLevelCountsAroundTheLimits) {
     if (c.files_more) expected.push_back(kMore);
     EXPECT_EQ(Captions(f), expected);
     EXPECT_LE(f->Count(), E().MaxItems - 1);
-    EXPECT_EQ(E().FileListTable[f->Command()] != nullptr, c.files_more);
+    const TKeptListing* kept = E().ListingTable[f->Command()].get();
+    EXPECT_EQ(kept != nullptr, c.files_more || c.folders_more);
+    if (kept) {
+      EXPECT_EQ(kept->FoldersLeft, c.folders_more);
+      EXPECT_EQ(kept->FilesLeft, c.files_more);
+    }
     host_->M->Items()->Remove(f);
   }
 }
@@ -316,43 +326,38 @@ TEST_F(FolderMenu, ContinuationWhoseStartIsGoneShowsEmpty) {
   MakeTree(dir2, 0, 12);
   TSpecialMenuItem* g = AddFolder(dir2.Path());
   E().FillFolderMenu(g);
-  E().FileListTable[g->Command()].reset();
+  E().ListingTable[g->Command()].reset();
   E().FillFolderMenu(g->Item(8));
   EXPECT_EQ(Captions(g->Item(8)), std::vector<std::wstring>{L"Empty..."});
 }
 
 TEST_F(FolderMenu, OnlyTheChildrenShownAreCompleted) {
   TempDir dir;
-  MakeTree(dir, 0, 60);
+  // Icons that live in the file itself: the shell is asked once for each file
+  // completed.
+  for (int i = 1; i <= 60; ++i) dir.MakeFile(Numbered(L"pic", i, L".ico"));
+  Options.ShowIcons = true;
   E().MaxItems = 10;
   TSpecialMenuItem* f = AddFolder(dir.Path());
+  const uint64_t asked = ShellIconRequestCount();
   E().FillFolderMenu(f);
-  ASSERT_NE(E().FileListTable[f->Command()], nullptr);
-  const TShellObjectList& list = *E().FileListTable[f->Command()];
-  ASSERT_EQ(list.size(), 60u);
-  auto completed = [&] {
-    size_t n = 0;
-    for (auto& e : list) n += e.Object->Completed;
-    return n;
-  };
-  EXPECT_EQ(completed(), 8u) << "8 files shown, the other 52 only keyed";
-  for (size_t i = 0; i < 8; ++i) EXPECT_TRUE(list[i].Object->Completed) << i;
+  ASSERT_NE(E().ListingTable[f->Command()], nullptr);
+  EXPECT_EQ(E().ListingTable[f->Command()]->Children.FileCount(), 60u);
+  EXPECT_EQ(ShellIconRequestCount() - asked, 8u) << "8 files shown, the other 52 only walked";
   E().FillFolderMenu(f->Item(8));
-  EXPECT_EQ(completed(), 16u);
+  EXPECT_EQ(ShellIconRequestCount() - asked, 16u);
 }
 
-TEST_F(FolderMenu, FileListGoesWithItsFolderItem) {
+TEST_F(FolderMenu, KeptWalkGoesWithItsFolderItem) {
   TempDir dir;
   MakeTree(dir, 0, 20);
   E().MaxItems = 10;
   TSpecialMenuItem* f = AddFolder(dir.Path());
   E().FillFolderMenu(f);
   WORD command = f->Command();
-  ASSERT_NE(E().FileListTable[command], nullptr);
-  std::weak_ptr<TShellSpaceObject> kept_object = (*E().FileListTable[command])[15].Object;
+  ASSERT_NE(E().ListingTable[command], nullptr);
   E().ClearRootMenu();
-  EXPECT_EQ(E().FileListTable[command], nullptr);
-  EXPECT_TRUE(kept_object.expired()) << "the unshown objects are freed with the list";
+  EXPECT_EQ(E().ListingTable[command], nullptr);
 }
 
 TEST_F(FolderMenu, LiveItemsAndGuiObjectsReturnAfterManyFills) {

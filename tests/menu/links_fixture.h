@@ -35,6 +35,7 @@ class LinksFormTest : public ::testing::Test {
     form_ = std::make_unique<TMainForm>(nullptr);
     ui::Application().SetMainForm(form_.get());
     form_->FormCreate(form_.get());
+    form_->EnsurePages();  // the settings pages at once, as showing the window would build them
     ASSERT_TRUE(errors_.Messages().empty()) << ui::ToUtf8(errors_.Messages().front());
   }
   void TearDown() override {

@@ -111,7 +111,8 @@ TEST_F(LinksPageTest, LayoutOfThePage) {
 
   std::vector<std::wstring> columns;
   for (int c = 0; c < List()->ColumnCount(); ++c) columns.push_back(List()->ColumnCaption(c));
-  EXPECT_EQ(columns, (std::vector<std::wstring>{L"Link", L"Target", L"Arguments", L"Start in", L"Shortcut key", L"Run"}));
+  EXPECT_EQ(columns,
+            (std::vector<std::wstring>{L"Link", L"Target", L"Arguments", L"Start in", L"Shortcut key", L"Run"}));
   LONG_PTR style = GetWindowLongPtrW(List()->Handle(), GWL_STYLE);
   EXPECT_TRUE(style & LVS_EDITLABELS);
   EXPECT_TRUE(style & LVS_SINGLESEL);
@@ -192,6 +193,50 @@ TEST_F(LinksPageTest, FillListsOrdinaryLinksSortedWithTheirProperties) {
   EXPECT_EQ(Captions(), (std::vector<std::wstring>{L"A", L"c", L"corrupt", L"empty"}));
   EXPECT_EQ(List()->Selected(), -1);
   EXPECT_FALSE(Page()->SpeedButtonProperties->Enabled()) << "nothing selected after a refill";
+}
+
+// Each row shows its target's icon as the shell gives it for that target
+// alone, whatever the rows before it were: by type for ordinary files and
+// folders (missing targets too), from the file for the types that carry their
+// own, and a link's own type icon when the link gives no target.
+TEST_F(LinksPageTest, RowIconsAreThoseOfEachTarget) {
+  struct Case {
+    const wchar_t* link;
+    std::wstring target;
+    DWORD attributes;  // for the shell's answer by type; 0 for the file's own
+  };
+  const std::wstring folder = fixture_.MakeDir(L"a folder.txt");
+  const Case cases[] = {
+      {L"t1.lnk", fixture_.MakeFile(L"one.txt"), FILE_ATTRIBUTE_NORMAL},
+      {L"t2.lnk", fixture_.MakeFile(L"two.TXT"), FILE_ATTRIBUTE_NORMAL},
+      {L"t3.lnk", fixture_.MakeFile(L"three.ini"), FILE_ATTRIBUTE_NORMAL},
+      {L"t4.lnk", fixture_.MakeFile(L"noext"), FILE_ATTRIBUTE_NORMAL},
+      {L"t5.lnk", folder, FILE_ATTRIBUTE_DIRECTORY},
+      {L"t6.lnk", fixture_.Path() + L"\\gone.bat", FILE_ATTRIBUTE_NORMAL},
+      {L"t7.lnk", fixture_.MakeFile(L"tool.exe"), 0},
+      {L"t8.lnk", fixture_.MakeFile(L"four.txt"), FILE_ATTRIBUTE_NORMAL},
+  };
+  for (const Case& c : cases) ASSERT_TRUE(WriteLink(LinkPath(c.link), {c.target})) << ui::ToUtf8(c.link);
+  WriteBytes(LinkPath(L"t9.lnk"), "not a shortcut");
+  Page()->FillLinksList();
+  ASSERT_EQ(List()->Count(), 9);
+  auto expected = [](const std::wstring& name, DWORD attributes) {
+    SHFILEINFOW sfi{};
+    if (attributes)
+      SHGetFileInfoW(name.c_str(), attributes, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES);
+    else
+      SHGetFileInfoW(name.c_str(), 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX);
+    return sfi.iIcon;
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(ui::ToUtf8(cases[i].link));
+    int r = Row(std::wstring(cases[i].link).substr(0, 2));
+    ASSERT_GE(r, 0);
+    EXPECT_EQ(List()->SubItem(r, 0), cases[i].target);
+    EXPECT_EQ(List()->ItemImage(r), expected(cases[i].target, cases[i].attributes));
+  }
+  EXPECT_EQ(List()->ItemImage(Row(L"t9")), expected(LinkPath(L"t9.lnk"), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_NE(List()->ItemImage(Row(L"t5")), List()->ItemImage(Row(L"t1"))) << "a folder named like a text file";
 }
 
 // Only 1, 3 and 7 have texts. Wine writes the show command but its link

@@ -34,6 +34,7 @@ class FormTest : public StoreTest {
     form_ = std::make_unique<TMainForm>(nullptr);
     ui::Application().SetMainForm(form_.get());
     form_->FormCreate(form_.get());
+    form_->EnsurePages();  // the settings pages at once, as showing the window would build them
     ui::Application().Minimize();
   }
   void Stop() {
