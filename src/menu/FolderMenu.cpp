@@ -7,7 +7,7 @@
 // with hint "Files"), each group sorted by parsing name without regard to
 // case. Continuation items carry a placeholder of their own and are filled
 // the same way when they open, from where the entry just before them ended,
-// out of the folder's walk that ListingTable keeps for the owning folder item.
+// out of the folder's walk that FileListTable keeps for the owning folder item.
 //
 // Cost. A fill walks its folder once (TFolderChildren: per child only the
 // relative list, the folder bit and a sort key); names, the bind and the
@@ -172,7 +172,7 @@ void TTrayMenu::FillFolderMenu(ui::TMenuItem* item) {
     // Continuations need the order only, which the walk has settled.
     if (kept->FoldersLeft || kept->FilesLeft) {
       kept->Children.DropKeys();
-      ListingTable[item->Command()] = std::move(kept);
+      FileListTable[item->Command()] = std::move(kept);
     }
   }
   FinishFill(item);
@@ -185,7 +185,7 @@ void TTrayMenu::FillContinuationMenu(ui::TMenuItem* item) {
   int index = item->MenuIndex();
   FolderSource source = owner ? SourceOf(owner) : FolderSource{};
   const bool folders = item->Hint == menutext::HintFolders;
-  TKeptListing* kept = owner ? ListingTable[owner->Command()].get() : nullptr;
+  TKeptListing* kept = owner ? FileListTable[owner->Command()].get() : nullptr;
   if (source.folder && parent && index > 0 && kept && (folders || item->Hint == menutext::HintFiles)) {
     const Group group{kept->Children, folders};
     bool& left = folders ? kept->FoldersLeft : kept->FilesLeft;
@@ -201,7 +201,7 @@ void TTrayMenu::FillContinuationMenu(ui::TMenuItem* item) {
         AddFileItem(item, source, *object, true, on_click);
       if (i + 1 == group.size()) left = false;  // the last of its group is shown
     }
-    if (!kept->FoldersLeft && !kept->FilesLeft) ListingTable[owner->Command()].reset();
+    if (!kept->FoldersLeft && !kept->FilesLeft) FileListTable[owner->Command()].reset();
   }
   FinishFill(item);
 }

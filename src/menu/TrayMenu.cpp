@@ -1,7 +1,7 @@
 // The engine's shared state: the item measures, the selected item, tracking
 // and the work deferred until the menu closes, and the placeholder child.
 // The destroy observer registered here keeps the plain pointers into the menu
-// tree (SelectedMenuItem, ListingTable) from ever naming a destroyed item.
+// tree (SelectedMenuItem, FileListTable) from ever naming a destroyed item.
 #include "menu/TrayMenu.h"
 
 #include <exception>
@@ -45,7 +45,7 @@ void TTrayMenu::ForgetDyingItem(ui::TMenuItem* dying) {
   if (dying == SelectedMenuItem) SelectedMenuItem = nullptr;
   // A command identifier names one living item, so the slot of the dying
   // item's identifier is its own kept walk.
-  ListingTable[dying->Command()].reset();
+  FileListTable[dying->Command()].reset();
 }
 
 int TTrayMenu::ComputeItemHeight() const { return host_.MeasuringCanvas().TextHeight(L"Wg") + 5; }

@@ -14,12 +14,12 @@
 // enumerated object it was made from (SharedPidl): the lists are freed with
 // their last holder, item or object. A fill walks its folder once
 // (TFolderChildren) and the walk lives only while the fill runs, except when
-// the folder's subfolders or files overflow: ListingTable then keeps it for
+// the folder's subfolders or files overflow: FileListTable then keeps it for
 // the "Folders" and "Files" continuations of that folder item, until the last
 // subfolder and the last file have been shown, a later fill replaces it, or
 // the folder item is destroyed, whichever comes first.
 //
-// Plain pointers into the tree (SelectedMenuItem, the ListingTable slots)
+// Plain pointers into the tree (SelectedMenuItem, the FileListTable slots)
 // are cleared by a destroy observer the engine registers for its lifetime, so
 // none of them ever refers to a destroyed item.
 
@@ -119,7 +119,7 @@ class TTrayMenu {
   ui::TMenuItem* SelectedMenuItem = nullptr;
   // Slot c: the walk of the folder item with command identifier c, kept for
   // its continuations; empty otherwise.
-  std::array<std::unique_ptr<TKeptListing>, 65536> ListingTable;
+  std::array<std::unique_ptr<TKeptListing>, 65536> FileListTable;
   // Entry i: system icon i at 16 x 16 on clMenu / clHighlight; made once,
   // kept for the engine's lifetime.
   std::array<std::unique_ptr<ui::TBitmap>, menutext::IconTableSize> NormalIconBitmaps;
