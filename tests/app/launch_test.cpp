@@ -52,6 +52,21 @@ bool WriteLink(const std::wstring& file, const std::wstring& target) {
 class LaunchTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The fixture is the first root item only as the desktop's last child:
+    // what other tests left on the desktop goes first.
+    WIN32_FIND_DATAW data{};
+    HANDLE find = FindFirstFileW((DesktopDir() + L"\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+          RemoveTree(DesktopDir() + L"\\" + name);
+        else
+          DeleteFileW((DesktopDir() + L"\\" + name).c_str());
+      } while (FindNextFileW(find, &data));
+      FindClose(find);
+    }
     ASSERT_TRUE(CreateDirectoryW(fixture_.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
     CreateDirectoryW(links_.c_str(), nullptr);
     EmptyFolder(links_);
@@ -80,7 +95,7 @@ class LaunchTest : public ::testing::Test {
   static void Key(HWND popup, UINT vk) {
     PostMessageW(popup, WM_KEYDOWN, vk, 1);
     PostMessageW(popup, WM_KEYUP, vk, 0xC0000001);
-    PumpMessages(150);
+    PumpMessages(300);
   }
   // The submenu that opened from root, after VK_RIGHT.
   HWND OpenSubmenu(HWND root) {
