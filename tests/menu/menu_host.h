@@ -65,6 +65,8 @@ class TestMenuHost : public TTrayMenuHost {
     Window->SetMessageHandler(WM_MENUCHAR,
                               [this](ui::TMessage& m) { m.Result = Engine->MenuChar(m.WParam, m.LParam); });
     Window->SetMessageHandler(WM_RBUTTONDOWN, [this](ui::TMessage&) { Engine->ShowSelectedItemContextMenu(); });
+    Window->SetMessageHandler(WM_SETTINGCHANGE, [this](ui::TMessage& m) { Engine->SettingChange(m.WParam, m.LParam); });
+    Window->SetMessageHandler(WM_SYSCOLORCHANGE, [this](ui::TMessage&) { Engine->FollowColourScheme(); });
   }
   ~TestMenuHost() {
     Engine.reset();  // before M, which the engine holds by reference
