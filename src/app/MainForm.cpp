@@ -122,6 +122,8 @@ TMainForm::TMainForm(ui::TComponent* owner) : ui::TForm(owner, L"Pathwick", 459,
   route(WM_INITMENUPOPUP, &TMainForm::WMInitMenuPopup);
   route(WM_RBUTTONDOWN, &TMainForm::WMRButtonDown);
   SetMessageHandler(WM_MENUCHAR, [this](ui::TMessage& m) { m.Result = TrayMenu->MenuChar(m.WParam, m.LParam); });
+  SetMessageHandler(WM_SETTINGCHANGE, [this](ui::TMessage& m) { TrayMenu->SettingChange(m.WParam, m.LParam); });
+  SetMessageHandler(WM_SYSCOLORCHANGE, [this](ui::TMessage&) { TrayMenu->FollowColourScheme(); });
   route(app::HandOverMessage(), &TMainForm::WMHandOver);
 }
 
@@ -159,6 +161,8 @@ void TMainForm::FormCreate(ui::TComponent*) {
     TrayMenu->UpdateMeasures();
     // The owner drawing's scratch icon and bitmap.
     TrayMenu->CreateOwnerDrawScratch();
+    // The system's menus and the title bar in the user's colour scheme.
+    TrayMenu->FollowColourScheme();
     // The tray menu's top level and its Links submenu.
     TrayMenu->BuildRootMenu();
     TrayMenu->BuildLinksMenu();
