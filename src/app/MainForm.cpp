@@ -108,6 +108,8 @@ TMainForm::TMainForm(ui::TComponent* owner) : ui::TForm(owner, L"Pathwick", 459,
   SetMessageHandler(WM_MENURBUTTONUP, [this](ui::TMessage& m) {
     TrayMenu->MenuRButtonUp(reinterpret_cast<HMENU>(m.LParam), static_cast<UINT>(m.WParam));
   });
+  SetMessageHandler(WM_SETTINGCHANGE, [this](ui::TMessage& m) { TrayMenu->SettingChange(m.WParam, m.LParam); });
+  SetMessageHandler(WM_SYSCOLORCHANGE, [this](ui::TMessage&) { TrayMenu->FollowColourScheme(); });
   route(app::HandOverMessage(), &TMainForm::WMHandOver);
   route(WM_HOTKEY, &TMainForm::WMHotKey);
   route(WM_SHOWWINDOW, &TMainForm::WMShowWindow);
@@ -150,6 +152,8 @@ void TMainForm::FormCreate(ui::TComponent*) {
     TrayMenu->UpdateMeasures();
     // The owner drawing's scratch icon and bitmap.
     TrayMenu->CreateOwnerDrawScratch();
+    // The system's menus and the title bar in the user's colour scheme.
+    TrayMenu->FollowColourScheme();
     // The tray menu's top level and its Links submenu.
     TrayMenu->BuildRootMenu();
     TrayMenu->BuildLinksMenu();

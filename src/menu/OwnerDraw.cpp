@@ -1,9 +1,14 @@
 // Owner drawing of the tray menu. Every item except the separators is
 // owner-drawn: Windows asks the main form for its size and has it paint the
 // item. Icons are rendered once per icon index and colour into 16 x 16
-// bitmaps (NormalIconBitmaps on clMenu, SelectedIconBitmaps on clHighlight)
-// and only copied afterwards, so painting a submenu never asks the shell or
-// the image list anything.
+// bitmaps (NormalIconBitmaps on the menu colour, SelectedIconBitmaps on the
+// highlight colour) and only copied afterwards, so painting a submenu never
+// asks the shell or the image list anything twice.
+//
+// The colours are the scheme's (ui/Theme.h): the system colours when the
+// apps theme is light or high contrast is on, a dark palette of our own when
+// the apps theme is dark. Each scheme has its own icon bitmaps; an item
+// painted in a scheme it was not prepared for has its bitmap made then.
 //
 // A caption with a character the options face has no glyph for (a bitmap
 // face such as MS Sans Serif has no Cyrillic, Greek or CJK) is measured and
@@ -13,6 +18,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cwchar>
 #include <vector>
 
 #include "menu/TrayMenu.h"
@@ -20,9 +26,6 @@
 #include "ui/Application.h"
 
 namespace {
-
-COLORREF ClMenu() { return ui::SysColor(COLOR_MENU); }
-COLORREF ClHighlight() { return ui::SysColor(COLOR_HIGHLIGHT); }
 
 int ApplicationIconWidth() {
   HICON icon = ui::Application().Icon();
@@ -83,8 +86,7 @@ ui::TMenuItem* TTrayMenu::TrayMenuItem(UINT id) const {
   return M_.Items()->Find(static_cast<WORD>(id));
 }
 
-void TTrayMenu::EnsureIconBitmap(std::array<std::unique_ptr<ui::TBitmap>, menutext::IconTableSize>& table, int index,
-                                 COLORREF colour) {
+void TTrayMenu::EnsureIconBitmap(TIconBitmaps& table, int index, COLORREF colour) {
   if (index < 0 || index >= menutext::IconTableSize || table[index]) return;
   auto bitmap = std::make_unique<ui::TBitmap>();
   MakeIconBitmap(colour, index, *bitmap);
@@ -114,13 +116,14 @@ void TTrayMenu::MakeIconBitmap(COLORREF colour, int icon_index, ui::TBitmap& bit
 }
 
 void TTrayMenu::MakeOwnerDrawn(ui::TMenuItem* item) {
+  const ui::MenuColours colours = ui::MenuColoursFor(scheme_);
   for (int i = 0; i < item->Count(); ++i) {
     ui::TMenuItem* child = item->Item(i);
     MakeOwnerDrawn(child);
     if (child->IsLine()) continue;  // separators stay plain
     if (child->Tag >= 0) {
-      EnsureIconBitmap(NormalIconBitmaps, child->Tag, ClMenu());
-      EnsureIconBitmap(SelectedIconBitmaps, child->ShortCut, ClHighlight());
+      EnsureIconBitmap(NormalIconBitmaps[scheme_], child->Tag, colours.menu);
+      EnsureIconBitmap(SelectedIconBitmaps[scheme_], child->ShortCut, colours.highlight);
     }
     child->SetOwnerDraw(true);
   }
@@ -151,22 +154,26 @@ void TTrayMenu::DrawMenuItem(DRAWITEMSTRUCT* dis) {
   if (!item) return;
   const RECT& r = dis->rcItem;
   ui::TCanvas canvas(dis->hDC);
-  COLORREF text_colour = ui::SysColor(COLOR_WINDOWTEXT);
+  const ui::MenuColours colours = ui::MenuColoursFor(scheme_);
+  bool disabled = (dis->itemState & (ODS_DISABLED | ODS_GRAYED)) != 0;
+  COLORREF text_colour = disabled ? colours.disabled_text : colours.text;
   bool selected = (dis->itemState & ODS_SELECTED) != 0;
   if (selected) {
-    canvas.PenColor = canvas.BrushColor = ClHighlight();
-    text_colour = ui::SysColor(COLOR_HIGHLIGHTTEXT);
+    canvas.PenColor = canvas.BrushColor = colours.highlight;
+    text_colour = colours.highlight_text;
     SelectedMenuItem = item;
   } else {
-    canvas.PenColor = canvas.BrushColor = ClMenu();
+    canvas.PenColor = canvas.BrushColor = colours.menu;
   }
   canvas.Rectangle(r.left, r.top, r.right, r.bottom);
 
   if (Options.ShowIcons && item->Tag >= 0) {
-    bool on_menu = canvas.BrushColor == ClMenu();
+    bool on_menu = canvas.BrushColor == colours.menu;
     int index = on_menu ? item->Tag : item->ShortCut;
-    auto& table = on_menu ? NormalIconBitmaps : SelectedIconBitmaps;
-    if (index < menutext::IconTableSize && table[index]) canvas.Draw(r.left + 2, r.top + 2, table[index]->Handle());
+    auto& table = on_menu ? NormalIconBitmaps[scheme_] : SelectedIconBitmaps[scheme_];
+    EnsureIconBitmap(table, index, canvas.BrushColor);
+    if (index >= 0 && index < menutext::IconTableSize && table[index])
+      canvas.Draw(r.left + 2, r.top + 2, table[index]->Handle());
   }
 
   int x = r.left + IconColumnWidth + 2;
@@ -187,4 +194,25 @@ void TTrayMenu::DrawMenuItem(DRAWITEMSTRUCT* dis) {
   SetBkColor(dis->hDC, canvas.BrushColor);
   SetBkMode(dis->hDC, OPAQUE);
   TextOutW(dis->hDC, x, y, caption.c_str(), static_cast<int>(caption.size()));
+}
+
+void TTrayMenu::FollowColourScheme() {
+  scheme_ = ui::CurrentColourScheme();
+  // The system colours of the light and high contrast schemes can change
+  // under them: their icons are drawn again on the colours of the moment.
+  const ui::MenuColours colours = ui::MenuColoursFor(scheme_);
+  auto& made_on = icon_colours_[scheme_];
+  if (made_on.first != colours.menu || made_on.second != colours.highlight) {
+    if (made_on.first != CLR_INVALID) {
+      for (auto& bitmap : NormalIconBitmaps[scheme_]) bitmap.reset();
+      for (auto& bitmap : SelectedIconBitmaps[scheme_]) bitmap.reset();
+    }
+    made_on = {colours.menu, colours.highlight};
+  }
+  ui::FollowSystemDarkMode(scheme_, host_.OwnerWindow());
+}
+
+void TTrayMenu::SettingChange(WPARAM wparam, LPARAM lparam) {
+  const auto* area = reinterpret_cast<const wchar_t*>(lparam);
+  if (wparam == SPI_SETHIGHCONTRAST || (area && std::wcscmp(area, L"ImmersiveColorSet") == 0)) FollowColourScheme();
 }

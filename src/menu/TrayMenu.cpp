@@ -36,6 +36,10 @@ TTrayMenuItems CreateFixedItems(ui::TPopupMenu& M) {
 TTrayMenu::TTrayMenu(TTrayMenuHost& host, ui::TPopupMenu& M, const TTrayMenuItems& items)
     : host_(host), M_(M), items_(items) {
   caption_font_.SetSize(8);
+  icon_colours_.fill({CLR_INVALID, CLR_INVALID});
+  scheme_ = ui::CurrentColourScheme();
+  const ui::MenuColours colours = ui::MenuColoursFor(scheme_);
+  icon_colours_[scheme_] = {colours.menu, colours.highlight};
   observer_id_ = ui::TMenuItem::AddDestroyObserver([this](ui::TMenuItem* dying) { ForgetDyingItem(dying); });
 }
 

@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "menu/TrayMenuHost.h"
@@ -40,6 +41,7 @@
 #include "ui/Graphics.h"
 #include "ui/Handles.h"
 #include "ui/Menu.h"
+#include "ui/Theme.h"
 
 // A menu item that carries a shell object.
 class TSpecialMenuItem : public ui::TMenuItem {
@@ -85,7 +87,7 @@ ui::TMenuItem* FindMenuItemByHandle(ui::TMenuItem* start, HMENU handle);
 // items; null at the top.
 ui::TMenuItem* FindOwnerFolderItem(ui::TMenuItem* item);
 
-// The engine is large (its tables take some 700 KB): make it on the heap.
+// The engine is large (its tables take some 1 MB): make it on the heap.
 // Item context menus. The right button released on an item of the open tray
 // menu reaches the owner window as WM_MENURBUTTONUP, which names the item
 // (its menu and position); where only WM_RBUTTONDOWN arrives, the item is
@@ -120,10 +122,12 @@ class TTrayMenu {
   // Slot c: the walk of the folder item with command identifier c, kept for
   // its continuations; empty otherwise.
   std::array<std::unique_ptr<TKeptListing>, 65536> FileListTable;
-  // Entry i: system icon i at 16 x 16 on clMenu / clHighlight; made once,
-  // kept for the engine's lifetime.
-  std::array<std::unique_ptr<ui::TBitmap>, menutext::IconTableSize> NormalIconBitmaps;
-  std::array<std::unique_ptr<ui::TBitmap>, menutext::IconTableSize> SelectedIconBitmaps;
+  // Entry [s][i]: system icon i at 16 x 16 on colour scheme s's menu /
+  // highlight colour; made once, kept for the engine's lifetime, so a change
+  // of scheme never shows an icon on another scheme's background.
+  using TIconBitmaps = std::array<std::unique_ptr<ui::TBitmap>, menutext::IconTableSize>;
+  std::array<TIconBitmaps, ui::ColourSchemeCount> NormalIconBitmaps;
+  std::array<TIconBitmaps, ui::ColourSchemeCount> SelectedIconBitmaps;
   ui::TIcon ScratchIcon;
   std::unique_ptr<ui::TBitmap> ScratchBitmap;  // 32 x 32
 
@@ -144,6 +148,16 @@ class TTrayMenu {
   void MakeIconBitmap(COLORREF colour, int icon_index, ui::TBitmap& bitmap);
   void MeasureMenuItem(MEASUREITEMSTRUCT* mis);
   void DrawMenuItem(DRAWITEMSTRUCT* dis);
+
+  // The colour scheme items are painted in: read when the engine is made and
+  // again by FollowColourScheme.
+  ui::ColourScheme Scheme() const { return scheme_; }
+  // Reads the user's scheme afresh, for the next paint, and has the system
+  // draw its own menus and the owner window's title bar to match.
+  void FollowColourScheme();
+  // WM_SETTINGCHANGE: a change of the apps theme or of high contrast is
+  // followed; other settings are left alone.
+  void SettingChange(WPARAM wparam, LPARAM lparam);
 
   // Folder submenus.
   void InitMenuPopup(HMENU menu);
@@ -184,8 +198,7 @@ class TTrayMenu {
   void AddMyComputerChildren(const ITEMIDLIST* drives_list);
   void RebuildLinksMenuNow();
   // Makes table[index] once.
-  void EnsureIconBitmap(std::array<std::unique_ptr<ui::TBitmap>, menutext::IconTableSize>& table, int index,
-                        COLORREF colour);
+  void EnsureIconBitmap(TIconBitmaps& table, int index, COLORREF colour);
   // The item of M with this command identifier, or null.
   ui::TMenuItem* TrayMenuItem(UINT id) const;
   // The end of a fill, for the folder item and the continuation alike.
@@ -224,6 +237,9 @@ class TTrayMenu {
   ui::UniqueFont fallback_font_;
   bool fallback_font_tried_ = false;
   int observer_id_ = 0;
+  ui::ColourScheme scheme_ = ui::LightScheme;
+  // Per scheme: the menu and highlight colours its icon bitmaps are drawn on.
+  std::array<std::pair<COLORREF, COLORREF>, ui::ColourSchemeCount> icon_colours_;
   // What has been typed into the open menu.
   typeahead::TPrefix type_ahead_;
 };

@@ -68,6 +68,8 @@ class TestMenuHost : public TTrayMenuHost {
     Window->SetMessageHandler(WM_MENURBUTTONUP, [this](ui::TMessage& m) {
       Engine->MenuRButtonUp(reinterpret_cast<HMENU>(m.LParam), static_cast<UINT>(m.WParam));
     });
+    Window->SetMessageHandler(WM_SETTINGCHANGE, [this](ui::TMessage& m) { Engine->SettingChange(m.WParam, m.LParam); });
+    Window->SetMessageHandler(WM_SYSCOLORCHANGE, [this](ui::TMessage&) { Engine->FollowColourScheme(); });
   }
   ~TestMenuHost() {
     Engine.reset();  // before M, which the engine holds by reference

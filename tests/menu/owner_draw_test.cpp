@@ -115,20 +115,20 @@ TEST_F(OwnerDraw, IconBitmapsAreMadeOncePerIndex) {
   big->Tag = 10001;
   big->ShortCut = 10000;
   host_->MenuItemLinks->Add(std::move(big));
-  E().NormalIconBitmaps[9999].reset();
-  E().SelectedIconBitmaps[9999].reset();
+  E().NormalIconBitmaps[ui::LightScheme][9999].reset();
+  E().SelectedIconBitmaps[ui::LightScheme][9999].reset();
   E().MakeOwnerDrawn(host_->M->Items());
-  ASSERT_TRUE(E().NormalIconBitmaps[3]);
-  ASSERT_TRUE(E().SelectedIconBitmaps[4]);
-  EXPECT_FALSE(E().SelectedIconBitmaps[9999]) << "a negative Tag gets no bitmaps";
-  EXPECT_TRUE(E().SelectedIconBitmaps[10000]) << "the selected index is looked at on its own";
-  EXPECT_EQ(E().NormalIconBitmaps[3]->Width(), 16);
-  EXPECT_EQ(E().NormalIconBitmaps[3]->Height(), 16);
-  ui::TBitmap* made = E().NormalIconBitmaps[3].get();
+  ASSERT_TRUE(E().NormalIconBitmaps[ui::LightScheme][3]);
+  ASSERT_TRUE(E().SelectedIconBitmaps[ui::LightScheme][4]);
+  EXPECT_FALSE(E().SelectedIconBitmaps[ui::LightScheme][9999]) << "a negative Tag gets no bitmaps";
+  EXPECT_TRUE(E().SelectedIconBitmaps[ui::LightScheme][10000]) << "the selected index is looked at on its own";
+  EXPECT_EQ(E().NormalIconBitmaps[ui::LightScheme][3]->Width(), 16);
+  EXPECT_EQ(E().NormalIconBitmaps[ui::LightScheme][3]->Height(), 16);
+  ui::TBitmap* made = E().NormalIconBitmaps[ui::LightScheme][3].get();
   long gui = ui::LiveGuiObjects();
   a->Tag = 3;
   E().MakeOwnerDrawn(host_->M->Items());
-  EXPECT_EQ(E().NormalIconBitmaps[3].get(), made);
+  EXPECT_EQ(E().NormalIconBitmaps[ui::LightScheme][3].get(), made);
   EXPECT_EQ(ui::LiveGuiObjects(), gui);
 }
 
@@ -189,8 +189,8 @@ TEST_F(OwnerDraw, DrawPaintsBackgroundIconAndRecordsTheSelection) {
     bool selected, show_icons;
     ui::TBitmap* expected;  // the bitmap at (2, 2), or null for none
   } cases[] = {
-      {icon_item, false, true, E().NormalIconBitmaps[3].get()},
-      {icon_item, true, true, E().SelectedIconBitmaps[4].get()},
+      {icon_item, false, true, E().NormalIconBitmaps[ui::LightScheme][3].get()},
+      {icon_item, true, true, E().SelectedIconBitmaps[ui::LightScheme][4].get()},
       {icon_item, false, false, nullptr},
       {no_icon, false, true, nullptr},
       {more, true, true, nullptr},
