@@ -32,19 +32,7 @@ ui::TErrorLog& ProgramErrorLog() {
 
 void SetUpErrorLog() {
   std::vector<std::wstring> places;
-  std::wstring exe(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD n = GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
-    if (n == 0) {
-      exe.clear();
-      break;
-    }
-    if (n < exe.size()) {
-      exe.resize(n);
-      break;
-    }
-    exe.resize(exe.size() * 2);
-  }
+  const std::wstring exe = ui::ExecutablePath();
   if (std::wstring folder = ui::FolderOf(exe); !folder.empty()) places.push_back(folder + L"\\Pathwick.log");
   ui::CoTaskMem<wchar_t> local;
   if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, local.put())) && local)

@@ -8,23 +8,16 @@
 
 #include "shell/DeviceNames.h"
 #include "shell/ShellRoutines.h"
+#include "ui/Application.h"
 
 namespace {
 
 std::wstring ExecutableFolder() {
-  std::vector<wchar_t> buffer(MAX_PATH);
-  for (;;) {
-    DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n == 0) return {};
-    if (n < buffer.size()) {
-      std::wstring path(buffer.data(), n);
-      size_t cut = path.find_last_of(L"\\:");
-      if (cut == std::wstring::npos) return {};
-      // Keep the colon of a drive ("C:"); drop a backslash.
-      return path[cut] == L':' ? path.substr(0, cut + 1) : path.substr(0, cut);
-    }
-    buffer.resize(buffer.size() * 2);
-  }
+  std::wstring path = ui::ExecutablePath();
+  size_t cut = path.find_last_of(L"\\:");
+  if (cut == std::wstring::npos) return {};
+  // Keep the colon of a drive ("C:"); drop a backslash.
+  return path[cut] == L':' ? path.substr(0, cut + 1) : path.substr(0, cut);
 }
 
 // Creates a folder and its missing parents; failures are left to the caller.

@@ -75,4 +75,8 @@ class TApplication {
 // The one application object of the process.
 TApplication& Application();
 
+// The running executable's full path, however long; empty when the system
+// gives none.
+std::wstring ExecutablePath();
+
 }  // namespace ui
