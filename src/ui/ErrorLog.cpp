@@ -85,7 +85,16 @@ bool TErrorLog::Append(const std::wstring& text) {
   GetLocalTime(&now);
   const std::string line = FormatLine(now, text);
   if (chosen_ < places_.size()) return AppendTo(places_[chosen_], line);
-  for (size_t i = 0; i < places_.size(); ++i) {
+  // The place Path() names (the one About shows) first, then the others in
+  // their order, so the file shown is the file written whenever it can be.
+  const std::wstring shown = Path();
+  std::vector<size_t> order;
+  for (size_t i = 0; i < places_.size(); ++i)
+    if (places_[i] == shown)
+      order.insert(order.begin(), i);
+    else
+      order.push_back(i);
+  for (size_t i : order) {
     // A folder of the user's own may not be there yet.
     std::wstring folder = FolderOf(places_[i]);
     if (!folder.empty() && GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES)

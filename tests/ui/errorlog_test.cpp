@@ -136,6 +136,21 @@ TEST_F(ErrorLogTest, APlaceThatTakesNoFileIsPassedOver) {
   EXPECT_FALSE(Exists(blocker + L"\\sub"));
 }
 
+// An earlier run logged to the second place; the first is writable now. The
+// place About shows is the one that grows.
+TEST_F(ErrorLogTest, TheLogOfAnEarlierRunIsTheOneShownAndWritten) {
+  const std::wstring beside_exe = dir_ / L"exe\\app.log";
+  dir_.MakeDir(L"exe");
+  dir_.MakeDir(L"appdata");
+  const std::wstring earlier = dir_.MakeFile(L"appdata\\app.log", "2026-01-01 00:00:00 old\r\n");
+  log_ = ui::TErrorLog({beside_exe, earlier});
+  ASSERT_EQ(log_.Path(), earlier);
+  Report(L"new");
+  EXPECT_NE(ReadBytes(earlier).find(" new\r\n"), std::string::npos);
+  EXPECT_FALSE(Exists(beside_exe));
+  EXPECT_EQ(log_.Path(), earlier);
+}
+
 TEST_F(ErrorLogTest, NoPlaceTakesItAndTheReportIsStillShown) {
   const std::wstring blocker = dir_.MakeFile(L"f", "x");
   log_ = ui::TErrorLog({blocker + L"\\a\\app.log", blocker + L"\\b\\app.log"});
