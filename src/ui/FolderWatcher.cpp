@@ -55,7 +55,19 @@ TFileChangeThread::TFileChangeThread(const std::wstring& directory, TNotifyFilte
     std::wstring parent = directory_.substr(0, slash);
     if (parent.size() == 2 && parent[1] == L':') parent += L'\\';
     parent_handle_.reset(FindFirstChangeNotificationW(parent.c_str(), FALSE, FILE_NOTIFY_CHANGE_DIR_NAME));
+    identity_ = IdentityOf(directory_);
   }
+}
+
+std::optional<TFileChangeThread::Identity> TFileChangeThread::IdentityOf(const std::wstring& directory) {
+  // No access asked and every sharing allowed: the look does not stand in
+  // the way of a rename or a delete of the folder.
+  UniqueFile dir(CreateFileW(directory.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!dir || !GetFileInformationByHandle(dir.get(), &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return std::nullopt;
+  return Identity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
 }
 
 TFileChangeThread::~TFileChangeThread() = default;
@@ -65,6 +77,11 @@ void TFileChangeThread::Execute() {
   // Without a notification only a stop request can end the wait.
   DWORD count = change_handle_ ? (parent_handle_ ? 3 : 2) : 1;
   DWORD r = WaitForMultipleObjects(count, handles, FALSE, INFINITE);
+  // A sibling folder came, went or was renamed: the folder is still the one
+  // watched, so wait on (the parent's notification is armed again first).
+  while (r == WAIT_OBJECT_0 + 2 && identity_ && IdentityOf(directory_) == identity_ &&
+         FindNextChangeNotification(parent_handle_.get()))
+    r = WaitForMultipleObjects(count, handles, FALSE, INFINITE);
   if (r == WAIT_OBJECT_0 || Terminated())
     stopped_by_request_ = true;
   else if (r == WAIT_FAILED)

@@ -29,6 +29,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ui/Handles.h"
@@ -65,7 +66,10 @@ class TFileChangeThread : public TThread {
   // body runs once Start is called.
   // With watch_own_entry the folder's own entry is watched too (a folder-name
   // change in its parent): a folder removed, renamed or replaced while it is
-  // watched is not reported by its own notification.
+  // watched is not reported by its own notification. The parent's
+  // notification also fires for its other subfolders; those changes leave
+  // the folder's identity (volume and file index) as it was and are not
+  // reported.
   TFileChangeThread(const std::wstring& directory, TNotifyFilter notify_filter, bool watch_subtree,
                     bool watch_own_entry = false);
   ~TFileChangeThread() override;
@@ -93,6 +97,13 @@ class TFileChangeThread : public TThread {
   bool wait_failed_ = false;
   UniqueChangeNotification change_handle_;
   UniqueChangeNotification parent_handle_;
+  // The folder's identity when armed; none when it could not be read.
+  struct Identity {
+    DWORD volume = 0, high = 0, low = 0;
+    bool operator==(const Identity&) const = default;
+  };
+  static std::optional<Identity> IdentityOf(const std::wstring& directory);
+  std::optional<Identity> identity_;
 };
 
 // What a TFolderWatcher watches and how.

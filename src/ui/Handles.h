@@ -91,6 +91,13 @@ struct ChangeNotification {
   static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
   static void Close(HANDLE h) { FindCloseChangeNotification(h); }
 };
+// What CreateFileW gives: INVALID_HANDLE_VALUE, not null, on failure.
+struct File {
+  using Type = HANDLE;
+  static constexpr bool Counted = false;
+  static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
+  static void Close(HANDLE h) { CloseHandle(h); }
+};
 }  // namespace traits
 
 using UniqueMenu = UniqueHandle<traits::Menu>;
@@ -107,6 +114,7 @@ using UniqueWindow = UniqueHandle<traits::Window>;
 using UniqueWindowsHook = UniqueHandle<traits::WindowsHook>;
 using UniqueFind = UniqueHandle<traits::Find>;
 using UniqueChangeNotification = UniqueHandle<traits::ChangeNotification>;
+using UniqueFile = UniqueHandle<traits::File>;
 
 // A window's device context, released with ReleaseDC.
 class WindowDC {

@@ -281,3 +281,25 @@ TEST(WatcherThread, FolderEntryWatchReportsAnEmptyFolderRenamedAway) {
   EXPECT_TRUE(WaitFor([&] { return report.calls == 1; }, 3000));
   EXPECT_TRUE(ui::TThread::WaitForThread(thread.get(), 5000));
 }
+
+// The entry watch sees every subfolder change of the parent. A sibling made,
+// renamed and removed leaves the folder as it was: nothing is reported (each
+// report re-reads every link), and a change of a link still is.
+TEST(WatcherThread, FolderEntryWatchPassesOverSiblingFolders) {
+  TempDir dir(L"pww");
+  std::wstring sub = dir.MakeDir(L"links");
+  Report report;
+  auto* w = new TFileChangeThread(sub, kLinksNotifyFilter, false, true);
+  w->OnTerminate = [&report](ui::TComponent*) { ++report.calls; };
+  w->Start();
+  auto thread = w->DuplicateThreadHandle();
+  PumpMessages(50);
+  std::wstring sibling = dir.MakeDir(L"downloads");
+  ASSERT_TRUE(MoveFileW(sibling.c_str(), (dir / L"renamed").c_str()));
+  ASSERT_TRUE(RemoveDirectoryW((dir / L"renamed").c_str()));
+  PumpMessages(700);
+  EXPECT_EQ(report.calls, 0) << "a sibling's change is not the watched folder's";
+  dir.MakeFile(L"links\\a.lnk");
+  EXPECT_TRUE(WaitFor([&] { return report.calls == 1; }, 3000));
+  EXPECT_TRUE(ui::TThread::WaitForThread(thread.get(), 5000));
+}
