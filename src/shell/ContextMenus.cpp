@@ -196,11 +196,6 @@ void ShowContextMenu(HWND owner, IShellFolder* folder, const ITEMIDLIST* relativ
   ShowMenu(owner, folder, relative, path, false, placement);
 }
 
-void ShowLinkContextMenu(HWND owner, IShellFolder* folder, const ITEMIDLIST* relative, const std::wstring& path,
-                         const TContextMenuPlacement& placement) {
-  ShowMenu(owner, folder, relative, path, true, placement);
-}
-
 void ShowContextMenuOnPath(HWND owner, const std::wstring& path, const TContextMenuPlacement& placement) {
   ShowOnPath(owner, path, false, placement);
 }

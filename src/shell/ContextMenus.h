@@ -35,7 +35,5 @@ void ShowContextMenu(HWND owner, IShellFolder* folder, const ITEMIDLIST* relativ
 void ShowContextMenuOnPath(HWND owner, const std::wstring& path, const TContextMenuPlacement& placement = {});
 // The link menu: the link's name and " properties :", a separator, the five
 // property lines (disabled but drawn in normal text), a separator, then the
-// shell's commands for the link file.
-void ShowLinkContextMenu(HWND owner, IShellFolder* folder, const ITEMIDLIST* relative, const std::wstring& path,
-                         const TContextMenuPlacement& placement = {});
+// shell's commands for the link file at path.
 void ShowLinkContextMenuOnPath(HWND owner, const std::wstring& path, const TContextMenuPlacement& placement = {});

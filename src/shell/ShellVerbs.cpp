@@ -69,8 +69,13 @@ class OneBoxPerCommand {
  private:
   static LRESULT CALLBACK Hook(int code, WPARAM wp, LPARAM lp) {
     auto* ret = reinterpret_cast<const CWPRETSTRUCT*>(lp);
-    if (code == HC_ACTION && ret && ret->message == WM_INITDIALOG && current_ && current_->IsRepeatedBox(ret->hwnd))
-      EndDialog(ret->hwnd, IDOK);
+    // Called from inside the system: nothing may unwind through it (the
+    // comparison allocates), so a box it cannot judge is left alone.
+    try {
+      if (code == HC_ACTION && ret && ret->message == WM_INITDIALOG && current_ && current_->IsRepeatedBox(ret->hwnd))
+        EndDialog(ret->hwnd, IDOK);
+    } catch (...) {
+    }
     return CallNextHookEx(nullptr, code, wp, lp);
   }
   bool IsRepeatedBox(HWND box) {
