@@ -347,7 +347,7 @@ TEST_F(ItemContextMenuTest, KeyboardOpensTheMenuOfTheHighlightedItemAtTheItem) {
   struct Case {
     const char* name;
     bool shift_f10;
-  } cases[] = {{"Apps", false}};
+  } cases[] = {{"Apps", false}, {"Shift+F10", true}};
   for (const Case& c : cases) {
     RECT item_rect{}, menu_rect{};
     size_t popups_during = 0;
