@@ -34,12 +34,12 @@ BOOL CALLBACK FindFirstVisiblePopup(HWND hwnd, LPARAM lp) {
   return FALSE;
 }
 
-// The menu a key of the menu loop is for: the menu of the popup window it was
-// posted to, else the innermost open menu (which the thread lists first);
-// keys from the keyboard name the focus window instead.
-HMENU MenuOfKey(const MSG& msg) {
-  HWND popup = IsPopupMenuWindow(msg.hwnd) ? msg.hwnd : nullptr;
-  if (!popup) EnumThreadWindows(GetCurrentThreadId(), &FindFirstVisiblePopup, reinterpret_cast<LPARAM>(&popup));
+// The menu a key of the menu loop is for: the innermost open menu (which the
+// thread lists first), whichever popup window the key names (keys from the
+// keyboard name the focus window).
+HMENU MenuOfKey() {
+  HWND popup = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), &FindFirstVisiblePopup, reinterpret_cast<LPARAM>(&popup));
   return popup ? reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0)) : nullptr;
 }
 
@@ -120,7 +120,7 @@ std::vector<typeahead::Entry> TTrayMenu::TypeAheadEntries(const ui::TMenuItem* o
 bool TTrayMenu::MenuSpaceKey(const MSG& msg) {
   bool space = (msg.message == WM_KEYDOWN && msg.wParam == VK_SPACE) || (msg.message == WM_CHAR && msg.wParam == L' ');
   if (!space || item_menu_open_) return false;
-  HMENU menu = MenuOfKey(msg);
+  HMENU menu = MenuOfKey();
   // With no prefix under way the space stays what the menu loop makes of it:
   // the highlighted item is chosen.
   if (!menu || !type_ahead_.UnderWay(menu, GetTickCount64())) return false;
