@@ -181,7 +181,8 @@ class TTrayMenu {
   // of the tray menu; other menus get the default answer.
   LRESULT MenuChar(WPARAM wparam, LPARAM lparam);
 
-  // Tracks M at (x, y); work deferred meanwhile runs once it has closed.
+  // Tracks M at (x, y); once it has closed, clicks the item chosen (if any),
+  // then runs the work deferred meanwhile.
   void TrackTrayMenu(int x, int y);
   // Set while the tray menu is being tracked.
   bool TrayMenuOpen() const { return tray_menu_open_; }
