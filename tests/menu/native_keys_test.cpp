@@ -33,18 +33,35 @@ std::function<bool()> Key(UINT vk) {
   };
 }
 
-// Steps that type text into the open menu, one character a step: letters as
-// key presses; the space as a key press or, with space_as_char, as the
-// character alone.
-void Type(std::vector<std::function<bool()>>& steps, const std::wstring& text, bool space_as_char) {
+// How typed characters reach the open menu.
+enum class Typing {
+  PostedKeys,       // key presses posted to the popup window
+  PostedSpaceChar,  // the same, but the space as the character alone
+  Keyboard,         // real key presses (SendInput)
+};
+
+// Steps that type text into the open menu, one character a step.
+void Type(std::vector<std::function<bool()>>& steps, const std::wstring& text, Typing typing) {
   for (wchar_t c : text) {
-    if (c == L' ' && space_as_char) {
+    UINT vk = c == L' ' ? VK_SPACE : static_cast<UINT>(towupper(c));
+    if (typing == Typing::Keyboard) {
+      steps.push_back([vk] {
+        INPUT in[2] = {};
+        for (INPUT& i : in) {
+          i.type = INPUT_KEYBOARD;
+          i.ki.wVk = static_cast<WORD>(vk);
+        }
+        in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(2, in, sizeof(INPUT));
+        return true;
+      });
+    } else if (c == L' ' && typing == Typing::PostedSpaceChar) {
       steps.push_back([] {
         PostMessageW(FindOpenPopupMenu(), WM_CHAR, L' ', 1);
         return true;
       });
     } else {
-      steps.push_back(Key(c == L' ' ? VK_SPACE : static_cast<UINT>(towupper(c))));
+      steps.push_back(Key(vk));
     }
   }
 }
@@ -96,16 +113,18 @@ TEST_F(NativeKeysTest, SpaceInsideAPrefixIsALetterLikeAnyOther) {
   struct Case {
     const char* name;
     std::wstring typed;  // after the submenu opened with its first item highlighted
-    bool space_as_char;
+    Typing typing;
     int downs_first;      // arrow presses before typing
     std::wstring chosen;  // empty: nothing chosen, the menu stays open
     std::wstring prefix_of_highlight;
   } cases[] = {
-      {"my v, keys", L"my v", false, 0, L"my videos.txt", L""},
-      {"my v, space as a character", L"my v", true, 0, L"my videos.txt", L""},
-      {"my space stops on an item with a space", L"my ", false, 0, L"", L"my "},
-      {"a prefix that matches nothing takes the space too", L"myz ", false, 0, L"", L"my"},
-      {"space with no prefix chooses the highlighted item", L" ", false, 1, L"?", L""},
+      {"my v, keys", L"my v", Typing::PostedKeys, 0, L"my videos.txt", L""},
+      {"my v, space as a character", L"my v", Typing::PostedSpaceChar, 0, L"my videos.txt", L""},
+      {"my v, from the keyboard", L"my v", Typing::Keyboard, 0, L"my videos.txt", L""},
+      {"my space stops on an item with a space", L"my ", Typing::PostedKeys, 0, L"", L"my "},
+      {"a prefix that matches nothing takes the space too", L"myz ", Typing::PostedKeys, 0, L"", L"my"},
+      {"space with no prefix chooses the highlighted item", L" ", Typing::PostedKeys, 1, L"?", L""},
+      {"space with no prefix, from the keyboard", L" ", Typing::Keyboard, 1, L"?", L""},
   };
   for (const Case& c : cases) {
     host_->Opened.clear();
@@ -118,7 +137,7 @@ TEST_F(NativeKeysTest, SpaceInsideAPrefixIsALetterLikeAnyOther) {
       if (at >= 0) highlighted_before_space = item->Item(at)->Caption();
       return true;
     });
-    Type(steps, c.typed, c.space_as_char);
+    Type(steps, c.typed, c.typing);
     steps.push_back([&] {
       open_after = FindOpenPopupMenu() != nullptr;
       int at = open_after ? typeahead::HighlightedPosition(item->Handle()) : -1;
