@@ -1,4 +1,5 @@
 #include <cwchar>
+#include <exception>
 #include <vector>
 
 #include "links/LinksFolder.h"
@@ -35,6 +36,10 @@ BOOL CALLBACK CollectVisiblePopup(HWND hwnd, LPARAM lp) {
   if (wcscmp(name, L"#32768") == 0 && IsWindowVisible(hwnd)) reinterpret_cast<std::vector<HWND>*>(lp)->push_back(hwnd);
   return TRUE;
 }
+
+// The engine whose context-key timer is pending (a timer procedure has no
+// other way to find it).
+thread_local TTrayMenu* context_key_engine = nullptr;
 
 std::vector<HWND> VisiblePopups() {
   std::vector<HWND> popups;
@@ -85,12 +90,39 @@ bool TTrayMenu::MenuContextKey(const MSG& msg) {
       (msg.message == WM_SYSKEYDOWN || msg.message == WM_KEYDOWN) && msg.wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0;
   // The item's own context menu runs a menu loop of its own.
   if ((!apps && !shift_f10) || item_menu_open_) return false;
+  // The key stays in the queue until the filter returns: a menu shown from
+  // here would find it in its own loop, and F10 there closes every menu. So
+  // the menu comes from a timer, which the menu loop runs once the key is gone.
+  if (!context_key_timer_) {
+    context_key_engine = this;
+    context_key_timer_ = SetTimer(nullptr, 0, 0, &TTrayMenu::ContextKeyTimer);
+  }
+  // Handled even with nothing highlighted: F10 would close the menu.
+  return true;
+}
 
+void CALLBACK TTrayMenu::ContextKeyTimer(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  TTrayMenu* engine = context_key_engine;
+  context_key_engine = nullptr;
+  if (!engine || engine->context_key_timer_ != id) return;
+  engine->context_key_timer_ = 0;
+  // A timer procedure is called by the menu loop, outside any window procedure.
+  try {
+    if (engine->tray_menu_open_) engine->ShowHighlightedItemContextMenu();
+  } catch (const std::exception& e) {
+    ui::Application().HandleException(e);
+  } catch (...) {
+    ui::Application().HandleException(ui::Error(L"Unknown error"));
+  }
+}
+
+void TTrayMenu::ShowHighlightedItemContextMenu() {
   // The innermost open menu comes first among the thread's popup windows.
   std::vector<HWND> popups = VisiblePopups();
-  if (popups.empty()) return false;
+  if (popups.empty()) return;
   auto menu = reinterpret_cast<HMENU>(SendMessageW(popups.front(), MN_GETHMENU, 0, 0));
-  if (menu != M_.Handle() && FindMenuItemByHandle(M_.Items(), menu)->Handle() != menu) return false;
+  if (menu != M_.Handle() && FindMenuItemByHandle(M_.Items(), menu)->Handle() != menu) return;
 
   int count = GetMenuItemCount(menu);
   for (int position = 0; position < count; ++position) {
@@ -102,8 +134,6 @@ bool TTrayMenu::MenuContextKey(const MSG& msg) {
     ShowItemContextMenu(item, {POINT{rc.left, rc.bottom}, true});
     break;
   }
-  // Handled even with nothing highlighted: F10 would close the menu.
-  return true;
 }
 
 void TTrayMenu::RemoveLeftoverMenuWindows() {

@@ -4,6 +4,7 @@
 // tree (SelectedMenuItem, FileListTable) from ever naming a destroyed item.
 #include "menu/TrayMenu.h"
 
+#include <cwchar>
 #include <exception>
 
 #include "ui/Application.h"
@@ -20,6 +21,26 @@ std::unique_ptr<ui::TMenuItem> NewItem(const std::wstring& caption, const std::w
   item->Name = name;
   item->Tag = tag;
   return item;
+}
+
+bool IsPopupMenuWindow(HWND hwnd) {
+  wchar_t name[16] = {};
+  return hwnd && GetClassNameW(hwnd, name, 16) && wcscmp(name, L"#32768") == 0;
+}
+
+BOOL CALLBACK FindFirstVisiblePopup(HWND hwnd, LPARAM lp) {
+  if (!IsPopupMenuWindow(hwnd) || !IsWindowVisible(hwnd)) return TRUE;
+  *reinterpret_cast<HWND*>(lp) = hwnd;
+  return FALSE;
+}
+
+// The menu a key of the menu loop is for: the innermost open menu (which the
+// thread lists first), whichever popup window the key names (keys from the
+// keyboard name the focus window).
+HMENU MenuOfKey() {
+  HWND popup = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), &FindFirstVisiblePopup, reinterpret_cast<LPARAM>(&popup));
+  return popup ? reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0)) : nullptr;
 }
 
 }  // namespace
@@ -73,7 +94,8 @@ LRESULT CALLBACK TTrayMenu::MenuMessageFilter(int code, WPARAM wp, LPARAM lp) {
   // Keys of an open menu come here before the menu loop sees them.
   if (code == MSGF_MENU && lp && tracking_engine) {
     try {
-      if (tracking_engine->MenuContextKey(*reinterpret_cast<const MSG*>(lp))) return 1;
+      const MSG& msg = *reinterpret_cast<const MSG*>(lp);
+      if (tracking_engine->MenuContextKey(msg) || tracking_engine->MenuSpaceKey(msg)) return 1;
     } catch (const std::exception& e) {
       ui::Application().HandleException(e);
       return 1;
@@ -85,17 +107,78 @@ LRESULT CALLBACK TTrayMenu::MenuMessageFilter(int code, WPARAM wp, LPARAM lp) {
   return CallNextHookEx(nullptr, code, wp, lp);
 }
 
+std::vector<typeahead::Entry> TTrayMenu::TypeAheadEntries(const ui::TMenuItem* owner) const {
+  std::vector<typeahead::Entry> entries;
+  for (int i = 0; i < owner->Count(); ++i) {
+    const ui::TMenuItem* child = owner->Item(i);
+    bool line = child->IsLine();
+    entries.push_back({child->Caption(), !line && child->Enabled() && !child->Caption().empty(), line});
+  }
+  return entries;
+}
+
+bool TTrayMenu::MenuSpaceKey(const MSG& msg) {
+  bool space = (msg.message == WM_KEYDOWN && msg.wParam == VK_SPACE) || (msg.message == WM_CHAR && msg.wParam == L' ');
+  if (!space || item_menu_open_) return false;
+  HMENU menu = MenuOfKey();
+  // With no prefix under way the space stays what the menu loop makes of it:
+  // the highlighted item is chosen.
+  if (!menu || !type_ahead_.UnderWay(menu, GetTickCount64())) return false;
+  ui::TMenuItem* owner = FindMenuItemByHandle(M_.Items(), menu);
+  if (!owner || owner->Handle() != menu) return false;
+
+  // The menu loop sends no WM_MENUCHAR for a space: the engine gets the one
+  // it would have sent, and its answer is carried out as the loop would.
+  int highlighted = typeahead::HighlightedPosition(menu);
+  LRESULT answer = MenuChar(MAKEWPARAM(L' ', MF_POPUP), reinterpret_cast<LPARAM>(menu));
+  std::vector<typeahead::Entry> entries = TypeAheadEntries(owner);
+  int index = LOWORD(answer);
+  switch (HIWORD(answer)) {
+    case MNC_EXECUTE:
+      if (index >= owner->Count()) break;
+      // As a user would: onto the item, then into its submenu or choose it.
+      typeahead::PostHighlightMove(menu, entries, highlighted, index);
+      if (HWND popup = typeahead::PopupWindowOf(menu))
+        PostMessageW(popup, WM_KEYDOWN, owner->Item(index)->Count() > 0 ? VK_RIGHT : VK_RETURN, 1);
+      break;
+    case MNC_SELECT: typeahead::PostHighlightMove(menu, entries, highlighted, index); break;
+    case MNC_CLOSE: EndMenu(); break;
+    default:
+      // MNC_IGNORE also comes when the engine moved the highlight itself;
+      // only a prefix that matches nothing gets the menu loop's beep.
+      if (typeahead::FindTarget(entries, highlighted, type_ahead_.Text()).index < 0) MessageBeep(0);
+      break;
+  }
+  return true;
+}
+
 void TTrayMenu::TrackTrayMenu(int x, int y) {
   tray_menu_open_ = true;
   type_ahead_.Reset();
   TTrayMenu* outer = tracking_engine;
   tracking_engine = this;
   menu_filter_.reset(SetWindowsHookExW(WH_MSGFILTER, &TTrayMenu::MenuMessageFilter, nullptr, GetCurrentThreadId()));
-  M_.Show(x, y, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, host_.OwnerWindow());
+  // The choice comes back here, not as a posted WM_COMMAND: the deferred work
+  // below may rebuild the Links submenu, which hands the chosen item's
+  // identifier to another item before such a message would be read.
+  UINT chosen = M_.Show(x, y, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON | TPM_RETURNCMD, host_.OwnerWindow());
   menu_filter_.reset();
+  if (context_key_timer_) KillTimer(nullptr, context_key_timer_);  // the menu closed first
+  context_key_timer_ = 0;
   tracking_engine = outer;
   tray_menu_open_ = false;
   RemoveLeftoverMenuWindows();
+  if (ui::TMenuItem* item = chosen ? M_.Items()->Find(static_cast<WORD>(chosen)) : nullptr) {
+    // As the window procedure would for the command: the error is shown, and
+    // the deferred work still runs.
+    try {
+      item->Click();
+    } catch (const std::exception& e) {
+      ui::Application().HandleException(e);
+    } catch (...) {
+      ui::Application().HandleException(ui::Error(L"Unknown error"));
+    }
+  }
   // Work that would have changed the open menu under the user runs now.
   auto work = std::move(deferred_);
   deferred_.clear();

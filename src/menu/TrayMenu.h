@@ -181,7 +181,8 @@ class TTrayMenu {
   // of the tray menu; other menus get the default answer.
   LRESULT MenuChar(WPARAM wparam, LPARAM lparam);
 
-  // Tracks M at (x, y); work deferred meanwhile runs once it has closed.
+  // Tracks M at (x, y); once it has closed, clicks the item chosen (if any),
+  // then runs the work deferred meanwhile.
   void TrackTrayMenu(int x, int y);
   // Set while the tray menu is being tracked.
   bool TrayMenuOpen() const { return tray_menu_open_; }
@@ -213,9 +214,19 @@ class TTrayMenu {
   // items, a refusal for a device name.
   void ShowItemContextMenu(ui::TMenuItem* item, TContextMenuPlacement placement);
   // The Apps key or Shift+F10 in the open tray menu (a message of the menu
-  // loop): shows the context menu of the highlighted item of the innermost
-  // menu, if that menu is ours; true when the key was one of them.
+  // loop): has ContextKeyTimer show the context menu of the highlighted item
+  // once the menu loop has dropped the key; true when the key was one of them.
   bool MenuContextKey(const MSG& msg);
+  static void CALLBACK ContextKeyTimer(HWND, UINT, UINT_PTR id, DWORD);
+  // The context menu of the highlighted item of the innermost open menu, at
+  // that item, if that menu is ours.
+  void ShowHighlightedItemContextMenu();
+  // A space typed into the open tray menu while a prefix is being typed
+  // there (a message of the menu loop): it extends the prefix, which the menu
+  // loop would take as "choose the highlighted item"; true when it did.
+  bool MenuSpaceKey(const MSG& msg);
+  // The type-ahead entries of the children of owner, at their positions.
+  std::vector<typeahead::Entry> TypeAheadEntries(const ui::TMenuItem* owner) const;
   static LRESULT CALLBACK MenuMessageFilter(int code, WPARAM wp, LPARAM lp);
   // Removes the popup windows of the tray menu still on screen once its
   // tracking has ended (a nested menu can leave them behind).
@@ -227,6 +238,7 @@ class TTrayMenu {
   bool tray_menu_open_ = false;
   bool item_menu_open_ = false;   // an item's context menu is being shown
   ui::UniqueWindowsHook menu_filter_;  // while M is tracked
+  UINT_PTR context_key_timer_ = 0;     // a context key waits for the menu loop
   std::vector<std::function<void()>> deferred_;
   bool links_rebuild_pending_ = false;  // a rebuild waits for the menu to close
   // The caption font: 8 points, regular, in Options.FontName. Kept between

@@ -55,6 +55,8 @@ class TPrefix {
   const std::wstring& Type(HMENU menu, wchar_t ch, ULONGLONG now);
   void Reset();
   const std::wstring& Text() const { return text_; }
+  // Whether a character typed into menu at now would extend the prefix.
+  bool UnderWay(HMENU menu, ULONGLONG now) const { return !text_.empty() && menu == menu_ && now - last_ <= kPause; }
 
  private:
   std::wstring text_;
