@@ -12,8 +12,8 @@ const DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDR
 const DWORD kFormExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
 
 HFONT FormFont(int dpi) {
-  return CreateFontW(-ScaleForDpi(11, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+  return CreateFontW(-ScaleForDpi(11, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
 }
 
 BOOL CALLBACK CollectChild(HWND child, LPARAM lp) {
@@ -22,8 +22,7 @@ BOOL CALLBACK CollectChild(HWND child, LPARAM lp) {
 }
 }  // namespace
 
-TForm::TForm(TComponent* owner, const std::wstring& caption, int client_width, int client_height)
-    : TWinControl(owner) {
+TForm::TForm(TComponent* owner, const std::wstring& caption, int client_width, int client_height) : TWinControl(owner) {
   RegisterOwnClass(L"PathwickForm", CS_DBLCLKS, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1), Application().Icon());
   // Scale() is the system DPI's: the sizes below are made for it.
   dpi_ = Scale(kBaseDpi);
@@ -61,6 +60,15 @@ void TForm::ScaleToDpi(int dpi, const RECT& window) {
   }
   SetWindowPos(Handle(), nullptr, window.left, window.top, window.right - window.left, window.bottom - window.top,
                SWP_NOZORDER | SWP_NOACTIVATE);
+  // The client area keeps its size at 96 DPI scaled, whatever the frame
+  // measures at either DPI (a system that keeps the frame of the old DPI
+  // would otherwise take the difference from the client).
+  RECT client{};
+  GetClientRect(Handle(), &client);
+  const int dx = ScaleForDpi(Width(), dpi) - client.right, dy = ScaleForDpi(Height(), dpi) - client.bottom;
+  if (dx || dy)
+    SetWindowPos(Handle(), nullptr, 0, 0, window.right - window.left + dx, window.bottom - window.top + dy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   UniqueFont old_form_font = std::move(font_);
   font_.reset(FormFont(dpi));
   SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
@@ -147,8 +155,7 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   return TWinControl::WndProc(msg, wp, lp);
 }
 
-TPanel::TPanel(TComponent* owner, TWinControl* parent, int left, int top, int width, int height)
-    : TWinControl(owner) {
+TPanel::TPanel(TComponent* owner, TWinControl* parent, int left, int top, int width, int height) : TWinControl(owner) {
   RegisterOwnClass(L"PathwickPanel", 0, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
   SetBounds(left, top, width, height);
   CreateOwnWindow(L"PathwickPanel", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT,
