@@ -84,7 +84,8 @@ SIZE TTrayMenu::MeasuringExtent(const std::wstring& text) const {
 int TTrayMenu::ComputeItemHeight() const {
   // Never lower than the icon below its top margin: rounded margins of some
   // DPIs would otherwise leave the icon's last row to the next item.
-  return (std::max)(static_cast<int>(MeasuringExtent(L"Wg").cy) + ui::ScaleForDpi(5, dpi_), ui::ScaleForDpi(2, dpi_) + IconSize);
+  return (std::max)(static_cast<int>(MeasuringExtent(L"Wg").cy) + ui::ScaleForDpi(5, dpi_),
+                    ui::ScaleForDpi(2, dpi_) + IconSize);
 }
 
 int TTrayMenu::ComputeMaxItems() const { return (work_area_.bottom - work_area_.top) / ItemHeight; }
@@ -100,6 +101,9 @@ void TTrayMenu::SetMonitorMeasures(int dpi, const RECT& work_area) {
     // The fallback font takes the caption font's height: made again on use.
     fallback_font_.reset();
     fallback_font_tried_ = false;
+    // A system that keeps the measures of unchanged items asks again for
+    // those of changed ones.
+    RemeasureOwnerDrawn(M_.Items());
   }
   dpi_ = dpi;
   IconColumn = ui::ScaleForDpi(IconColumnWidth, dpi);
@@ -108,6 +112,16 @@ void TTrayMenu::SetMonitorMeasures(int dpi, const RECT& work_area) {
   SelectedIconBitmaps.SetSize(IconSize);
   caption_font_.SetHeight(-MulDiv(8, dpi, 72));
   UpdateMeasures();
+}
+
+void TTrayMenu::RemeasureOwnerDrawn(ui::TMenuItem* item) {
+  for (int i = 0; i < item->Count(); ++i) {
+    ui::TMenuItem* child = item->Item(i);
+    RemeasureOwnerDrawn(child);
+    if (!child->OwnerDraw()) continue;
+    child->SetOwnerDraw(false);
+    child->SetOwnerDraw(true);
+  }
 }
 
 void TTrayMenu::FollowMonitorAt(POINT at) { SetMonitorMeasures(ui::DpiAt(at), ui::WorkAreaAt(at)); }

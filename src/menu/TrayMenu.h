@@ -281,6 +281,8 @@ class TTrayMenu {
   // not the one the canvas's font was made for; keyed by face and height.
   HFONT ScaledMeasuringFont() const;
   SIZE MeasuringExtent(const std::wstring& text) const;
+  // Has the system measure item's owner-drawn descendants again.
+  void RemeasureOwnerDrawn(ui::TMenuItem* item);
   mutable ui::UniqueFont measuring_font_;
   mutable std::pair<std::wstring, int> measuring_font_key_;
   ui::ColourScheme scheme_ = ui::LightScheme;
