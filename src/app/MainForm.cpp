@@ -15,6 +15,7 @@
 #include "ui/Application.h"
 #include "ui/Com.h"
 #include "ui/Controls.h"
+#include "ui/Dpi.h"
 #include "ui/ErrorLog.h"
 #include "ui/Errors.h"
 #include "ui/Screen.h"
@@ -42,6 +43,8 @@ void SetUpErrorLog() {
 }
 
 void InitializeApplication() {
+  // Before the first window: the program scales its own sizes per monitor.
+  ui::EnablePerMonitorDpiAwareness();
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
   InitCommonControlsEx(&icc);
   ui::Application().SetTitle(L"Pathwick");
@@ -261,6 +264,8 @@ void TMainForm::FormCloseQuery(ui::TComponent*, bool& can_close) {
 }
 
 void TMainForm::TrayIconMouseUp(ui::TComponent*, TMouseButton, TShiftState, int x, int y) {
+  // Measured for the monitor it opens on.
+  TrayMenu->FollowMonitorAt(POINT{x, y});
   TrayMenu->TrackTrayMenu(x, y);
 }
 

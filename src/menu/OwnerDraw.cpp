@@ -1,9 +1,15 @@
 // Owner drawing of the tray menu. Every item except the separators is
 // owner-drawn: Windows asks the main form for its size and has it paint the
-// item. Icons are rendered once per icon index and colour into 16 x 16
+// item. Icons are rendered once per icon index, colour and size into
 // bitmaps (NormalIconBitmaps on the menu colour, SelectedIconBitmaps on the
 // highlight colour) and only copied afterwards, so painting a submenu never
 // asks the shell or the image list anything twice.
+//
+// Every measure follows the DPI of the monitor the menu opens on (Dpi()):
+// the row height, the icon column, the caption font and the icons (16 pixels
+// at 96 DPI, 24 at 144, 32 at 192), each icon taken from the system image
+// list of its size and scaled down from a larger one only where no list has
+// it. At 96 DPI the items are what they always were.
 //
 // The colours are the scheme's (ui/Theme.h): the system colours when the
 // apps theme is light or high contrast is on, a dark palette of our own when
@@ -24,6 +30,7 @@
 #include "menu/TrayMenu.h"
 #include "options/Options.h"
 #include "ui/Application.h"
+#include "ui/Dpi.h"
 
 namespace {
 
@@ -86,6 +93,17 @@ ui::TMenuItem* TTrayMenu::TrayMenuItem(UINT id) const {
   return M_.Items()->Find(static_cast<WORD>(id));
 }
 
+TTrayMenu::TIconBitmapTables::TSchemes& TTrayMenu::TIconBitmapTables::ForSize(int size) {
+  auto& tables = sizes_[size];
+  if (!tables) tables = std::make_unique<TSchemes>();
+  return *tables;
+}
+
+void TTrayMenu::TIconBitmapTables::ResetScheme(int scheme) {
+  for (auto& [size, tables] : sizes_)
+    for (auto& bitmap : (*tables)[scheme]) bitmap.reset();
+}
+
 void TTrayMenu::EnsureIconBitmap(TIconBitmaps& table, int index, COLORREF colour) {
   if (index < 0 || index >= menutext::IconTableSize || table[index]) return;
   auto bitmap = std::make_unique<ui::TBitmap>();
@@ -100,19 +118,39 @@ void TTrayMenu::CreateOwnerDrawScratch() {
 
 void TTrayMenu::MakeIconBitmap(COLORREF colour, int icon_index, ui::TBitmap& bitmap) {
   if (!ScratchBitmap) CreateOwnerDrawScratch();
+  const int size = IconSize;
+  // The host's small icons where they have the size; another of the
+  // system's lists otherwise. A host without icons gets none of any size.
   HIMAGELIST images = host_.SmallImages();
+  int images_size = ui::ImageListIconSize(images);
+  if (images && images_size != size) {
+    int other_size = 0;
+    if (HIMAGELIST other = ui::SystemImageListFor(size, &other_size); other && other_size > 0)
+      images = other, images_size = other_size;
+  }
   ScratchIcon.Adopt(images ? ImageList_GetIcon(images, icon_index, ILD_NORMAL) : nullptr);
-  ui::TCanvas& scratch = ScratchBitmap->Canvas();
-  scratch.BrushColor = colour;
-  scratch.FillRect(RECT{0, 0, ScratchBitmap->Width(), ScratchBitmap->Height()});
-  scratch.DrawIcon(0, 0, ScratchIcon.Handle());
-  bitmap.SetSize(16, 16);
-  // Stretched through a DC of the moment: the cached bitmaps keep no DC.
+  bitmap.SetSize(size, size);
+  // Drawn through a DC of the moment: the cached bitmaps keep no DC.
   ui::WindowDC screen(nullptr);
   ui::UniqueMemDC dc(CreateCompatibleDC(screen.get()));
   ui::SelectScope select(dc.get(), bitmap.Handle());
   ui::TCanvas target(dc.get());
-  target.StretchDraw(RECT{0, 0, 16, 16}, scratch.Handle(), ScratchBitmap->Width(), ScratchBitmap->Height());
+  target.BrushColor = colour;
+  target.FillRect(RECT{0, 0, size, size});
+  if (!ScratchIcon.Handle()) return;
+  if (images_size <= 0 || images_size == size) {
+    DrawIconEx(dc.get(), 0, 0, ScratchIcon.Handle(), size, size, 0, nullptr, DI_NORMAL);
+    return;
+  }
+  // Only a larger list has the icon: drawn at its own size on the colour,
+  // then scaled down.
+  if (ScratchBitmap->Width() != images_size || ScratchBitmap->Height() != images_size)
+    ScratchBitmap->SetSize(images_size, images_size);
+  ui::TCanvas& scratch = ScratchBitmap->Canvas();
+  scratch.BrushColor = colour;
+  scratch.FillRect(RECT{0, 0, images_size, images_size});
+  DrawIconEx(scratch.Handle(), 0, 0, ScratchIcon.Handle(), images_size, images_size, 0, nullptr, DI_NORMAL);
+  target.StretchDraw(RECT{0, 0, size, size}, scratch.Handle(), images_size, images_size);
 }
 
 void TTrayMenu::MakeOwnerDrawn(ui::TMenuItem* item) {
@@ -143,9 +181,9 @@ void TTrayMenu::MeasureMenuItem(MEASUREITEMSTRUCT* mis) {
     GetTextExtentPoint32W(canvas.Handle(), caption.c_str(), static_cast<int>(caption.size()), &size);
     width = size.cx;
   } else {
-    width = canvas.TextWidth(caption);
+    width = MeasuringExtent(caption).cx;
   }
-  mis->itemWidth = width + IconColumnWidth + 5;
+  mis->itemWidth = width + IconColumn + ui::ScaleForDpi(5, dpi_);
   mis->itemHeight = ItemHeight;
 }
 
@@ -172,20 +210,28 @@ void TTrayMenu::DrawMenuItem(DRAWITEMSTRUCT* dis) {
     int index = on_menu ? item->Tag : item->ShortCut;
     auto& table = on_menu ? NormalIconBitmaps[scheme_] : SelectedIconBitmaps[scheme_];
     EnsureIconBitmap(table, index, canvas.BrushColor);
+    const int margin = ui::ScaleForDpi(2, dpi_);
     if (index >= 0 && index < menutext::IconTableSize && table[index])
-      canvas.Draw(r.left + 2, r.top + 2, table[index]->Handle());
+      canvas.Draw(r.left + margin, r.top + margin, table[index]->Handle());
   }
 
-  int x = r.left + IconColumnWidth + 2;
-  int y = r.top + 4;
+  int x = r.left + IconColumn + ui::ScaleForDpi(2, dpi_);
+  int y = r.top + ui::ScaleForDpi(4, dpi_);
   if (item->Tag == -1) {
     // The application icon stands across "Settings" and "Exit": drawn from
-    // either item, it lands on the same spot.
+    // either item, it lands on the same spot. At the system DPI it has the
+    // system's icon size; elsewhere that size scaled.
     static const int icon_width = ApplicationIconWidth();
-    if (item == items_.MenuItemExit)
-      canvas.DrawIcon(r.right - icon_width - 1, y - ItemHeight, ui::Application().Icon());
-    else if (item == items_.MenuItemSettings)
-      canvas.DrawIcon(r.right - icon_width - 1, y, ui::Application().Icon());
+    const int system_dpi = ui::SystemDpi();
+    const int scaled = MulDiv(GetSystemMetrics(SM_CXICON), dpi_, system_dpi);
+    const int width = dpi_ == system_dpi ? icon_width : scaled;
+    int top = item == items_.MenuItemExit ? y - ItemHeight : y;
+    if (item == items_.MenuItemExit || item == items_.MenuItemSettings) {
+      if (dpi_ == system_dpi)
+        canvas.DrawIcon(r.right - width - 1, top, ui::Application().Icon());
+      else
+        DrawIconEx(dis->hDC, r.right - width - 1, top, ui::Application().Icon(), scaled, scaled, 0, nullptr, DI_NORMAL);
+    }
   }
   // The caption, opaque on the brush colour, neither clipped nor shortened.
   const std::wstring& caption = item->Caption();
@@ -204,8 +250,8 @@ void TTrayMenu::FollowColourScheme() {
   auto& made_on = icon_colours_[scheme_];
   if (made_on.first != colours.menu || made_on.second != colours.highlight) {
     if (made_on.first != CLR_INVALID) {
-      for (auto& bitmap : NormalIconBitmaps[scheme_]) bitmap.reset();
-      for (auto& bitmap : SelectedIconBitmaps[scheme_]) bitmap.reset();
+      NormalIconBitmaps.ResetScheme(scheme_);
+      SelectedIconBitmaps.ResetScheme(scheme_);
     }
     made_on = {colours.menu, colours.highlight};
   }

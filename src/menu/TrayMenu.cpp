@@ -4,6 +4,7 @@
 // tree (SelectedMenuItem, FileListTable) from ever naming a destroyed item.
 #include "menu/TrayMenu.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <exception>
 
@@ -73,14 +74,78 @@ void TTrayMenu::ForgetDyingItem(ui::TMenuItem* dying) {
   FileListTable[dying->Command()].reset();
 }
 
-int TTrayMenu::ComputeItemHeight() const { return host_.MeasuringCanvas().TextHeight(L"Wg") + 5; }
+HFONT TTrayMenu::ScaledMeasuringFont() const {
+  const ui::TFont& font = host_.MeasuringCanvas().Font;
+  // The canvas's font was made at the system DPI: there it measures as is.
+  const int system_dpi = ui::SystemDpi();
+  if (dpi_ == system_dpi) return nullptr;
+  // By its size in points, as the caption font is made: a height scaled
+  // from the system DPI's pixels would round twice.
+  const int height = font.Height() < 0 ? -MulDiv(font.Size(), dpi_, 72) : MulDiv(font.Height(), dpi_, system_dpi);
+  std::pair<std::wstring, int> key{font.Name(), height};
+  if (!measuring_font_ || measuring_font_key_ != key) {
+    measuring_font_.reset(CreateFontW(height, 0, 0, 0, font.Bold() ? FW_BOLD : FW_NORMAL, FALSE, font.Underline(),
+                                      FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                      DEFAULT_PITCH | FF_DONTCARE, font.Name().c_str()));
+    measuring_font_key_ = std::move(key);
+  }
+  return measuring_font_.get();
+}
 
-int TTrayMenu::ComputeMaxItems() const { return GetSystemMetrics(SM_CYSCREEN) / ItemHeight; }
+SIZE TTrayMenu::MeasuringExtent(const std::wstring& text) const {
+  ui::TCanvas& canvas = host_.MeasuringCanvas();
+  HFONT scaled = ScaledMeasuringFont();
+  if (!scaled) return canvas.TextExtent(text);
+  ui::SelectScope selected(canvas.Handle(), scaled);
+  SIZE size{};
+  GetTextExtentPoint32W(canvas.Handle(), text.c_str(), static_cast<int>(text.size()), &size);
+  return size;
+}
+
+int TTrayMenu::ComputeItemHeight() const {
+  // Never lower than the icon below its top margin: rounded margins of some
+  // DPIs would otherwise leave the icon's last row to the next item.
+  return (std::max)(static_cast<int>(MeasuringExtent(L"Wg").cy) + ui::ScaleForDpi(5, dpi_),
+                    ui::ScaleForDpi(2, dpi_) + IconSize);
+}
+
+int TTrayMenu::ComputeMaxItems() const { return (work_area_.bottom - work_area_.top) / ItemHeight; }
 
 void TTrayMenu::UpdateMeasures() {
   ItemHeight = ComputeItemHeight();
   MaxItems = ComputeMaxItems();
 }
+
+void TTrayMenu::SetMonitorMeasures(int dpi, const RECT& work_area) {
+  work_area_ = work_area;
+  if (dpi != dpi_) {
+    // The fallback font takes the caption font's height: made again on use.
+    fallback_font_.reset();
+    fallback_font_tried_ = false;
+    // A system that keeps the measures of unchanged items asks again for
+    // those of changed ones.
+    RemeasureOwnerDrawn(M_.Items());
+  }
+  dpi_ = dpi;
+  IconColumn = ui::ScaleForDpi(IconColumnWidth, dpi);
+  IconSize = ui::ScaleForDpi(16, dpi);
+  NormalIconBitmaps.SetSize(IconSize);
+  SelectedIconBitmaps.SetSize(IconSize);
+  caption_font_.SetHeight(-MulDiv(8, dpi, 72));
+  UpdateMeasures();
+}
+
+void TTrayMenu::RemeasureOwnerDrawn(ui::TMenuItem* item) {
+  for (int i = 0; i < item->Count(); ++i) {
+    ui::TMenuItem* child = item->Item(i);
+    RemeasureOwnerDrawn(child);
+    if (!child->OwnerDraw()) continue;
+    child->SetOwnerDraw(false);
+    child->SetOwnerDraw(true);
+  }
+}
+
+void TTrayMenu::FollowMonitorAt(POINT at) { SetMonitorMeasures(ui::DpiAt(at), ui::WorkAreaAt(at)); }
 
 void TTrayMenu::DeferUntilMenuClosed(std::function<void()> work) {
   if (!tray_menu_open_) {

@@ -28,6 +28,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -38,6 +39,7 @@
 #include "shell/ContextMenus.h"
 #include "shell/FolderWalk.h"
 #include "shell/ShellRoutines.h"
+#include "ui/Dpi.h"
 #include "ui/Graphics.h"
 #include "ui/Handles.h"
 #include "ui/Menu.h"
@@ -72,6 +74,8 @@ inline constexpr int NoIconTag = -100;
 inline constexpr int IconTableSize = 10001;
 }  // namespace menutext
 
+// The icon column at 96 DPI; TTrayMenu::IconColumn is its width at the
+// menu's DPI.
 inline constexpr int IconColumnWidth = 19;
 
 // The walk of a folder item's folder, kept for its continuations: each group
@@ -122,20 +126,53 @@ class TTrayMenu {
   // Slot c: the walk of the folder item with command identifier c, kept for
   // its continuations; empty otherwise.
   std::array<std::unique_ptr<TKeptListing>, 65536> FileListTable;
-  // Entry [s][i]: system icon i at 16 x 16 on colour scheme s's menu /
-  // highlight colour; made once, kept for the engine's lifetime, so a change
-  // of scheme never shows an icon on another scheme's background.
+  // Entry [s][i]: system icon i at the icon size in force (IconSize) on
+  // colour scheme s's menu / highlight colour; made once, kept for the
+  // engine's lifetime, so a change of scheme never shows an icon on another
+  // scheme's background, and a menu on a monitor of another DPI gets icons
+  // of its own size without redrawing those of the first.
   using TIconBitmaps = std::array<std::unique_ptr<ui::TBitmap>, menutext::IconTableSize>;
-  std::array<TIconBitmaps, ui::ColourSchemeCount> NormalIconBitmaps;
-  std::array<TIconBitmaps, ui::ColourSchemeCount> SelectedIconBitmaps;
+  class TIconBitmapTables {
+   public:
+    using TSchemes = std::array<TIconBitmaps, ui::ColourSchemeCount>;
+    explicit TIconBitmapTables(int size) : size_(size) {}
+    TIconBitmaps& operator[](int scheme) { return ForSize(size_)[scheme]; }
+    // The tables of one icon size, made when first asked for.
+    TSchemes& ForSize(int size);
+    int Size() const { return size_; }
+    void SetSize(int size) { size_ = size; }
+    // Drops scheme's bitmaps of every size.
+    void ResetScheme(int scheme);
+
+   private:
+    int size_;
+    std::map<int, std::unique_ptr<TSchemes>> sizes_;
+  };
+  TIconBitmapTables NormalIconBitmaps{ui::ScaleForDpi(16, ui::SystemDpi())};
+  TIconBitmapTables SelectedIconBitmaps{ui::ScaleForDpi(16, ui::SystemDpi())};
   ui::TIcon ScratchIcon;
-  std::unique_ptr<ui::TBitmap> ScratchBitmap;  // 32 x 32
+  // An icon at its image list's size, before it is scaled down to IconSize
+  // (only where no list has icons of that size).
+  std::unique_ptr<ui::TBitmap> ScratchBitmap;
+  // The icon column's width and the icons' size at the menu's DPI:
+  // IconColumnWidth and 16 at 96 DPI.
+  int IconColumn = ui::ScaleForDpi(IconColumnWidth, ui::SystemDpi());
+  int IconSize = ui::ScaleForDpi(16, ui::SystemDpi());
 
   // Measures.
   int ComputeItemHeight() const;
   int ComputeMaxItems() const;
-  // ItemHeight, then MaxItems, from the measuring canvas and the screen.
+  // ItemHeight, then MaxItems, from the measuring canvas at the menu's DPI
+  // and the work area of the menu's monitor.
   void UpdateMeasures();
+  // The DPI the menu is measured and painted at: the system DPI until a menu
+  // is placed on a monitor.
+  int Dpi() const { return dpi_; }
+  // Measures, fonts and icons for dpi and a monitor whose work area is
+  // work_area.
+  void SetMonitorMeasures(int dpi, const RECT& work_area);
+  // The same for the monitor that holds the point the menu opens at.
+  void FollowMonitorAt(POINT at);
 
   // Root menu: ClearRootMenu detaches and destroys every item above Separator.
   void ClearRootMenu();
@@ -249,6 +286,17 @@ class TTrayMenu {
   ui::UniqueFont fallback_font_;
   bool fallback_font_tried_ = false;
   int observer_id_ = 0;
+  // What the menu is measured for (SetMonitorMeasures).
+  int dpi_ = ui::SystemDpi();
+  RECT work_area_ = ui::WorkAreaAt(POINT{0, 0});
+  // The measuring canvas's face at the menu's DPI, made where that DPI is
+  // not the one the canvas's font was made for; keyed by face and height.
+  HFONT ScaledMeasuringFont() const;
+  SIZE MeasuringExtent(const std::wstring& text) const;
+  // Has the system measure item's owner-drawn descendants again.
+  void RemeasureOwnerDrawn(ui::TMenuItem* item);
+  mutable ui::UniqueFont measuring_font_;
+  mutable std::pair<std::wstring, int> measuring_font_key_;
   ui::ColourScheme scheme_ = ui::LightScheme;
   // Per scheme: the menu and highlight colours its icon bitmaps are drawn on.
   std::array<std::pair<COLORREF, COLORREF>, ui::ColourSchemeCount> icon_colours_;

@@ -1,24 +1,101 @@
 #include "ui/Form.h"
 
+#include <utility>
+#include <vector>
+
 #include "ui/Application.h"
+#include "ui/Dpi.h"
 
 namespace ui {
 namespace {
 const DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 const DWORD kFormExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+
+HFONT FormFont(int dpi) {
+  return CreateFontW(-ScaleForDpi(11, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+}
+
+BOOL CALLBACK CollectChild(HWND child, LPARAM lp) {
+  reinterpret_cast<std::vector<HWND>*>(lp)->push_back(child);
+  return TRUE;
+}
 }  // namespace
 
-TForm::TForm(TComponent* owner, const std::wstring& caption, int client_width, int client_height)
-    : TWinControl(owner) {
+TForm::TForm(TComponent* owner, const std::wstring& caption, int client_width, int client_height) : TWinControl(owner) {
   RegisterOwnClass(L"PathwickForm", CS_DBLCLKS, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1), Application().Icon());
-  font_.reset(CreateFontW(-Scale(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                          CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma"));
+  // Scale() is the system DPI's: the sizes below are made for it.
+  dpi_ = Scale(kBaseDpi);
+  font_.reset(FormFont(dpi_));
   RECT r{0, 0, Scale(client_width), Scale(client_height)};
   AdjustWindowRectEx(&r, kFormStyle, FALSE, kFormExStyle);
   SetBounds(0, 0, client_width, client_height);
   CreateOwnWindow(L"PathwickForm", kFormStyle, kFormExStyle, Application().Handle(), caption, CW_USEDEFAULT,
                   CW_USEDEFAULT, r.right - r.left, r.bottom - r.top);
   SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+  // Made on a monitor of another DPI than the system's: at that DPI's size.
+  if (int dpi = WindowDpi(Handle()); dpi != dpi_) {
+    RECT placed{};
+    GetWindowRect(Handle(), &placed);
+    RECT sized{0, 0, ScaleForDpi(client_width, dpi), ScaleForDpi(client_height, dpi)};
+    AdjustWindowRectEx(&sized, kFormStyle, FALSE, kFormExStyle);
+    ScaleToDpi(dpi, RECT{placed.left, placed.top, placed.left + sized.right - sized.left,
+                         placed.top + sized.bottom - sized.top});
+  }
+}
+
+void TForm::ScaleToDpi(int dpi, const RECT& window) {
+  const int old_dpi = dpi_;
+  dpi_ = dpi;
+  // Every descendant's place is read before any moves: a parent that lays
+  // out its children when resized is then overruled by the same scaling.
+  std::vector<HWND> children;
+  EnumChildWindows(Handle(), &CollectChild, reinterpret_cast<LPARAM>(&children));
+  std::vector<std::pair<HWND, RECT>> places;
+  for (HWND child : children) {
+    RECT r{};
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+    places.push_back({child, r});
+  }
+  SetWindowPos(Handle(), nullptr, window.left, window.top, window.right - window.left, window.bottom - window.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  // The client area keeps its size at 96 DPI scaled, whatever the frame
+  // measures at either DPI (a system that keeps the frame of the old DPI
+  // would otherwise take the difference from the client).
+  RECT client{};
+  GetClientRect(Handle(), &client);
+  const int dx = ScaleForDpi(Width(), dpi) - client.right, dy = ScaleForDpi(Height(), dpi) - client.bottom;
+  if (dx || dy)
+    SetWindowPos(Handle(), nullptr, 0, 0, window.right - window.left + dx, window.bottom - window.top + dy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  UniqueFont old_form_font = std::move(font_);
+  font_.reset(FormFont(dpi));
+  SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+  std::map<HWND, UniqueFont> old_scaled = std::move(scaled_fonts_);
+  scaled_fonts_.clear();
+  for (const auto& [child, r] : places) {
+    auto scale = [&](LONG v) { return MulDiv(v, dpi, old_dpi); };
+    int left = scale(r.left), top = scale(r.top);
+    SetWindowPos(child, nullptr, left, top, scale(r.right) - left, scale(r.bottom) - top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    auto font = reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0));
+    if (!font) continue;
+    if (font == old_form_font.get()) {
+      SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
+      continue;
+    }
+    // A font of the child's own: the same face at the new DPI.
+    LOGFONTW face{};
+    if (!GetObjectW(font, sizeof face, &face)) continue;
+    face.lfHeight = MulDiv(face.lfHeight, dpi, old_dpi);
+    face.lfWidth = MulDiv(face.lfWidth, dpi, old_dpi);
+    UniqueFont scaled(CreateFontIndirectW(&face));
+    if (!scaled) continue;
+    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(scaled.get()), TRUE);
+    scaled_fonts_[child] = std::move(scaled);
+  }
+  // The old fonts go only now that no child has them selected.
 }
 
 TForm::~TForm() {
@@ -62,6 +139,12 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     }
+    case WM_DPICHANGED: {
+      const auto* suggested = reinterpret_cast<const RECT*>(lp);
+      int dpi = HIWORD(wp);
+      if (suggested && dpi > 0 && dpi != dpi_) ScaleToDpi(dpi, *suggested);
+      return 0;
+    }
     case WM_SYSCOMMAND:
       if ((wp & 0xFFF0) == SC_MINIMIZE && Application().MainForm() == this) {
         Application().Minimize();
@@ -72,8 +155,7 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   return TWinControl::WndProc(msg, wp, lp);
 }
 
-TPanel::TPanel(TComponent* owner, TWinControl* parent, int left, int top, int width, int height)
-    : TWinControl(owner) {
+TPanel::TPanel(TComponent* owner, TWinControl* parent, int left, int top, int width, int height) : TWinControl(owner) {
   RegisterOwnClass(L"PathwickPanel", 0, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
   SetBounds(left, top, width, height);
   CreateOwnWindow(L"PathwickPanel", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT,
