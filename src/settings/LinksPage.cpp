@@ -176,14 +176,6 @@ std::vector<std::wstring>& RowFiles() {
   return files;
 }
 
-void SetRowFile(ui::TListView* list, int row, size_t file) {
-  LVITEMW item{};
-  item.mask = LVIF_PARAM;
-  item.iItem = row;
-  item.lParam = static_cast<LPARAM>(file);
-  SendMessageW(list->Handle(), LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
-}
-
 // The file name of a row ("Name.lnk"), to read or to change; null for no row.
 std::wstring* RowFileSlot(ui::TListView* list, int row) {
   if (row < 0) return nullptr;
@@ -304,10 +296,10 @@ void TLinksPage::FillLinksList() {
     for (size_t i = 0; i < names.size(); ++i) {
       std::wstring path = dir + L"\\" + names[i];
       TShortcutInfo info = reader.Read(path);
-      int row = ListView->AddItem(
+      ListView->AddItem(
           RemoveFileExt(names[i]), LinkIconIndex(path, info.Target, type_icons),
-          {info.Target, info.Arguments, info.WorkingDir, HotKeyToText(info.HotKey), ShowCmdToText(info.ShowCmd)});
-      if (row >= 0) SetRowFile(ListView, row, i);
+          {info.Target, info.Arguments, info.WorkingDir, HotKeyToText(info.HotKey), ShowCmdToText(info.ShowCmd)},
+          static_cast<LPARAM>(i));
     }
   }
   // Fit again with every row present (a scroll bar narrows the last column).
