@@ -113,11 +113,15 @@ TMainForm::~TMainForm() {
 
 void TMainForm::FormCreate(ui::TComponent*) {
   try {
-    // The system image lists, shared with the shell.
+    // The system image lists, shared with the shell. Asked by type alone:
+    // the lists are the same, and the shell reads no file for them (an empty
+    // path has it resolve the desktop before the first menu needs it).
     SHFILEINFOW sfi{};
+    const UINT by_type = SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES;
     ImageList = reinterpret_cast<HIMAGELIST>(
-        SHGetFileInfoW(L"", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
-    ImageListLarge = reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(L"", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX));
+        SHGetFileInfoW(L"x", FILE_ATTRIBUTE_NORMAL, &sfi, sizeof sfi, by_type | SHGFI_SMALLICON));
+    ImageListLarge =
+        reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(L"x", FILE_ATTRIBUTE_NORMAL, &sfi, sizeof sfi, by_type));
     // The stored options. A stored value of the wrong type is reported, and start-up goes on
     // with that option's default.
     try {
