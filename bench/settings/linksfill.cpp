@@ -135,7 +135,8 @@ int wmain() {
     SHGetFileInfoW(file.c_str(), FILE_ATTRIBUTE_NORMAL, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES);
   }
   double icons = Milliseconds(std::chrono::steady_clock::now() - start);
-  // The column fitting the refill ends with, alone, on the filled list.
+  // What the list view's own fit of every column over every row costs, which
+  // the refill leaves to the rows holding the widest texts.
   start = std::chrono::steady_clock::now();
   for (int c = 0; c < form->LinksPage->ListView->ColumnCount(); ++c)
     form->LinksPage->ListView->SetColumnWidth(c, LVSCW_AUTOSIZE_USEHEADER);

@@ -79,6 +79,22 @@ int TListView::ColumnWidth(int column) const {
   return static_cast<int>(SendMessageW(Handle(), LVM_GETCOLUMNWIDTH, column, 0));
 }
 
+int TListView::WidestText(const std::vector<std::wstring>& texts) const {
+  WindowDC dc(Handle());
+  SelectScope font(dc.get(), reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
+  int widest = -1;
+  LONG widest_cx = -1;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    SIZE size{};
+    GetTextExtentPoint32W(dc.get(), texts[i].c_str(), static_cast<int>(texts[i].size()), &size);
+    if (size.cx > widest_cx) {
+      widest_cx = size.cx;
+      widest = static_cast<int>(i);
+    }
+  }
+  return widest;
+}
+
 int TListView::AddItem(const std::wstring& caption, int image_index, const std::vector<std::wstring>& sub_items,
                        LPARAM data) {
   // Straight to the control's own procedure (see Direct), appended at the end:
