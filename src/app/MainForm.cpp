@@ -149,7 +149,6 @@ void TMainForm::FormCreate(ui::TComponent*) {
     // The tray menu's top level and its Links submenu.
     TrayMenu->BuildRootMenu();
     TrayMenu->BuildLinksMenu();
-    DesktopWatcher->Start();
     // The notification icon. A refusal (the shell not ready yet at logon) is
     // reported and start-up goes on: the icon is added again when the task
     // bar announces itself.
@@ -158,6 +157,9 @@ void TMainForm::FormCreate(ui::TComponent*) {
     } catch (const std::exception& e) {
       ui::Application().HandleException(e);
     }
+    // The desktop's watcher keeps the menu built above in step; the icon
+    // does not wait for its registrations and folder threads.
+    DesktopWatcher->Start();
     // Start in the tray: the loop minimises the application instead of
     // showing the form.
     WindowState = ui::TWindowState::Minimized;
