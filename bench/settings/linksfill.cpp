@@ -135,6 +135,13 @@ int wmain() {
     SHGetFileInfoW(file.c_str(), FILE_ATTRIBUTE_NORMAL, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES);
   }
   double icons = Milliseconds(std::chrono::steady_clock::now() - start);
+  // What the list view's own fit of every column over every row costs, which
+  // the refill leaves to the rows holding the widest texts.
+  start = std::chrono::steady_clock::now();
+  for (int c = 0; c < form->LinksPage->ListView->ColumnCount(); ++c)
+    form->LinksPage->ListView->SetColumnWidth(c, LVSCW_AUTOSIZE_USEHEADER);
+  double fit = Milliseconds(std::chrono::steady_clock::now() - start);
+  std::printf("bench columnfit.1000 %.1f ms\n", fit);
   std::printf("bench shortcutinfo.1000 %.1f ms\n", readers);
   std::printf("bench shortcutreader.1000 %.1f ms\n", reader_reads);
   std::printf("bench typeicons.1000 %.1f ms\n", icons);

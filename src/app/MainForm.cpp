@@ -116,11 +116,15 @@ TMainForm::~TMainForm() {
 
 void TMainForm::FormCreate(ui::TComponent*) {
   try {
-    // The system image lists, shared with the shell.
+    // The system image lists, shared with the shell. Asked by type alone:
+    // the lists are the same, and the shell reads no file for them (an empty
+    // path has it resolve the desktop before the first menu needs it).
     SHFILEINFOW sfi{};
+    const UINT by_type = SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES;
     ImageList = reinterpret_cast<HIMAGELIST>(
-        SHGetFileInfoW(L"", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
-    ImageListLarge = reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(L"", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX));
+        SHGetFileInfoW(L"x", FILE_ATTRIBUTE_NORMAL, &sfi, sizeof sfi, by_type | SHGFI_SMALLICON));
+    ImageListLarge =
+        reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(L"x", FILE_ATTRIBUTE_NORMAL, &sfi, sizeof sfi, by_type));
     // The stored options. A stored value of the wrong type is reported, and start-up goes on
     // with that option's default.
     try {
@@ -148,7 +152,6 @@ void TMainForm::FormCreate(ui::TComponent*) {
     // The tray menu's top level and its Links submenu.
     TrayMenu->BuildRootMenu();
     TrayMenu->BuildLinksMenu();
-    DesktopWatcher->Start();
     // The notification icon. A refusal (the shell not ready yet at logon) is
     // reported and start-up goes on: the icon is added again when the task
     // bar announces itself.
@@ -157,6 +160,9 @@ void TMainForm::FormCreate(ui::TComponent*) {
     } catch (const std::exception& e) {
       ui::Application().HandleException(e);
     }
+    // The desktop's watcher keeps the menu built above in step; the icon
+    // does not wait for its registrations and folder threads.
+    DesktopWatcher->Start();
     // Start in the tray: the loop minimises the application instead of
     // showing the form.
     WindowState = ui::TWindowState::Minimized;

@@ -176,14 +176,6 @@ std::vector<std::wstring>& RowFiles() {
   return files;
 }
 
-void SetRowFile(ui::TListView* list, int row, size_t file) {
-  LVITEMW item{};
-  item.mask = LVIF_PARAM;
-  item.iItem = row;
-  item.lParam = static_cast<LPARAM>(file);
-  SendMessageW(list->Handle(), LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
-}
-
 // The file name of a row ("Name.lnk"), to read or to change; null for no row.
 std::wstring* RowFileSlot(ui::TListView* list, int row) {
   if (row < 0) return nullptr;
@@ -285,8 +277,8 @@ void TLinksPage::SetUpLinksPage() {
 void TLinksPage::FillLinksList() {
   if (ListView->SmallImages() != host_.SmallImages()) ListView->SetSmallImages(host_.SmallImages());
   if (ListView->LargeImages() != host_.LargeImages()) ListView->SetLargeImages(host_.LargeImages());
-  // The columns are fitted once, to the new rows, after the fill: fitting them
-  // to the rows about to go first would measure every old text for nothing.
+  // The columns are fitted to the new rows only: fitting them to the rows
+  // about to go first would measure every old text for nothing.
   {
     UpdateScope update(ListView);
     ListView->Clear();
@@ -295,23 +287,49 @@ void TLinksPage::FillLinksList() {
     ListFiles(dir + L"\\", names, L"*.lnk", false, false, false, false);
     std::stable_sort(names.begin(), names.end(),
                      [](const std::wstring& a, const std::wstring& b) { return ui::CompareTextLocale(a, b) < 0; });
-    ListView->Reserve(static_cast<int>(names.size()));
     RowFiles() = names;
     // One link object for the whole fill, one load of it per link for all five
-    // values; the icon follows from them.
+    // values; the icon follows from them. The texts are kept by column.
     TShortcutReader reader;
     TTypeIcons type_icons;
-    for (size_t i = 0; i < names.size(); ++i) {
-      std::wstring path = dir + L"\\" + names[i];
+    std::array<std::vector<std::wstring>, kColumns.size()> texts;
+    std::vector<int> images;
+    for (auto& column : texts) column.reserve(names.size());
+    images.reserve(names.size());
+    for (const std::wstring& name : names) {
+      std::wstring path = dir + L"\\" + name;
       TShortcutInfo info = reader.Read(path);
-      int row = ListView->AddItem(
-          RemoveFileExt(names[i]), LinkIconIndex(path, info.Target, type_icons),
-          {info.Target, info.Arguments, info.WorkingDir, HotKeyToText(info.HotKey), ShowCmdToText(info.ShowCmd)});
-      if (row >= 0) SetRowFile(ListView, row, i);
+      images.push_back(LinkIconIndex(path, info.Target, type_icons));
+      texts[0].push_back(RemoveFileExt(name));
+      texts[1].push_back(std::move(info.Target));
+      texts[2].push_back(std::move(info.Arguments));
+      texts[3].push_back(std::move(info.WorkingDir));
+      texts[4].push_back(HotKeyToText(info.HotKey));
+      texts[5].push_back(ShowCmdToText(info.ShowCmd));
     }
+    auto add_row = [&](size_t i) {
+      ListView->AddItem(texts[0][i], images[i], {texts[1][i], texts[2][i], texts[3][i], texts[4][i], texts[5][i]},
+                        static_cast<LPARAM>(i));
+    };
+    // All columns but the last are fitted on the rows that hold their widest
+    // texts alone: the list view's own fit measures every cell with a device
+    // context of its own, and in those columns a row's width follows from its
+    // text. The last column fills the rest of the width, which the rows'
+    // scroll bar narrows: it is fitted with every row present.
+    std::vector<size_t> widest;
+    for (size_t c = 0; c + 1 < texts.size(); ++c) {
+      int row = ListView->WidestText(texts[c]);
+      if (row >= 0 && std::find(widest.begin(), widest.end(), static_cast<size_t>(row)) == widest.end())
+        widest.push_back(static_cast<size_t>(row));
+    }
+    std::sort(widest.begin(), widest.end());
+    for (size_t row : widest) add_row(row);
+    for (int c = 0; c + 1 < ListView->ColumnCount(); ++c) ListView->SetColumnWidth(c, LVSCW_AUTOSIZE_USEHEADER);
+    ListView->Clear();
+    ListView->Reserve(static_cast<int>(names.size()));
+    for (size_t i = 0; i < names.size(); ++i) add_row(i);
   }
-  // Fit again with every row present (a scroll bar narrows the last column).
-  for (int c = 0; c < ListView->ColumnCount(); ++c) ListView->SetColumnWidth(c, LVSCW_AUTOSIZE_USEHEADER);
+  if (int last = ListView->ColumnCount() - 1; last >= 0) ListView->SetColumnWidth(last, LVSCW_AUTOSIZE_USEHEADER);
   // Deleting the rows drops the selection without a change notification.
   SpeedButtonProperties->SetEnabled(ListView->Selected() >= 0);
 }

@@ -79,14 +79,34 @@ int TListView::ColumnWidth(int column) const {
   return static_cast<int>(SendMessageW(Handle(), LVM_GETCOLUMNWIDTH, column, 0));
 }
 
-int TListView::AddItem(const std::wstring& caption, int image_index, const std::vector<std::wstring>& sub_items) {
+int TListView::WidestText(const std::vector<std::wstring>& texts) const {
+  WindowDC dc(Handle());
+  SelectScope font(dc.get(), reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
+  int widest = -1;
+  LONG widest_cx = -1;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    SIZE size{};
+    GetTextExtentPoint32W(dc.get(), texts[i].c_str(), static_cast<int>(texts[i].size()), &size);
+    if (size.cx > widest_cx) {
+      widest_cx = size.cx;
+      widest = static_cast<int>(i);
+    }
+  }
+  return widest;
+}
+
+int TListView::AddItem(const std::wstring& caption, int image_index, const std::vector<std::wstring>& sub_items,
+                       LPARAM data) {
   // Straight to the control's own procedure (see Direct), appended at the end:
-  // an index past the last item appends, so the count need not be asked.
+  // an index past the last item appends, so the count need not be asked. The
+  // data goes with the insert: a message of its own per row would cost as
+  // much as the insert.
   LVITEMW item{};
-  item.mask = LVIF_TEXT | LVIF_IMAGE;
+  item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
   item.iItem = INT_MAX;
   item.pszText = const_cast<wchar_t*>(caption.c_str());
   item.iImage = image_index;
+  item.lParam = data;
   int index = static_cast<int>(Direct(LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
   if (index < 0) return index;
   for (size_t k = 0; k < sub_items.size(); ++k) {

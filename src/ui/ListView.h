@@ -52,9 +52,14 @@ class TListView : public TWinControl {
   // LVSCW_AUTOSIZE (-1) and LVSCW_AUTOSIZE_USEHEADER (-2) are taken too.
   void SetColumnWidth(int column, int width);
   int ColumnWidth(int column) const;
+  // The index of the widest of texts as the control draws them (its font),
+  // all measured in one device context; -1 for none.
+  int WidestText(const std::vector<std::wstring>& texts) const;
 
-  // Items. Sub-item k is the text of column k + 1.
-  int AddItem(const std::wstring& caption, int image_index, const std::vector<std::wstring>& sub_items = {});
+  // Items. Sub-item k is the text of column k + 1; data is the item's own
+  // value (LVITEM's lParam), given with the insert.
+  int AddItem(const std::wstring& caption, int image_index, const std::vector<std::wstring>& sub_items = {},
+              LPARAM data = 0);
   int Count() const;
   // Room for count items before a bulk fill (a hint; the items are unchanged).
   void Reserve(int count);

@@ -195,6 +195,51 @@ TEST_F(LinksPageTest, FillListsOrdinaryLinksSortedWithTheirProperties) {
   EXPECT_FALSE(Page()->SpeedButtonProperties->Enabled()) << "nothing selected after a refill";
 }
 
+// The refill fits the columns on the rows that hold their widest texts: the
+// widths are those the list view's own fit over every row gives, in the views
+// where the columns count, with the widest texts in rows of their own, in a
+// list long enough for a scroll bar; and a refill without the widest row
+// narrows its column again.
+TEST_F(LinksPageTest, ColumnsFitAsTheListViewsOwnFitOverEveryRow) {
+  std::wstring target = fixture_.MakeFile(L"t.txt");
+  std::wstring long_target = fixture_.MakeFile(L"a target whose name is longer than any other text here.txt");
+  auto fields = [&](int i) -> LinkFields {
+    if (i == 13) return {long_target};
+    if (i == 17) return {target, L"--an argument list much wider than the others --and more"};
+    if (i == 21) return {target, L"", L"C:\\a start-in folder wider than the others\\and deeper still"};
+    return {target, L"-n", L"C:\\x"};
+  };
+  auto name = [](int i) {
+    return i == 7 ? std::wstring(L"Link 07 with the longest name of them all") : L"Link " + std::to_wstring(10 + i);
+  };
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(WriteLink(LinkPath(name(i) + L".lnk"), fields(i)));
+  auto widths = [&] {
+    std::vector<int> out;
+    for (int c = 0; c < List()->ColumnCount(); ++c) out.push_back(List()->ColumnWidth(c));
+    return out;
+  };
+  auto own_fit = [&] {
+    for (int c = 0; c < List()->ColumnCount(); ++c) List()->SetColumnWidth(c, LVSCW_AUTOSIZE_USEHEADER);
+    return widths();
+  };
+  for (int style : {ui::TListView::vsReport, ui::TListView::vsList}) {
+    SCOPED_TRACE(style);
+    Page()->SetViewStyle(style);
+    Page()->FillLinksList();
+    ASSERT_EQ(List()->Count(), 40);
+    std::vector<int> filled = widths();
+    EXPECT_EQ(filled, own_fit());
+    if (style != ui::TListView::vsReport) continue;
+    for (int i : {7, 13, 17, 21}) DeleteFileW(LinkPath(name(i) + L".lnk").c_str());
+    Page()->FillLinksList();
+    std::vector<int> narrower = widths();
+    for (int c = 0; c < 4; ++c) EXPECT_LT(narrower[c], filled[c]) << c;
+    EXPECT_EQ(narrower, own_fit());
+    for (int i : {7, 13, 17, 21}) ASSERT_TRUE(WriteLink(LinkPath(name(i) + L".lnk"), fields(i)));
+  }
+  EXPECT_TRUE(errors_.Messages().empty());
+}
+
 // Each row shows its target's icon as the shell gives it for that target
 // alone, whatever the rows before it were: by type for ordinary files and
 // folders (missing targets too), from the file for the types that carry their
