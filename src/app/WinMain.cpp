@@ -29,7 +29,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // Nothing runs, so there is nothing to end.
   if (command.action == app::Action::Exit) return 0;
 
-  ui::ComInit com;
+  ui::OleInit ole;
   InitializeApplication();
   SetUpErrorLog();
   auto& app = ui::Application();

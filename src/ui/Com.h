@@ -2,6 +2,7 @@
 // COM references and memory of the shell's task allocator.
 
 #include <objbase.h>
+#include <ole2.h>
 #include <wrl/client.h>
 
 namespace ui {
@@ -20,6 +21,24 @@ class ComInit {
   }
   ComInit(const ComInit&) = delete;
   ComInit& operator=(const ComInit&) = delete;
+  HRESULT result() const { return hr_; }
+
+ private:
+  HRESULT hr_;
+};
+
+// OLE for the user-interface thread, for the lifetime of the object: COM in
+// a single-threaded apartment plus the clipboard and drag and drop, which
+// the shell's own commands use (its Copy and Cut put the items on the
+// clipboard through OLE and do nothing without it).
+class OleInit {
+ public:
+  OleInit() : hr_(OleInitialize(nullptr)) {}
+  ~OleInit() {
+    if (SUCCEEDED(hr_)) OleUninitialize();
+  }
+  OleInit(const OleInit&) = delete;
+  OleInit& operator=(const OleInit&) = delete;
   HRESULT result() const { return hr_; }
 
  private:

@@ -395,8 +395,8 @@ TEST_F(ItemContextMenuTest, KeyboardOpensTheMenuOfTheHighlightedItemAtTheItem) {
 TEST_F(ItemContextMenuTest, ChosenCommandRunsAndLeavesNoMenu) {
   fixture_.MakeFile(L"report.txt");
   AddFixtureFolderItem();
-  // The shell's Copy puts the file on the clipboard through OLE.
-  ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+  // The shell's Copy puts the file on the clipboard through OLE, which the
+  // thread's set-up (the program's) has started.
   ASSERT_TRUE(OpenClipboard(nullptr));
   EmptyClipboard();
   CloseClipboard();

@@ -24,7 +24,7 @@ LONG WINAPI CrashFilter(EXCEPTION_POINTERS* info) {
 int wmain(int argc, wchar_t** argv) {
   SetUnhandledExceptionFilter(CrashFilter);
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-  ui::ComInit com;
+  ui::OleInit ole;
   InitializeApplication();
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
