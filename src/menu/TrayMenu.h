@@ -33,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "menu/FolderReader.h"
 #include "menu/TrayMenuHost.h"
 #include "menu/TypeAhead.h"
 #include "shell/ContextMenus.h"
@@ -66,6 +67,11 @@ inline constexpr wchar_t ThereIsMoreName[] = L"ThereIsMoreItem";
 inline constexpr wchar_t PlaceholderName[] = L"AnItem";
 inline constexpr wchar_t HintFolders[] = L"Folders";
 inline constexpr wchar_t HintFiles[] = L"Files";
+// The entries of a folder whose read has not ended, or has failed.
+inline constexpr wchar_t Reading[] = L"Reading...";
+inline constexpr wchar_t NotAvailable[] = L"Not available";
+inline constexpr wchar_t ReadingName[] = L"ReadingItem";
+inline constexpr wchar_t NotAvailableName[] = L"NotAvailableItem";
 // Tag of the entries without an icon and without an object.
 inline constexpr int NoIconTag = -100;
 // Icon indexes 0 to 10000 have cached bitmaps.
@@ -122,6 +128,9 @@ class TTrayMenu {
   // Slot c: the walk of the folder item with command identifier c, kept for
   // its continuations; empty otherwise.
   std::array<std::unique_ptr<TKeptListing>, 65536> FileListTable;
+  // The folder reads of folder items whose read outlasted its wait
+  // (menu/FolderReader.h); tests replace its reader.
+  TFolderReads FolderReads;
   // Entry [s][i]: system icon i at 16 x 16 on colour scheme s's menu /
   // highlight colour; made once, kept for the engine's lifetime, so a change
   // of scheme never shows an icon on another scheme's background.
@@ -203,6 +212,14 @@ class TTrayMenu {
   ui::TMenuItem* TrayMenuItem(UINT id) const;
   // The end of a fill, for the folder item and the continuation alike.
   void FinishFill(ui::TMenuItem* item);
+  // The first fill of a folder item from its walk.
+  void FillFromWalk(ui::TMenuItem* item, std::unique_ptr<TKeptListing> kept);
+  // The first fill from the ended read of the item's folder: its items, or
+  // "Not available".
+  void FillFromRead(ui::TMenuItem* item);
+  // A read that outlasted its wait has ended: an open submenu is shown again
+  // (and filled from it), a closed one drops it.
+  void FolderReadEnded(UINT key);
   // The font a caption is measured and painted in: the caption font, or the
   // fallback font when the caption font lacks one of its characters. dc is
   // the DC it is meant for; its selection is left as it was.
