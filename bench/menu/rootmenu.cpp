@@ -1,0 +1,123 @@
+// The root menu build with a folder of 100,000 files on the Desktop against
+// the same build without it, in the same run: the top level lists the
+// Desktop's children, and none of them should cost what it holds.
+//
+// Output lines: "bench rootmenu.plain MS ms", "bench rootmenu.bigchild MS
+// ms", "ratio rootmenu.bigchild X" (with / without). The folder is
+// PW_BENCH_DATA\100000 (scripts/bench), moved onto the Desktop for the
+// second half and back afterwards.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/MainForm.h"
+#include "menu/TrayMenu.h"
+#include "options/Options.h"
+#include "ui/Application.h"
+#include "ui/Com.h"
+#include "ui/Form.h"
+#include "ui/Handles.h"
+
+namespace {
+
+class BenchHost : public TTrayMenuHost {
+ public:
+  BenchHost() : window_(nullptr, L"Pathwick", 459, 314) {
+    ui::WindowDC screen(nullptr);
+    dc_.reset(CreateCompatibleDC(screen.get()));
+    canvas_.SetHandle(dc_.get());
+    canvas_.Font.SetSize(8);
+    canvas_.Font.SetName(L"Tahoma");
+    SHFILEINFOW sfi{};
+    images_ =
+        reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(L"", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+    M = new ui::TPopupMenu(&window_);
+    Fixed = CreateFixedItems(*M);
+    Engine = std::make_unique<TTrayMenu>(*this, *M, Fixed);
+  }
+  HWND OwnerWindow() override { return window_.Handle(); }
+  HIMAGELIST SmallImages() override { return images_; }
+  ui::TCanvas& MeasuringCanvas() override { return canvas_; }
+  void SetTrayPicture(const ui::TIcon& icon) override { picture_.Assign(icon.Handle()); }
+  void MenuItemObjectClick(ui::TMenuItem* sender) override { TTrayMenu::RunObjectItem(sender); }
+  void MenuItemALinkClick(ui::TMenuItem* sender) override { TTrayMenu::OpenLinkItem(sender); }
+
+ private:
+  ui::TForm window_;
+  ui::UniqueMemDC dc_;
+  ui::TCanvas canvas_;
+  HIMAGELIST images_ = nullptr;
+  ui::TIcon picture_;
+
+ public:
+  ui::TPopupMenu* M = nullptr;  // owned by the window
+  TTrayMenuItems Fixed;
+  std::unique_ptr<TTrayMenu> Engine;  // made last, so it goes first
+};
+
+double NowMs() {
+  using namespace std::chrono;
+  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+double TimeBuilds(TTrayMenu& engine, int runs) {
+  engine.BuildRootMenu();  // warm
+  std::vector<double> builds;
+  for (int i = 0; i < runs; ++i) {
+    double t0 = NowMs();
+    engine.BuildRootMenu();
+    builds.push_back(NowMs() - t0);
+  }
+  return Median(builds);
+}
+
+}  // namespace
+
+int wmain() {
+  ui::ComInit com;
+  InitializeApplication();
+  wchar_t data[MAX_PATH]{};
+  if (!GetEnvironmentVariableW(L"PW_BENCH_DATA", data, MAX_PATH)) {
+    std::printf("note rootmenu.bigchild PW_BENCH_DATA is not set (scripts/bench sets it)\n");
+    return 0;
+  }
+  std::wstring big = std::wstring(data) + L"\\100000";
+  wchar_t desktop[MAX_PATH]{};
+  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, desktop))) {
+    std::printf("note rootmenu.bigchild no Desktop folder\n");
+    return 0;
+  }
+  std::wstring on_desktop = std::wstring(desktop) + L"\\pwbench_big";
+
+  auto host = std::make_unique<BenchHost>();
+  TTrayMenu& engine = *host->Engine;
+  engine.UpdateMeasures();
+  engine.CreateOwnerDrawScratch();
+  const int runs = 7;
+  double plain = TimeBuilds(engine, runs);
+  if (!MoveFileExW(big.c_str(), on_desktop.c_str(), 0)) {
+    std::printf("note rootmenu.bigchild cannot move the 100000-file folder onto the Desktop (%lu)\n", GetLastError());
+    return 0;
+  }
+  double with_big = TimeBuilds(engine, runs);
+  int items = host->M->Items()->Count();
+  MoveFileExW(on_desktop.c_str(), big.c_str(), 0);
+  double plain_after = TimeBuilds(engine, runs);
+  std::printf("info rootmenu items with the folder %d\n", items);
+  std::printf("bench rootmenu.plain %.1f ms\n", std::min(plain, plain_after));
+  std::printf("bench rootmenu.bigchild %.1f ms\n", with_big);
+  std::printf("ratio rootmenu.bigchild %.2f\n", with_big / std::min(plain, plain_after));
+  host.reset();
+  return 0;
+}
