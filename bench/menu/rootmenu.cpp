@@ -19,6 +19,7 @@
 #include "app/MainForm.h"
 #include "menu/TrayMenu.h"
 #include "options/Options.h"
+#include "shell/ShellRoutines.h"
 #include "ui/Application.h"
 #include "ui/Com.h"
 #include "ui/Form.h"
@@ -111,6 +112,29 @@ int wmain() {
     return 0;
   }
   double with_big = TimeBuilds(engine, runs);
+  {
+    // Where a build's time with the folder goes, request by request.
+    ui::ComPtr<IShellFolder> desktop_folder;
+    SHGetDesktopFolder(desktop_folder.GetAddressOf());
+    UniquePidl list;
+    std::wstring name = on_desktop;
+    desktop_folder->ParseDisplayName(nullptr, nullptr, name.data(), nullptr,
+                                     reinterpret_cast<LPITEMIDLIST*>(list.put()), nullptr);
+    double t0 = NowMs();
+    ui::ComPtr<IShellFolder> bound;
+    desktop_folder->BindToObject(list.get(), nullptr, IID_PPV_ARGS(bound.GetAddressOf()));
+    double t1 = NowMs();
+    SFGAOF attrs = SFGAO_FILESYSTEM | SFGAO_FOLDER | SFGAO_FILESYSANCESTOR;
+    const ITEMIDLIST* one[1] = {list.get()};
+    desktop_folder->GetAttributesOf(1, one, &attrs);
+    double t2 = NowMs();
+    GetSysIconIndex(list.get());
+    double t3 = NowMs();
+    GetSysOpenIconIndex(list.get());
+    double t4 = NowMs();
+    std::printf("info rootmenu.bigchild bind %.1f attributes %.1f icon %.1f open_icon %.1f ms\n", t1 - t0, t2 - t1,
+                t3 - t2, t4 - t3);
+  }
   int items = host->M->Items()->Count();
   MoveFileExW(on_desktop.c_str(), big.c_str(), 0);
   double plain_after = TimeBuilds(engine, runs);

@@ -174,6 +174,9 @@ ui::TMenuItem* FindOwnerFolderItem(ui::TMenuItem* item) {
   return owner;
 }
 
+// A folder item's folder is read on a worker (menu/FolderReader.h): the fill
+// waits for the read only as long as FolderReads.WaitMs, then shows
+// "Reading..." and fills when the submenu opens again after the read's end.
 void TTrayMenu::FillFolderMenu(ui::TMenuItem* item) {
   const UINT key = item->Command();
   if (FolderReads.Has(key)) {

@@ -3,6 +3,11 @@
 // then the included children of My Computer (inserted directly above
 // Separator, so in enumeration order), then the fixed tail.
 //
+// A top-level item asks the shell only what it shows: names, its bind, its
+// attributes and its icons, never whether it has subfolders, which the shell
+// answers by listing the item's own contents (a drive that is offline or
+// asleep, a folder of 100,000 files on the Desktop).
+//
 // The enumeration results are dropped when the build ends: each item holds
 // its own share of the identifier lists and its own folder reference, so the
 // lists live exactly as long as the items that use them.
@@ -50,7 +55,8 @@ void TTrayMenu::AddMyComputerChildren(const ITEMIDLIST* drives_list) {
       !drives)
     return;
   TShellObjectList children;
-  EnumShellFolder(drives.Get(), drives_list, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, children, true, Options.ShowIcons);
+  EnumShellFolder(drives.Get(), drives_list, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, children, true, Options.ShowIcons,
+                  false);
   ui::TMenuItem* root = M_.Items();
   for (const auto& entry : children) {
     const TShellSpaceObject& child = *entry.Object;
@@ -98,7 +104,7 @@ void TTrayMenu::BuildRootMenu() {
   ui::OleCheck(SHGetDesktopFolder(desktop.GetAddressOf()));
   TShellObjectList children;
   EnumShellFolder(desktop.Get(), desktop_list.get(), SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN,
-                  children, true, Options.ShowIcons);
+                  children, true, Options.ShowIcons, false);
   for (const auto& entry : children) {
     const TShellSpaceObject& child = *entry.Object;
     if (!my_computer_name.empty() && child.InFolderName == my_computer_name) {

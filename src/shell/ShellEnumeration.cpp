@@ -118,7 +118,7 @@ SFGAOF AttributesOf(IShellFolder* folder, const ITEMIDLIST* child, SFGAOF mask) 
 // Everything after the parsing name, in EnumShellFolder's order: the other
 // two names, the bind, the attributes, the absolute list and the icons.
 void Complete(IShellFolder* folder, const ITEMIDLIST* folder_list, TShellSpaceObject& object,
-              const ITEMIDLIST* relative, bool with_icons, bool type_icons) {
+              const ITEMIDLIST* relative, bool with_icons, bool type_icons, SFGAOF mask = kAttributeMask) {
   shell_detail::DisplayNameOf(folder, relative, SHGDN_INFOLDER, object.InFolderName);
   shell_detail::DisplayNameOf(folder, relative, SHGDN_NORMAL, object.DisplayName);
 
@@ -126,7 +126,7 @@ void Complete(IShellFolder* folder, const ITEMIDLIST* folder_list, TShellSpaceOb
   if (folder->BindToObject(relative, nullptr, IID_PPV_ARGS(child_folder.GetAddressOf())) == S_OK)
     object.ShellFolder = child_folder;
 
-  SFGAOF attrs = AttributesOf(folder, relative, kAttributeMask);
+  SFGAOF attrs = AttributesOf(folder, relative, mask);
   object.HasSubFolder = (attrs & SFGAO_HASSUBFOLDER) != 0;
   object.IsFileSystem = (attrs & SFGAO_FILESYSTEM) != 0;
   object.IsFolder = (attrs & SFGAO_FOLDER) != 0;
@@ -194,9 +194,11 @@ void WalkChildren(IShellFolder* folder, DWORD flags, TShellObjectList& list, Kee
 }  // namespace
 
 void EnumShellFolder(IShellFolder* folder, const ITEMIDLIST* folder_list, DWORD flags, TShellObjectList& list,
-                     bool folders_only, bool with_icons) {
+                     bool folders_only, bool with_icons, bool with_sub_folder_bit) {
+  // The shell finds SFGAO_HASSUBFOLDER by listing the child's own contents.
+  const SFGAOF mask = with_sub_folder_bit ? kAttributeMask : kAttributeMask & ~SFGAO_HASSUBFOLDER;
   WalkChildren(folder, flags, list, [&](TShellSpaceObject& object, const ITEMIDLIST* child) {
-    Complete(folder, folder_list, object, child, with_icons, false);
+    Complete(folder, folder_list, object, child, with_icons, false, mask);
     return !folders_only || object.IsFolder;
   });
 }

@@ -87,9 +87,11 @@ struct TShellObjectEntry {
 using TShellObjectList = std::vector<TShellObjectEntry>;
 
 // Lists the children of folder: clears list, then appends one complete object
-// per child in the enumerator's order.
+// per child in the enumerator's order. Without the sub-folder bit HasSubFolder
+// stays false and no child's own contents are read (the shell lists a folder
+// to answer it).
 void EnumShellFolder(IShellFolder* folder, const ITEMIDLIST* folder_list, DWORD flags, TShellObjectList& list,
-                     bool folders_only, bool with_icons);
+                     bool folders_only, bool with_icons, bool with_sub_folder_bit = true);
 
 // The cheap first phase of the same listing: per child only the enumeration,
 // the parsing name (the key) and the folder attribute. FillShellSpaceObject
