@@ -132,6 +132,23 @@ int wmain() {
     double t3 = NowMs();
     GetSysOpenIconIndex(list.get());
     double t4 = NowMs();
+    const ITEMIDLIST* last = ILFindLastID(list.get());
+    for (SHGDNF kind : {SHGDN_FORPARSING, SHGDN_INFOLDER, SHGDN_NORMAL}) {
+      STRRET str{};
+      if (SUCCEEDED(desktop_folder->GetDisplayNameOf(last, kind, &str))) StrRetToString(str, last);
+    }
+    double t5 = NowMs();
+    TShellObjectList listed;
+    UniquePidl desktop_list;
+    SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, desktop_list.put());
+    EnumShellFolder(desktop_folder.Get(), desktop_list.get(),
+                    SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN, listed, true, true, true);
+    double t6 = NowMs();
+    EnumShellFolderKeys(desktop_folder.Get(), desktop_list.get(),
+                        SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN, listed, false);
+    double t7 = NowMs();
+    std::printf("info rootmenu.bigchild names %.1f toplevel_listing %.1f bare_listing %.1f ms\n", t5 - t4, t6 - t5,
+                t7 - t6);
     std::printf("info rootmenu.bigchild bind %.1f attributes %.1f icon %.1f open_icon %.1f ms\n", t1 - t0, t2 - t1,
                 t3 - t2, t4 - t3);
   }

@@ -121,26 +121,27 @@ std::wstring ReadFailureText(HRESULT status) {
   return ui::SysErrorMessage(code);
 }
 
+struct PopupSearch {
+  HMENU menu;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindVisiblePopup(HWND hwnd, LPARAM lp) {
+  auto* search = reinterpret_cast<PopupSearch*>(lp);
+  wchar_t name[16]{};
+  GetClassNameW(hwnd, name, 16);
+  if (wcscmp(name, L"#32768") != 0 || !IsWindowVisible(hwnd)) return TRUE;
+  if (reinterpret_cast<HMENU>(SendMessageW(hwnd, MN_GETHMENU, 0, 0)) != search->menu) return TRUE;
+  search->found = hwnd;
+  return FALSE;
+}
+
 // The popup window of this thread that shows menu, or null when it is not on
 // screen.
 HWND VisiblePopupOf(HMENU menu) {
-  struct Find {
-    HMENU menu;
-    HWND found = nullptr;
-  } find{menu};
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND hwnd, LPARAM lp) -> BOOL {
-        auto* f = reinterpret_cast<Find*>(lp);
-        wchar_t name[16]{};
-        GetClassNameW(hwnd, name, 16);
-        if (wcscmp(name, L"#32768") != 0 || !IsWindowVisible(hwnd)) return TRUE;
-        if (reinterpret_cast<HMENU>(SendMessageW(hwnd, MN_GETHMENU, 0, 0)) != f->menu) return TRUE;
-        f->found = hwnd;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&find));
-  return find.found;
+  PopupSearch search{menu};
+  EnumThreadWindows(GetCurrentThreadId(), &FindVisiblePopup, reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
 
 }  // namespace
@@ -191,7 +192,11 @@ void TTrayMenu::FillFolderMenu(ui::TMenuItem* item) {
     return;
   }
   FolderSource source = SourceOf(item);
-  if (!source.folder) {
+  auto* special = dynamic_cast<TSpecialMenuItem*>(item);
+  // A top-level item binds its folder once the read has ended (FillFromWalk).
+  const bool unbound = special && !special->ShellFolder && special->ItemIdList;
+  if (unbound) source.list = special->ItemIdList.get();
+  if (!source.folder && !unbound) {
     FinishFill(item);
     return;
   }
@@ -232,6 +237,7 @@ void TTrayMenu::FillFromRead(ui::TMenuItem* item) {
 
 void TTrayMenu::FillFromWalk(ui::TMenuItem* item, std::unique_ptr<TKeptListing> kept) {
   ClickAction on_click = [this](ui::TMenuItem* sender) { host_.MenuItemObjectClick(sender); };
+  if (auto* special = dynamic_cast<TSpecialMenuItem*>(item)) EnsureItemFolder(special);
   FolderSource source = SourceOf(item);
   if (source.folder) {
     const TFolderChildren& children = kept->Children;

@@ -53,6 +53,11 @@ class TSpecialMenuItem : public ui::TMenuItem {
   SharedPidl RelativeIdList;              // relative to the folder that lists the object
 };
 
+// The item's own folder interface: top-level items are made without one (the
+// build never binds a drive's or a folder's own folder) and bind on first
+// use. False when the item has no list or the bind fails.
+bool EnsureItemFolder(TSpecialMenuItem* item);
+
 // A new placeholder child: empty caption, disabled, name "AnItem".
 std::unique_ptr<ui::TMenuItem> PlaceholderItem();
 // The end of every fill: a lone placeholder becomes the "Empty..." entry;
