@@ -112,6 +112,10 @@ int wmain() {
     return 0;
   }
   double with_big = TimeBuilds(engine, runs);
+  const uint64_t asked = ShellIconRequestCount();
+  engine.BuildRootMenu();
+  std::printf("info rootmenu.bigchild icons asked per build %llu\n",
+              static_cast<unsigned long long>(ShellIconRequestCount() - asked));
   {
     // Where a build's time with the folder goes, request by request.
     ui::ComPtr<IShellFolder> desktop_folder;
