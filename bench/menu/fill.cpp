@@ -247,6 +247,8 @@ int wmain() {
   TTrayMenu& engine = *host->Engine;
   engine.UpdateMeasures();
   engine.CreateOwnerDrawScratch();
+  // The fill's own cost, however long the read takes: no "Reading..." here.
+  engine.FolderReads.WaitMs = INFINITE;
   std::printf("info MaxItems %d ItemHeight %d\n", engine.MaxItems, engine.ItemHeight);
 
   for (int n : {1000, 10000, 100000}) {

@@ -17,6 +17,7 @@
 // those names again.
 #include "menu/TrayMenu.h"
 #include "options/Options.h"
+#include "ui/Errors.h"
 
 namespace {
 
@@ -108,6 +109,41 @@ size_t StartAfter(const FolderSource& source, const Group& group, const std::wst
 
 bool Untouched(ui::TMenuItem* item) { return item->Count() == 1 && item->Item(0)->Caption().empty(); }
 
+// Back to the state of an item never opened: one placeholder child.
+void ResetToPlaceholder(ui::TMenuItem* item) {
+  while (item->Count() > 0) item->Delete(item->Count() - 1);
+  item->Add(PlaceholderItem());
+}
+
+// The system's text for a failed read.
+std::wstring ReadFailureText(HRESULT status) {
+  const DWORD code = HRESULT_FACILITY(status) == FACILITY_WIN32 ? HRESULT_CODE(status) : static_cast<DWORD>(status);
+  return ui::SysErrorMessage(code);
+}
+
+struct PopupSearch {
+  HMENU menu;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindVisiblePopup(HWND hwnd, LPARAM lp) {
+  auto* search = reinterpret_cast<PopupSearch*>(lp);
+  wchar_t name[16]{};
+  GetClassNameW(hwnd, name, 16);
+  if (wcscmp(name, L"#32768") != 0 || !IsWindowVisible(hwnd)) return TRUE;
+  if (reinterpret_cast<HMENU>(SendMessageW(hwnd, MN_GETHMENU, 0, 0)) != search->menu) return TRUE;
+  search->found = hwnd;
+  return FALSE;
+}
+
+// The popup window of this thread that shows menu, or null when it is not on
+// screen.
+HWND VisiblePopupOf(HMENU menu) {
+  PopupSearch search{menu};
+  EnumThreadWindows(GetCurrentThreadId(), &FindVisiblePopup, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 }  // namespace
 
 // The end of every fill, for the folder item and the continuation alike.
@@ -139,18 +175,72 @@ ui::TMenuItem* FindOwnerFolderItem(ui::TMenuItem* item) {
   return owner;
 }
 
+// A folder item's folder is read on a worker (menu/FolderReader.h): the fill
+// waits for the read only as long as FolderReads.WaitMs, then shows
+// "Reading..." and fills when the submenu opens again after the read's end.
 void TTrayMenu::FillFolderMenu(ui::TMenuItem* item) {
+  const UINT key = item->Command();
+  if (FolderReads.Has(key)) {
+    // A read that outlasted an earlier opening: "Reading..." stays until it
+    // has ended, and no second read starts.
+    if (FolderReads.Finished(key)) FillFromRead(item);
+    return;
+  }
   if (!Untouched(item)) return;
   if (item->Caption() == menutext::ThereIsMore) {
     FillContinuationMenu(item);
     return;
   }
+  FolderSource source = SourceOf(item);
+  auto* special = dynamic_cast<TSpecialMenuItem*>(item);
+  // A top-level item binds its folder once the read has ended (FillFromWalk).
+  const bool unbound = special && !special->ShellFolder && special->ItemIdList;
+  if (unbound) source.list = special->ItemIdList.get();
+  if (!source.folder && !unbound) {
+    FinishFill(item);
+    return;
+  }
+  if (!source.list) {
+    // Without its own list a worker cannot bind the folder: walked here.
+    auto kept = std::make_unique<TKeptListing>();
+    kept->Children.Walk(source.folder, source.list, HiddenFlag(), Options.ShowFiles);
+    FillFromWalk(item, std::move(kept));
+    return;
+  }
+  if (!FolderReads.OnFinished) FolderReads.OnFinished = [this](UINT ended) { FolderReadEnded(ended); };
+  if (FolderReads.Start(key, source.list, HiddenFlag(), Options.ShowFiles)) {
+    FillFromRead(item);
+    return;
+  }
+  ui::TMenuItem* reading = item->Item(0);
+  reading->SetCaption(menutext::Reading);
+  reading->Name = menutext::ReadingName;
+  reading->Tag = menutext::NoIconTag;
+  MakeOwnerDrawn(item);
+}
+
+void TTrayMenu::FillFromRead(ui::TMenuItem* item) {
+  auto kept = std::make_unique<TKeptListing>();
+  const HRESULT status = FolderReads.Take(item->Command(), kept->Children);
+  ResetToPlaceholder(item);
+  if (FAILED(status)) {
+    ui::TMenuItem* failed = item->Item(0);
+    failed->SetCaption(menutext::NotAvailable);
+    failed->Name = menutext::NotAvailableName;
+    failed->Hint = ReadFailureText(status);
+    failed->Tag = menutext::NoIconTag;
+    MakeOwnerDrawn(item);
+    return;
+  }
+  FillFromWalk(item, std::move(kept));
+}
+
+void TTrayMenu::FillFromWalk(ui::TMenuItem* item, std::unique_ptr<TKeptListing> kept) {
   ClickAction on_click = [this](ui::TMenuItem* sender) { host_.MenuItemObjectClick(sender); };
+  if (auto* special = dynamic_cast<TSpecialMenuItem*>(item)) EnsureItemFolder(special);
   FolderSource source = SourceOf(item);
   if (source.folder) {
-    auto kept = std::make_unique<TKeptListing>();
     const TFolderChildren& children = kept->Children;
-    kept->Children.Walk(source.folder, source.list, HiddenFlag(), Options.ShowFiles);
     for (size_t i = 0; i < children.FolderCount(); ++i) {
       if (item->Count() == MaxItems - 3) {
         item->Add(ContinuationItem(menutext::HintFolders));
@@ -176,6 +266,33 @@ void TTrayMenu::FillFolderMenu(ui::TMenuItem* item) {
     }
   }
   FinishFill(item);
+}
+
+void TTrayMenu::FolderReadEnded(UINT key) {
+  ui::TMenuItem* item = M_.Items()->Find(static_cast<WORD>(key));
+  if (!item || !item->Parent()) {
+    FolderReads.Forget(key);
+    return;
+  }
+  HWND submenu = VisiblePopupOf(item->Handle());
+  HWND parent = submenu ? VisiblePopupOf(item->Parent()->Handle()) : nullptr;
+  if (!parent) {
+    // Nobody is looking: the result goes, and the next opening reads anew.
+    FolderReads.Forget(key);
+    ResetToPlaceholder(item);
+    MakeOwnerDrawn(item);
+    return;
+  }
+  // An open popup keeps the size it was shown at: close the submenu and open
+  // it again, as the keyboard would, so that WM_INITMENUPOPUP fills it from
+  // the ended read. From inside the submenu Left closes it; from its parent
+  // (the folder item highlighted, the submenu shown) Right first goes in.
+  bool inside = false;
+  for (int i = 0; i < GetMenuItemCount(item->Handle()); ++i)
+    inside |= (GetMenuState(item->Handle(), i, MF_BYPOSITION) & MF_HILITE) != 0;
+  if (!inside) PostMessageW(parent, WM_KEYDOWN, VK_RIGHT, 0);
+  PostMessageW(parent, WM_KEYDOWN, VK_LEFT, 0);
+  PostMessageW(parent, WM_KEYDOWN, VK_RIGHT, 0);
 }
 
 void TTrayMenu::FillContinuationMenu(ui::TMenuItem* item) {

@@ -3,6 +3,13 @@
 // then the included children of My Computer (inserted directly above
 // Separator, so in enumeration order), then the fixed tail.
 //
+// A top-level item asks the shell only what it shows: names, its attributes
+// and its icons (plain folders' from the folder icon cache). It is not bound
+// and never asked whether it has subfolders, which the shell answers by
+// listing the item's own contents: a drive that is offline or asleep, or a
+// folder of 100,000 files on the Desktop, costs the build nothing. The item
+// binds its folder when first used (EnsureItemFolder).
+//
 // The enumeration results are dropped when the build ends: each item holds
 // its own share of the identifier lists and its own folder reference, so the
 // lists live exactly as long as the items that use them.
@@ -50,7 +57,8 @@ void TTrayMenu::AddMyComputerChildren(const ITEMIDLIST* drives_list) {
       !drives)
     return;
   TShellObjectList children;
-  EnumShellFolder(drives.Get(), drives_list, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, children, true, Options.ShowIcons);
+  EnumShellFolder(drives.Get(), drives_list, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, children, true, Options.ShowIcons,
+                  true);
   ui::TMenuItem* root = M_.Items();
   for (const auto& entry : children) {
     const TShellSpaceObject& child = *entry.Object;
@@ -98,7 +106,7 @@ void TTrayMenu::BuildRootMenu() {
   ui::OleCheck(SHGetDesktopFolder(desktop.GetAddressOf()));
   TShellObjectList children;
   EnumShellFolder(desktop.Get(), desktop_list.get(), SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN,
-                  children, true, Options.ShowIcons);
+                  children, true, Options.ShowIcons, true);
   for (const auto& entry : children) {
     const TShellSpaceObject& child = *entry.Object;
     if (!my_computer_name.empty() && child.InFolderName == my_computer_name) {
@@ -120,8 +128,25 @@ void TTrayMenu::BuildRootMenu() {
   SelectedMenuItem = root;
 }
 
+bool EnsureItemFolder(TSpecialMenuItem* item) {
+  if (item->ShellFolder) return true;
+  const ITEMIDLIST* list = item->ItemIdList.get();
+  if (!list) return false;
+  ui::ComPtr<IShellFolder> desktop;
+  if (FAILED(SHGetDesktopFolder(desktop.GetAddressOf())) || !desktop) return false;
+  if (list->mkid.cb == 0) {
+    item->ShellFolder = desktop;
+    return true;
+  }
+  ui::ComPtr<IShellFolder> folder;
+  if (desktop->BindToObject(list, nullptr, IID_PPV_ARGS(folder.GetAddressOf())) != S_OK || !folder) return false;
+  item->ShellFolder = folder;
+  return true;
+}
+
 void TTrayMenu::RunObjectItem(ui::TMenuItem* sender) {
   auto* item = dynamic_cast<TSpecialMenuItem*>(sender);
   if (!item) return;
+  if (!item->RelativeIdList) EnsureItemFolder(item);
   InvokeDefaultVerb(item->ShellFolder.Get(), item->RelativeIdList.get());
 }

@@ -34,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "menu/FolderReader.h"
 #include "menu/TrayMenuHost.h"
 #include "menu/TypeAhead.h"
 #include "shell/ContextMenus.h"
@@ -54,6 +55,11 @@ class TSpecialMenuItem : public ui::TMenuItem {
   SharedPidl RelativeIdList;              // relative to the folder that lists the object
 };
 
+// The item's own folder interface: top-level items are made without one (the
+// build never binds a drive's or a folder's own folder) and bind on first
+// use. False when the item has no list or the bind fails.
+bool EnsureItemFolder(TSpecialMenuItem* item);
+
 // A new placeholder child: empty caption, disabled, name "AnItem".
 std::unique_ptr<ui::TMenuItem> PlaceholderItem();
 // The end of every fill: a lone placeholder becomes the "Empty..." entry;
@@ -68,6 +74,11 @@ inline constexpr wchar_t ThereIsMoreName[] = L"ThereIsMoreItem";
 inline constexpr wchar_t PlaceholderName[] = L"AnItem";
 inline constexpr wchar_t HintFolders[] = L"Folders";
 inline constexpr wchar_t HintFiles[] = L"Files";
+// The entries of a folder whose read has not ended, or has failed.
+inline constexpr wchar_t Reading[] = L"Reading...";
+inline constexpr wchar_t NotAvailable[] = L"Not available";
+inline constexpr wchar_t ReadingName[] = L"ReadingItem";
+inline constexpr wchar_t NotAvailableName[] = L"NotAvailableItem";
 // Tag of the entries without an icon and without an object.
 inline constexpr int NoIconTag = -100;
 // Icon indexes 0 to 10000 have cached bitmaps.
@@ -126,6 +137,9 @@ class TTrayMenu {
   // Slot c: the walk of the folder item with command identifier c, kept for
   // its continuations; empty otherwise.
   std::array<std::unique_ptr<TKeptListing>, 65536> FileListTable;
+  // The folder reads of folder items whose read outlasted its wait
+  // (menu/FolderReader.h); tests replace its reader.
+  TFolderReads FolderReads;
   // Entry [s][i]: system icon i at the icon size in force (IconSize) on
   // colour scheme s's menu / highlight colour; made once, kept for the
   // engine's lifetime, so a change of scheme never shows an icon on another
@@ -241,6 +255,14 @@ class TTrayMenu {
   ui::TMenuItem* TrayMenuItem(UINT id) const;
   // The end of a fill, for the folder item and the continuation alike.
   void FinishFill(ui::TMenuItem* item);
+  // The first fill of a folder item from its walk.
+  void FillFromWalk(ui::TMenuItem* item, std::unique_ptr<TKeptListing> kept);
+  // The first fill from the ended read of the item's folder: its items, or
+  // "Not available".
+  void FillFromRead(ui::TMenuItem* item);
+  // A read that outlasted its wait has ended: an open submenu is shown again
+  // (and filled from it), a closed one drops it.
+  void FolderReadEnded(UINT key);
   // The font a caption is measured and painted in: the caption font, or the
   // fallback font when the caption font lacks one of its characters. dc is
   // the DC it is meant for; its selection is left as it was.

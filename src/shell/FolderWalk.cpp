@@ -56,13 +56,15 @@ bool AppendSortKey(std::wstring_view name, std::string& out) {
   return true;
 }
 
-void TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_list, DWORD extra_flags, bool with_files) {
+HRESULT TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_list, DWORD extra_flags,
+                              bool with_files) {
   *this = TFolderChildren();
-  if (!folder) return;
+  if (!folder) return E_POINTER;
   ui::ComPtr<IEnumIDList> items;
   const DWORD kinds = with_files ? SHCONTF_FOLDERS | SHCONTF_NONFOLDERS : SHCONTF_FOLDERS;
-  folder->EnumObjects(nullptr, kinds | extra_flags, items.GetAddressOf());
-  if (!items) return;
+  const HRESULT enumerated = folder->EnumObjects(nullptr, kinds | extra_flags, items.GetAddressOf());
+  if (FAILED(enumerated)) return enumerated;
+  if (!items) return S_OK;  // S_FALSE: nothing to list
 
   std::wstring prefix = shell_detail::ChildNamePrefix(folder_list);
   std::wstring name;
@@ -122,6 +124,7 @@ void TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_list, 
   files_.shrink_to_fit();
   keys_.shrink_to_fit();
   id_lists_.shrink_to_fit();
+  return S_OK;
 }
 
 void TFolderChildren::DropKeys() {

@@ -36,8 +36,11 @@
 // menus of that folder: it never changes once walked, and positions in Folders
 // and Files stay valid for its lifetime.
 //
-// Threads: make and use a list on the user-interface thread, with the folder
-// it walked.
+// Threads: the walk runs on the thread that holds the folder (a worker may
+// bind the folder in its own apartment and walk it there). A walked list holds
+// no interface reference and no shell memory, only its own buffers, so it may
+// be handed to another thread and used there with that thread's own
+// IShellFolder of the same folder: the relative lists are valid for both.
 
 #include <windows.h>
 #include <shlobj.h>
@@ -70,8 +73,9 @@ class TFolderChildren {
   // A folder that cannot be enumerated gives an empty list. Without files the
   // walk asks for SHCONTF_FOLDERS only and keeps just the SFGAO_FOLDER
   // children (the folders' enumeration alone), and the files group is empty:
-  // a menu that shows no files then pays nothing for them.
-  void Walk(IShellFolder* folder, const ITEMIDLIST* folder_list, DWORD extra_flags, bool with_files = true);
+  // a menu that shows no files then pays nothing for them. Gives the
+  // enumeration's failure, S_OK otherwise (an empty folder too).
+  HRESULT Walk(IShellFolder* folder, const ITEMIDLIST* folder_list, DWORD extra_flags, bool with_files = true);
 
   // The two groups, each in sorted order.
   size_t FolderCount() const { return folders_.size(); }

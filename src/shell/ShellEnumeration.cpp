@@ -82,8 +82,8 @@ int32_t FolderTypeIconIndex() {
 // system folder (Wine reads it either way); a drive's or a share's root shows
 // the drive's. Anything else (children of virtual folders, names that are no
 // path of the listed folder, paths too long to ask) is left to the shell.
-bool IsPlainFolder(const TShellSpaceObject& object, const ITEMIDLIST* folder_list) {
-  if (!object.IsFileSystem || !object.IsFolder || !object.ShellFolder) return false;
+bool IsPlainFolder(const TShellSpaceObject& object, const ITEMIDLIST* folder_list, bool unbound) {
+  if (!object.IsFileSystem || !object.IsFolder || (!object.ShellFolder && !unbound)) return false;
   const std::wstring& path = object.ParsingName;
   if (path.size() < 3 || path.size() + 12 >= MAX_PATH || path.back() == L'\\' || PathIsRootW(path.c_str()) ||
       IsDeviceName(path))
@@ -118,15 +118,16 @@ SFGAOF AttributesOf(IShellFolder* folder, const ITEMIDLIST* child, SFGAOF mask) 
 // Everything after the parsing name, in EnumShellFolder's order: the other
 // two names, the bind, the attributes, the absolute list and the icons.
 void Complete(IShellFolder* folder, const ITEMIDLIST* folder_list, TShellSpaceObject& object,
-              const ITEMIDLIST* relative, bool with_icons, bool type_icons) {
+              const ITEMIDLIST* relative, bool with_icons, bool type_icons, bool top_level = false) {
   shell_detail::DisplayNameOf(folder, relative, SHGDN_INFOLDER, object.InFolderName);
   shell_detail::DisplayNameOf(folder, relative, SHGDN_NORMAL, object.DisplayName);
 
   ui::ComPtr<IShellFolder> child_folder;
-  if (folder->BindToObject(relative, nullptr, IID_PPV_ARGS(child_folder.GetAddressOf())) == S_OK)
+  if (!top_level && folder->BindToObject(relative, nullptr, IID_PPV_ARGS(child_folder.GetAddressOf())) == S_OK)
     object.ShellFolder = child_folder;
 
-  SFGAOF attrs = AttributesOf(folder, relative, kAttributeMask);
+  // The shell finds SFGAO_HASSUBFOLDER by listing the child's own contents.
+  SFGAOF attrs = AttributesOf(folder, relative, top_level ? kAttributeMask & ~SFGAO_HASSUBFOLDER : kAttributeMask);
   object.HasSubFolder = (attrs & SFGAO_HASSUBFOLDER) != 0;
   object.IsFileSystem = (attrs & SFGAO_FILESYSTEM) != 0;
   object.IsFolder = (attrs & SFGAO_FOLDER) != 0;
@@ -135,7 +136,7 @@ void Complete(IShellFolder* folder, const ITEMIDLIST* folder_list, TShellSpaceOb
 
   if (with_icons) {
     int32_t index = -1, open_index = -1;
-    const bool plain_folder = type_icons && IsPlainFolder(object, folder_list);
+    const bool plain_folder = type_icons && IsPlainFolder(object, folder_list, top_level);
     if (plain_folder && FolderIconCache()) {
       index = FolderIconCache()->Closed;
       open_index = FolderIconCache()->Open;
@@ -149,7 +150,9 @@ void Complete(IShellFolder* folder, const ITEMIDLIST* folder_list, TShellSpaceOb
       index = NamedTypeIconIndex(object.ParsingName);
     if (index < 0) index = AskedIconIndex(object.ItemIdList.get(), false);
     object.IconIndex = index;
-    if (open_index < 0) open_index = object.ShellFolder ? AskedIconIndex(object.ItemIdList.get(), true) : index;
+    // A folder of the top level is not bound, but has its open icon as before.
+    const bool folder_icons = object.ShellFolder || (top_level && object.IsFolder);
+    if (open_index < 0) open_index = folder_icons ? AskedIconIndex(object.ItemIdList.get(), true) : index;
     object.OpenIconIndex = open_index;
     if (plain_folder && !FolderIconCache() && index >= 0 && open_index >= 0 && index == FolderTypeIconIndex())
       FolderIconCache() = TFolderIcons{index, open_index};
@@ -194,9 +197,9 @@ void WalkChildren(IShellFolder* folder, DWORD flags, TShellObjectList& list, Kee
 }  // namespace
 
 void EnumShellFolder(IShellFolder* folder, const ITEMIDLIST* folder_list, DWORD flags, TShellObjectList& list,
-                     bool folders_only, bool with_icons) {
+                     bool folders_only, bool with_icons, bool top_level) {
   WalkChildren(folder, flags, list, [&](TShellSpaceObject& object, const ITEMIDLIST* child) {
-    Complete(folder, folder_list, object, child, with_icons, false);
+    Complete(folder, folder_list, object, child, with_icons, top_level, top_level);
     return !folders_only || object.IsFolder;
   });
 }

@@ -87,9 +87,12 @@ struct TShellObjectEntry {
 using TShellObjectList = std::vector<TShellObjectEntry>;
 
 // Lists the children of folder: clears list, then appends one complete object
-// per child in the enumerator's order.
+// per child in the enumerator's order. For the tray menu's top level
+// (top_level) no child's own folder is touched: no bind (ShellFolder stays
+// null), no HasSubFolder (the shell lists a folder to answer it), and plain
+// folders take the cached folder icons, as FillShellSpaceObject's do.
 void EnumShellFolder(IShellFolder* folder, const ITEMIDLIST* folder_list, DWORD flags, TShellObjectList& list,
-                     bool folders_only, bool with_icons);
+                     bool folders_only, bool with_icons, bool top_level = false);
 
 // The cheap first phase of the same listing: per child only the enumeration,
 // the parsing name (the key) and the folder attribute. FillShellSpaceObject

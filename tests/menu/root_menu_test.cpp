@@ -263,3 +263,34 @@ TEST_F(RootMenu, PlaceholderIsAnEmptyDisabledAnItem) {
   EXPECT_EQ(p->Name, L"AnItem");
   EXPECT_FALSE(p->OnClick);
 }
+
+// The build leaves every top-level folder's own contents alone (no bind), with
+// the icons the shell gives each item; a folder binds when it is opened.
+TEST_F(RootMenu, TopLevelFoldersShowTheShellsIconsAndBindWhenOpened) {
+  DesktopFolders fixture({L"pw root open"});
+  HANDLE h = CreateFileW((DesktopDir() + L"\\pw root open\\inside.txt").c_str(), GENERIC_WRITE, 0, nullptr,
+                         CREATE_ALWAYS, 0, nullptr);
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  E().BuildRootMenu();
+  TSpecialMenuItem* opened = nullptr;
+  TSpecialMenuItem* drive = nullptr;
+  for (auto* item : RootItems(*host_)) {
+    ASSERT_NE(item, nullptr);
+    SCOPED_TRACE(ui::ToUtf8(item->Caption()));
+    EXPECT_FALSE(item->ShellFolder) << "not bound by the build";
+    EXPECT_EQ(item->Tag, GetSysIconIndex(item->ItemIdList.get()));
+    const bool desktop_child = static_cast<bool>(item->OnClick);
+    EXPECT_EQ(item->ShortCut,
+              static_cast<WORD>(desktop_child ? item->Tag : GetSysOpenIconIndex(item->ItemIdList.get())));
+    if (item->Caption() == L"pw root open") opened = item;
+    if (item->Caption().find(L"(Z:)") != std::wstring::npos) drive = item;
+  }
+  ASSERT_NE(opened, nullptr);
+  ASSERT_NE(drive, nullptr);
+  E().FillFolderMenu(opened);
+  EXPECT_EQ(Captions(opened), std::vector<std::wstring>{L"inside.txt"});
+  EXPECT_TRUE(opened->ShellFolder);
+  E().FillFolderMenu(drive);
+  EXPECT_GT(drive->Count(), 1) << "the drive's root lists its folders";
+  EXPECT_NE(drive->Item(0)->Caption(), L"Not available");
+}

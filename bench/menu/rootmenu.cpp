@@ -1,0 +1,168 @@
+// The root menu build with a folder of 100,000 files on the Desktop against
+// the same build without it, in the same run: the top level lists the
+// Desktop's children, and none of them should cost what it holds.
+//
+// Output lines: "bench rootmenu.plain MS ms", "bench rootmenu.bigchild MS
+// ms", "ratio rootmenu.bigchild X" (with / without). The folder is
+// PW_BENCH_DATA\100000 (scripts/bench), moved onto the Desktop for the
+// second half and back afterwards.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/MainForm.h"
+#include "menu/TrayMenu.h"
+#include "options/Options.h"
+#include "shell/ShellRoutines.h"
+#include "ui/Application.h"
+#include "ui/Com.h"
+#include "ui/Form.h"
+#include "ui/Handles.h"
+
+namespace {
+
+class BenchHost : public TTrayMenuHost {
+ public:
+  BenchHost() : window_(nullptr, L"Pathwick", 459, 314) {
+    ui::WindowDC screen(nullptr);
+    dc_.reset(CreateCompatibleDC(screen.get()));
+    canvas_.SetHandle(dc_.get());
+    canvas_.Font.SetSize(8);
+    canvas_.Font.SetName(L"Tahoma");
+    SHFILEINFOW sfi{};
+    images_ =
+        reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(L"", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+    M = new ui::TPopupMenu(&window_);
+    Fixed = CreateFixedItems(*M);
+    Engine = std::make_unique<TTrayMenu>(*this, *M, Fixed);
+  }
+  HWND OwnerWindow() override { return window_.Handle(); }
+  HIMAGELIST SmallImages() override { return images_; }
+  ui::TCanvas& MeasuringCanvas() override { return canvas_; }
+  void SetTrayPicture(const ui::TIcon& icon) override { picture_.Assign(icon.Handle()); }
+  void MenuItemObjectClick(ui::TMenuItem* sender) override { TTrayMenu::RunObjectItem(sender); }
+  void MenuItemALinkClick(ui::TMenuItem* sender) override { TTrayMenu::OpenLinkItem(sender); }
+
+ private:
+  ui::TForm window_;
+  ui::UniqueMemDC dc_;
+  ui::TCanvas canvas_;
+  HIMAGELIST images_ = nullptr;
+  ui::TIcon picture_;
+
+ public:
+  ui::TPopupMenu* M = nullptr;  // owned by the window
+  TTrayMenuItems Fixed;
+  std::unique_ptr<TTrayMenu> Engine;  // made last, so it goes first
+};
+
+double NowMs() {
+  using namespace std::chrono;
+  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+double TimeBuilds(TTrayMenu& engine, int runs) {
+  engine.BuildRootMenu();  // warm
+  std::vector<double> builds;
+  for (int i = 0; i < runs; ++i) {
+    double t0 = NowMs();
+    engine.BuildRootMenu();
+    builds.push_back(NowMs() - t0);
+  }
+  return Median(builds);
+}
+
+}  // namespace
+
+int wmain() {
+  ui::ComInit com;
+  InitializeApplication();
+  wchar_t data[MAX_PATH]{};
+  if (!GetEnvironmentVariableW(L"PW_BENCH_DATA", data, MAX_PATH)) {
+    std::printf("note rootmenu.bigchild PW_BENCH_DATA is not set (scripts/bench sets it)\n");
+    return 0;
+  }
+  std::wstring big = std::wstring(data) + L"\\100000";
+  wchar_t desktop[MAX_PATH]{};
+  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, desktop))) {
+    std::printf("note rootmenu.bigchild no Desktop folder\n");
+    return 0;
+  }
+  std::wstring on_desktop = std::wstring(desktop) + L"\\pwbench_big";
+
+  auto host = std::make_unique<BenchHost>();
+  TTrayMenu& engine = *host->Engine;
+  engine.UpdateMeasures();
+  engine.CreateOwnerDrawScratch();
+  const int runs = 7;
+  double plain = TimeBuilds(engine, runs);
+  if (!MoveFileExW(big.c_str(), on_desktop.c_str(), 0)) {
+    std::printf("note rootmenu.bigchild cannot move the 100000-file folder onto the Desktop (%lu)\n", GetLastError());
+    return 0;
+  }
+  double with_big = TimeBuilds(engine, runs);
+  const uint64_t asked = ShellIconRequestCount();
+  engine.BuildRootMenu();
+  std::printf("info rootmenu.bigchild icons asked per build %llu\n",
+              static_cast<unsigned long long>(ShellIconRequestCount() - asked));
+  {
+    // Where a build's time with the folder goes, request by request.
+    ui::ComPtr<IShellFolder> desktop_folder;
+    SHGetDesktopFolder(desktop_folder.GetAddressOf());
+    UniquePidl list;
+    std::wstring name = on_desktop;
+    desktop_folder->ParseDisplayName(nullptr, nullptr, name.data(), nullptr,
+                                     reinterpret_cast<LPITEMIDLIST*>(list.put()), nullptr);
+    double t0 = NowMs();
+    ui::ComPtr<IShellFolder> bound;
+    desktop_folder->BindToObject(list.get(), nullptr, IID_PPV_ARGS(bound.GetAddressOf()));
+    double t1 = NowMs();
+    SFGAOF attrs = SFGAO_FILESYSTEM | SFGAO_FOLDER | SFGAO_FILESYSANCESTOR;
+    const ITEMIDLIST* one[1] = {list.get()};
+    desktop_folder->GetAttributesOf(1, one, &attrs);
+    double t2 = NowMs();
+    GetSysIconIndex(list.get());
+    double t3 = NowMs();
+    GetSysOpenIconIndex(list.get());
+    double t4 = NowMs();
+    const ITEMIDLIST* last = ILFindLastID(list.get());
+    for (SHGDNF kind : {SHGDN_FORPARSING, SHGDN_INFOLDER, SHGDN_NORMAL}) {
+      STRRET str{};
+      if (SUCCEEDED(desktop_folder->GetDisplayNameOf(last, kind, &str))) StrRetToString(str, last);
+    }
+    double t5 = NowMs();
+    TShellObjectList listed;
+    UniquePidl desktop_list;
+    SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, desktop_list.put());
+    EnumShellFolder(desktop_folder.Get(), desktop_list.get(),
+                    SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN, listed, true, true, true);
+    double t6 = NowMs();
+    EnumShellFolderKeys(desktop_folder.Get(), desktop_list.get(),
+                        SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN, listed, false);
+    double t7 = NowMs();
+    std::printf("info rootmenu.bigchild names %.1f toplevel_listing %.1f bare_listing %.1f ms\n", t5 - t4, t6 - t5,
+                t7 - t6);
+    std::printf("info rootmenu.bigchild bind %.1f attributes %.1f icon %.1f open_icon %.1f ms\n", t1 - t0, t2 - t1,
+                t3 - t2, t4 - t3);
+  }
+  int items = host->M->Items()->Count();
+  MoveFileExW(on_desktop.c_str(), big.c_str(), 0);
+  double plain_after = TimeBuilds(engine, runs);
+  std::printf("info rootmenu items with the folder %d\n", items);
+  std::printf("bench rootmenu.plain %.1f ms\n", std::min(plain, plain_after));
+  std::printf("bench rootmenu.bigchild %.1f ms\n", with_big);
+  std::printf("ratio rootmenu.bigchild %.2f\n", with_big / std::min(plain, plain_after));
+  host.reset();
+  return 0;
+}

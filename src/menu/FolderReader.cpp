@@ -1,0 +1,213 @@
+// Folder reads on worker threads (menu/FolderReader.h explains the hand-over
+// and the lifetimes).
+#include "menu/FolderReader.h"
+
+#include <process.h>
+
+#include <atomic>
+#include <exception>
+#include <mutex>
+
+#include "shell/ShellRoutines.h"
+#include "ui/Application.h"
+#include "ui/Com.h"
+#include "ui/Errors.h"
+#include "ui/Menu.h"
+
+namespace {
+
+const wchar_t kReaderClass[] = L"PathwickFolderReader";
+const UINT kReadEnded = WM_APP + 0x72;
+
+std::atomic<long> live_reads{0};
+
+bool IsEmptyList(const ITEMIDLIST* list) { return !list || list->mkid.cb == 0; }
+
+}  // namespace
+
+// What a worker and the user-interface thread share. The worker writes the
+// result once, under the lock, and only while the read is not abandoned; the
+// user-interface thread reads it only once done is signalled.
+struct TFolderRead {
+  TFolderRead() { ++live_reads; }
+  ~TFolderRead() { --live_reads; }
+  TFolderRead(const TFolderRead&) = delete;
+  TFolderRead& operator=(const TFolderRead&) = delete;
+
+  UINT_PTR Id = 0;
+  UniquePidl Absolute;
+  DWORD ExtraFlags = 0;
+  bool WithFiles = true;
+  TFolderReadFn Read;
+  HWND Window = nullptr;
+  ui::UniqueKernelHandle Done;  // manual reset
+
+  std::mutex Lock;
+  bool Abandoned = false;
+  HRESULT Status = E_PENDING;
+  TFolderChildren Children;
+
+  // User-interface thread only.
+  bool TimedOut = false;
+};
+
+HRESULT ReadFolderChildren(const ITEMIDLIST* absolute, DWORD extra_flags, bool with_files, TFolderChildren& out) {
+  ui::ComPtr<IShellFolder> desktop;
+  HRESULT hr = SHGetDesktopFolder(desktop.GetAddressOf());
+  if (FAILED(hr) || !desktop) return FAILED(hr) ? hr : E_FAIL;
+  ui::ComPtr<IShellFolder> folder;
+  if (IsEmptyList(absolute)) {
+    folder = desktop;
+  } else {
+    hr = desktop->BindToObject(absolute, nullptr, IID_PPV_ARGS(folder.GetAddressOf()));
+    if (FAILED(hr) || !folder) return FAILED(hr) ? hr : E_FAIL;
+  }
+  return out.Walk(folder.Get(), absolute, extra_flags, with_files);
+}
+
+namespace {
+
+unsigned __stdcall ReadThread(void* param) {
+  // The worker's own share of the read, handed over by Start.
+  std::unique_ptr<std::shared_ptr<TFolderRead>> holder(static_cast<std::shared_ptr<TFolderRead>*>(param));
+  std::shared_ptr<TFolderRead> read = std::move(*holder);
+  holder.reset();
+  HRESULT status = E_UNEXPECTED;
+  TFolderChildren children;
+  {
+    ui::ComInit com;
+    try {
+      status = read->Read ? read->Read(read->Absolute.get(), read->ExtraFlags, read->WithFiles, children) : E_FAIL;
+    } catch (...) {
+      // Nobody to tell on this thread: the read fails with this code.
+      status = E_UNEXPECTED;
+    }
+  }
+  std::lock_guard<std::mutex> lock(read->Lock);
+  if (read->Abandoned) return 0;
+  read->Status = status;
+  read->Children = std::move(children);
+  SetEvent(read->Done.get());
+  PostMessageW(read->Window, kReadEnded, read->Id, 0);
+  return 0;
+}
+
+void Abandon(TFolderRead& read) {
+  std::lock_guard<std::mutex> lock(read.Lock);
+  read.Abandoned = true;
+}
+
+}  // namespace
+
+TFolderReads::TFolderReads() {
+  static const ATOM atom = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &TFolderReads::WndProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kReaderClass;
+    return RegisterClassW(&wc);
+  }();
+  (void)atom;
+  window_.reset(
+      CreateWindowExW(0, kReaderClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr));
+  if (!window_) throw ui::Error(L"Cannot create the folder reader's window: " + ui::SysErrorMessage(GetLastError()));
+  SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  observer_id_ = ui::TMenuItem::AddDestroyObserver([this](ui::TMenuItem* dying) { Forget(dying->Command()); });
+}
+
+TFolderReads::~TFolderReads() {
+  ui::TMenuItem::RemoveDestroyObserver(observer_id_);
+  if (window_) SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
+  for (auto& [key, read] : reads_) Abandon(*read);
+  reads_.clear();
+}
+
+long TFolderReads::Live() { return live_reads.load(); }
+
+bool TFolderReads::Finished(UINT key) const {
+  auto it = reads_.find(key);
+  if (it == reads_.end()) return false;
+  const TFolderRead& read = *it->second;
+  return read.TimedOut || WaitForSingleObject(read.Done.get(), 0) == WAIT_OBJECT_0;
+}
+
+bool TFolderReads::Start(UINT key, const ITEMIDLIST* absolute, DWORD extra_flags, bool with_files) {
+  if (!Has(key)) {
+    auto read = std::make_shared<TFolderRead>();
+    read->Id = next_id_++;
+    read->Absolute = ConcatItemIdLists(nullptr, absolute);
+    read->ExtraFlags = extra_flags;
+    read->WithFiles = with_files;
+    read->Read = Read;
+    read->Window = window_.get();
+    read->Done.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!read->Absolute || !read->Done) throw ui::Error(L"Cannot start the folder read: out of memory");
+    auto* share = new std::shared_ptr<TFolderRead>(read);
+    auto thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &ReadThread, share, 0, nullptr));
+    if (!thread) {
+      DWORD error = GetLastError();
+      delete share;
+      throw ui::Error(L"Cannot start the folder read: " + ui::SysErrorMessage(error));
+    }
+    // Never waited for: the worker ends on its own, holding its share.
+    ui::UniqueKernelHandle detached(thread);
+    SetTimer(window_.get(), read->Id, LimitMs, nullptr);
+    reads_[key] = std::move(read);
+  }
+  TFolderRead& read = *reads_[key];
+  if (read.TimedOut) return true;
+  return WaitForSingleObject(read.Done.get(), WaitMs) == WAIT_OBJECT_0;
+}
+
+HRESULT TFolderReads::Take(UINT key, TFolderChildren& out) {
+  auto it = reads_.find(key);
+  if (it == reads_.end()) return E_UNEXPECTED;
+  std::shared_ptr<TFolderRead> read = std::move(it->second);
+  reads_.erase(it);
+  KillTimer(window_.get(), read->Id);
+  if (read->TimedOut) return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+  if (WaitForSingleObject(read->Done.get(), 0) != WAIT_OBJECT_0) {
+    Abandon(*read);
+    return E_PENDING;
+  }
+  out = std::move(read->Children);
+  return read->Status;
+}
+
+void TFolderReads::Forget(UINT key) {
+  auto it = reads_.find(key);
+  if (it == reads_.end()) return;
+  KillTimer(window_.get(), it->second->Id);
+  Abandon(*it->second);
+  reads_.erase(it);
+}
+
+void TFolderReads::Ended(UINT_PTR id, bool timed_out) {
+  for (auto& [key, read] : reads_) {
+    if (read->Id != id) continue;
+    KillTimer(window_.get(), id);
+    if (timed_out) {
+      if (WaitForSingleObject(read->Done.get(), 0) == WAIT_OBJECT_0) return;  // its own hand-over is on its way
+      Abandon(*read);
+      read->TimedOut = true;
+    }
+    const UINT ended = key;
+    if (OnFinished) OnFinished(ended);
+    return;
+  }
+}
+
+LRESULT CALLBACK TFolderReads::WndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  auto* self = reinterpret_cast<TFolderReads*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (self && (msg == kReadEnded || msg == WM_TIMER)) {
+    try {
+      self->Ended(static_cast<UINT_PTR>(wparam), msg == WM_TIMER);
+    } catch (const std::exception& e) {
+      ui::Application().HandleException(e);
+    } catch (...) {
+      ui::Application().HandleException(ui::Error(L"Unknown error"));
+    }
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wparam, lparam);
+}

@@ -1,0 +1,87 @@
+#pragma once
+// Folder reads on worker threads, for folder submenus whose folder is slow to
+// list (an offline network share, a sleeping drive, a huge folder on a slow
+// disk): the menu loop never waits on the shell for longer than WaitMs.
+//
+// A read runs on a thread of its own, in a COM apartment of its own: it binds
+// the folder from its absolute identifier list and walks it there. The walk
+// (TFolderChildren) is plain data: relative lists, folder bits and sort keys,
+// no interface reference, so the user-interface thread builds the items from
+// it with its own IShellFolder of the folder. The worker never touches a menu
+// or a window: it hands its end over by a message posted to a hidden window
+// of the user-interface thread, and OnFinished runs there.
+//
+// Limits. Start waits up to WaitMs for the read's end (a wait on its done
+// event); a read still going after LimitMs is abandoned (a timer of the hidden
+// window) and ends with HRESULT_FROM_WIN32(ERROR_TIMEOUT). At most one read
+// per key (the folder item's command identifier) runs at a time.
+//
+// A read is keyed by its folder item's command identifier and forgotten when
+// that item is destroyed, so a later item given the same identifier never
+// meets it.
+//
+// Lifetime. Each read is shared, refcounted, by its worker and this object.
+// Forget and the destructor abandon reads: an abandoned read's worker drops
+// what it read and hands nothing over, and frees the read when it ends. A
+// worker blocked in a shell call is never waited for; the process may end
+// under it.
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "shell/FolderWalk.h"
+#include "ui/Handles.h"
+
+// Reads the folder whose absolute list is absolute (the desktop for the empty
+// list) into out, on the calling thread: S_OK, or the failure of the bind or
+// of the enumeration. Runs on the worker, in its apartment.
+using TFolderReadFn =
+    std::function<HRESULT(const ITEMIDLIST* absolute, DWORD extra_flags, bool with_files, TFolderChildren& out)>;
+HRESULT ReadFolderChildren(const ITEMIDLIST* absolute, DWORD extra_flags, bool with_files, TFolderChildren& out);
+
+struct TFolderRead;
+
+class TFolderReads {
+ public:
+  TFolderReads();  // on the user-interface thread
+  ~TFolderReads();
+  TFolderReads(const TFolderReads&) = delete;
+  TFolderReads& operator=(const TFolderReads&) = delete;
+
+  // The reader the workers run; the real walk unless a test sets another.
+  TFolderReadFn Read = ReadFolderChildren;
+  DWORD WaitMs = 250;
+  DWORD LimitMs = 30000;
+  // Runs on the user-interface thread when a read of key ends (or is
+  // abandoned at LimitMs) after Start has stopped waiting for it.
+  std::function<void(UINT key)> OnFinished;
+
+  // Whether a read of key is known (running, or ended and not yet taken).
+  bool Has(UINT key) const { return reads_.count(key) != 0; }
+  // Whether the read of key has ended (or has been abandoned at LimitMs).
+  bool Finished(UINT key) const;
+  // Starts a read of absolute for key, unless one is known, then waits up to
+  // WaitMs for it; true when it has ended.
+  bool Start(UINT key, const ITEMIDLIST* absolute, DWORD extra_flags, bool with_files);
+  // The result of an ended read of key, which is forgotten: S_OK with the
+  // walk, or why it failed.
+  HRESULT Take(UINT key, TFolderChildren& out);
+  // Forgets the read of key; a running one is abandoned.
+  void Forget(UINT key);
+
+  // Reads alive (running, or kept here), for tests of what is freed.
+  static long Live();
+
+ private:
+  static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+  void Ended(UINT_PTR id, bool timed_out);
+
+  ui::UniqueWindow window_;
+  int observer_id_ = 0;
+  UINT_PTR next_id_ = 1;
+  std::map<UINT, std::shared_ptr<TFolderRead>> reads_;
+};
