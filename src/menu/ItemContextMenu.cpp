@@ -166,22 +166,26 @@ void TTrayMenu::ShowItemContextMenu(ui::TMenuItem* item, TContextMenuPlacement p
     explicit OpenFlag(bool& f) : flag(f) { flag = true; }
     ~OpenFlag() { flag = false; }
   };
-  if (PathExists(path)) {
+  // An item that carries its object and the folder that lists it gets the
+  // menu of that object: the path guessed from the captions can name
+  // another file ("report" for report.txt with extensions hidden, beside a
+  // file "report"). The guess serves the title, and the items that carry no
+  // such object (the Links submenu's, top-level folders not yet opened).
+  auto* special = item->Parent() == items_.MenuItemLinks ? nullptr : dynamic_cast<TSpecialMenuItem*>(item);
+  // References of our own: the menu loop below may outlive the item.
+  ui::ComPtr<IShellFolder> folder = special && special->RelativeIdList ? ListingFolder(special) : nullptr;
+  if (folder) {
+    SharedPidl relative = special->RelativeIdList;
     OpenFlag open(item_menu_open_);
     SetForegroundWindow(GetDesktopWindow());
-    if (HasExtension(path, L"lnk"))
-      ShowLinkContextMenuOnPath(host_.OwnerWindow(), path, placement);
-    else
-      ShowContextMenuOnPath(host_.OwnerWindow(), path, placement);
+    ShowContextMenu(host_.OwnerWindow(), folder.Get(), relative.get(), path, placement);
     return;
   }
-  auto* special = dynamic_cast<TSpecialMenuItem*>(item);
-  if (!special || !special->RelativeIdList) return;
-  // References of our own: the menu loop below may outlive the item.
-  ui::ComPtr<IShellFolder> folder = ListingFolder(special);
-  SharedPidl relative = special->RelativeIdList;
-  if (!folder) return;
+  if (!PathExists(path)) return;
   OpenFlag open(item_menu_open_);
   SetForegroundWindow(GetDesktopWindow());
-  ShowContextMenu(host_.OwnerWindow(), folder.Get(), relative.get(), path, placement);
+  if (HasExtension(path, L"lnk"))
+    ShowLinkContextMenuOnPath(host_.OwnerWindow(), path, placement);
+  else
+    ShowContextMenuOnPath(host_.OwnerWindow(), path, placement);
 }

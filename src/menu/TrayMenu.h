@@ -108,10 +108,11 @@ ui::TMenuItem* FindOwnerFolderItem(ui::TMenuItem* item);
 // (its menu and position); where only WM_RBUTTONDOWN arrives, the item is
 // SelectedMenuItem, the item owner drawing last painted highlighted. The Apps
 // key and Shift+F10 open the menu of the highlighted item of the innermost
-// open menu, at that item. An item's object is found first by the
-// file-system path guessed from the captions (MenuItemPath), or, for a link
-// item, by the link file's path; when that path names nothing, by the shell
-// object the item carries. The menus themselves are the shell's
+// open menu, at that item. An item's object is the shell object it carries,
+// listed by the folder of its owning folder item; a link item's is its link
+// file, and an item without such an object (a top-level folder not yet
+// opened) has the file-system path guessed from the captions (MenuItemPath),
+// which also gives the menu its title. The menus themselves are the shell's
 // (shell/ContextMenus.h), owned by the host's window, nested in the open
 // tray menu, which closes with them once one of their commands has run.
 

@@ -290,7 +290,8 @@ class ItemContextMenuTest : public LinksFormTest {
   // engine fills it with the folder's files when it opens.
   void AddFixtureFolderItem() { Form()->M->Items()->Insert(0, menutest::FolderItemFor(fixture_.Path())); }
   void TearDown() override {
-    if (Form()->M->Items()->Count() > 0 && Form()->M->Items()->Item(0)->Caption() == fixture_.Path())
+    if (Form()->M->Items()->Count() > 0 && (Form()->M->Items()->Item(0)->Caption() == fixture_.Path() ||
+                                            Form()->M->Items()->Item(0)->Caption() == L"C:\\"))
       Form()->M->Items()->Delete(0);
     LinksFormTest::TearDown();
   }
@@ -389,12 +390,76 @@ TEST_F(ItemContextMenuTest, KeyboardOpensTheMenuOfTheHighlightedItemAtTheItem) {
   EXPECT_TRUE(errors_.Messages().empty());
 }
 
-// A command chosen in an item's menu runs, and no menu is left open or on
-// screen afterwards. (That the tray menu closes with its item's menu cannot
-// be told apart under Wine, whose menu loops all end together.)
-TEST_F(ItemContextMenuTest, ChosenCommandRunsAndLeavesNoMenu) {
-  fixture_.MakeFile(L"report.txt");
-  AddFixtureFolderItem();
+// Hidden extensions, as Explorer's option sets them, for the life of the
+// object (the shell reads the option at each name it gives).
+class HiddenExtensions {
+ public:
+  HiddenExtensions() {
+    RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key_, nullptr);
+    DWORD size = sizeof old_;
+    had_ = RegQueryValueExW(key_, L"HideFileExt", nullptr, nullptr, reinterpret_cast<BYTE*>(&old_), &size) ==
+           ERROR_SUCCESS;
+    DWORD one = 1;
+    RegSetValueExW(key_, L"HideFileExt", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+  }
+  ~HiddenExtensions() {
+    if (had_)
+      RegSetValueExW(key_, L"HideFileExt", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&old_), sizeof old_);
+    else
+      RegDeleteValueW(key_, L"HideFileExt");
+    RegCloseKey(key_);
+  }
+  HiddenExtensions(const HiddenExtensions&) = delete;
+  HiddenExtensions& operator=(const HiddenExtensions&) = delete;
+
+ private:
+  static constexpr wchar_t kKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced";
+  HKEY key_ = nullptr;
+  DWORD old_ = 0;
+  bool had_ = false;
+};
+
+std::wstring ClipboardFile() {
+  std::wstring name;
+  if (!OpenClipboard(nullptr)) return name;
+  if (HANDLE drop = GetClipboardData(CF_HDROP)) {
+    wchar_t path[MAX_PATH] = {};
+    if (DragQueryFileW(static_cast<HDROP>(drop), 0, path, MAX_PATH)) name = path;
+  }
+  CloseClipboard();
+  return name;
+}
+
+// Files in the root of C:, removed with the object.
+class RootFiles {
+ public:
+  explicit RootFiles(std::vector<std::wstring> names) : names_(std::move(names)) {
+    for (const std::wstring& name : names_) {
+      HANDLE h = CreateFileW((L"C:\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+  }
+  ~RootFiles() {
+    for (const std::wstring& name : names_) DeleteFileW((L"C:\\" + name).c_str());
+  }
+  RootFiles(const RootFiles&) = delete;
+  RootFiles& operator=(const RootFiles&) = delete;
+
+ private:
+  std::vector<std::wstring> names_;
+};
+
+// A command chosen in an item's menu runs on the item's own file, and no
+// menu is left open or on screen afterwards. With extensions hidden, a text
+// file shows as "pwreport-N" beside a file named "pwreport-N": the path its
+// captions spell ("C:" from the top-level item "C:\", then the caption)
+// names the other file. (That the tray menu closes with its item's menu
+// cannot be told apart under Wine, whose menu loops all end together.)
+TEST_F(ItemContextMenuTest, ChosenCommandRunsOnTheItemsOwnFileAndLeavesNoMenu) {
+  const std::wstring name = L"pwreport-" + std::to_wstring(GetCurrentProcessId());
+  RootFiles files({name, name + L".txt"});
+  HiddenExtensions hidden;
+  Form()->M->Items()->Insert(0, menutest::FolderItemFor(L"C:\\"));
   // The shell's Copy puts the file on the clipboard through OLE, which the
   // thread's set-up (the program's) has started.
   ASSERT_TRUE(OpenClipboard(nullptr));
@@ -402,10 +467,18 @@ TEST_F(ItemContextMenuTest, ChosenCommandRunsAndLeavesNoMenu) {
   CloseClipboard();
   int copy_at = -1;
   bool chosen = false;
+  int named = 0;
   std::vector<std::function<bool()>> steps = {Key(VK_DOWN), Key(VK_RIGHT), [&] {
                                                 HMENU sub = InnermostOpenMenu();
-                                                SendMessageW(Form()->Handle(), WM_MENURBUTTONUP, 0,
-                                                             reinterpret_cast<LPARAM>(sub));
+                                                // The second item of that caption: the text file.
+                                                int at = -1;
+                                                for (int i = 0; i < GetMenuItemCount(sub); ++i) {
+                                                  ui::TMenuItem* item = E().ItemAt(sub, i);
+                                                  if (item && item->Caption() == name && ++named == 2) at = i;
+                                                }
+                                                if (at >= 0)
+                                                  SendMessageW(Form()->Handle(), WM_MENURBUTTONUP, at,
+                                                               reinterpret_cast<LPARAM>(sub));
                                                 return true;
                                               }};
   for (int i = 0; i < 30; ++i)
@@ -437,10 +510,11 @@ TEST_F(ItemContextMenuTest, ChosenCommandRunsAndLeavesNoMenu) {
   PumpMessages(400);
   ASSERT_GE(copy_at, 2) << "the shell's Copy below the title line";
   EXPECT_TRUE(chosen);
+  EXPECT_EQ(named, 2) << "both files show as " << ui::ToUtf8(name);
   EXPECT_TRUE(IsClipboardFormatAvailable(CF_HDROP)) << "Copy ran";
+  EXPECT_EQ(ClipboardFile(), L"C:\\" + name + L".txt") << "on the item's own file";
   EXPECT_TRUE(OpenPopupMenus().empty()) << "no popup window of the tray menu is left on screen";
   EXPECT_TRUE(errors_.Messages().empty());
-  OleUninitialize();
 }
 
 }  // namespace
