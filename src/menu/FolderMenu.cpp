@@ -264,6 +264,34 @@ std::wstring_view CaptionAt(TKeptListing& kept, IShellFolder* folder, size_t at)
   return std::wstring_view(kept.CaptionText).substr(begin, kept.CaptionEnds[at] - begin);
 }
 
+// The identifier lists item's submenu shows, and those of the continuations
+// of the same group after it, in the order shown: once every child of a
+// folder has been shown (and its walk let go), the whole folder.
+void CollectShown(ui::TMenuItem* item, bool folders, TFolderChildren& out) {
+  while (item) {
+    ui::TMenuItem* next = nullptr;
+    const bool continuation = dynamic_cast<TContinuationItem*>(item) != nullptr;
+    bool in_folders = continuation ? item->Hint == menutext::HintFolders : true;
+    for (int i = 0; i < item->Count(); ++i) {
+      ui::TMenuItem* child = item->Item(i);
+      if (auto* more = dynamic_cast<TContinuationItem*>(child)) {
+        if ((more->Hint == menutext::HintFolders) == folders) next = more;
+        continue;
+      }
+      auto* special = dynamic_cast<TSpecialMenuItem*>(child);
+      if (!special) continue;
+      // A folder's own fill shows its subfolders (with submenus) first.
+      if (!continuation && in_folders && child->Count() == 0) in_folders = false;
+      if (in_folders != folders) continue;
+      SFGAOF attrs = SFGAO_FOLDER;
+      const ITEMIDLIST* one[1] = {special->RelativeIdList.get()};
+      if (!special->ShellFolder || FAILED(special->ShellFolder->GetAttributesOf(1, one, &attrs))) attrs = 0;
+      out.Append(special->RelativeIdList.get(), (attrs & SFGAO_FOLDER) != 0, folders);
+    }
+    item = next;
+  }
+}
+
 }  // namespace
 
 TTrayMenu::TOffScreenMatch TTrayMenu::FindOffScreen(ui::TMenuItem* item, const std::wstring& wanted) {
@@ -274,6 +302,18 @@ TTrayMenu::TOffScreenMatch TTrayMenu::FindOffScreen(ui::TMenuItem* item, const s
   if (!owner || (!continuation && !dynamic_cast<TSpecialMenuItem*>(item))) return match;
   FolderSource source = SourceOf(owner);
   TKeptListing* kept = FileListTable[owner->Command()].get();
+  if (source.folder && !kept) {
+    // Every child has been shown and the walk let go: the items hold the
+    // whole folder, in order, as a walk again, without enumerating it.
+    bool continued = false;
+    for (int i = 0; i < owner->Count(); ++i) continued |= dynamic_cast<TContinuationItem*>(owner->Item(i)) != nullptr;
+    if (continued) {
+      auto rebuilt = std::make_unique<TKeptListing>();
+      CollectShown(owner, true, rebuilt->Children);
+      CollectShown(owner, false, rebuilt->Children);
+      kept = (FileListTable[owner->Command()] = std::move(rebuilt)).get();
+    }
+  }
   if (!source.folder || !kept || kept->Count() == 0) return match;
   const Portion portion = PortionOf(item);
   const size_t folder_count = kept->Children.FolderCount(), count = kept->Count();

@@ -147,6 +147,19 @@ void TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_list, 
   id_lists_.shrink_to_fit();
 }
 
+void TFolderChildren::Append(const ITEMIDLIST* relative, bool is_folder, bool in_folders) {
+  if (!relative) return;
+  TFolderChild child;
+  child.KeyOffset = static_cast<uint32_t>(keys_.size());
+  child.IsFolder = is_folder;
+  const uint32_t size = ItemIdListSize(relative);
+  child.IdListOffset = static_cast<uint32_t>(id_lists_.size() * sizeof(uint16_t));
+  id_lists_.resize(id_lists_.size() + (size + 1) / 2);
+  std::memcpy(id_lists_.data() + child.IdListOffset / sizeof(uint16_t), relative, size);
+  (in_folders ? folders_ : files_).push_back(static_cast<uint32_t>(children_.size()));
+  children_.push_back(child);
+}
+
 void TFolderChildren::DropKeys() {
   for (auto& child : children_) child.KeyOffset = child.KeyLength = 0;
   keys_ = std::string();

@@ -114,6 +114,12 @@ class TFolderChildren {
   // when the shell gives none.
   std::wstring NameOf(IShellFolder* folder, const TFolderChild& child, SHGDNF kind = SHGDN_INFOLDER) const;
 
+  // Adds a child at the end of the folders group (in_folders) or the files
+  // group, with the empty key and no sorting: for a list put together again,
+  // in an order already settled, from the identifier lists of items that show
+  // a walked folder's children. The list is copied.
+  void Append(const ITEMIDLIST* relative, bool is_folder, bool in_folders);
+
   // Frees the sort keys, for a list kept only for its order once walked:
   // every child then has the empty key (Compare gives 0).
   void DropKeys();

@@ -384,6 +384,26 @@ TEST_F(BigFolderTypeAhead, ExactlyOneCountsTheWholeFolderAndNothingMatchingChang
   }
 }
 
+// Once every portion has been shown the engine lets the folder's walk go;
+// the items shown hold the whole folder, and type-ahead still reaches it.
+TEST_F(BigFolderTypeAhead, AfterEveryPortionHasBeenShown) {
+  Options.ShowIcons = false;  // faster, and beside the point
+  MakeBigFixture();
+  E().FillFolderMenu(fixture_);
+  for (ui::TMenuItem* more = fixture_->Item(fixture_->Count() - 1); more->Caption() == L"There is more...";
+       more = more->Item(more->Count() - 1))
+    E().FillFolderMenu(more);
+  ASSERT_EQ(E().FileListTable[fixture_->Command()], nullptr) << "the walk is let go once all is shown";
+  Outcome got = Type(L"ff15");
+  EXPECT_EQ(got.menu, L"There is more...");
+  EXPECT_EQ(got.popups, 3u);
+  EXPECT_EQ(got.item, fixture_->Item(fixture_->Count() - 1));
+  EXPECT_EQ(got.highlighted, L"f15");
+  EXPECT_EQ(got.shown, PortionFrom(Position(L"f15")));
+  got = Type(L"fy");
+  EXPECT_EQ(got.ran, L"yak") << "the one \"y\" of the whole folder";
+}
+
 TEST_F(BigFolderTypeAhead, FollowsTheOrderInForce) {
   Options.SortLikeExplorer = true;
   MakeBigFixture();
