@@ -329,8 +329,8 @@ TTrayMenu::TOffScreenMatch TTrayMenu::FindOffScreen(ui::TMenuItem* item, const s
   return match;
 }
 
-bool TTrayMenu::JumpTo(ui::TMenuItem* item, HMENU menu, const std::vector<typeahead::Entry>& entries,
-                       int highlighted, const TOffScreenMatch& match, bool choose) {
+bool TTrayMenu::JumpTo(ui::TMenuItem* item, HMENU menu, const std::vector<typeahead::Entry>& entries, int highlighted,
+                       const TOffScreenMatch& match, bool choose) {
   if (!match.kept || match.matches == 0) return false;
   const size_t folder_count = match.kept->Children.FolderCount();
   const bool folder = match.first < folder_count;

@@ -255,8 +255,8 @@ class TTrayMenu {
   // no walk (every entry is then on screen somewhere).
   struct TOffScreenMatch {
     TKeptListing* kept = nullptr;
-    size_t first = 0;    // position in the shown order of the first match
-    int matches = 0;     // 0, 1, or 2 for "more than one"
+    size_t first = 0;  // position in the shown order of the first match
+    int matches = 0;   // 0, 1, or 2 for "more than one"
   };
   TOffScreenMatch FindOffScreen(ui::TMenuItem* item, const std::wstring& wanted);
   // Points the "There is more..." item of item's submenu that leads on (the

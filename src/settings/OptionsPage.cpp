@@ -111,8 +111,9 @@ TOptionsPage::TOptionsPage(ui::TComponent* owner, ui::TPageControl* pages, ui::T
   HotKeyMenu->Name = L"HotKeyMenu";
   HotKeyMenu->OnChange = [this](ui::TComponent* s) { HotKeyMenuChange(s); };
   // Under the hot key, beside the sample, in as many lines as the caption takes.
-  CheckBoxSortLikeExplorer = check(GroupBox1, L"CheckBoxSortLikeExplorer", L"Sort numbers in names by value (as Explorer)",
-                                   134, 96, 79, 70, &TOptionsPage::CheckBoxSortLikeExplorerClick);
+  CheckBoxSortLikeExplorer =
+      check(GroupBox1, L"CheckBoxSortLikeExplorer", L"Sort numbers in names by value (as Explorer)", 134, 96, 79, 70,
+            &TOptionsPage::CheckBoxSortLikeExplorerClick);
   SetWindowLongPtrW(CheckBoxSortLikeExplorer->Handle(), GWL_STYLE,
                     GetWindowLongPtrW(CheckBoxSortLikeExplorer->Handle(), GWL_STYLE) | BS_MULTILINE | BS_TOP);
   Label1 = new ui::TLabel(this, GroupBox1, L"Menu item font:", 8, 195);

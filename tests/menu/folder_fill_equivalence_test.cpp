@@ -329,8 +329,7 @@ TEST_F(FolderFillEquivalence, EveryLevelEqualsTheTwoEnumerationFill) {
       {200, true, true, true, false},   // everything at the first level
       {12, false, true, false, false},  // no files: subfolders only
       {30, true, true, false, true},    // numbers by value, as Explorer
-      {10, true, false, true, true},
-      {12, false, true, false, true},
+      {10, true, false, true, true},   {12, false, true, false, true},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "MaxItems " << c.max_items << (c.show_files ? " files" : " no files")

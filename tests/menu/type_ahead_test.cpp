@@ -88,10 +88,10 @@ struct Outcome {
   std::wstring menu;         // the folder whose submenu is innermost; "" for the root, "(closed)"
   std::wstring highlighted;  // the caption highlighted there
   std::wstring ran;          // the caption of the item whose click ran
-  size_t popups = 0;                  // the menus open
-  std::vector<std::wstring> shown;    // the innermost menu's captions
-  std::vector<std::wstring> names;    // and the names its items give screen readers
-  ui::TMenuItem* item = nullptr;      // the item whose submenu is innermost
+  size_t popups = 0;         // the menus open
+  std::vector<std::wstring> shown;  // the innermost menu's captions
+  std::vector<std::wstring> names;  // and the names its items give screen readers
+  ui::TMenuItem* item = nullptr;    // the item whose submenu is innermost
 };
 
 // The name a screen reader finds in an owner-drawn item's data.

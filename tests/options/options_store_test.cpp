@@ -143,9 +143,9 @@ TEST_F(OptionsStore, SortLikeExplorerTexts) {
     const wchar_t* text;
     bool value;
   } cases[] = {
-      {L"0", false},  {L"1", true},    {L"2", true},      {L"-1", true},   {L"0x10", true}, {L"$1F", true},
-      {L"$0", false}, {L"00", false},  {L"", false},      {L"yes", false}, {L"true", false}, {L"12abc", false},
-      {L" 1", false}, {L"0x", false},  {L"99999999999", false},
+      {L"0", false},    {L"1", true},      {L"2", true},   {L"-1", true},  {L"0x10", true},
+      {L"$1F", true},   {L"$0", false},    {L"00", false}, {L"", false},   {L"yes", false},
+      {L"true", false}, {L"12abc", false}, {L" 1", false}, {L"0x", false}, {L"99999999999", false},
   };
   for (const Case& c : cases) {
     PutText(L"SortLikeExplorer", c.text);
@@ -242,9 +242,20 @@ TEST_F(OptionsStore, FontNameIsTakenAsStoredAndExpandableStringsLiterally) {
 }
 
 const wchar_t* const kAllNames[14] = {
-    L"ShowIcons",      L"ShowFiles",        L"ShowHiddenFiles", L"ShowFloppyDrives",
-    L"ShowOtherObjectsThanDrives", L"ShowRecycleBin", L"ShowNetworkNeighborhood", L"ShowControlPanel",
-    L"ShowPrinters",   L"ShowRemainingObjects", L"FontName", L"ViewStyle", L"MenuHotKey", L"SortLikeExplorer",
+    L"ShowIcons",
+    L"ShowFiles",
+    L"ShowHiddenFiles",
+    L"ShowFloppyDrives",
+    L"ShowOtherObjectsThanDrives",
+    L"ShowRecycleBin",
+    L"ShowNetworkNeighborhood",
+    L"ShowControlPanel",
+    L"ShowPrinters",
+    L"ShowRemainingObjects",
+    L"FontName",
+    L"ViewStyle",
+    L"MenuHotKey",
+    L"SortLikeExplorer",
 };
 
 // Each of the fourteen values in each of three wrong types: the error names the

@@ -239,7 +239,8 @@ TEST_F(FolderWalkTest, LogicalOrderSortsByStrCmpLogicalW) {
   EXPECT_GT(at(L"file2"), at(L"file10"));
   // Without files, the folders alone.
   walk.Walk(folder_.Get(), abs_.get(), 0, false, NameOrder::Logical);
-  EXPECT_EQ(OneWalk(folder_.Get(), walk).folders, TwoEnumerations(folder_.Get(), abs_.get(), 0, NameOrder::Logical).folders);
+  EXPECT_EQ(OneWalk(folder_.Get(), walk).folders,
+            TwoEnumerations(folder_.Get(), abs_.get(), 0, NameOrder::Logical).folders);
   EXPECT_EQ(walk.FileCount(), 0u);
 
   for (int csidl : {CSIDL_DESKTOP, CSIDL_DRIVES}) {
@@ -260,8 +261,8 @@ TEST(NameOrders, CompareNames) {
     const wchar_t *a, *b;
     int locale, logical;  // signs
   } cases[] = {
-      {L"file2", L"file10", 1, -1}, {L"file2", L"File2", 0, 0},
-      {L"a", L"B", -1, -1},         {L"x9.txt", L"x10.txt", 1, -1}, {L"", L"a", -1, -1},
+      {L"file2", L"file10", 1, -1},   {L"file2", L"File2", 0, 0}, {L"a", L"B", -1, -1},
+      {L"x9.txt", L"x10.txt", 1, -1}, {L"", L"a", -1, -1},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(ui::ToUtf8(c.a) + " / " + ui::ToUtf8(c.b));
