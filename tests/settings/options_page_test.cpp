@@ -471,7 +471,7 @@ TEST_F(StartAtSignIn, TheBoxFollowsTheRunKeyAndApplyWritesOrRemovesTheQuotedPath
   EXPECT_EQ(run.text, QuotedSelf());
   EXPECT_FALSE(GetStored(L"Pathwick").exists);
   EXPECT_FALSE(GetStored(L"StartAtSignIn").exists);
-  EXPECT_EQ(ValueCount(), 13u);
+  EXPECT_EQ(ValueCount(), 14u);
   EXPECT_TRUE(StartsAtSignIn());
   Stop();
 
