@@ -243,7 +243,11 @@ void TMainForm::LinksFolderChanged() {
 // root is built again from the stored options.
 void TMainForm::MeasuringFontChanged() { TrayMenu->UpdateMeasures(); }
 
-void TMainForm::OptionsApplied() { TrayMenu->BuildRootMenu(); }
+void TMainForm::OptionsApplied() {
+  TrayMenu->BuildRootMenu();
+  // The links are listed again when they sort another way now.
+  if (!TrayMenu->LinksMenuInOrder()) LinksFolderChanged();
+}
 
 bool TMainForm::SetMenuHotKey(WORD hot_key, std::wstring& refusal) {
   if (hot_key == menu_hot_key_.HotKey()) return true;

@@ -5,16 +5,19 @@
 // (at most MaxItems - 4, then a "There is more..." item with hint "Folders"),
 // then files up to MaxItems - 1 entries in all (then a "There is more..." item
 // with hint "Files"), each group sorted by parsing name without regard to
-// case. Continuation items carry a placeholder of their own and are filled
-// the same way when they open, from where the entry just before them ended,
-// out of the folder's walk that FileListTable keeps for the owning folder item.
+// case (or in the shell's logical order, Options.SortLikeExplorer).
+// Continuation items (TContinuationItem) carry a placeholder of their own and
+// are filled the same way when they open, from their start in their group,
+// out of the folder's walk that FileListTable keeps for the owning folder
+// item. A type-ahead jump points one at any entry (menu/TypeAhead.h).
 //
 // Cost. A fill walks its folder once (TFolderChildren: per child only the
 // relative list, the folder bit and a sort key); names, the bind and the
 // icons (FillShellSpaceObject) are asked only for the children that become
-// menu items, when they become menu items. A continuation finds its starting
-// point by the captions of the entries already shown, so it asks for at most
-// those names again.
+// menu items, when they become menu items. A continuation made by a folder's
+// own fill finds its starting point by the captions of the entries already
+// shown, so it asks for at most those names again; the continuations after it
+// are made knowing theirs.
 #include "menu/TrayMenu.h"
 #include "options/Options.h"
 #include "ui/Errors.h"
@@ -42,8 +45,13 @@ FolderSource SourceOf(ui::TMenuItem* item) {
   return source;
 }
 
-std::unique_ptr<ui::TMenuItem> ContinuationItem(const wchar_t* hint) {
-  auto item = std::make_unique<ui::TMenuItem>(menutext::ThereIsMore);
+// The order the walks sort each group in.
+NameOrder ListingOrder() { return Options.SortLikeExplorer ? NameOrder::Logical : NameOrder::Locale; }
+
+std::unique_ptr<TContinuationItem> ContinuationItem(const wchar_t* hint,
+                                                    size_t start = TContinuationItem::UnknownStart) {
+  auto item = std::make_unique<TContinuationItem>(menutext::ThereIsMore);
+  item->Start = start;
   item->Name = menutext::ThereIsMoreName;
   item->Hint = hint;
   item->Tag = menutext::NoIconTag;
@@ -203,12 +211,12 @@ void TTrayMenu::FillFolderMenu(ui::TMenuItem* item) {
   if (!source.list) {
     // Without its own list a worker cannot bind the folder: walked here.
     auto kept = std::make_unique<TKeptListing>();
-    kept->Children.Walk(source.folder, source.list, HiddenFlag(), Options.ShowFiles);
+    kept->Children.Walk(source.folder, source.list, HiddenFlag(), Options.ShowFiles, ListingOrder());
     FillFromWalk(item, std::move(kept));
     return;
   }
   if (!FolderReads.OnFinished) FolderReads.OnFinished = [this](UINT ended) { FolderReadEnded(ended); };
-  if (FolderReads.Start(key, source.list, HiddenFlag(), Options.ShowFiles)) {
+  if (FolderReads.Start(key, source.list, HiddenFlag(), Options.ShowFiles, ListingOrder())) {
     FillFromRead(item);
     return;
   }
@@ -306,9 +314,13 @@ void TTrayMenu::FillContinuationMenu(ui::TMenuItem* item) {
   if (source.folder && parent && index > 0 && kept && (folders || item->Hint == menutext::HintFiles)) {
     const Group group{kept->Children, folders};
     bool& left = folders ? kept->FoldersLeft : kept->FilesLeft;
-    for (size_t i = StartAfter(source, group, parent->Item(index - 1)->Caption()); i < group.size(); ++i) {
+    auto* continuation = dynamic_cast<TContinuationItem*>(item);
+    size_t start = continuation ? continuation->Start : TContinuationItem::UnknownStart;
+    if (start == TContinuationItem::UnknownStart) start = StartAfter(source, group, parent->Item(index - 1)->Caption());
+    if (continuation) continuation->Start = start;
+    for (size_t i = start; i < group.size(); ++i) {
       if (item->Count() >= MaxItems - 1) {
-        item->Add(ContinuationItem(folders ? menutext::HintFolders : menutext::HintFiles));
+        item->Add(ContinuationItem(folders ? menutext::HintFolders : menutext::HintFiles, i));
         break;
       }
       ShellObjectPtr object = ShownObject(source, kept->Children, group[i]);
@@ -318,7 +330,153 @@ void TTrayMenu::FillContinuationMenu(ui::TMenuItem* item) {
         AddFileItem(item, source, *object, true, on_click);
       if (i + 1 == group.size()) left = false;  // the last of its group is shown
     }
-    if (!kept->FoldersLeft && !kept->FilesLeft) FileListTable[owner->Command()].reset();
+    if (!kept->Jumped && !kept->FoldersLeft && !kept->FilesLeft) FileListTable[owner->Command()].reset();
   }
   FinishFill(item);
+}
+
+namespace {
+
+// The positions, in its folder's shown order, of the entries a submenu shows:
+// at most a run of folders and a run of files.
+struct Portion {
+  size_t begin[2] = {0, 0}, end[2] = {0, 0};  // [0]: folders, [1]: files
+  bool Shows(size_t at, size_t folder_count) const {
+    const int g = at < folder_count ? 0 : 1;
+    const size_t i = g == 0 ? at : at - folder_count;
+    return i >= begin[g] && i < end[g];
+  }
+};
+
+Portion PortionOf(ui::TMenuItem* item) {
+  Portion portion;
+  size_t objects = 0, folder_items = 0;
+  for (int i = 0; i < item->Count(); ++i) {
+    const ui::TMenuItem* child = item->Item(i);
+    if (!dynamic_cast<const TSpecialMenuItem*>(child)) continue;
+    ++objects;
+    // A folder's own fill shows its subfolders (items with a submenu) first.
+    if (child->Count() > 0 && objects == folder_items + 1) ++folder_items;
+  }
+  if (auto* continuation = dynamic_cast<TContinuationItem*>(item)) {
+    const int g = item->Hint == menutext::HintFolders ? 0 : 1;
+    const size_t start = continuation->Start == TContinuationItem::UnknownStart ? 0 : continuation->Start;
+    portion.begin[g] = start;
+    portion.end[g] = start + objects;
+    return portion;
+  }
+  portion.end[0] = folder_items;
+  portion.end[1] = objects - folder_items;
+  return portion;
+}
+
+// The caption of the child at position at of the shown order, asked of the
+// shell once.
+std::wstring_view CaptionAt(TKeptListing& kept, IShellFolder* folder, size_t at) {
+  while (kept.CaptionEnds.size() <= at) {
+    kept.CaptionText += kept.Children.NameOf(folder, kept.Child(kept.CaptionEnds.size()));
+    kept.CaptionEnds.push_back(kept.CaptionText.size());
+  }
+  const size_t begin = at == 0 ? 0 : kept.CaptionEnds[at - 1];
+  return std::wstring_view(kept.CaptionText).substr(begin, kept.CaptionEnds[at] - begin);
+}
+
+// The identifier lists item's submenu shows, and those of the continuations
+// of the same group after it, in the order shown: once every child of a
+// folder has been shown (and its walk let go), the whole folder.
+void CollectShown(ui::TMenuItem* item, bool folders, TFolderChildren& out) {
+  while (item) {
+    ui::TMenuItem* next = nullptr;
+    const bool continuation = dynamic_cast<TContinuationItem*>(item) != nullptr;
+    bool in_folders = continuation ? item->Hint == menutext::HintFolders : true;
+    for (int i = 0; i < item->Count(); ++i) {
+      ui::TMenuItem* child = item->Item(i);
+      if (auto* more = dynamic_cast<TContinuationItem*>(child)) {
+        if ((more->Hint == menutext::HintFolders) == folders) next = more;
+        continue;
+      }
+      auto* special = dynamic_cast<TSpecialMenuItem*>(child);
+      if (!special) continue;
+      // A folder's own fill shows its subfolders (with submenus) first.
+      if (!continuation && in_folders && child->Count() == 0) in_folders = false;
+      if (in_folders != folders) continue;
+      SFGAOF attrs = SFGAO_FOLDER;
+      const ITEMIDLIST* one[1] = {special->RelativeIdList.get()};
+      if (!special->ShellFolder || FAILED(special->ShellFolder->GetAttributesOf(1, one, &attrs))) attrs = 0;
+      out.Append(special->RelativeIdList.get(), (attrs & SFGAO_FOLDER) != 0, folders);
+    }
+    item = next;
+  }
+}
+
+}  // namespace
+
+TTrayMenu::TOffScreenMatch TTrayMenu::FindOffScreen(ui::TMenuItem* item, const std::wstring& wanted) {
+  TOffScreenMatch match;
+  if (wanted.empty()) return match;
+  const bool continuation = dynamic_cast<TContinuationItem*>(item) != nullptr;
+  ui::TMenuItem* owner = continuation ? FindOwnerFolderItem(item) : item;
+  if (!owner || (!continuation && !dynamic_cast<TSpecialMenuItem*>(item))) return match;
+  FolderSource source = SourceOf(owner);
+  TKeptListing* kept = FileListTable[owner->Command()].get();
+  if (source.folder && !kept) {
+    // Every child has been shown and the walk let go: the items hold the
+    // whole folder, in order, as a walk again, without enumerating it.
+    bool continued = false;
+    for (int i = 0; i < owner->Count(); ++i) continued |= dynamic_cast<TContinuationItem*>(owner->Item(i)) != nullptr;
+    if (continued) {
+      auto rebuilt = std::make_unique<TKeptListing>();
+      CollectShown(owner, true, rebuilt->Children);
+      CollectShown(owner, false, rebuilt->Children);
+      kept = (FileListTable[owner->Command()] = std::move(rebuilt)).get();
+    }
+  }
+  if (!source.folder || !kept || kept->Count() == 0) return match;
+  const Portion portion = PortionOf(item);
+  const size_t folder_count = kept->Children.FolderCount(), count = kept->Count();
+  // From the entry after the last one shown on.
+  size_t from = portion.end[1] > portion.begin[1] ? folder_count + portion.end[1] : portion.end[0];
+  for (size_t k = 0; k < count && match.matches < 2; ++k) {
+    const size_t at = (from + k) % count;
+    if (portion.Shows(at, folder_count)) continue;
+    if (!typeahead::StartsWith(std::wstring(CaptionAt(*kept, source.folder, at)), wanted)) continue;
+    if (match.matches++ == 0) match.first = at;
+  }
+  match.kept = kept;
+  return match;
+}
+
+bool TTrayMenu::JumpTo(ui::TMenuItem* item, HMENU menu, const std::vector<typeahead::Entry>& entries, int highlighted,
+                       const TOffScreenMatch& match, bool choose) {
+  if (!match.kept || match.matches == 0) return false;
+  const size_t folder_count = match.kept->Children.FolderCount();
+  const bool folder = match.first < folder_count;
+  const wchar_t* hint = folder ? menutext::HintFolders : menutext::HintFiles;
+  // The item that leads on from this portion, in the match's own group if it can.
+  TContinuationItem* more = nullptr;
+  for (int i = item->Count() - 1; i >= 0; --i) {
+    auto* candidate = dynamic_cast<TContinuationItem*>(item->Item(i));
+    if (!candidate) continue;
+    if (!more || candidate->Hint == hint) more = candidate;
+    if (candidate->Hint == hint) break;
+  }
+  HWND popup = typeahead::PopupWindowOf(menu);
+  if (!more || !popup) return false;
+  match.kept->Jumped = true;
+  more->Hint = hint;
+  more->Start = folder ? match.first : match.first - folder_count;
+  // Filled before: emptied back to its placeholder (first in, so its submenu
+  // stays the same) for the fill from the match when it opens.
+  if (!Untouched(more)) {
+    more->Insert(0, PlaceholderItem());
+    while (more->Count() > 1) more->Delete(more->Count() - 1);
+  }
+  const int at = more->MenuIndex();
+  typeahead::PostHighlightMove(menu, entries, highlighted, at);
+  PostMessageW(popup, WM_KEYDOWN, VK_RIGHT, 1);
+  // A folder is chosen by opening it, a file by Enter; the keys act on the
+  // continuation once it has opened.
+  if (choose) PostMessageW(popup, WM_KEYDOWN, folder ? VK_RIGHT : VK_RETURN, 1);
+  type_ahead_.Follow(more->Handle());
+  return true;
 }

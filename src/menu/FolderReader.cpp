@@ -38,6 +38,7 @@ struct TFolderRead {
   UniquePidl Absolute;
   DWORD ExtraFlags = 0;
   bool WithFiles = true;
+  NameOrder Order = NameOrder::Locale;
   TFolderReadFn Read;
   HWND Window = nullptr;
   ui::UniqueKernelHandle Done;  // manual reset
@@ -51,7 +52,8 @@ struct TFolderRead {
   bool TimedOut = false;
 };
 
-HRESULT ReadFolderChildren(const ITEMIDLIST* absolute, DWORD extra_flags, bool with_files, TFolderChildren& out) {
+HRESULT ReadFolderChildren(const ITEMIDLIST* absolute, DWORD extra_flags, bool with_files, NameOrder order,
+                           TFolderChildren& out) {
   ui::ComPtr<IShellFolder> desktop;
   HRESULT hr = SHGetDesktopFolder(desktop.GetAddressOf());
   if (FAILED(hr) || !desktop) return FAILED(hr) ? hr : E_FAIL;
@@ -62,7 +64,7 @@ HRESULT ReadFolderChildren(const ITEMIDLIST* absolute, DWORD extra_flags, bool w
     hr = desktop->BindToObject(absolute, nullptr, IID_PPV_ARGS(folder.GetAddressOf()));
     if (FAILED(hr) || !folder) return FAILED(hr) ? hr : E_FAIL;
   }
-  return out.Walk(folder.Get(), absolute, extra_flags, with_files);
+  return out.Walk(folder.Get(), absolute, extra_flags, with_files, order);
 }
 
 namespace {
@@ -77,7 +79,7 @@ unsigned __stdcall ReadThread(void* param) {
   {
     ui::ComInit com;
     try {
-      status = read->Read ? read->Read(read->Absolute.get(), read->ExtraFlags, read->WithFiles, children) : E_FAIL;
+      status = read->Read ? read->Read(read->Absolute.get(), read->ExtraFlags, read->WithFiles, read->Order, children) : E_FAIL;
     } catch (...) {
       // Nobody to tell on this thread: the read fails with this code.
       status = E_UNEXPECTED;
@@ -131,13 +133,14 @@ bool TFolderReads::Finished(UINT key) const {
   return read.TimedOut || WaitForSingleObject(read.Done.get(), 0) == WAIT_OBJECT_0;
 }
 
-bool TFolderReads::Start(UINT key, const ITEMIDLIST* absolute, DWORD extra_flags, bool with_files) {
+bool TFolderReads::Start(UINT key, const ITEMIDLIST* absolute, DWORD extra_flags, bool with_files, NameOrder order) {
   if (!Has(key)) {
     auto read = std::make_shared<TFolderRead>();
     read->Id = next_id_++;
     read->Absolute = ConcatItemIdLists(nullptr, absolute);
     read->ExtraFlags = extra_flags;
     read->WithFiles = with_files;
+    read->Order = order;
     read->Read = Read;
     read->Window = window_.get();
     read->Done.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));

@@ -37,11 +37,13 @@
 #include "ui/Handles.h"
 
 // Reads the folder whose absolute list is absolute (the desktop for the empty
-// list) into out, on the calling thread: S_OK, or the failure of the bind or
-// of the enumeration. Runs on the worker, in its apartment.
-using TFolderReadFn =
-    std::function<HRESULT(const ITEMIDLIST* absolute, DWORD extra_flags, bool with_files, TFolderChildren& out)>;
-HRESULT ReadFolderChildren(const ITEMIDLIST* absolute, DWORD extra_flags, bool with_files, TFolderChildren& out);
+// list) into out, each group sorted in order, on the calling thread: S_OK,
+// or the failure of the bind or of the enumeration. Runs on the worker, in
+// its apartment.
+using TFolderReadFn = std::function<HRESULT(const ITEMIDLIST* absolute, DWORD extra_flags, bool with_files,
+                                            NameOrder order, TFolderChildren& out)>;
+HRESULT ReadFolderChildren(const ITEMIDLIST* absolute, DWORD extra_flags, bool with_files, NameOrder order,
+                           TFolderChildren& out);
 
 struct TFolderRead;
 
@@ -66,7 +68,7 @@ class TFolderReads {
   bool Finished(UINT key) const;
   // Starts a read of absolute for key, unless one is known, then waits up to
   // WaitMs for it; true when it has ended.
-  bool Start(UINT key, const ITEMIDLIST* absolute, DWORD extra_flags, bool with_files);
+  bool Start(UINT key, const ITEMIDLIST* absolute, DWORD extra_flags, bool with_files, NameOrder order);
   // The result of an ended read of key, which is forgotten: S_OK with the
   // walk, or why it failed.
   HRESULT Take(UINT key, TFolderChildren& out);

@@ -2,7 +2,8 @@
 //
 // The submenu under MenuItemLinks is a snapshot of the links folder: one
 // plain item per shortcut file (hidden and system ones too), sorted by name
-// without regard to case, or a single "Empty..." item. A click opens the link
+// without regard to case (numbers by value with Options.SortLikeExplorer), or a
+// single "Empty..." item. A click opens the link
 // as the shell would.
 //
 // Rebuilding while the tray menu is open would destroy items that the open
@@ -56,8 +57,10 @@ void TTrayMenu::RebuildLinksMenuNow() {
   std::wstring dir = GetLinksDir();
   std::vector<std::wstring> names;
   ListFiles(dir + L"\\", names, L"*.lnk", true, true, true, true);
-  std::stable_sort(names.begin(), names.end(),
-                   [](const std::wstring& a, const std::wstring& b) { return ui::CompareTextLocale(a, b) < 0; });
+  links_order_ = Options.SortLikeExplorer ? NameOrder::Logical : NameOrder::Locale;
+  std::stable_sort(names.begin(), names.end(), [order = links_order_](const std::wstring& a, const std::wstring& b) {
+    return CompareNames(a, b, order) < 0;
+  });
 
   for (const std::wstring& name : names) {
     auto item = std::make_unique<ui::TMenuItem>(name);
@@ -82,6 +85,10 @@ void TTrayMenu::BuildLinksMenu() {
   if (links_rebuild_pending_) return;  // already waiting for the tray menu to close
   links_rebuild_pending_ = true;
   DeferUntilMenuClosed([this] { RebuildLinksMenuNow(); });
+}
+
+bool TTrayMenu::LinksMenuInOrder() const {
+  return links_order_ == (Options.SortLikeExplorer ? NameOrder::Logical : NameOrder::Locale);
 }
 
 void TTrayMenu::OpenLinkItem(ui::TMenuItem* sender) {

@@ -264,14 +264,22 @@ LRESULT TTrayMenu::MenuChar(WPARAM wparam, LPARAM lparam) {
   int highlighted = typeahead::HighlightedPosition(menu);
   const std::wstring& prefix = type_ahead_.Type(menu, static_cast<wchar_t>(LOWORD(wparam)), GetTickCount64());
   typeahead::Target target = typeahead::FindTarget(entries, highlighted, prefix);
-  // For MNC_IGNORE the menu loop itself beeps.
-  if (target.index < 0) return MAKELRESULT(0, MNC_IGNORE);
-  if (target.unique) {
-    type_ahead_.Reset();
-    return MAKELRESULT(target.index, MNC_EXECUTE);
+  // A portion of a big folder: the rest of the folder counts too.
+  const TOffScreenMatch off_screen = FindOffScreen(owner, typeahead::Wanted(prefix));
+  const int matches = target.matches + off_screen.matches;
+  if (target.index >= 0) {
+    if (matches == 1) {
+      type_ahead_.Reset();
+      return MAKELRESULT(target.index, MNC_EXECUTE);
+    }
+    if (typeahead::MenuLoopHonoursSelect()) return MAKELRESULT(target.index, MNC_SELECT);
+    typeahead::PostHighlightMove(menu, entries, highlighted, target.index);
+    return MAKELRESULT(0, MNC_IGNORE);
   }
-  if (typeahead::MenuLoopHonoursSelect()) return MAKELRESULT(target.index, MNC_SELECT);
-  typeahead::PostHighlightMove(menu, entries, highlighted, target.index);
+  // For MNC_IGNORE the menu loop itself beeps; nothing else happens when
+  // nothing matches.
+  if (off_screen.matches == 0) return MAKELRESULT(0, MNC_IGNORE);
+  if (JumpTo(owner, menu, entries, highlighted, off_screen, matches == 1) && matches == 1) type_ahead_.Reset();
   return MAKELRESULT(0, MNC_IGNORE);
 }
 

@@ -95,6 +95,31 @@ struct TKeptListing {
   TFolderChildren Children;
   bool FoldersLeft = false;
   bool FilesLeft = false;
+  // Set by the first type-ahead jump into the folder: a jump leaves the
+  // entries it passes over unshown, so from then on the walk stays as long as
+  // its folder item.
+  bool Jumped = false;
+  // The captions of the children in the order they are shown (the folders,
+  // then the files), asked of the shell only as far as a type-ahead has
+  // looked: CaptionEnds[i] is where the ith caption ends in CaptionText.
+  std::wstring CaptionText;
+  std::vector<size_t> CaptionEnds;
+  size_t Count() const { return Children.FolderCount() + Children.FileCount(); }
+  // The child at position i of the shown order.
+  const TFolderChild& Child(size_t i) const {
+    return i < Children.FolderCount() ? Children.Folder(i) : Children.File(i - Children.FolderCount());
+  }
+};
+
+// A "There is more..." item: a continuation of its folder's folders (Hint
+// "Folders") or files (Hint "Files"), and where in that group its entries
+// start. A folder's own fill makes them with the start unknown; their fill
+// then finds it after the entry before them and records it.
+class TContinuationItem : public ui::TMenuItem {
+ public:
+  using ui::TMenuItem::TMenuItem;
+  static constexpr size_t UnknownStart = static_cast<size_t>(-1);
+  size_t Start = UnknownStart;
 };
 
 ui::TMenuItem* FindMenuItemByHandle(ui::TMenuItem* start, HMENU handle);
@@ -219,6 +244,9 @@ class TTrayMenu {
   // Rebuilds the Links submenu from the links folder (menu/LinksMenu.cpp:
   // never under an open tray menu).
   void BuildLinksMenu();
+  // Whether the Links submenu was last built in the order now in force
+  // (Options.SortLikeExplorer).
+  bool LinksMenuInOrder() const;
 
   // The shell's context menu of the item last painted selected
   // (SelectedMenuItem), for WM_RBUTTONDOWN while the tray menu is open.
@@ -291,6 +319,24 @@ class TTrayMenu {
   // Removes the popup windows of the tray menu still on screen once its
   // tracking has ended (a nested menu can leave them behind).
   void RemoveLeftoverMenuWindows();
+  // Type-ahead over the whole folder of a folder submenu or a continuation
+  // (menu/FolderMenu.cpp). FindOffScreen looks for wanted among the entries
+  // of item's folder that item's submenu does not show, from the one after
+  // the last it shows on, round to the first; nothing when the folder keeps
+  // no walk (every entry is then on screen somewhere).
+  struct TOffScreenMatch {
+    TKeptListing* kept = nullptr;
+    size_t first = 0;  // position in the shown order of the first match
+    int matches = 0;   // 0, 1, or 2 for "more than one"
+  };
+  TOffScreenMatch FindOffScreen(ui::TMenuItem* item, const std::wstring& wanted);
+  // Points the "There is more..." item of item's submenu that leads on (the
+  // one of the match's group, else the last) at the match and opens it from
+  // the keyboard: its fill starts at the match, which opening it highlights.
+  // choose also chooses the match once it shows. False when the submenu has
+  // no such item.
+  bool JumpTo(ui::TMenuItem* item, HMENU menu, const std::vector<typeahead::Entry>& entries, int highlighted,
+              const TOffScreenMatch& match, bool choose);
 
   TTrayMenuHost& host_;
   ui::TPopupMenu& M_;
@@ -325,4 +371,6 @@ class TTrayMenu {
   std::array<std::pair<COLORREF, COLORREF>, ui::ColourSchemeCount> icon_colours_;
   // What has been typed into the open menu.
   typeahead::TPrefix type_ahead_;
+  // The order the Links submenu was last built in.
+  NameOrder links_order_ = NameOrder::Locale;
 };

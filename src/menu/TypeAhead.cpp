@@ -34,6 +34,10 @@ BOOL CALLBACK FindPopupOf(HWND hwnd, LPARAM lparam) {
 
 }  // namespace
 
+std::wstring Wanted(const std::wstring& prefix) {
+  return !prefix.empty() && OneCharacterRepeated(prefix) ? prefix.substr(0, 1) : prefix;
+}
+
 bool StartsWith(const std::wstring& caption, const std::wstring& prefix) {
   if (prefix.empty() || caption.size() < prefix.size()) return false;
   int n = static_cast<int>(prefix.size());
@@ -56,6 +60,7 @@ Target FindTarget(const std::vector<Entry>& entries, int highlighted, const std:
     ++matches;
   }
   target.unique = matches == 1;
+  target.matches = matches;
   return target;
 }
 

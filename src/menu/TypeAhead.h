@@ -15,6 +15,17 @@
 // Moving the highlight. Windows moves it for the answer MNC_SELECT; Wine
 // ignores that answer, so there the engine answers MNC_IGNORE and posts the
 // arrow keys a user would press to the menu's popup window.
+//
+// Big folders. A folder submenu and its "There is more..." continuations show
+// a folder a portion at a time; the prefix is looked for in the whole folder
+// (the walk the engine keeps for it). "Exactly one" counts the whole folder. A
+// prefix that matches nothing on screen but something further on opens one
+// continuation that starts at that entry: the engine points the portion's
+// last "There is more..." item at it and posts the keys that highlight that
+// item and open it (VK_RIGHT); opening a submenu from the keyboard highlights
+// its first entry, the match, on Windows and under Wine alike. A prefix that
+// matches nothing anywhere is answered MNC_IGNORE with nothing posted: the
+// menu loop beeps and the menu stays as it was.
 
 #include <windows.h>
 
@@ -33,6 +44,7 @@ struct Entry {
 struct Target {
   int index = -1;       // the entry to move to; -1 when none matches
   bool unique = false;  // no other selectable entry matches
+  int matches = 0;      // how many selectable entries match
 };
 
 // Prefixes of the same character repeated step through the items that
@@ -40,6 +52,10 @@ struct Target {
 // from the highlighted entry on, single characters after it. highlighted is
 // -1 when nothing is highlighted.
 Target FindTarget(const std::vector<Entry>& entries, int highlighted, const std::wstring& prefix);
+
+// What a prefix looks for: its first character when it is one character
+// typed again and again, else the whole prefix.
+std::wstring Wanted(const std::wstring& prefix);
 
 // Whether caption starts with prefix, without regard to case, by the user's
 // locale.
@@ -54,6 +70,8 @@ class TPrefix {
   // The prefix after ch was typed into menu at now (milliseconds).
   const std::wstring& Type(HMENU menu, wchar_t ch, ULONGLONG now);
   void Reset();
+  // The prefix goes on in menu (a continuation opened for it).
+  void Follow(HMENU menu) { menu_ = menu; }
   const std::wstring& Text() const { return text_; }
   // Whether a character typed into menu at now would extend the prefix.
   bool UnderWay(HMENU menu, ULONGLONG now) const { return !text_.empty() && menu == menu_ && now - last_ <= kPause; }

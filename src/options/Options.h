@@ -2,9 +2,9 @@
 // The options record and its registry store.
 //
 // Stored format: HKEY_CURRENT_USER, key "\Software\Varkel" (created when the
-// store is opened, for reading too), subkey "Pathwick", twelve REG_SZ values
-// named after the fields: the booleans as "1"/"0", ViewStyle as decimal text,
-// FontName as the face name itself.
+// store is opened, for reading too), subkey "Pathwick", REG_SZ values named
+// after the fields: the booleans as "1"/"0", ViewStyle and MenuHotKey as
+// decimal text, FontName as the face name itself.
 
 #include <windows.h>
 
@@ -26,24 +26,29 @@ struct TOptionsType {
   uint8_t ViewStyle = 3;
   // The hot key that opens the tray menu; 0 for none.
   uint16_t MenuHotKey = 0;
+  // Names with numbers sort by the numbers' values ("file2" before "file10"),
+  // as Explorer lists them, in the folder submenus, the Links submenu and the
+  // Links page; off, the locale's order.
+  bool SortLikeExplorer = false;
 };
 
 // The one options record; holds the defaults until LoadOptions.
 extern TOptionsType Options;
 
-// Reads the thirteen values into Options, in field order, each field assigned
+// Reads the fourteen values into Options, in field order, each field assigned
 // right after its value is read. Absent values (or an absent subkey) give the
 // defaults; integers are decimal, "0x"/"0X" hex (text longer than two
 // characters) or "$" hex, and text that does not parse gives the default.
 // A value of a type other than REG_SZ or REG_EXPAND_SZ reads as absent (its
-// field gets the default) and, once all thirteen are read, LoadOptions raises
+// field gets the default) and, once all fourteen are read, LoadOptions raises
 // one ui::Error whose text begins "Invalid data type for '<name>'" with the
 // first such value and, when there are more, names the others on a line of
-// its own. The record is complete either way.
+// its own. The record is complete either way. SortLikeExplorer reads as the
+// other booleans do: an integer, any but 0 on.
 void LoadOptions();
 // MenuHotKey takes plain decimal digits only, of a word with a key in its low
 // byte and no bits but HOTKEYF_* in its high byte; anything else is none.
-// Writes all thirteen values, every time. Raises "Failed to create key
+// Writes all fourteen values, every time. Raises "Failed to create key
 // Pathwick" when the subkey cannot be created or opened for writing, and
 // "Failed to set data for '<name>'" when a value cannot be written; values
 // written before the failure stay written.

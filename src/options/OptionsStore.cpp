@@ -35,6 +35,9 @@ const BoolField kBoolFields[] = {
 const wchar_t kFontName[] = L"FontName";
 const wchar_t kViewStyle[] = L"ViewStyle";
 const wchar_t kMenuHotKey[] = L"MenuHotKey";
+// A boolean stored after the others, so that the older values keep their
+// order (and the first one of a wrong type is still named first).
+const BoolField kSortLikeExplorer = {L"SortLikeExplorer", &TOptionsType::SortLikeExplorer};
 
 int HexDigit(wchar_t c) {
   if (c >= L'0' && c <= L'9') return c - L'0';
@@ -153,10 +156,11 @@ void LoadOptions() {
   if (store) section = ui::TRegistryKey::Open(store.get(), at.Section, KEY_QUERY_VALUE);
 
   std::vector<std::wstring> wrong_types;
-  for (const BoolField& f : kBoolFields) {
+  auto read_bool = [&](const BoolField& f) {
     std::optional<int32_t> value = ReadInteger(section, f.name, wrong_types);
     Options.*f.field = value ? *value != 0 : kDefaults.*f.field;
-  }
+  };
+  for (const BoolField& f : kBoolFields) read_bool(f);
   std::optional<std::wstring> font = ReadText(section, kFontName, wrong_types);
   Options.FontName = font ? std::move(*font) : kDefaults.FontName;
   // The low byte; the list view knows four styles only, so a byte above 3
@@ -166,6 +170,7 @@ void LoadOptions() {
   Options.ViewStyle = low <= 3 ? low : kDefaults.ViewStyle;
   std::optional<std::wstring> hot_key = ReadText(section, kMenuHotKey, wrong_types);
   Options.MenuHotKey = hot_key ? ParseHotKey(*hot_key) : kDefaults.MenuHotKey;
+  read_bool(kSortLikeExplorer);
   // Reported only now, so that one bad value costs the user that value alone.
   if (!wrong_types.empty()) throw ui::Error(WrongTypeMessage(wrong_types));
 }
@@ -186,6 +191,7 @@ void SaveOptions() {
   write(kFontName, Options.FontName);
   write(kViewStyle, std::to_wstring(Options.ViewStyle));
   write(kMenuHotKey, Options.MenuHotKey ? std::to_wstring(Options.MenuHotKey) : std::wstring());
+  write(kSortLikeExplorer.name, Options.SortLikeExplorer ? L"1" : L"0");
 }
 
 TRunKeyLocation& RunKeyLocation() {

@@ -24,6 +24,7 @@
 #include "options/Options.h"
 #include "shell/ContextMenus.h"
 #include "shell/DeviceNames.h"
+#include "shell/FolderWalk.h"
 #include "shell/ShellRoutines.h"
 #include "ui/Application.h"
 #include "ui/Controls.h"
@@ -285,8 +286,9 @@ void TLinksPage::FillLinksList() {
     std::wstring dir = GetLinksDir();
     std::vector<std::wstring> names;
     ListFiles(dir + L"\\", names, L"*.lnk", false, false, false, false);
+    const NameOrder order = Options.SortLikeExplorer ? NameOrder::Logical : NameOrder::Locale;
     std::stable_sort(names.begin(), names.end(),
-                     [](const std::wstring& a, const std::wstring& b) { return ui::CompareTextLocale(a, b) < 0; });
+                     [order](const std::wstring& a, const std::wstring& b) { return CompareNames(a, b, order) < 0; });
     RowFiles() = names;
     // One link object for the whole fill, one load of it per link for all five
     // values; the icon follows from them. The texts are kept by column.

@@ -110,6 +110,12 @@ TOptionsPage::TOptionsPage(ui::TComponent* owner, ui::TPageControl* pages, ui::T
   HotKeyMenu = new ui::THotKey(this, GroupBox1, 134, 66, 79, 21);
   HotKeyMenu->Name = L"HotKeyMenu";
   HotKeyMenu->OnChange = [this](ui::TComponent* s) { HotKeyMenuChange(s); };
+  // Under the hot key, beside the sample, in as many lines as the caption takes.
+  CheckBoxSortLikeExplorer =
+      check(GroupBox1, L"CheckBoxSortLikeExplorer", L"Sort numbers in names by value (as Explorer)", 134, 96, 79, 70,
+            &TOptionsPage::CheckBoxSortLikeExplorerClick);
+  SetWindowLongPtrW(CheckBoxSortLikeExplorer->Handle(), GWL_STYLE,
+                    GetWindowLongPtrW(CheckBoxSortLikeExplorer->Handle(), GWL_STYLE) | BS_MULTILINE | BS_TOP);
   Label1 = new ui::TLabel(this, GroupBox1, L"Menu item font:", 8, 195);
   Label1->Name = L"Label1";
   FontComboBox = new TFontComboBox(this, GroupBox1, 8, 211, 205, 22);
@@ -168,6 +174,7 @@ void TOptionsPage::SetOptionsPageFromOptions() {
   // key, not the options.
   CheckBoxStartAtSignIn->SetChecked(StartsAtSignIn());
   HotKeyMenu->SetHotKey(Options.MenuHotKey);
+  CheckBoxSortLikeExplorer->SetChecked(Options.SortLikeExplorer);
   // The dependent controls, whether or not a box changed above.
   CheckBoxShowHiddenFiles->SetEnabled(CheckBoxShowFiles->Checked());
   bool others = CheckBoxShowOtherObjectsThanDrives->Checked();
@@ -208,6 +215,7 @@ void TOptionsPage::CheckBoxShowRemainingObjectsClick(ui::TComponent*) { ButtonAp
 void TOptionsPage::FontComboBoxChange(ui::TComponent*) { ButtonApply->SetEnabled(true); }
 void TOptionsPage::CheckBoxStartAtSignInClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
 void TOptionsPage::HotKeyMenuChange(ui::TComponent*) { ButtonApply->SetEnabled(true); }
+void TOptionsPage::CheckBoxSortLikeExplorerClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
 
 void TOptionsPage::PageControlChange(ui::TComponent*) {
   if (pages_->ActivePage() != sheet_) return;
@@ -233,6 +241,7 @@ void TOptionsPage::ButtonApplyClick(ui::TComponent*) {
   Options.ShowControlPanel = CheckBoxShowControlPanel->Checked();
   Options.ShowPrinters = CheckBoxShowPrinters->Checked();
   Options.ShowRemainingObjects = CheckBoxShowRemainingObjects->Checked();
+  Options.SortLikeExplorer = CheckBoxSortLikeExplorer->Checked();
   // No selection stores the empty name.
   Options.FontName = FontComboBox->SelectedText();
   // Unlike start-up, no check that the face is installed.

@@ -40,6 +40,7 @@ class TOptionsPage : public ui::TComponent {
   void FontComboBoxChange(ui::TComponent* sender);
   void CheckBoxStartAtSignInClick(ui::TComponent* sender);
   void HotKeyMenuChange(ui::TComponent* sender);
+  void CheckBoxSortLikeExplorerClick(ui::TComponent* sender);
   // The page control's OnChange: does something only when this page is entered.
   void PageControlChange(ui::TComponent* sender);
   void ButtonApplyClick(ui::TComponent* sender);
@@ -63,6 +64,7 @@ class TOptionsPage : public ui::TComponent {
   ui::TCheckBox* CheckBoxStartAtSignIn = nullptr;
   ui::TLabel* LabelMenuHotKey = nullptr;
   ui::THotKey* HotKeyMenu = nullptr;
+  ui::TCheckBox* CheckBoxSortLikeExplorer = nullptr;
   ui::TButton* ButtonApply = nullptr;
 
  private:

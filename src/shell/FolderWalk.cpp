@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <shlwapi.h>
+
 #include "shell/ShellInternal.h"
 
 namespace {
@@ -16,6 +18,13 @@ bool StartsWith(const std::wstring& name, const std::wstring& prefix) {
 }
 
 }  // namespace
+
+int CompareNames(const std::wstring& a, const std::wstring& b, NameOrder order) {
+  if (order == NameOrder::Logical) return StrCmpLogicalW(a.c_str(), b.c_str());
+  return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                        static_cast<int>(b.size())) -
+         CSTR_EQUAL;
+}
 
 std::wstring shell_detail::ChildNamePrefix(const ITEMIDLIST* folder_list) {
   ui::ComPtr<IShellFolder> desktop;
@@ -56,8 +65,8 @@ bool AppendSortKey(std::wstring_view name, std::string& out) {
   return true;
 }
 
-HRESULT TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_list, DWORD extra_flags,
-                              bool with_files) {
+HRESULT TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_list, DWORD extra_flags, bool with_files,
+                              NameOrder order) {
   *this = TFolderChildren();
   if (!folder) return E_POINTER;
   ui::ComPtr<IEnumIDList> items;
@@ -68,12 +77,17 @@ HRESULT TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_lis
 
   std::wstring prefix = shell_detail::ChildNamePrefix(folder_list);
   std::wstring name;
+  const bool logical = order == NameOrder::Logical;
+  // The logical order sorts by the names themselves (the part a key would
+  // hold), kept only while the walk runs.
+  std::vector<std::wstring> names;
   // A key from the part of the name after the prefix, or from all of it; a
   // name the shell does not give (or the locale cannot map) has the empty key.
   auto add_key = [&](TFolderChild& child) {
     child.KeyOffset = static_cast<uint32_t>(keys_.size());
     std::wstring_view text(name);
     text.remove_prefix(prefix_length_);
+    if (logical) return;
     if (!AppendSortKey(text, keys_)) keys_.resize(child.KeyOffset);
     child.KeyLength = static_cast<uint32_t>(keys_.size() - child.KeyOffset);
   };
@@ -95,15 +109,17 @@ HRESULT TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_lis
       prefix_length_ = 0;
       keys_.clear();
       std::wstring current = std::move(name);
-      for (auto& earlier : children_) {
+      for (size_t i = 0; i < children_.size(); ++i) {
         name.clear();
-        shell_detail::DisplayNameOf(folder, IdList(earlier), SHGDN_FORPARSING, name);
-        add_key(earlier);
+        shell_detail::DisplayNameOf(folder, IdList(children_[i]), SHGDN_FORPARSING, name);
+        add_key(children_[i]);
+        if (logical) names[i] = name;
       }
       name = std::move(current);
     }
     TFolderChild child;
     add_key(child);
+    if (logical) names.push_back(name.substr(prefix_length_));
     child.IsFolder = (attrs & SFGAO_FOLDER) != 0;
     const uint32_t size = ItemIdListSize(relative.get());
     child.IdListOffset = static_cast<uint32_t>(id_lists_.size() * sizeof(uint16_t));
@@ -115,9 +131,15 @@ HRESULT TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_lis
     children_.push_back(std::move(child));
   }
 
-  auto by_key = [this](uint32_t a, uint32_t b) { return Key(children_[a]) < Key(children_[b]); };
-  std::stable_sort(folders_.begin(), folders_.end(), by_key);
-  std::stable_sort(files_.begin(), files_.end(), by_key);
+  if (logical) {
+    auto by_name = [&names](uint32_t a, uint32_t b) { return StrCmpLogicalW(names[a].c_str(), names[b].c_str()) < 0; };
+    std::stable_sort(folders_.begin(), folders_.end(), by_name);
+    std::stable_sort(files_.begin(), files_.end(), by_name);
+  } else {
+    auto by_key = [this](uint32_t a, uint32_t b) { return Key(children_[a]) < Key(children_[b]); };
+    std::stable_sort(folders_.begin(), folders_.end(), by_key);
+    std::stable_sort(files_.begin(), files_.end(), by_key);
+  }
   // The list may be kept for as long as its menu: no slack from growing.
   children_.shrink_to_fit();
   folders_.shrink_to_fit();
@@ -125,6 +147,19 @@ HRESULT TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_lis
   keys_.shrink_to_fit();
   id_lists_.shrink_to_fit();
   return S_OK;
+}
+
+void TFolderChildren::Append(const ITEMIDLIST* relative, bool is_folder, bool in_folders) {
+  if (!relative) return;
+  TFolderChild child;
+  child.KeyOffset = static_cast<uint32_t>(keys_.size());
+  child.IsFolder = is_folder;
+  const uint32_t size = ItemIdListSize(relative);
+  child.IdListOffset = static_cast<uint32_t>(id_lists_.size() * sizeof(uint16_t));
+  id_lists_.resize(id_lists_.size() + (size + 1) / 2);
+  std::memcpy(id_lists_.data() + child.IdListOffset / sizeof(uint16_t), relative, size);
+  (in_folders ? folders_ : files_).push_back(static_cast<uint32_t>(children_.size()));
+  children_.push_back(child);
 }
 
 void TFolderChildren::DropKeys() {

@@ -26,6 +26,12 @@
 // stable, so equal names stay in the enumerator's order, as before. All keys
 // live in one buffer owned by the list; a child holds its offset and length.
 //
+// The logical order. Numbers in names by value ("file2" before "file10"), as
+// Explorer lists them, is the shell's StrCmpLogicalW, which no sort key can
+// express: a walk in that order sorts by the comparison itself on the same
+// part of each name, keeping the stable order for equal names (the comparison
+// ignores case), and keeps no keys (every child has the empty key).
+//
 // What a child keeps: the place of its relative identifier list, copied into
 // one buffer of the list (the shell's own block is freed at once, so a kept
 // list leaves no small blocks behind in the heap), the place of its key and
@@ -52,6 +58,13 @@
 
 #include "shell/ShellRoutines.h"
 
+// The two orders names are listed in: the locale's (CompareStringW,
+// LOCALE_USER_DEFAULT, NORM_IGNORECASE) and the shell's logical order, numbers
+// by value (StrCmpLogicalW).
+enum class NameOrder { Locale, Logical };
+// Below, at or above zero as a sorts before, with or after b in that order.
+int CompareNames(const std::wstring& a, const std::wstring& b, NameOrder order);
+
 struct TFolderChild {
   uint32_t IdListOffset = 0;  // the relative list's place in the list's buffer
   uint32_t KeyOffset = 0;     // the sort key's place in the list's key buffer
@@ -73,9 +86,11 @@ class TFolderChildren {
   // A folder that cannot be enumerated gives an empty list. Without files the
   // walk asks for SHCONTF_FOLDERS only and keeps just the SFGAO_FOLDER
   // children (the folders' enumeration alone), and the files group is empty:
-  // a menu that shows no files then pays nothing for them. Gives the
-  // enumeration's failure, S_OK otherwise (an empty folder too).
-  HRESULT Walk(IShellFolder* folder, const ITEMIDLIST* folder_list, DWORD extra_flags, bool with_files = true);
+  // a menu that shows no files then pays nothing for them. Each group is
+  // sorted in order. Gives the enumeration's failure, S_OK otherwise (an
+  // empty folder too).
+  HRESULT Walk(IShellFolder* folder, const ITEMIDLIST* folder_list, DWORD extra_flags, bool with_files = true,
+               NameOrder order = NameOrder::Locale);
 
   // The two groups, each in sorted order.
   size_t FolderCount() const { return folders_.size(); }
@@ -102,6 +117,12 @@ class TFolderChildren {
   // One display name of a child (SHGDN_INFOLDER: its menu caption); empty
   // when the shell gives none.
   std::wstring NameOf(IShellFolder* folder, const TFolderChild& child, SHGDNF kind = SHGDN_INFOLDER) const;
+
+  // Adds a child at the end of the folders group (in_folders) or the files
+  // group, with the empty key and no sorting: for a list put together again,
+  // in an order already settled, from the identifier lists of items that show
+  // a walked folder's children. The list is copied.
+  void Append(const ITEMIDLIST* relative, bool is_folder, bool in_folders);
 
   // Frees the sort keys, for a list kept only for its order once walked:
   // every child then has the empty key (Compare gives 0).

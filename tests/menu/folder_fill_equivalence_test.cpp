@@ -1,11 +1,15 @@
 // The one-walk fill against the fill it replaced: two enumerations
 // (EnumShellFolderKeys for the subfolders, then for the files), each sorted by
-// CompareStringW, with "Folders" continuations enumerating again. The
+// CompareStringW (or StrCmpLogicalW, numbers by value, with the option), with
+// "Folders" continuations enumerating again. The
 // reference below is that algorithm; both fills run on the same folders, and
 // every entry of every level (continuations opened all the way down) must
 // match: caption, name, hint, icons, the object and whether it has a submenu.
 #include "menu_fixture.h"
 
+#include <shlwapi.h>
+
+#include <algorithm>
 #include <cstring>
 
 using namespace menutest;
@@ -76,14 +80,22 @@ class ReferenceFill {
   TShellObjectList Folders() {
     TShellObjectList list;
     EnumShellFolderKeys(folder_, list_, SHCONTF_FOLDERS | Hidden(), list, true);
-    SortShellObjectList(list);
+    Sort(list);
     return list;
   }
   TShellObjectList Files() {
     TShellObjectList list;
     EnumShellFolderKeys(folder_, list_, SHCONTF_NONFOLDERS | Hidden(), list, false);
-    SortShellObjectList(list);
+    Sort(list);
     return list;
+  }
+  // CompareStringW, or numbers by value (StrCmpLogicalW) with the option;
+  // stable either way.
+  static void Sort(TShellObjectList& list) {
+    if (!Options.SortLikeExplorer) return SortShellObjectList(list);
+    std::stable_sort(list.begin(), list.end(), [](const TShellObjectEntry& a, const TShellObjectEntry& b) {
+      return StrCmpLogicalW(a.Key.c_str(), b.Key.c_str()) < 0;
+    });
   }
   static DWORD Hidden() { return Options.ShowHiddenFiles ? SHCONTF_INCLUDEHIDDEN : 0; }
 
@@ -310,19 +322,23 @@ TEST_F(FolderFillEquivalence, EveryLevelEqualsTheTwoEnumerationFill) {
   EXPECT_TRUE(twins_) << "the case twins could not be made; the rest is compared without them";
   struct {
     int max_items;
-    bool show_files, show_icons, show_hidden;
+    bool show_files, show_icons, show_hidden, by_value;
   } cases[] = {
-      {30, true, true, false},   // subfolders and files overflow: continuations of both kinds
-      {10, true, false, true},   // long chains of both kinds
-      {200, true, true, true},   // everything at the first level
-      {12, false, true, false},  // no files: subfolders only
+      {30, true, true, false, false},   // subfolders and files overflow: continuations of both kinds
+      {10, true, false, true, false},   // long chains of both kinds
+      {200, true, true, true, false},   // everything at the first level
+      {12, false, true, false, false},  // no files: subfolders only
+      {30, true, true, false, true},    // numbers by value, as Explorer
+      {10, true, false, true, true},   {12, false, true, false, true},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "MaxItems " << c.max_items << (c.show_files ? " files" : " no files")
-                                    << (c.show_icons ? " icons" : "") << (c.show_hidden ? " hidden" : ""));
+                                    << (c.show_icons ? " icons" : "") << (c.show_hidden ? " hidden" : "")
+                                    << (c.by_value ? " by value" : ""));
     Options.ShowFiles = c.show_files;
     Options.ShowIcons = c.show_icons;
     Options.ShowHiddenFiles = c.show_hidden;
+    Options.SortLikeExplorer = c.by_value;
     size_t seen = Compare(c.max_items);
     const size_t folders = std::size(kMixedNames) + (c.show_hidden ? 1 : 0);
     const size_t files = c.show_files ? 2 * std::size(kMixedNames) + (twins_ ? 5 : 0) + (c.show_hidden ? 1 : 0) : 0;
@@ -347,5 +363,27 @@ TEST_F(FolderFillEquivalence, OneKindOnlyAcrossTheLimits) {
       EXPECT_EQ(E().FileListTable[f->Command()], nullptr) << "released once every child is shown";
       host_->M->Items()->Remove(f);
     }
+  }
+}
+
+// The folder submenu itself: "file2" before "file10" with the option on, the
+// other way round (as before) with it off, files and subfolders alike.
+TEST_F(FolderFillEquivalence, NumbersByValueWithTheOption) {
+  for (bool by_value : {false, true}) {
+    SCOPED_TRACE(by_value ? "by value" : "by the locale");
+    Options.SortLikeExplorer = by_value;
+    E().MaxItems = 400;
+    TSpecialMenuItem* f = AddFolder(dir_.Path());
+    E().FillFolderMenu(f);
+    std::vector<std::wstring> shown = Captions(f);
+    auto at = [&](const std::wstring& caption) {
+      auto it = std::find(shown.begin(), shown.end(), caption);
+      EXPECT_NE(it, shown.end()) << ui::ToUtf8(caption);
+      return it - shown.begin();
+    };
+    EXPECT_EQ(at(L"D file2") < at(L"D file10"), by_value);
+    EXPECT_EQ(at(L"file2.txt") < at(L"file10.txt"), by_value);
+    EXPECT_EQ(at(L"file2.doc") < at(L"file10.doc"), by_value);
+    host_->M->Items()->Remove(f);
   }
 }

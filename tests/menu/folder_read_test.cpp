@@ -28,13 +28,13 @@ struct Gate {
 };
 
 TFolderReadFn BlockingReader(const std::shared_ptr<Gate>& gate) {
-  return [gate](const ITEMIDLIST* absolute, DWORD flags, bool with_files, TFolderChildren& out) {
+  return [gate](const ITEMIDLIST* absolute, DWORD flags, bool with_files, NameOrder order, TFolderChildren& out) {
     wchar_t path[MAX_PATH]{};
     SHGetPathFromIDListW(absolute, path);
-    if (_wcsicmp(path, gate->Path.c_str()) != 0) return ReadFolderChildren(absolute, flags, with_files, out);
+    if (_wcsicmp(path, gate->Path.c_str()) != 0) return ReadFolderChildren(absolute, flags, with_files, order, out);
     ++gate->Calls;
     WaitForSingleObject(gate->Release.get(), 60000);
-    HRESULT hr = SUCCEEDED(gate->Result) ? ReadFolderChildren(absolute, flags, with_files, out) : gate->Result;
+    HRESULT hr = SUCCEEDED(gate->Result) ? ReadFolderChildren(absolute, flags, with_files, order, out) : gate->Result;
     ++gate->Returned;
     return hr;
   };

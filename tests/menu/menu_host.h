@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <functional>
 #include <memory>
 
 #include "menu/TrayMenu.h"
@@ -85,7 +86,14 @@ class TestMenuHost : public TTrayMenuHost {
   HIMAGELIST SmallImages() override { return ImageList; }
   ui::TCanvas& MeasuringCanvas() override { return measuring_canvas_; }
   void SetTrayPicture(const ui::TIcon& icon) override { TrayIcon->SetIcon(icon); }
-  void MenuItemObjectClick(ui::TMenuItem* sender) override { TTrayMenu::RunObjectItem(sender); }
+  void MenuItemObjectClick(ui::TMenuItem* sender) override {
+    if (OnObjectClick)
+      OnObjectClick(sender);
+    else
+      TTrayMenu::RunObjectItem(sender);
+  }
+  // When set, an object item's click runs this instead of the object.
+  std::function<void(ui::TMenuItem*)> OnObjectClick;
   void MenuItemALinkClick(ui::TMenuItem* sender) override { TTrayMenu::OpenLinkItem(sender); }
 
   std::unique_ptr<ui::TForm> Window;

@@ -3,6 +3,11 @@
 // fixture folder, a continuation and the Links submenu.
 #include "menu_fixture.h"
 
+#include <oleacc.h>
+#include <shlwapi.h>
+
+#include <algorithm>
+
 #include "menu/TypeAhead.h"
 #include "menu/links_fixture.h"
 
@@ -83,7 +88,22 @@ struct Outcome {
   std::wstring menu;         // the folder whose submenu is innermost; "" for the root, "(closed)"
   std::wstring highlighted;  // the caption highlighted there
   std::wstring ran;          // the caption of the item whose click ran
+  size_t popups = 0;         // the menus open
+  std::vector<std::wstring> shown;  // the innermost menu's captions
+  std::vector<std::wstring> names;  // and the names its items give screen readers
+  ui::TMenuItem* item = nullptr;    // the item whose submenu is innermost
 };
+
+// The name a screen reader finds in an owner-drawn item's data.
+std::wstring AccessibleName(HMENU menu, int index) {
+  MENUITEMINFOW mii{};
+  mii.cbSize = sizeof mii;
+  mii.fMask = MIIM_FTYPE | MIIM_DATA;
+  if (!GetMenuItemInfoW(menu, index, TRUE, &mii) || !mii.dwItemData) return L"<none>";
+  auto* info = reinterpret_cast<const MSAAMENUINFO*>(mii.dwItemData);
+  if (info->dwMSAASignature != static_cast<DWORD>(MSAA_MENU_SIG) || !info->pszWText) return L"<none>";
+  return std::wstring(info->pszWText, info->cchWText);
+}
 
 void RecordClicks(ui::TMenuItem* item, std::wstring& ran) {
   for (int i = 0; i < item->Count(); ++i) {
@@ -126,6 +146,8 @@ class TypeAhead : public MenuEngineTest {
   // "|" pauses for longer than the prefix lasts.
   Outcome Type(const std::wstring& keys, const std::wstring& screenshot = L"") {
     Outcome out;
+    // Items a jump makes have no recorded click yet when they are chosen.
+    host_->OnObjectClick = [&out](ui::TMenuItem* sender) { out.ran = sender->Caption(); };
     ui::TMenuItem* root = host_->M->Items();
     std::vector<std::function<bool()>> steps;
     for (wchar_t c : keys) {
@@ -161,6 +183,10 @@ class TypeAhead : public MenuEngineTest {
         return true;
       }
       out.menu = item == root ? L"" : item->Caption();
+      out.popups = popups.size();
+      out.item = item;
+      out.shown = Captions(item);
+      for (int i = 0; i < item->Count(); ++i) out.names.push_back(AccessibleName(menu, i));
       int h = Highlighted(menu);
       if (h >= 0 && h < item->Count()) out.highlighted = item->Item(h)->Caption();
       if (!screenshot.empty()) EXPECT_FALSE(testsupport::SaveScreenshot(screenshot).empty());
@@ -174,6 +200,7 @@ class TypeAhead : public MenuEngineTest {
     // WM_COMMAND, come afterwards.
     EXPECT_TRUE(testsupport::WaitFor([&] { return script.Done(); }));
     testsupport::PumpMessages(50);
+    host_->OnObjectClick = nullptr;
     return out;
   }
 
@@ -248,6 +275,149 @@ TEST_F(TypeAhead, LinksSubmenu) {
   got = Type(L"lpal");
   EXPECT_EQ(got.ran, L"Palette");
   EXPECT_EQ(got.menu, L"(closed)");
+}
+
+// A folder of 2,000 files shows 28 at a time; what is typed looks through all
+// of them.
+class BigFolderTypeAhead : public TypeAhead {
+ protected:
+  // "f1".."f2000", a folder "zulu" and the files "zulu2" and "yak", as the
+  // first item of the tray menu ("Fixture"); the file names in the order
+  // shown.
+  void MakeBigFixture() {
+    std::vector<std::wstring> names = {L"yak", L"zulu2"};
+    for (int i = 1; i <= 2000; ++i) names.push_back(L"f" + std::to_wstring(i));
+    for (const std::wstring& name : names) dir_.MakeFile(name);
+    dir_.MakeDir(L"zulu");
+    const bool logical = Options.SortLikeExplorer;
+    std::stable_sort(names.begin(), names.end(), [logical](const std::wstring& a, const std::wstring& b) {
+      return logical ? StrCmpLogicalW(a.c_str(), b.c_str()) < 0 : ui::CompareTextLocale(a, b) < 0;
+    });
+    files_ = names;
+    fixture_ = AddFolder(dir_.Path());
+    fixture_->SetCaption(L"Fixture");
+    E().MakeOwnerDrawn(host_->M->Items());
+  }
+  // A portion as a continuation shows it: 28 files from position at, then
+  // "There is more..." while more are left.
+  std::vector<std::wstring> PortionFrom(size_t at) const {
+    std::vector<std::wstring> out;
+    for (size_t i = at; i < files_.size() && out.size() < 28; ++i) out.push_back(files_[i]);
+    if (at + out.size() < files_.size()) out.push_back(L"There is more...");
+    return out;
+  }
+  size_t Position(const std::wstring& name) const {
+    return static_cast<size_t>(std::find(files_.begin(), files_.end(), name) - files_.begin());
+  }
+
+  std::vector<std::wstring> files_;
+};
+
+TEST_F(BigFolderTypeAhead, APrefixFurtherOnOpensOneContinuationAtItsFirstMatch) {
+  MakeBigFixture();
+  // The first portion: the folder, then f1, f10, f100, f1000..f1009, ..., f1021.
+  const Outcome first = Type(L"f");
+  EXPECT_EQ(first.shown.front(), L"zulu");
+  EXPECT_EQ(first.shown.size(), 29u);
+  EXPECT_EQ(std::find(first.shown.begin(), first.shown.end(), L"f15"), first.shown.end());
+
+  Outcome got = Type(L"ff15", L"type-ahead-jump");
+  EXPECT_EQ(got.menu, L"There is more...");
+  EXPECT_EQ(got.popups, 3u) << "the root, the folder and one continuation: not the portions in between";
+  EXPECT_EQ(got.item, fixture_->Item(fixture_->Count() - 1)) << "opened from the portion's last item";
+  EXPECT_EQ(got.highlighted, L"f15");
+  EXPECT_EQ(got.shown, PortionFrom(Position(L"f15")));
+  EXPECT_EQ(got.names, got.shown) << "its items have their names for screen readers";
+  EXPECT_EQ(got.ran, L"");
+  // It goes on after its last entry, as continuations do.
+  ASSERT_NE(got.item, nullptr);
+  ui::TMenuItem* more = got.item->Item(got.item->Count() - 1);
+  ASSERT_EQ(more->Caption(), L"There is more...");
+  E().FillFolderMenu(more);
+  EXPECT_EQ(Captions(more), PortionFrom(Position(L"f15") + 28));
+
+  // Typing on goes on in the continuation the prefix opened.
+  got = Type(L"ff150");
+  EXPECT_EQ(got.menu, L"There is more...");
+  EXPECT_EQ(got.popups, 3u);
+  EXPECT_EQ(got.highlighted, L"f150");
+  EXPECT_EQ(got.shown, PortionFrom(Position(L"f15")));
+  // From a continuation, jumps on and back round to the start of the folder.
+  for (const std::wstring& to : {std::wstring(L"f2"), std::wstring(L"f10")}) {
+    got = Type(L"ff15|" + to);
+    EXPECT_EQ(got.menu, L"There is more...") << ui::ToUtf8(to);
+    EXPECT_EQ(got.popups, 4u) << "one more continuation, from the jump's last item";
+    EXPECT_EQ(got.highlighted, to);
+    EXPECT_EQ(got.shown, PortionFrom(Position(to)));
+  }
+}
+
+TEST_F(BigFolderTypeAhead, ExactlyOneCountsTheWholeFolderAndNothingMatchingChangesNothing) {
+  MakeBigFixture();
+  const std::vector<TypedCase> cases = {
+      // On screen only the folder "zulu" starts with "zu", but so does the file zulu2 further on.
+      {L"fzu", {L"Fixture", L"zulu"}},
+      {L"fzulu", {L"Fixture", L"zulu"}},
+      // The one "y" of the folder is further on: chosen at once.
+      {L"fy", {L"(closed)", L"", L"yak"}},
+      {L"fzulu2", {L"(closed)", L"", L"zulu2"}},
+      // Unique on screen and in the folder.
+      {L"ff1021", {L"(closed)", L"", L"f1021"}},
+  };
+  for (const TypedCase& c : cases) {
+    Outcome got = Type(c.keys);
+    EXPECT_EQ(got.menu, c.expected.menu) << ui::ToUtf8(c.keys);
+    EXPECT_EQ(got.highlighted, c.expected.highlighted) << ui::ToUtf8(c.keys);
+    EXPECT_EQ(got.ran, c.expected.ran) << ui::ToUtf8(c.keys);
+  }
+  // Nothing in the whole folder starts with "f1q" or "x": the menu stays as it was.
+  for (const std::wstring& keys : {std::wstring(L"ff1"), std::wstring(L"ff10")}) {
+    const Outcome before = Type(keys);
+    for (const std::wstring& more : {std::wstring(L"q"), std::wstring(L"|x")}) {
+      const Outcome after = Type(keys + more);
+      EXPECT_EQ(after.popups, before.popups) << ui::ToUtf8(keys + more);
+      EXPECT_EQ(after.item, before.item) << ui::ToUtf8(keys + more);
+      EXPECT_EQ(after.highlighted, before.highlighted) << ui::ToUtf8(keys + more);
+      EXPECT_EQ(after.shown, before.shown) << ui::ToUtf8(keys + more);
+      EXPECT_EQ(after.ran, L"");
+    }
+  }
+}
+
+// Once every portion has been shown the engine lets the folder's walk go;
+// the items shown hold the whole folder, and type-ahead still reaches it.
+TEST_F(BigFolderTypeAhead, AfterEveryPortionHasBeenShown) {
+  Options.ShowIcons = false;  // faster, and beside the point
+  MakeBigFixture();
+  E().FillFolderMenu(fixture_);
+  for (ui::TMenuItem* more = fixture_->Item(fixture_->Count() - 1); more->Caption() == L"There is more...";
+       more = more->Item(more->Count() - 1))
+    E().FillFolderMenu(more);
+  ASSERT_EQ(E().FileListTable[fixture_->Command()], nullptr) << "the walk is let go once all is shown";
+  Outcome got = Type(L"ff15");
+  EXPECT_EQ(got.menu, L"There is more...");
+  EXPECT_EQ(got.popups, 3u);
+  EXPECT_EQ(got.item, fixture_->Item(fixture_->Count() - 1));
+  EXPECT_EQ(got.highlighted, L"f15");
+  EXPECT_EQ(got.shown, PortionFrom(Position(L"f15")));
+  got = Type(L"fy");
+  EXPECT_EQ(got.ran, L"yak") << "the one \"y\" of the whole folder";
+}
+
+TEST_F(BigFolderTypeAhead, FollowsTheOrderInForce) {
+  Options.SortLikeExplorer = true;
+  MakeBigFixture();
+  // f1, f2, ..., f27 on screen: f15 is one of them.
+  Outcome got = Type(L"ff15");
+  EXPECT_EQ(got.menu, L"Fixture");
+  EXPECT_EQ(got.popups, 2u);
+  EXPECT_EQ(got.highlighted, L"f15");
+  // f100 is further on: one continuation from it, in the same order.
+  got = Type(L"ff100");
+  EXPECT_EQ(got.menu, L"There is more...");
+  EXPECT_EQ(got.popups, 3u);
+  EXPECT_EQ(got.highlighted, L"f100");
+  EXPECT_EQ(got.shown, PortionFrom(Position(L"f100")));
 }
 
 // The main form hands WM_MENUCHAR to its engine: "exit" typed into its

@@ -25,6 +25,7 @@ TOptionsType Sentinel() {
   o.FontName = L"Sentinel";
   o.ViewStyle = 1;
   o.MenuHotKey = 0x0201;
+  o.SortLikeExplorer = true;
   return o;
 }
 
@@ -34,9 +35,10 @@ void ExpectDefaults(const TOptionsType& o) {
   EXPECT_EQ(o.FontName, L"MS Sans Serif");
   EXPECT_EQ(o.ViewStyle, 3);
   EXPECT_EQ(o.MenuHotKey, 0);
+  EXPECT_FALSE(o.SortLikeExplorer) << "the order as before";
 }
 
-TEST_F(OptionsStore, FirstStartCreatesTheKeyButNotTheSubkeyAndTheFirstSaveWritesAllThirteen) {
+TEST_F(OptionsStore, FirstStartCreatesTheKeyButNotTheSubkeyAndTheFirstSaveWritesAllFourteen) {
   RegDeleteTreeW(HKEY_CURRENT_USER, kVarkel);
   ASSERT_FALSE(KeyExists(kVarkel));
   Options = Sentinel();
@@ -47,7 +49,7 @@ TEST_F(OptionsStore, FirstStartCreatesTheKeyButNotTheSubkeyAndTheFirstSaveWrites
 
   SaveOptions();
   ASSERT_TRUE(KeyExists(kPathwick));
-  EXPECT_EQ(ValueCount(), 13u);
+  EXPECT_EQ(ValueCount(), 14u);
   for (const wchar_t* name : kBoolNames) {
     Stored s = GetStored(name);
     EXPECT_EQ(s.type, static_cast<DWORD>(REG_SZ)) << name;
@@ -65,6 +67,9 @@ TEST_F(OptionsStore, FirstStartCreatesTheKeyButNotTheSubkeyAndTheFirstSaveWrites
   EXPECT_TRUE(hot_key.exists);
   EXPECT_EQ(hot_key.type, static_cast<DWORD>(REG_SZ));
   EXPECT_EQ(hot_key.text, L"") << "no hot key is stored as empty text";
+  Stored sort = GetStored(L"SortLikeExplorer");
+  EXPECT_EQ(sort.type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(sort.text, L"0");
 }
 
 TEST_F(OptionsStore, SaveThenLoadGivesTheRecordBack) {
@@ -127,6 +132,37 @@ TEST_F(OptionsStore, BooleanTexts) {
     for (size_t i = 0; i < 10; ++i)
       EXPECT_EQ(Options.*kBoolFields[i], c.value) << "'" << testing::PrintToString(std::wstring(c.text)) << "' in "
                                                    << testing::PrintToString(std::wstring(kBoolNames[i]));
+  }
+}
+
+// Stored text -> SortLikeExplorer: the booleans' rule with a default of off,
+// so text that is no integer (or an absent value) keeps the order as before;
+// a save and a new load give it back.
+TEST_F(OptionsStore, SortLikeExplorerTexts) {
+  struct Case {
+    const wchar_t* text;
+    bool value;
+  } cases[] = {
+      {L"0", false},    {L"1", true},      {L"2", true},   {L"-1", true},  {L"0x10", true},
+      {L"$1F", true},   {L"$0", false},    {L"00", false}, {L"", false},   {L"yes", false},
+      {L"true", false}, {L"12abc", false}, {L" 1", false}, {L"0x", false}, {L"99999999999", false},
+  };
+  for (const Case& c : cases) {
+    PutText(L"SortLikeExplorer", c.text);
+    Options = Sentinel();
+    Options.SortLikeExplorer = !c.value;
+    LoadOptions();
+    EXPECT_EQ(Options.SortLikeExplorer, c.value) << testing::PrintToString(std::wstring(c.text));
+  }
+  for (bool on : {true, false}) {
+    Options = TOptionsType{};
+    Options.SortLikeExplorer = on;
+    SaveOptions();
+    EXPECT_EQ(GetStored(L"SortLikeExplorer").text, on ? L"1" : L"0");
+    Options = Sentinel();
+    Options.SortLikeExplorer = !on;
+    LoadOptions();
+    EXPECT_EQ(Options.SortLikeExplorer, on);
   }
 }
 
@@ -205,13 +241,24 @@ TEST_F(OptionsStore, FontNameIsTakenAsStoredAndExpandableStringsLiterally) {
   EXPECT_EQ(Options.ViewStyle, 3);
 }
 
-const wchar_t* const kAllNames[13] = {
-    L"ShowIcons",      L"ShowFiles",        L"ShowHiddenFiles", L"ShowFloppyDrives",
-    L"ShowOtherObjectsThanDrives", L"ShowRecycleBin", L"ShowNetworkNeighborhood", L"ShowControlPanel",
-    L"ShowPrinters",   L"ShowRemainingObjects", L"FontName", L"ViewStyle", L"MenuHotKey",
+const wchar_t* const kAllNames[14] = {
+    L"ShowIcons",
+    L"ShowFiles",
+    L"ShowHiddenFiles",
+    L"ShowFloppyDrives",
+    L"ShowOtherObjectsThanDrives",
+    L"ShowRecycleBin",
+    L"ShowNetworkNeighborhood",
+    L"ShowControlPanel",
+    L"ShowPrinters",
+    L"ShowRemainingObjects",
+    L"FontName",
+    L"ViewStyle",
+    L"MenuHotKey",
+    L"SortLikeExplorer",
 };
 
-// Each of the thirteen values in each of three wrong types: the error names the
+// Each of the fourteen values in each of three wrong types: the error names the
 // value, every other field took its stored value, and that one its default.
 TEST_F(OptionsStore, AWrongTypeIsReportedAndOnlyThatFieldTakesItsDefault) {
   const DWORD one = 1;
@@ -225,12 +272,13 @@ TEST_F(OptionsStore, AWrongTypeIsReportedAndOnlyThatFieldTakesItsDefault) {
       {REG_MULTI_SZ, L"1\0\0", 3 * sizeof(wchar_t)},
   };
   const TOptionsType defaults;
-  for (int bad = 0; bad < 13; ++bad) {
+  for (int bad = 0; bad < 14; ++bad) {
     for (const Bad& b : bads) {
       for (const wchar_t* name : kBoolNames) PutText(name, L"0");
       PutText(L"FontName", L"Courier");
       PutText(L"ViewStyle", L"2");
       PutText(L"MenuHotKey", L"1616");
+      PutText(L"SortLikeExplorer", L"1");
       PutRaw(kAllNames[bad], b.type, b.data, b.bytes);
       Options = Sentinel();
       std::wstring message;
@@ -246,11 +294,12 @@ TEST_F(OptionsStore, AWrongTypeIsReportedAndOnlyThatFieldTakesItsDefault) {
       EXPECT_EQ(Options.FontName, bad == 10 ? defaults.FontName : L"Courier") << what;
       EXPECT_EQ(Options.ViewStyle, bad == 11 ? defaults.ViewStyle : 2) << what;
       EXPECT_EQ(Options.MenuHotKey, bad == 12 ? defaults.MenuHotKey : 0x0650) << what;
+      EXPECT_EQ(Options.SortLikeExplorer, bad == 13 ? defaults.SortLikeExplorer : true) << what;
     }
   }
 }
 
-// All thirteen stored as REG_DWORD (a registry tweak, an older tool): one
+// All fourteen stored as REG_DWORD (a registry tweak, an older tool): one
 // error, the first value by its usual text and the others after it; the
 // record is all defaults, and a save puts every value back as text.
 TEST_F(OptionsStore, AllValuesOfTheWrongTypeGiveOneErrorAndTheDefaults) {
@@ -268,7 +317,7 @@ TEST_F(OptionsStore, AllValuesOfTheWrongTypeGiveOneErrorAndTheDefaults) {
   EXPECT_EQ(raised, 1);
   const std::wstring first = L"Invalid data type for 'ShowIcons'";
   EXPECT_EQ(message.substr(0, first.size() + 1), first + L"\n") << testing::PrintToString(message);
-  for (int i = 1; i < 13; ++i)
+  for (int i = 1; i < 14; ++i)
     EXPECT_NE(message.find(std::wstring(L"'") + kAllNames[i] + L"'"), std::wstring::npos) << i;
   ExpectDefaults(Options);
   SaveOptions();
@@ -301,7 +350,7 @@ TEST_F(OptionsStore, MegabyteValuesAreReadWholeAndParsed) {
   EXPECT_EQ(GetStored(L"FontName").text, face);
 }
 
-TEST_F(OptionsStore, SaveRewritesAllThirteenWhateverTheyHeld) {
+TEST_F(OptionsStore, SaveRewritesAllFourteenWhateverTheyHeld) {
   for (const wchar_t* name : kBoolNames) PutText(name, L"0x10");
   PutText(L"MenuHotKey", L"1616");
   const DWORD seven = 7;
@@ -310,7 +359,7 @@ TEST_F(OptionsStore, SaveRewritesAllThirteenWhateverTheyHeld) {
   Options = TOptionsType{};
   Options.ShowRecycleBin = false;
   SaveOptions();
-  EXPECT_EQ(ValueCount(), 13u);
+  EXPECT_EQ(ValueCount(), 14u);
   for (size_t i = 0; i < 10; ++i) {
     Stored s = GetStored(kBoolNames[i]);
     EXPECT_EQ(s.type, static_cast<DWORD>(REG_SZ));

@@ -9,8 +9,11 @@
 #include <functional>
 #include <memory>
 
+#include "menu/TrayMenu.h"
 #include "menu/links_fixture.h"
+#include "options/options_fixture.h"
 #include "settings/LinksPage.h"
+#include "settings/OptionsPage.h"
 #include "settings/page_host.h"
 #include "settings/watcher_fixture.h"
 #include "ui/Application.h"
@@ -644,6 +647,63 @@ TEST_F(LinksPageMenusTest, RightClickOnALinkShowsItsLinkMenu) {
   ASSERT_GT(lines.size(), 8u);
   EXPECT_EQ(lines[0].text, L"Second properties :");
   EXPECT_EQ(lines[3].text, L"Arguments:\ttwo");
+}
+
+}  // namespace
+
+// Numbers in link names sort by value with "Sort numbers in names by value"
+// on, on the Links page and in the Links submenu alike, from the start and
+// from the moment Apply on the Options page turns it on or off.
+namespace {
+
+class LinksOrderTest : public LinksFormTest, public LinksPageReading {
+ protected:
+  // Apply stores the options: the store goes back to absent afterwards.
+  void TearDown() override {
+    LinksFormTest::TearDown();
+    RegDeleteTreeW(HKEY_CURRENT_USER, optionstest::kPathwick);
+  }
+  TLinksPage* Page() const override { return Form()->LinksPage; }
+  std::vector<std::wstring> MenuCaptions() const {
+    std::vector<std::wstring> out;
+    for (int i = 0; i < Form()->MenuItemLinks->Count(); ++i) out.push_back(Form()->MenuItemLinks->Item(i)->Caption());
+    return out;
+  }
+  void ApplySortLikeExplorer(bool on) {
+    TOptionsPage* options = Form()->OptionsPage;
+    if (options->CheckBoxSortLikeExplorer->Checked() != on)
+      SendMessageW(options->CheckBoxSortLikeExplorer->Handle(), BM_CLICK, 0, 0);
+    SendMessageW(options->ButtonApply->Handle(), BM_CLICK, 0, 0);
+    PumpMessages(30);
+  }
+};
+
+TEST_F(LinksOrderTest, NumbersByValueWithTheOptionOnThePageAndInTheSubmenu) {
+  std::wstring target = fixture_.MakeFile(L"target.txt");
+  for (const wchar_t* name : {L"file10.lnk", L"file2.lnk", L"File3.lnk", L"file1.lnk", L"file02.lnk"})
+    ASSERT_TRUE(WriteLink(LinkPath(name), {target}));
+  const std::vector<std::wstring> by_locale = {L"file02", L"file1", L"file10", L"file2", L"File3"};
+  const std::vector<std::wstring> by_value = {L"file1", L"file02", L"file2", L"File3", L"file10"};
+  Form()->LinksPage->FillLinksList();
+  Form()->TrayMenu->BuildLinksMenu();
+  EXPECT_EQ(Captions(), by_locale) << "the option is off by default: the order as before";
+  EXPECT_EQ(MenuCaptions(), by_locale);
+
+  ApplySortLikeExplorer(true);
+  EXPECT_TRUE(Options.SortLikeExplorer);
+  EXPECT_EQ(Captions(), by_value);
+  EXPECT_EQ(MenuCaptions(), by_value);
+  // A later fill (a change of the folder) keeps the order in force.
+  ASSERT_TRUE(WriteLink(LinkPath(L"file9.lnk"), {target}));
+  Form()->LinksPage->FillLinksList();
+  Form()->TrayMenu->BuildLinksMenu();
+  EXPECT_EQ(Captions(), (std::vector<std::wstring>{L"file1", L"file02", L"file2", L"File3", L"file9", L"file10"}));
+  EXPECT_EQ(MenuCaptions(), Captions());
+
+  ApplySortLikeExplorer(false);
+  EXPECT_EQ(Captions(), (std::vector<std::wstring>{L"file02", L"file1", L"file10", L"file2", L"File3", L"file9"}));
+  EXPECT_EQ(MenuCaptions(), Captions());
+  EXPECT_TRUE(errors_.Messages().empty());
 }
 
 }  // namespace

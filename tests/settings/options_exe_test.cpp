@@ -84,7 +84,7 @@ TEST_F(ProgramOptions, AppliedOptionsSurviveARestartAndUnappliedOnesDoNot) {
   SendMessageW(Child(form, L"Button", L"Show Printers"), BM_CLICK, 0, 0);
   EndSession(*app, form);
   EXPECT_EQ(GetStored(L"ShowPrinters").text, L"1");
-  EXPECT_EQ(ValueCount(), 13u);
+  EXPECT_EQ(ValueCount(), 14u);
 
   form = StartProgram(app);
   ASSERT_NE(form, nullptr);
@@ -95,6 +95,35 @@ TEST_F(ProgramOptions, AppliedOptionsSurviveARestartAndUnappliedOnesDoNot) {
   EXPECT_FALSE(IsWindowEnabled(Child(form, L"Button", L"Apply")));
   ShowOptionsPage(form);
   EXPECT_EQ(SelectedFace(Child(form, L"ComboBox")), face);
+  EndSession(*app, form);
+}
+
+// "Sort numbers in names by value": off at the first start, stored on Apply,
+// ticked again at the next start; an unparsable value reads as off.
+TEST_F(ProgramOptions, SortingNumbersByValueSurvivesARestart) {
+  const wchar_t kCaption[] = L"Sort numbers in names by value (as Explorer)";
+  std::unique_ptr<ChildProcess> app;
+  HWND form = StartProgram(app);
+  ASSERT_NE(form, nullptr);
+  ASSERT_NE(Child(form, L"Button", kCaption), nullptr);
+  EXPECT_FALSE(Checked(form, kCaption));
+  ShowOptionsPage(form);
+  SendMessageW(Child(form, L"Button", kCaption), BM_CLICK, 0, 0);
+  SendMessageW(Child(form, L"Button", L"Apply"), BM_CLICK, 0, 0);
+  EXPECT_EQ(GetStored(L"SortLikeExplorer").text, L"1");
+  EXPECT_EQ(GetStored(L"SortLikeExplorer").type, static_cast<DWORD>(REG_SZ));
+  EndSession(*app, form);
+
+  form = StartProgram(app);
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(Checked(form, kCaption));
+  EndSession(*app, form);
+  EXPECT_EQ(GetStored(L"SortLikeExplorer").text, L"1");
+
+  PutText(L"SortLikeExplorer", L"yes");
+  form = StartProgram(app);
+  ASSERT_NE(form, nullptr);
+  EXPECT_FALSE(Checked(form, kCaption));
   EndSession(*app, form);
 }
 

@@ -63,6 +63,7 @@ class OptionsPage : public StoreTest {
         {f.CheckBoxShowControlPanel, &TOptionsType::ShowControlPanel, L"ShowControlPanel"},
         {f.CheckBoxShowPrinters, &TOptionsType::ShowPrinters, L"ShowPrinters"},
         {f.CheckBoxShowRemainingObjects, &TOptionsType::ShowRemainingObjects, L"ShowRemainingObjects"},
+        {f.CheckBoxSortLikeExplorer, &TOptionsType::SortLikeExplorer, L"SortLikeExplorer"},
     };
   }
   std::vector<ui::TWinControl*> FiveAndLabel() const {
@@ -108,6 +109,7 @@ TEST_F(OptionsPage, LayoutCaptionsAndTabOrder) {
       {f.Image1, f.GroupBox1, nullptr, 8, 36, 118, 146},
       {f.LabelMenuHotKey, f.GroupBox1, L"Open the menu with", 134, 36, 79, 28},
       {f.HotKeyMenu, f.GroupBox1, nullptr, 134, 66, 79, 21},
+      {f.CheckBoxSortLikeExplorer, f.GroupBox1, L"Sort numbers in names by value (as Explorer)", 134, 96, 79, 70},
       {f.Label1, f.GroupBox1, L"Menu item font:", 8, 195, 0, 0},
       {f.FontComboBox, f.GroupBox1, nullptr, 8, 211, 205, 22},
       {f.GroupBox2, host_->SheetOptions, nullptr, 228, 5, 221, 242},
@@ -179,13 +181,35 @@ TEST_F(OptionsPage, LayoutCaptionsAndTabOrder) {
     DrawTextW(dc.get(), L"Open the menu with", -1, &text, DT_CALCRECT | DT_WORDBREAK);
     EXPECT_LE(text.bottom, label.bottom - label.top) << "the label's text is not cut";
   }
-  // Tab order inside "Appearance": the icons box, the hot key, the font.
+  // The sorting box wraps its caption on lines of its own beside the sample,
+  // under the hot key, and shows all of it.
+  {
+    RECT box{}, hot_key{}, image{}, font_label{};
+    HWND sort = f.CheckBoxSortLikeExplorer->Handle();
+    GetWindowRect(sort, &box);
+    GetWindowRect(f.HotKeyMenu->Handle(), &hot_key);
+    GetWindowRect(f.Image1->Handle(), &image);
+    GetWindowRect(f.Label1->Handle(), &font_label);
+    EXPECT_GT(box.top, hot_key.bottom);
+    EXPECT_GT(box.left, image.right);
+    EXPECT_LT(box.bottom, font_label.top);
+    EXPECT_TRUE(GetWindowLongW(sort, GWL_STYLE) & BS_MULTILINE);
+    ui::WindowDC dc(sort);
+    ui::SelectScope font(dc.get(), reinterpret_cast<HFONT>(SendMessageW(sort, WM_GETFONT, 0, 0)));
+    const int check = GetSystemMetrics(SM_CXMENUCHECK) + 4;  // the box and its gap
+    RECT text{0, 0, box.right - box.left - check, 0};
+    DrawTextW(dc.get(), L"Sort numbers in names by value (as Explorer)", -1, &text, DT_CALCRECT | DT_WORDBREAK);
+    EXPECT_LE(text.bottom, box.bottom - box.top) << "the caption is not cut";
+    EXPECT_LE(text.right, box.right - box.left - check) << "no word wider than the line";
+  }
+  // Tab order inside "Appearance": the icons box, the hot key, the sorting box, the font.
   std::vector<HWND> appearance;
   for (HWND c = GetWindow(f.GroupBox1->Handle(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
     if (GetWindowLongW(c, GWL_STYLE) & WS_TABSTOP) appearance.push_back(c);
-  ASSERT_GE(appearance.size(), 2u);
+  ASSERT_GE(appearance.size(), 3u);
   EXPECT_EQ(appearance[0], f.CheckBoxShowIcons->Handle());
   EXPECT_EQ(appearance[1], f.HotKeyMenu->Handle());
+  EXPECT_EQ(appearance[2], f.CheckBoxSortLikeExplorer->Handle());
   // The group captions.
   std::vector<std::wstring> frames;
   for (ui::TWinControl* g : {static_cast<ui::TWinControl*>(f.GroupBox1), static_cast<ui::TWinControl*>(f.GroupBox2)})
@@ -246,6 +270,7 @@ TEST_F(OptionsPage, ShowFilesEnablesHiddenFilesExactlyWhenTicked) {
 // tick into its field, writes "0"/"1" and disables Apply again.
 TEST_F(OptionsPage, EachBoxEnablesApplyAndApplyStoresItsTick) {
   for (const wchar_t* name : kBoolNames) PutText(name, L"7");
+  PutText(L"SortLikeExplorer", L"7");
   Start();
   for (const Box& b : Boxes()) {
     std::string what = testing::PrintToString(std::wstring(b.name));
@@ -263,8 +288,8 @@ TEST_F(OptionsPage, EachBoxEnablesApplyAndApplyStoresItsTick) {
     EXPECT_EQ(Options.*b.field, !before) << what;
     EXPECT_EQ(GetStored(b.name).text, before ? L"0" : L"1") << what;
   }
-  // Every Apply rewrote all thirteen, the untouched ones as "1", never "7".
-  EXPECT_EQ(ValueCount(), 13u);
+  // Every Apply rewrote all fourteen, the untouched ones as "1", never "7".
+  EXPECT_EQ(ValueCount(), 14u);
   for (const wchar_t* name : kBoolNames) EXPECT_EQ(GetStored(name).type, static_cast<DWORD>(REG_SZ));
 }
 
@@ -446,7 +471,7 @@ TEST_F(StartAtSignIn, TheBoxFollowsTheRunKeyAndApplyWritesOrRemovesTheQuotedPath
   EXPECT_EQ(run.text, QuotedSelf());
   EXPECT_FALSE(GetStored(L"Pathwick").exists);
   EXPECT_FALSE(GetStored(L"StartAtSignIn").exists);
-  EXPECT_EQ(ValueCount(), 13u);
+  EXPECT_EQ(ValueCount(), 14u);
   EXPECT_TRUE(StartsAtSignIn());
   Stop();
 

@@ -4,6 +4,7 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -144,14 +145,22 @@ struct Listing {
   std::vector<std::wstring> folders, files;
 };
 
-// A fill's groups as it made them before: two enumerations, two sorts.
-Listing TwoEnumerations(IShellFolder* folder, const ITEMIDLIST* list, DWORD hidden) {
+// A fill's groups as it made them before: two enumerations, two sorts (or,
+// in the logical order, two stable sorts by StrCmpLogicalW on the same names).
+Listing TwoEnumerations(IShellFolder* folder, const ITEMIDLIST* list, DWORD hidden,
+                        NameOrder order = NameOrder::Locale) {
   Listing out;
   TShellObjectList folders, files;
+  auto sort = [order](TShellObjectList& l) {
+    if (order == NameOrder::Locale) return SortShellObjectList(l);
+    std::stable_sort(l.begin(), l.end(), [](const TShellObjectEntry& a, const TShellObjectEntry& b) {
+      return StrCmpLogicalW(a.Key.c_str(), b.Key.c_str()) < 0;
+    });
+  };
   EnumShellFolderKeys(folder, list, SHCONTF_FOLDERS | hidden, folders, true);
-  SortShellObjectList(folders);
+  sort(folders);
   EnumShellFolderKeys(folder, list, SHCONTF_NONFOLDERS | hidden, files, false);
-  SortShellObjectList(files);
+  sort(files);
   for (auto& e : folders) out.folders.push_back(e.Key);
   for (auto& e : files) out.files.push_back(e.Key);
   return out;
@@ -208,6 +217,58 @@ TEST_F(FolderWalkTest, GroupsAndOrderEqualTheTwoEnumerations) {
     for (size_t i = 0; i < walk.FolderCount(); ++i) EXPECT_TRUE(walk.Folder(i).IsFolder);
     for (size_t i = 0; i < walk.FileCount(); ++i) EXPECT_FALSE(walk.File(i).IsFolder);
     for (size_t i = 1; i < walk.FileCount(); ++i) EXPECT_LE(walk.Compare(walk.File(i - 1), walk.File(i)), 0);
+  }
+}
+
+// Numbers by value: each group in StrCmpLogicalW's order of the names, equal
+// names (it ignores case) in the enumerator's order, on a folder of files
+// and on virtual folders (whose keys would hold whole names).
+TEST_F(FolderWalkTest, LogicalOrderSortsByStrCmpLogicalW) {
+  TFolderChildren walk;
+  walk.Walk(folder_.Get(), abs_.get(), SHCONTF_INCLUDEHIDDEN, true, NameOrder::Logical);
+  Listing before = TwoEnumerations(folder_.Get(), abs_.get(), SHCONTF_INCLUDEHIDDEN, NameOrder::Logical);
+  Listing now = OneWalk(folder_.Get(), walk);
+  EXPECT_EQ(now.folders, before.folders);
+  EXPECT_EQ(now.files, before.files);
+  auto at = [&](const std::wstring& name) { return std::find(now.files.begin(), now.files.end(), dir_ / name); };
+  ASSERT_NE(at(L"file10"), now.files.end());
+  EXPECT_LT(at(L"file2"), at(L"file10"));
+  // The locale's order, as before, puts them the other way round.
+  walk.Walk(folder_.Get(), abs_.get(), SHCONTF_INCLUDEHIDDEN);
+  now = OneWalk(folder_.Get(), walk);
+  EXPECT_GT(at(L"file2"), at(L"file10"));
+  // Without files, the folders alone.
+  walk.Walk(folder_.Get(), abs_.get(), 0, false, NameOrder::Logical);
+  EXPECT_EQ(OneWalk(folder_.Get(), walk).folders,
+            TwoEnumerations(folder_.Get(), abs_.get(), 0, NameOrder::Logical).folders);
+  EXPECT_EQ(walk.FileCount(), 0u);
+
+  for (int csidl : {CSIDL_DESKTOP, CSIDL_DRIVES}) {
+    SCOPED_TRACE(csidl);
+    UniquePidl root;
+    ASSERT_HRESULT_SUCCEEDED(SHGetSpecialFolderLocation(nullptr, csidl, root.put()));
+    auto folder = BindFolder(root.get());
+    ASSERT_TRUE(folder);
+    walk.Walk(folder.Get(), root.get(), SHCONTF_INCLUDEHIDDEN, true, NameOrder::Logical);
+    Listing listed = TwoEnumerations(folder.Get(), root.get(), SHCONTF_INCLUDEHIDDEN, NameOrder::Logical);
+    EXPECT_EQ(OneWalk(folder.Get(), walk).folders, listed.folders);
+    EXPECT_EQ(OneWalk(folder.Get(), walk).files, listed.files);
+  }
+}
+
+TEST(NameOrders, CompareNames) {
+  struct {
+    const wchar_t *a, *b;
+    int locale, logical;  // signs
+  } cases[] = {
+      {L"file2", L"file10", 1, -1},   {L"file2", L"File2", 0, 0}, {L"a", L"B", -1, -1},
+      {L"x9.txt", L"x10.txt", 1, -1}, {L"", L"a", -1, -1},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(ui::ToUtf8(c.a) + " / " + ui::ToUtf8(c.b));
+    EXPECT_EQ(Sign(CompareNames(c.a, c.b, NameOrder::Locale)), c.locale);
+    EXPECT_EQ(Sign(CompareNames(c.a, c.b, NameOrder::Logical)), c.logical);
+    EXPECT_EQ(Sign(CompareNames(c.b, c.a, NameOrder::Logical)), -c.logical);
   }
 }
 
