@@ -162,7 +162,10 @@ void TTrayMenu::FinishFill(ui::TMenuItem* item) {
 
 void TTrayMenu::InitMenuPopup(HMENU menu) {
   ui::TMenuItem* item = FindMenuItemByHandle(M_.Items(), menu);
-  if (item->Handle() != M_.Handle()) FillFolderMenu(item);
+  if (item->Handle() != M_.Handle())
+    FillFolderMenu(item);
+  else
+    RestoreRedirectedContinuations(M_.Items());  // a new opening of the tray menu
 }
 
 ui::TMenuItem* FindMenuItemByHandle(ui::TMenuItem* start, HMENU handle) {
@@ -446,6 +449,25 @@ TTrayMenu::TOffScreenMatch TTrayMenu::FindOffScreen(ui::TMenuItem* item, const s
   return match;
 }
 
+void TTrayMenu::RestoreRedirectedContinuations(ui::TMenuItem* item) {
+  for (int i = 0; i < item->Count(); ++i) {
+    ui::TMenuItem* child = item->Item(i);
+    if (child->Count() == 0) continue;
+    auto* more = dynamic_cast<TContinuationItem*>(child);
+    if (more && more->Redirected) {
+      more->Redirected = false;
+      more->Start = more->NaturalStart;
+      more->Hint = more->NaturalHint;
+      if (!Untouched(more)) {
+        more->Insert(0, PlaceholderItem());
+        while (more->Count() > 1) more->Delete(more->Count() - 1);
+      }
+      continue;
+    }
+    RestoreRedirectedContinuations(child);
+  }
+}
+
 bool TTrayMenu::JumpTo(ui::TMenuItem* item, HMENU menu, const std::vector<typeahead::Entry>& entries, int highlighted,
                        const TOffScreenMatch& match, bool choose) {
   if (!match.kept || match.matches == 0) return false;
@@ -463,6 +485,11 @@ bool TTrayMenu::JumpTo(ui::TMenuItem* item, HMENU menu, const std::vector<typeah
   HWND popup = typeahead::PopupWindowOf(menu);
   if (!more || !popup) return false;
   match.kept->Jumped = true;
+  if (!more->Redirected) {
+    more->Redirected = true;
+    more->NaturalStart = more->Start;
+    more->NaturalHint = more->Hint;
+  }
   more->Hint = hint;
   more->Start = folder ? match.first : match.first - folder_count;
   // Filled before: emptied back to its placeholder (first in, so its submenu

@@ -120,6 +120,13 @@ class TContinuationItem : public ui::TMenuItem {
   using ui::TMenuItem::TMenuItem;
   static constexpr size_t UnknownStart = static_cast<size_t>(-1);
   size_t Start = UnknownStart;
+  // Set while a type-ahead jump has pointed the item at a match further on:
+  // where and in which group it started before. The next opening of the
+  // tray menu puts it back, so browsing reaches the entries the jump passed
+  // over again.
+  bool Redirected = false;
+  size_t NaturalStart = UnknownStart;
+  std::wstring NaturalHint;
 };
 
 ui::TMenuItem* FindMenuItemByHandle(ui::TMenuItem* start, HMENU handle);
@@ -335,6 +342,9 @@ class TTrayMenu {
   // the keyboard: its fill starts at the match, which opening it highlights.
   // choose also chooses the match once it shows. False when the submenu has
   // no such item.
+  // Puts every continuation a jump redirected back where it started, emptied
+  // for a fill of its own when it next opens.
+  void RestoreRedirectedContinuations(ui::TMenuItem* item);
   bool JumpTo(ui::TMenuItem* item, HMENU menu, const std::vector<typeahead::Entry>& entries, int highlighted,
               const TOffScreenMatch& match, bool choose);
 

@@ -352,6 +352,25 @@ TEST_F(BigFolderTypeAhead, APrefixFurtherOnOpensOneContinuationAtItsFirstMatch) 
   }
 }
 
+// A jump passes over the portions between; the next opening of the tray
+// menu has them back in their chain, so browsing reaches every entry.
+TEST_F(BigFolderTypeAhead, ThePortionsAJumpPassedOverAreBackAtTheNextOpening) {
+  MakeBigFixture();
+  const Outcome first = Type(L"f");
+  ASSERT_GE(first.shown.size(), 3u);
+  const std::wstring last_shown = first.shown[first.shown.size() - 2];
+  ASSERT_EQ(Type(L"ff15").highlighted, L"f15");
+  const Outcome again = Type(L"f");
+  ASSERT_EQ(again.item, fixture_);
+  ASSERT_EQ(again.shown, first.shown);
+  ui::TMenuItem* more = fixture_->Item(fixture_->Count() - 1);
+  ASSERT_EQ(more->Caption(), L"There is more...");
+  E().FillFolderMenu(more);
+  EXPECT_EQ(Captions(more), PortionFrom(Position(last_shown) + 1)) << "the next portion, not the jump's";
+  // And a jump still works from there.
+  EXPECT_EQ(Type(L"ff15").highlighted, L"f15");
+}
+
 TEST_F(BigFolderTypeAhead, ExactlyOneCountsTheWholeFolderAndNothingMatchingChangesNothing) {
   MakeBigFixture();
   const std::vector<TypedCase> cases = {
