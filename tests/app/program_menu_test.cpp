@@ -85,6 +85,60 @@ TEST(ProgramMenu, TrayMenuOpensAFixtureFolderAndChoosesAFile) {
   EXPECT_TRUE(CloseWindowsTitled(L"doc001.txt"));
 }
 
+// Type-ahead in a folder of 2,000 files, in the program: "f15" matches
+// nothing of the first portion (f1, f10, f100, f1000...), so one
+// continuation opens beside it (not the 50 portions in between) with the
+// first match highlighted, and Enter runs that file.
+TEST(ProgramMenu, TypingInABigFolderOpensOneContinuationAtTheFirstMatch) {
+  std::wstring fixture = DesktopDir() + L"\\zz pw big fixture";
+  ASSERT_TRUE(CreateDirectoryW(fixture.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  struct Cleanup {
+    std::wstring path;
+    ~Cleanup() { RemoveTree(path); }
+  } cleanup{fixture};
+  for (int i = 1; i <= 2000; ++i) {
+    HANDLE h = CreateFileW((fixture + L"\\f" + std::to_wstring(i) + L".txt").c_str(), GENERIC_WRITE, 0, nullptr,
+                           CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+  }
+
+  ChildProcess app(PathwickExe());
+  HWND tray_window = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (tray_window = app.FindWindowOfClass(L"PathwickTrayIcon")) != nullptr; }, 10000));
+  PumpMessages(300);
+  DWORD ui_thread = GetWindowThreadProcessId(tray_window, nullptr);
+  SetCursorPos(60, 60);
+  PostMessageW(tray_window, WM_USER + 1, 0, WM_LBUTTONUP);
+  ASSERT_TRUE(WaitFor([&] { return OpenPopupMenus(ui_thread).size() == 1; }, 5000)) << "the tray menu pops up";
+  HWND root_popup = OpenPopupMenus(ui_thread).front();
+  PostKey(root_popup, VK_DOWN);   // the fixture folder, at the top
+  PostKey(root_popup, VK_RIGHT);  // opens it
+  ASSERT_TRUE(WaitFor([&] { return OpenPopupMenus(ui_thread).size() == 2; }, 10000)) << "the folder's submenu opens";
+  HWND sub_popup = nullptr;
+  for (HWND p : OpenPopupMenus(ui_thread))
+    if (p != root_popup) sub_popup = p;
+  PumpMessages(300);
+  // A key at a time, as typed (well within the second a prefix lasts).
+  for (wchar_t c : std::wstring(L"f15")) {
+    PostMessageW(sub_popup, WM_CHAR, c, 1);
+    PumpMessages(150);
+  }
+  ASSERT_TRUE(WaitFor([&] { return OpenPopupMenus(ui_thread).size() == 3; }, 5000)) << "one continuation opens";
+  PumpMessages(500);
+  EXPECT_EQ(OpenPopupMenus(ui_thread).size(), 3u) << "and no more";
+  SaveScreenshot(L"program_type_ahead_jump");
+  HWND jump_popup = nullptr;
+  for (HWND p : OpenPopupMenus(ui_thread))
+    if (p != root_popup && p != sub_popup) jump_popup = p;
+  ASSERT_NE(jump_popup, nullptr);
+  PostKey(jump_popup, VK_RETURN);  // the highlighted entry: the first match
+  EXPECT_TRUE(WaitFor([&] { return OpenPopupMenus(ui_thread).empty(); }, 5000)) << "choosing a file closes the menu";
+  EXPECT_TRUE(WaitFor([] { return !WindowsTitled(L"f15.txt").empty(); }, 10000)) << "f15.txt runs";
+  EXPECT_TRUE(CloseWindowsTitled(L"f15.txt"));
+  EXPECT_FALSE(HasDialog(app)) << "no error box";
+}
+
 namespace {
 
 bool WriteLinkFile(const std::wstring& file, const std::wstring& target) {
