@@ -114,10 +114,19 @@ TEST(ProgramMenu, TypingInABigFolderOpensOneContinuationAtTheFirstMatch) {
   HWND root_popup = OpenPopupMenus(ui_thread).front();
   PostKey(root_popup, VK_DOWN);   // the fixture folder, at the top
   PostKey(root_popup, VK_RIGHT);  // opens it
-  ASSERT_TRUE(WaitFor([&] { return OpenPopupMenus(ui_thread).size() == 2; }, 10000)) << "the folder's submenu opens";
+  // Filled once its read has ended (a busy machine may show "Reading..."
+  // first): a portion of 2,000 files is most of the screen's height.
   HWND sub_popup = nullptr;
-  for (HWND p : OpenPopupMenus(ui_thread))
-    if (p != root_popup) sub_popup = p;
+  auto filled = [&] {
+    sub_popup = nullptr;
+    for (HWND p : OpenPopupMenus(ui_thread)) {
+      RECT r{};
+      GetWindowRect(p, &r);
+      if (p != root_popup && r.bottom - r.top > GetSystemMetrics(SM_CYSCREEN) / 2) sub_popup = p;
+    }
+    return OpenPopupMenus(ui_thread).size() == 2 && sub_popup;
+  };
+  ASSERT_TRUE(WaitFor(filled, 20000)) << "the folder's submenu opens with its first portion";
   PumpMessages(300);
   // A key at a time, as typed (well within the second a prefix lasts).
   for (wchar_t c : std::wstring(L"f15")) {

@@ -497,6 +497,9 @@ TEST_F(StartAtSignIn, ARunKeyThatTakesNoValueIsReportedWithTheReason) {
   // below it.
   const wchar_t parent[] = L"Software\\PathwickTests\\VolatileRun";
   RegDeleteTreeW(HKEY_CURRENT_USER, parent);
+  // Made lasting first: created with the volatile key, it would be volatile
+  // too and take no lasting keys of other tests below it.
+  ASSERT_TRUE(ui::TRegistryKey::Create(HKEY_CURRENT_USER, L"Software\\PathwickTests", KEY_READ));
   ASSERT_TRUE(ui::TRegistryKey::Create(HKEY_CURRENT_USER, parent, KEY_READ, nullptr, REG_OPTION_VOLATILE));
   RunKeyLocation().Key = std::wstring(parent) + L"\\Run";
   Start();
