@@ -102,8 +102,8 @@ void EnumShellFolderKeys(IShellFolder* folder, const ITEMIDLIST* folder_list, DW
 void FillShellSpaceObject(IShellFolder* folder, const ITEMIDLIST* folder_list, TShellSpaceObject& object,
                           bool with_icons);
 
-// Forgets the icon indexes kept by file type and those of plain folders
-// (FillShellSpaceObject's caches).
+// Forgets the icon indexes kept by file type and those of plain folders, and
+// which folders hold a desktop.ini (FillShellSpaceObject's caches).
 void ResetFileTypeIconCache();
 // How many icon indexes the enumeration routines have asked of the shell by
 // identifier list (the costly request) since the program started.
