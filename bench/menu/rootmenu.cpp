@@ -3,7 +3,9 @@
 // Desktop's children, and none of them should cost what it holds.
 //
 // Output lines: "bench rootmenu.plain MS ms", "bench rootmenu.bigchild MS
-// ms", "ratio rootmenu.bigchild X" (with / without). The folder is
+// ms", "ratio rootmenu.bigchild X" (with / without), and the build with an
+// empty folder in its place, "bench rootmenu.smallchild MS ms" and "ratio
+// rootmenu.bigchild.smallchild X" (big / empty). The folder is
 // PW_BENCH_DATA\100000 (scripts/bench), moved onto the Desktop for the
 // second half and back afterwards.
 #include <windows.h>
@@ -159,10 +161,21 @@ int wmain() {
   int items = host->M->Items()->Count();
   MoveFileExW(on_desktop.c_str(), big.c_str(), 0);
   double plain_after = TimeBuilds(engine, runs);
+  // The same build with an empty folder in its place: what any plain folder
+  // on the Desktop costs.
+  double with_small = 0;
+  if (CreateDirectoryW(on_desktop.c_str(), nullptr)) {
+    with_small = TimeBuilds(engine, runs);
+    RemoveDirectoryW(on_desktop.c_str());
+  }
   std::printf("info rootmenu items with the folder %d\n", items);
   std::printf("bench rootmenu.plain %.1f ms\n", std::min(plain, plain_after));
   std::printf("bench rootmenu.bigchild %.1f ms\n", with_big);
   std::printf("ratio rootmenu.bigchild %.2f\n", with_big / std::min(plain, plain_after));
+  if (with_small > 0) {
+    std::printf("bench rootmenu.smallchild %.1f ms\n", with_small);
+    std::printf("ratio rootmenu.bigchild.smallchild %.2f\n", with_big / with_small);
+  }
   host.reset();
   return 0;
 }

@@ -280,30 +280,43 @@ void TTrayMenu::FillFromWalk(ui::TMenuItem* item, std::unique_ptr<TKeptListing> 
 }
 
 void TTrayMenu::FolderReadEnded(UINT key) {
+  if (!FolderReads.OnRecheck) FolderReads.OnRecheck = [this](UINT waiting) { ShowEndedRead(waiting, false); };
+  ShowEndedRead(key, true);
+}
+
+// An open popup keeps the size it was shown at: the submenu is closed and
+// opened again, as the keyboard would, so that WM_INITMENUPOPUP fills it from
+// the ended read. Which of the two menus the menu loop takes keys for cannot
+// be seen from here (the highlight is no proof: the pointer moves it, and a
+// submenu opened by the mouse has none), so the keys work from either: Right
+// from the parent goes into the open submenu and from inside the submenu does
+// nothing (its only entry has no submenu of its own), then Left closes it and
+// Right opens it again. Posted keys come before the pointer's input, so a
+// pointer resting over the popups only highlights what is under it once the
+// submenu is back.
+void TTrayMenu::ShowEndedRead(UINT key, bool may_retry) {
   ui::TMenuItem* item = M_.Items()->Find(static_cast<WORD>(key));
   if (!item || !item->Parent()) {
     FolderReads.Forget(key);
     return;
   }
-  HWND submenu = VisiblePopupOf(item->Handle());
-  HWND parent = submenu ? VisiblePopupOf(item->Parent()->Handle()) : nullptr;
-  if (!parent) {
+  if (!VisiblePopupOf(M_.Handle())) {
     // Nobody is looking: the result goes, and the next opening reads anew.
     FolderReads.Forget(key);
     ResetToPlaceholder(item);
     MakeOwnerDrawn(item);
     return;
   }
-  // An open popup keeps the size it was shown at: close the submenu and open
-  // it again, as the keyboard would, so that WM_INITMENUPOPUP fills it from
-  // the ended read. From inside the submenu Left closes it; from its parent
-  // (the folder item highlighted, the submenu shown) Right first goes in.
-  bool inside = false;
-  for (int i = 0; i < GetMenuItemCount(item->Handle()); ++i)
-    inside |= (GetMenuState(item->Handle(), i, MF_BYPOSITION) & MF_HILITE) != 0;
-  if (!inside) PostMessageW(parent, WM_KEYDOWN, VK_RIGHT, 0);
-  PostMessageW(parent, WM_KEYDOWN, VK_LEFT, 0);
-  PostMessageW(parent, WM_KEYDOWN, VK_RIGHT, 0);
+  HMENU parent_menu = item->Parent()->Handle();
+  HWND parent = VisiblePopupOf(parent_menu);
+  const bool chosen = (GetMenuState(parent_menu, item->MenuIndex(), MF_BYPOSITION) & MF_HILITE) != 0;
+  // The user has gone on to another submenu (or closed this one): the result
+  // waits for the next opening, which fills from it.
+  if (!VisiblePopupOf(item->Handle()) || !parent || !chosen) return;
+  for (UINT vk : {VK_RIGHT, VK_LEFT, VK_RIGHT}) PostMessageW(parent, WM_KEYDOWN, vk, 0);
+  // The keys come before any timer: by its tick the second opening has taken
+  // the result, or the keys were lost (another popup took them); once more.
+  if (may_retry) FolderReads.RecheckAfter(key, 400);
 }
 
 void TTrayMenu::FillContinuationMenu(ui::TMenuItem* item) {

@@ -18,6 +18,8 @@ namespace {
 
 const wchar_t kReaderClass[] = L"PathwickFolderReader";
 const UINT kReadEnded = WM_APP + 0x72;
+// A read's limit timer has its id; its recheck timer the id with this bit.
+const UINT_PTR kRecheckBit = UINT_PTR(1) << 30;
 
 std::atomic<long> live_reads{0};
 
@@ -167,7 +169,7 @@ HRESULT TFolderReads::Take(UINT key, TFolderChildren& out) {
   if (it == reads_.end()) return E_UNEXPECTED;
   std::shared_ptr<TFolderRead> read = std::move(it->second);
   reads_.erase(it);
-  KillTimer(window_.get(), read->Id);
+  KillTimers(read->Id);
   if (read->TimedOut) return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
   if (WaitForSingleObject(read->Done.get(), 0) != WAIT_OBJECT_0) {
     Abandon(*read);
@@ -180,9 +182,29 @@ HRESULT TFolderReads::Take(UINT key, TFolderChildren& out) {
 void TFolderReads::Forget(UINT key) {
   auto it = reads_.find(key);
   if (it == reads_.end()) return;
-  KillTimer(window_.get(), it->second->Id);
+  KillTimers(it->second->Id);
   Abandon(*it->second);
   reads_.erase(it);
+}
+
+void TFolderReads::RecheckAfter(UINT key, DWORD ms) {
+  auto it = reads_.find(key);
+  if (it != reads_.end()) SetTimer(window_.get(), it->second->Id | kRecheckBit, ms, nullptr);
+}
+
+void TFolderReads::KillTimers(UINT_PTR id) {
+  KillTimer(window_.get(), id);
+  KillTimer(window_.get(), id | kRecheckBit);
+}
+
+void TFolderReads::Recheck(UINT_PTR id) {
+  KillTimer(window_.get(), id | kRecheckBit);
+  for (auto& [key, read] : reads_) {
+    if (read->Id != id) continue;
+    const UINT waiting = key;
+    if (OnRecheck) OnRecheck(waiting);
+    return;
+  }
 }
 
 void TFolderReads::Ended(UINT_PTR id, bool timed_out) {
@@ -204,7 +226,11 @@ LRESULT CALLBACK TFolderReads::WndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARA
   auto* self = reinterpret_cast<TFolderReads*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (self && (msg == kReadEnded || msg == WM_TIMER)) {
     try {
-      self->Ended(static_cast<UINT_PTR>(wparam), msg == WM_TIMER);
+      const auto id = static_cast<UINT_PTR>(wparam);
+      if (msg == WM_TIMER && (id & kRecheckBit))
+        self->Recheck(id & ~kRecheckBit);
+      else
+        self->Ended(id, msg == WM_TIMER);
     } catch (const std::exception& e) {
       ui::Application().HandleException(e);
     } catch (...) {

@@ -61,6 +61,9 @@ class TFolderReads {
   // Runs on the user-interface thread when a read of key ends (or is
   // abandoned at LimitMs) after Start has stopped waiting for it.
   std::function<void(UINT key)> OnFinished;
+  // Runs on the user-interface thread RecheckAfter's ms after its call,
+  // unless the read of key has been taken or forgotten meanwhile.
+  std::function<void(UINT key)> OnRecheck;
 
   // Whether a read of key is known (running, or ended and not yet taken).
   bool Has(UINT key) const { return reads_.count(key) != 0; }
@@ -74,6 +77,9 @@ class TFolderReads {
   HRESULT Take(UINT key, TFolderChildren& out);
   // Forgets the read of key; a running one is abandoned.
   void Forget(UINT key);
+  // Has OnRecheck(key) run once after ms (a timer of the hidden window), for
+  // a result that is to be taken soon; a later call replaces the earlier.
+  void RecheckAfter(UINT key, DWORD ms);
 
   // Reads alive (running, or kept here), for tests of what is freed.
   static long Live();
@@ -81,6 +87,8 @@ class TFolderReads {
  private:
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
   void Ended(UINT_PTR id, bool timed_out);
+  void Recheck(UINT_PTR id);
+  void KillTimers(UINT_PTR id);
 
   ui::UniqueWindow window_;
   int observer_id_ = 0;

@@ -27,20 +27,22 @@ std::unique_ptr<TSpecialMenuItem> RootItem(const TShellSpaceObject& object) {
   return item;
 }
 
-bool IncludeMyComputerChild(const TShellSpaceObject& child) {
+bool IncludeMyComputerChild(const TShellSpaceObject& child, const TSpecialFolderTest& special) {
   if (child.IsFileSystem)
     return Options.ShowFloppyDrives || GetDriveTypeW(child.ParsingName.c_str()) != DRIVE_REMOVABLE;
   if (!Options.ShowOtherObjectsThanDrives) return false;
-  bool control_panel = IsControlPanel(child.ItemIdList.get());
-  bool printers = IsPrinters(child.ItemIdList.get());
+  const auto name = TSpecialFolderTest::Of(child.ItemIdList.get());
+  bool control_panel = special.Is(name, CSIDL_CONTROLS);
+  bool printers = special.Is(name, CSIDL_PRINTERS);
   return (Options.ShowControlPanel && control_panel) || (Options.ShowPrinters && printers) ||
          (Options.ShowRemainingObjects && !control_panel && !printers);
 }
 
-bool IncludeDesktopChild(const TShellSpaceObject& child) {
+bool IncludeDesktopChild(const TShellSpaceObject& child, const TSpecialFolderTest& special) {
   if (!Options.ShowOtherObjectsThanDrives) return false;
-  bool recycle_bin = IsRecycleBin(child.ItemIdList.get());
-  bool network = IsNetworkNeighborhood(child.ItemIdList.get());
+  const auto name = TSpecialFolderTest::Of(child.ItemIdList.get());
+  bool recycle_bin = special.Is(name, CSIDL_BITBUCKET);
+  bool network = special.Is(name, CSIDL_NETWORK);
   return (Options.ShowRecycleBin && recycle_bin) || (Options.ShowNetworkNeighborhood && network) ||
          (Options.ShowRemainingObjects && !recycle_bin && !network);
 }
@@ -60,9 +62,10 @@ void TTrayMenu::AddMyComputerChildren(const ITEMIDLIST* drives_list) {
   EnumShellFolder(drives.Get(), drives_list, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, children, true, Options.ShowIcons,
                   true);
   ui::TMenuItem* root = M_.Items();
+  const TSpecialFolderTest special{CSIDL_CONTROLS, CSIDL_PRINTERS};
   for (const auto& entry : children) {
     const TShellSpaceObject& child = *entry.Object;
-    if (!IncludeMyComputerChild(child)) continue;
+    if (!IncludeMyComputerChild(child, special)) continue;
     auto item = RootItem(child);
     if (Options.ShowIcons) {
       item->Tag = child.IconIndex;
@@ -107,13 +110,14 @@ void TTrayMenu::BuildRootMenu() {
   TShellObjectList children;
   EnumShellFolder(desktop.Get(), desktop_list.get(), SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN,
                   children, true, Options.ShowIcons, true);
+  const TSpecialFolderTest special{CSIDL_BITBUCKET, CSIDL_NETWORK};
   for (const auto& entry : children) {
     const TShellSpaceObject& child = *entry.Object;
     if (!my_computer_name.empty() && child.InFolderName == my_computer_name) {
       AddMyComputerChildren(drives_list.get());
       continue;
     }
-    if (!IncludeDesktopChild(child)) continue;
+    if (!IncludeDesktopChild(child, special)) continue;
     auto item = RootItem(child);
     item->OnClick = [this](ui::TMenuItem* sender) { host_.MenuItemObjectClick(sender); };
     if (Options.ShowIcons) {

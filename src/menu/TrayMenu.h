@@ -299,6 +299,9 @@ class TTrayMenu {
   // A read that outlasted its wait has ended: an open submenu is shown again
   // (and filled from it), a closed one drops it.
   void FolderReadEnded(UINT key);
+  // Shows the ended read of key in its submenu if that is still on screen,
+  // and with may_retry checks a little later that it was shown.
+  void ShowEndedRead(UINT key, bool may_retry);
   // The font a caption is measured and painted in: the caption font, or the
   // fallback font when the caption font lacks one of its characters. dc is
   // the DC it is meant for; its selection is left as it was.

@@ -77,6 +77,31 @@ int32_t FolderTypeIconIndex() {
   return info.iIcon;
 }
 
+// Whether a folder holds a desktop.ini, by the folder's path and last write
+// time: a name missing from a folder costs Wine a scan of the whole folder
+// (48 ms for 100,000 files), and the root build asks again for every desktop
+// folder at every build. Adding, removing or renaming the file changes the
+// folder's last write time, so a changed folder is asked afresh.
+struct TIniVerdict {
+  FILETIME LastWrite;
+  bool HasIni;
+};
+std::map<std::wstring, TIniVerdict>& IniVerdicts() {
+  static std::map<std::wstring, TIniVerdict> verdicts;
+  return verdicts;
+}
+
+bool HasDesktopIni(const std::wstring& path, const FILETIME& last_write) {
+  auto& verdicts = IniVerdicts();
+  auto it = verdicts.find(path);
+  if (it != verdicts.end() && CompareFileTime(&it->second.LastWrite, &last_write) == 0) return it->second.HasIni;
+  const bool has_ini = GetFileAttributesW((path + L"\\desktop.ini").c_str()) != INVALID_FILE_ATTRIBUTES;
+  // Folders come and go over a long session: a bounded memory, not a record.
+  if (verdicts.size() >= 1024) verdicts.clear();
+  verdicts[path] = TIniVerdict{last_write, has_ini};
+  return has_ini;
+}
+
 // A folder entry of a file-system folder shows an icon of its own only with a
 // desktop.ini, which Windows reads only when the folder is read-only or a
 // system folder (Wine reads it either way); a drive's or a share's root shows
@@ -92,11 +117,11 @@ bool IsPlainFolder(const TShellSpaceObject& object, const ITEMIDLIST* folder_lis
   if (parent.empty() || path.size() <= parent.size() || path.compare(0, parent.size(), parent) != 0 ||
       path.find(L'\\', parent.size()) != std::wstring::npos)
     return false;
-  DWORD attrs = GetFileAttributesW(path.c_str());
-  if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY) ||
-      (attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM)))
-    return false;
-  return GetFileAttributesW((path + L"\\desktop.ini").c_str()) == INVALID_FILE_ATTRIBUTES;
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return false;
+  const DWORD attrs = data.dwFileAttributes;
+  if (!(attrs & FILE_ATTRIBUTE_DIRECTORY) || (attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM))) return false;
+  return !HasDesktopIni(path, data.ftLastWriteTime);
 }
 
 uint64_t shell_icon_requests = 0;
@@ -165,6 +190,7 @@ void Complete(IShellFolder* folder, const ITEMIDLIST* folder_list, TShellSpaceOb
 void ResetFileTypeIconCache() {
   TypeIconCache().clear();
   FolderIconCache().reset();
+  IniVerdicts().clear();
 }
 
 uint64_t ShellIconRequestCount() { return shell_icon_requests; }

@@ -109,17 +109,42 @@ bool PidlDisplayName(const ITEMIDLIST* absolute, std::wstring& name) {
   return true;
 }
 
+// The special folder's display name; false when it has none.
+bool SpecialFolderName(int csidl, std::wstring& name) {
+  UniquePidl special;
+  if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, special.put())) || !special) return false;
+  return PidlDisplayName(special.get(), name);
+}
+
 bool IsSpecialFolder(const ITEMIDLIST* absolute, int csidl) {
   if (!absolute) return false;
   std::wstring name, special_name;
   if (!PidlDisplayName(absolute, name)) return false;
-  UniquePidl special;
-  if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, special.put())) || !special) return false;
-  if (!PidlDisplayName(special.get(), special_name)) return false;
+  if (!SpecialFolderName(csidl, special_name)) return false;
   return name == special_name;
 }
 
 }  // namespace
+
+TSpecialFolderTest::TSpecialFolderTest(std::initializer_list<int> csidls) {
+  for (int csidl : csidls) {
+    std::wstring name;
+    if (SpecialFolderName(csidl, name)) names_.emplace_back(csidl, std::move(name));
+  }
+}
+
+std::optional<std::wstring> TSpecialFolderTest::Of(const ITEMIDLIST* absolute) {
+  std::wstring name;
+  if (!absolute || !PidlDisplayName(absolute, name)) return std::nullopt;
+  return name;
+}
+
+bool TSpecialFolderTest::Is(const std::optional<std::wstring>& name, int csidl) const {
+  if (!name) return false;
+  for (const auto& [special, special_name] : names_)
+    if (special == csidl) return *name == special_name;
+  return false;
+}
 
 int32_t GetSysIconIndex(const ITEMIDLIST* absolute) { return IconIndexOf(absolute, SHGFI_SYSICONINDEX | SHGFI_PIDL); }
 

@@ -24,8 +24,11 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/Com.h"
@@ -56,10 +59,27 @@ int32_t GetSysOpenIconIndex(const ITEMIDLIST* absolute);
 // be resolved; raises ui::OleError when a bind or a name request fails.
 UniquePidl PathToItemIdList(const std::wstring& path, ui::ComPtr<IShellFolder>& folder);
 
+// An object is one of the special folders when the shell shows it under that
+// folder's display name.
 bool IsControlPanel(const ITEMIDLIST* absolute);
 bool IsNetworkNeighborhood(const ITEMIDLIST* absolute);
 bool IsPrinters(const ITEMIDLIST* absolute);
 bool IsRecycleBin(const ITEMIDLIST* absolute);
+// The same tests for a loop over many objects, each name asked of the shell
+// once (a name costs about half a millisecond under Wine): the special
+// folders' names when made, the object's in Of.
+class TSpecialFolderTest {
+ public:
+  TSpecialFolderTest(std::initializer_list<int> csidls);
+  // The display name the tests compare; none when the shell gives none.
+  static std::optional<std::wstring> Of(const ITEMIDLIST* absolute);
+  // Whether an object of that name (from Of) is the special folder csidl,
+  // one of those given when made.
+  bool Is(const std::optional<std::wstring>& name, int csidl) const;
+
+ private:
+  std::vector<std::pair<int, std::wstring>> names_;
+};
 
 // ---- folder enumeration -----------------------------------------------------
 
@@ -102,8 +122,8 @@ void EnumShellFolderKeys(IShellFolder* folder, const ITEMIDLIST* folder_list, DW
 void FillShellSpaceObject(IShellFolder* folder, const ITEMIDLIST* folder_list, TShellSpaceObject& object,
                           bool with_icons);
 
-// Forgets the icon indexes kept by file type and those of plain folders
-// (FillShellSpaceObject's caches).
+// Forgets the icon indexes kept by file type and those of plain folders, and
+// which folders hold a desktop.ini (FillShellSpaceObject's caches).
 void ResetFileTypeIconCache();
 // How many icon indexes the enumeration routines have asked of the shell by
 // identifier list (the costly request) since the program started.

@@ -339,3 +339,139 @@ TEST_F(FolderRead, FastFolderFillsWithinTheOpening) {
   EXPECT_FALSE(E().FolderReads.Has(slow_->Command()));
   EXPECT_TRUE(ReadsFreed());
 }
+
+namespace {
+
+// Drops the next `count` arrow keys the engine posts into the open menu (its
+// keys carry no repeat count), as another popup taking them would.
+int keys_to_drop = 0;
+int keys_dropped = 0;
+LRESULT CALLBACK DropEngineKeys(int code, WPARAM wp, LPARAM lp) {
+  const MSG* msg = reinterpret_cast<const MSG*>(lp);
+  if (code == MSGF_MENU && msg && msg->message == WM_KEYDOWN && msg->lParam == 0 && msg->wParam == VK_LEFT &&
+      keys_to_drop > 0) {
+    --keys_to_drop;
+    ++keys_dropped;
+    return 1;
+  }
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+RECT ItemRect(HMENU menu, int index) {
+  RECT r{};
+  GetMenuItemRect(nullptr, menu, index, &r);
+  return r;
+}
+
+}  // namespace
+
+// The ended read shows in the open submenu wherever the pointer rests and
+// whatever the menu loop made of the keys: a lost reopening is tried again.
+TEST_F(FolderRead, EndedReadShowsInTheOpenSubmenuWhereverThePointerIsEvenIfTheKeysGetLost) {
+  const struct {
+    const char* name;
+    bool pointer_over_submenu;
+    int lost_keys;
+  } cases[] = {
+      {"pointer away", false, 0},
+      {"pointer over the submenu", true, 0},
+      {"reopening lost once", false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    SetCursorPos(1000, 700);
+    keys_to_drop = c.lost_keys;
+    keys_dropped = 0;
+    ui::UniqueWindowsHook hook(SetWindowsHookExW(WH_MSGFILTER, &DropEngineKeys, nullptr, GetCurrentThreadId()));
+    bool reading = false;
+    int reading_height = 0, height_after = 0;
+    std::vector<std::wstring> shown;
+    bool shown_after = false;
+    std::vector<std::function<bool()>> steps = {
+        [&] {
+          SendMenuKey(VK_DOWN);
+          return true;
+        },
+        [&] {
+          SendMenuKey(VK_RIGHT);
+          return true;
+        },
+        [&] {
+          reading = Shown(slow_->Handle()) && slow_->Item(0)->Caption() == L"Reading...";
+          reading_height = PopupHeight(slow_->Handle());
+          if (c.pointer_over_submenu) {
+            RECT r = ItemRect(slow_->Handle(), 0);
+            SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+          }
+          return true;
+        },
+        [&] {
+          SetEvent(gate_->Release.get());
+          return true;
+        },
+    };
+    AddWaitSteps(
+        steps, 40, [&] { return slow_->Count() == 3 && Shown(slow_->Handle()); },
+        [&] {
+          shown = Captions(slow_);
+          shown_after = Shown(slow_->Handle());
+          height_after = PopupHeight(slow_->Handle());
+        });
+    TimerScript script(std::move(steps));
+    Track(script);
+    SetCursorPos(1000, 700);
+    EXPECT_TRUE(reading);
+    EXPECT_EQ(keys_dropped, c.lost_keys);
+    EXPECT_EQ(shown, (std::vector<std::wstring>{L"a.txt", L"b.txt", L"c.txt"}));
+    EXPECT_TRUE(shown_after);
+    EXPECT_GT(height_after, reading_height) << "shown again at its new size";
+    EXPECT_EQ(gate_->Calls.load(), 1);
+    EXPECT_FALSE(E().FolderReads.Has(slow_->Command()));
+    EXPECT_TRUE(ReadsFreed());
+  }
+}
+
+// A read that ends while the user is in another submenu leaves that one
+// alone; the folder's next opening shows the result without a second read.
+TEST_F(FolderRead, ReadEndingWhileTheUserIsElsewhereWaitsForTheNextOpening) {
+  bool other_stayed = false, slow_waits = false;
+  std::vector<std::wstring> shown;
+  std::vector<std::function<bool()>> steps;
+  for (UINT vk : {VK_DOWN, VK_RIGHT, VK_LEFT, VK_DOWN, VK_RIGHT})  // Slow reads, then into Other
+    steps.push_back([vk] {
+      SendMenuKey(vk);
+      return true;
+    });
+  steps.push_back([&] {
+    SetEvent(gate_->Release.get());
+    return true;
+  });
+  // Once the read has ended, a tick more for a reopening that must not come,
+  // then look and go back to Slow.
+  auto ended_at = std::make_shared<int>(-1);
+  for (int i = 0; i < 20; ++i)
+    steps.push_back([&, ended_at, i] {
+      if (*ended_at < 0 && E().FolderReads.Finished(slow_->Command())) *ended_at = i;
+      if (*ended_at < 0 || i != *ended_at + 2) return true;
+      other_stayed = Shown(other_->Handle()) && !Shown(slow_->Handle());
+      slow_waits = E().FolderReads.Has(slow_->Command()) && slow_->Item(0)->Caption() == L"Reading...";
+      SendMenuKey(VK_LEFT);
+      return true;
+    });
+  for (UINT vk : {VK_UP, VK_RIGHT})
+    steps.push_back([vk] {
+      SendMenuKey(vk);
+      return true;
+    });
+  AddWaitSteps(
+      steps, 20, [&] { return slow_->Count() == 3 && Shown(slow_->Handle()); }, [&] { shown = Captions(slow_); });
+  TimerScript script(std::move(steps));
+  Track(script);
+  EXPECT_TRUE(other_stayed) << "the submenu the user is in stays open";
+  EXPECT_TRUE(slow_waits);
+  EXPECT_EQ(shown, (std::vector<std::wstring>{L"a.txt", L"b.txt", L"c.txt"}));
+  EXPECT_EQ(gate_->Calls.load(), 1) << "no second read";
+  EXPECT_TRUE(ReadsFreed());
+}

@@ -294,3 +294,80 @@ TEST_F(RootMenu, TopLevelFoldersShowTheShellsIconsAndBindWhenOpened) {
   EXPECT_GT(drive->Count(), 1) << "the drive's root lists its folders";
   EXPECT_NE(drive->Item(0)->Caption(), L"Not available");
 }
+
+// Plain desktop folders take the folder icons from the cache, also build
+// after build; a folder with an icon of its own (a desktop.ini in a read-only
+// or system folder, and under Wine a desktop.ini alone) shows the shell's,
+// also when it gains that icon between two builds.
+TEST_F(RootMenu, DesktopFoldersWithIconsOfTheirOwnShowTheShellsIconPlainOnesTheCaches) {
+  const std::string ini =
+      "[.ShellClassInfo]\r\nIconFile=C:\\windows\\system32\\shell32.dll\r\nIconIndex=12\r\n"
+      "IconResource=C:\\windows\\system32\\shell32.dll,12\r\n";
+  auto write_ini = [&](const std::wstring& folder) {
+    HANDLE h = CreateFileW((DesktopDir() + L"\\" + folder + L"\\desktop.ini").c_str(), GENERIC_WRITE, 0, nullptr,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(h, ini.data(), static_cast<DWORD>(ini.size()), &written, nullptr);
+    CloseHandle(h);
+  };
+  const struct {
+    const wchar_t* name;
+    DWORD attributes;  // 0: no desktop.ini
+  } folders[] = {
+      {L"pw icon plain", 0},
+      {L"pw icon read-only", FILE_ATTRIBUTE_READONLY},
+      {L"pw icon system", FILE_ATTRIBUTE_SYSTEM},
+  };
+  DesktopFolders fixture({L"pw icon plain", L"pw icon read-only", L"pw icon system", L"pw icon later",
+                          L"pw icon plain 2", L"pw icon plain 3"});
+  for (auto& f : folders) {
+    if (!f.attributes) continue;
+    write_ini(f.name);
+    ASSERT_TRUE(SetFileAttributesW((DesktopDir() + L"\\" + f.name).c_str(), f.attributes));
+  }
+  auto item_named = [&](const std::wstring& caption) -> TSpecialMenuItem* {
+    for (auto* item : RootItems(*host_))
+      if (item->Caption() == caption) return item;
+    return nullptr;
+  };
+
+  ResetFileTypeIconCache();
+  E().BuildRootMenu();
+  uint64_t asked = ShellIconRequestCount();
+  E().BuildRootMenu();
+  const uint64_t per_build = ShellIconRequestCount() - asked;
+  ASSERT_NE(item_named(L"pw icon plain"), nullptr);
+  const int plain_tag = item_named(L"pw icon plain")->Tag;  // items go with the next build
+  for (auto& f : folders) {
+    SCOPED_TRACE(ui::ToUtf8(f.name));
+    TSpecialMenuItem* item = item_named(f.name);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->Tag, GetSysIconIndex(item->ItemIdList.get()));
+    if (f.attributes) EXPECT_NE(item->Tag, plain_tag) << "its own icon";
+  }
+  for (const wchar_t* name : {L"pw icon plain 2", L"pw icon plain 3"})
+    EXPECT_EQ(item_named(name)->Tag, plain_tag) << ui::ToUtf8(name);
+
+  // Two more plain folders ask the shell nothing; a folder that gains a
+  // desktop.ini is asked again.
+  write_ini(L"pw icon later");
+  CreateDirectoryW((DesktopDir() + L"\\pw icon plain 4").c_str(), nullptr);
+  CreateDirectoryW((DesktopDir() + L"\\pw icon plain 5").c_str(), nullptr);
+  E().BuildRootMenu();
+  asked = ShellIconRequestCount();
+  E().BuildRootMenu();
+  TSpecialMenuItem* later = item_named(L"pw icon later");
+  ASSERT_NE(later, nullptr);
+  EXPECT_EQ(later->Tag, GetSysIconIndex(later->ItemIdList.get()));
+  const uint64_t later_asks = later->Tag == plain_tag ? 0 : 2;  // Windows reads it only with an attribute
+  EXPECT_EQ(ShellIconRequestCount() - asked, per_build + later_asks);
+  for (const wchar_t* name : {L"pw icon plain 4", L"pw icon plain 5"}) {
+    ASSERT_NE(item_named(name), nullptr);
+    EXPECT_EQ(item_named(name)->Tag, plain_tag) << ui::ToUtf8(name);
+  }
+
+  for (auto& f : folders) SetFileAttributesW((DesktopDir() + L"\\" + f.name).c_str(), FILE_ATTRIBUTE_NORMAL);
+  for (const wchar_t* name : {L"pw icon plain 4", L"pw icon plain 5"})
+    RemoveDirectoryW((DesktopDir() + L"\\" + name).c_str());
+}
