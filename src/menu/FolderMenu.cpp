@@ -162,10 +162,21 @@ void TTrayMenu::FinishFill(ui::TMenuItem* item) {
 
 void TTrayMenu::InitMenuPopup(HMENU menu) {
   ui::TMenuItem* item = FindMenuItemByHandle(M_.Items(), menu);
-  if (item->Handle() != M_.Handle())
+  if (item->Handle() != M_.Handle()) {
     FillFolderMenu(item);
-  else
-    RestoreRedirectedContinuations(M_.Items());  // a new opening of the tray menu
+    return;
+  }
+  // A new opening of the tray menu.
+  RestoreRedirectedContinuations(M_.Items());
+  // A read that ended while the user was elsewhere in the last opening is
+  // of that opening: the next one reads the folder as it is now.
+  for (UINT key : FolderReads.EndedKeys()) {
+    FolderReads.Forget(key);
+    if (ui::TMenuItem* reading = M_.Items()->Find(static_cast<WORD>(key))) {
+      ResetToPlaceholder(reading);
+      MakeOwnerDrawn(reading);
+    }
+  }
 }
 
 ui::TMenuItem* FindMenuItemByHandle(ui::TMenuItem* start, HMENU handle) {

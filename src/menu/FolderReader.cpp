@@ -135,6 +135,13 @@ bool TFolderReads::Finished(UINT key) const {
   return read.TimedOut || WaitForSingleObject(read.Done.get(), 0) == WAIT_OBJECT_0;
 }
 
+std::vector<UINT> TFolderReads::EndedKeys() const {
+  std::vector<UINT> keys;
+  for (const auto& [key, read] : reads_)
+    if (Finished(key)) keys.push_back(key);
+  return keys;
+}
+
 bool TFolderReads::Start(UINT key, const ITEMIDLIST* absolute, DWORD extra_flags, bool with_files, NameOrder order) {
   if (!Has(key)) {
     auto read = std::make_shared<TFolderRead>();

@@ -32,6 +32,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "shell/FolderWalk.h"
 #include "ui/Handles.h"
@@ -77,6 +78,8 @@ class TFolderReads {
   HRESULT Take(UINT key, TFolderChildren& out);
   // Forgets the read of key; a running one is abandoned.
   void Forget(UINT key);
+  // The keys of the reads that have ended and wait to be taken.
+  std::vector<UINT> EndedKeys() const;
   // Has OnRecheck(key) run once after ms (a timer of the hidden window), for
   // a result that is to be taken soon; a later call replaces the earlier.
   void RecheckAfter(UINT key, DWORD ms);

@@ -475,3 +475,41 @@ TEST_F(FolderRead, ReadEndingWhileTheUserIsElsewhereWaitsForTheNextOpening) {
   EXPECT_EQ(gate_->Calls.load(), 1) << "no second read";
   EXPECT_TRUE(ReadsFreed());
 }
+
+// A read that ended while the user was elsewhere belongs to that opening of
+// the tray menu: once it has closed, the next opening reads the folder as it
+// is by then, not the listing of the last one.
+TEST_F(FolderRead, AResultLeftByTheLastOpeningIsDroppedAtTheNext) {
+  std::vector<std::function<bool()>> steps;
+  for (UINT vk : {VK_DOWN, VK_RIGHT, VK_LEFT, VK_DOWN, VK_RIGHT})  // Slow reads, then into Other
+    steps.push_back([vk] {
+      SendMenuKey(vk);
+      return true;
+    });
+  steps.push_back([&] {
+    SetEvent(gate_->Release.get());  // stays set: later reads pass at once
+    return true;
+  });
+  AddWaitSteps(
+      steps, 20, [&] { return E().FolderReads.Finished(slow_->Command()); }, [] {});
+  TimerScript script(std::move(steps));
+  Track(script);
+  ASSERT_TRUE(E().FolderReads.Finished(slow_->Command())) << "ended, not taken, when the menu closed";
+
+  slow_dir_.MakeFile(L"d.txt");
+  std::vector<std::wstring> shown;
+  std::vector<std::function<bool()>> again;
+  for (UINT vk : {VK_DOWN, VK_RIGHT})
+    again.push_back([vk] {
+      SendMenuKey(vk);
+      return true;
+    });
+  AddWaitSteps(
+      again, 20, [&] { return Shown(slow_->Handle()) && slow_->Item(0)->Caption() != L"Reading..."; },
+      [&] { shown = Captions(slow_); });
+  TimerScript second(std::move(again));
+  Track(second);
+  EXPECT_EQ(shown, (std::vector<std::wstring>{L"a.txt", L"b.txt", L"c.txt", L"d.txt"}));
+  EXPECT_EQ(gate_->Calls.load(), 2) << "read again";
+  EXPECT_TRUE(ReadsFreed());
+}
