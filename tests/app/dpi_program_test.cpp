@@ -183,8 +183,15 @@ Seen OpenMenus(std::unique_ptr<ChildProcess>& app, DWORD dpi) {
   PostKey(root, VK_DOWN);   // the fixture folder, at the top
   PostKey(root, VK_RIGHT);  // opens it
   EXPECT_TRUE(WaitFor([&] { return OpenPopupMenus(ui_thread).size() == 2; }, 5000)) << "the folder's submenu opens";
-  for (HWND p : OpenPopupMenus(ui_thread))
-    if (p != root && GetWindowRect(p, &r)) seen.submenu_height = Height(r);
+  // Its items, once its read has ended: a busy machine may show "Reading..."
+  // first, a row high, and the items in a taller popup a moment later.
+  WaitFor(
+      [&] {
+        for (HWND p : OpenPopupMenus(ui_thread))
+          if (p != root && GetWindowRect(p, &r)) seen.submenu_height = Height(r);
+        return seen.submenu_height > Height(seen.work) / 2;
+      },
+      10000);
   for (HWND p : OpenPopupMenus(ui_thread)) PostKey(p, VK_ESCAPE);
   WaitFor([&] { return OpenPopupMenus(ui_thread).empty(); }, 3000);
   return seen;

@@ -62,17 +62,22 @@ TEST(ProgramMenu, TrayMenuOpensAFixtureFolderAndChoosesAFile) {
   PostKey(root_popup, VK_DOWN);   // the fixture folder, at the top
   PostKey(root_popup, VK_RIGHT);  // opens it: filled now
   ASSERT_TRUE(WaitFor([&] { return OpenPopupMenus(ui_thread).size() == 2; }, 5000)) << "the folder's submenu opens";
+  // 60 files do not fit: MaxItems - 1 entries (the last "There is more..."),
+  // which is most of the screen's height (once the read has ended: a busy
+  // machine may show "Reading..." first).
   HWND sub_popup = nullptr;
-  for (HWND p : OpenPopupMenus(ui_thread))
-    if (p != root_popup) sub_popup = p;
+  RECT sub{};
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        for (HWND p : OpenPopupMenus(ui_thread))
+          if (p != root_popup) sub_popup = p;
+        return sub_popup && GetWindowRect(sub_popup, &sub) &&
+               sub.bottom - sub.top > GetSystemMetrics(SM_CYSCREEN) * 3 / 4;
+      },
+      20000));
   PostKey(sub_popup, VK_DOWN);
   PumpMessages(400);
   SaveScreenshot(L"program_fixture_submenu");
-  // 60 files do not fit: MaxItems - 1 entries (the last "There is more..."),
-  // which is most of the screen's height.
-  RECT sub{};
-  GetWindowRect(sub_popup, &sub);
-  EXPECT_GT(sub.bottom - sub.top, GetSystemMetrics(SM_CYSCREEN) * 3 / 4);
 
   PostKey(sub_popup, VK_UP);  // the first entry, a file
   PostKey(sub_popup, VK_RETURN);
