@@ -117,6 +117,14 @@ size_t StartAfter(const FolderSource& source, const Group& group, const std::wst
 
 bool Untouched(ui::TMenuItem* item) { return item->Count() == 1 && item->Item(0)->Caption().empty(); }
 
+// A filled item back to its lone placeholder, for a fill of its own when it
+// next opens. The placeholder goes in first, so the item keeps its submenu.
+void EmptyForAFill(ui::TMenuItem* item) {
+  if (Untouched(item)) return;
+  item->Insert(0, PlaceholderItem());
+  while (item->Count() > 1) item->Delete(item->Count() - 1);
+}
+
 // Back to the state of an item never opened: one placeholder child.
 void ResetToPlaceholder(ui::TMenuItem* item) {
   while (item->Count() > 0) item->Delete(item->Count() - 1);
@@ -482,10 +490,7 @@ void TTrayMenu::RestoreRedirectedContinuations(ui::TMenuItem* item) {
       more->Redirected = false;
       more->Start = more->NaturalStart;
       more->Hint = more->NaturalHint;
-      if (!Untouched(more)) {
-        more->Insert(0, PlaceholderItem());
-        while (more->Count() > 1) more->Delete(more->Count() - 1);
-      }
+      EmptyForAFill(more);
       continue;
     }
     RestoreRedirectedContinuations(child);
@@ -516,12 +521,8 @@ bool TTrayMenu::JumpTo(ui::TMenuItem* item, HMENU menu, const std::vector<typeah
   }
   more->Hint = hint;
   more->Start = folder ? match.first : match.first - folder_count;
-  // Filled before: emptied back to its placeholder (first in, so its submenu
-  // stays the same) for the fill from the match when it opens.
-  if (!Untouched(more)) {
-    more->Insert(0, PlaceholderItem());
-    while (more->Count() > 1) more->Delete(more->Count() - 1);
-  }
+  // Filled before: emptied for the fill from the match when it opens.
+  EmptyForAFill(more);
   const int at = more->MenuIndex();
   typeahead::PostHighlightMove(menu, entries, highlighted, at);
   PostMessageW(popup, WM_KEYDOWN, VK_RIGHT, 1);

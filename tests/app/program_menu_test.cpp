@@ -28,34 +28,58 @@ void PostKey(HWND popup, UINT vk) {
 // The program's error boxes: dialog windows of its process.
 bool HasDialog(const ChildProcess& app) { return app.FindWindowOfClass(L"#32770", true) != nullptr; }
 
+// A folder on the desktop (its last child, so the first root item), removed
+// with the object.
+struct DesktopFixture {
+  explicit DesktopFixture(const std::wstring& name) : path(DesktopDir() + L"\\" + name) {
+    made = CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+  }
+  ~DesktopFixture() { RemoveTree(path); }
+  DesktopFixture(const DesktopFixture&) = delete;
+  DesktopFixture& operator=(const DesktopFixture&) = delete;
+  bool MakeFile(const std::wstring& name) const {
+    HANDLE h = CreateFileW((path + L"\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(h);
+    return true;
+  }
+  std::wstring path;
+  bool made = false;
+};
+
+// Pathwick.exe started and its tray menu popped up at (60, 60) as a click on
+// the icon pops it; root is null when it did not come.
+struct ProgramWithTrayMenu {
+  ProgramWithTrayMenu() : app(PathwickExe()) {
+    HWND tray = nullptr;
+    if (!WaitFor([&] { return (tray = app.FindWindowOfClass(L"PathwickTrayIcon")) != nullptr; }, 10000)) return;
+    PumpMessages(300);
+    ui_thread = GetWindowThreadProcessId(tray, nullptr);
+    SetCursorPos(60, 60);
+    PostMessageW(tray, WM_USER + 1, 0, WM_LBUTTONUP);
+    if (WaitFor([&] { return OpenPopupMenus(ui_thread).size() == 1; }, 5000)) root = OpenPopupMenus(ui_thread).front();
+  }
+  ChildProcess app;
+  DWORD ui_thread = 0;
+  HWND root = nullptr;
+};
+
 }  // namespace
 
 TEST(ProgramMenu, TrayMenuOpensAFixtureFolderAndChoosesAFile) {
-  // The desktop's last child becomes the first root item.
-  std::wstring fixture = DesktopDir() + L"\\zz pw menu fixture";
-  ASSERT_TRUE(CreateDirectoryW(fixture.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
-  struct Cleanup {
-    std::wstring path;
-    ~Cleanup() { RemoveTree(path); }
-  } cleanup{fixture};
+  DesktopFixture fixture(L"zz pw menu fixture");
+  ASSERT_TRUE(fixture.made);
   for (int i = 1; i <= 60; ++i) {
     wchar_t name[32];
-    swprintf(name, 32, L"\\doc%03d.txt", i);
-    HANDLE h = CreateFileW((fixture + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    CloseHandle(h);
+    swprintf(name, 32, L"doc%03d.txt", i);
+    ASSERT_TRUE(fixture.MakeFile(name));
   }
 
-  ChildProcess app(PathwickExe());
-  HWND tray_window = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (tray_window = app.FindWindowOfClass(L"PathwickTrayIcon")) != nullptr; }, 10000));
-  PumpMessages(300);
-  DWORD ui_thread = GetWindowThreadProcessId(tray_window, nullptr);
-
-  SetCursorPos(60, 60);
-  PostMessageW(tray_window, WM_USER + 1, 0, WM_LBUTTONUP);
-  ASSERT_TRUE(WaitFor([&] { return OpenPopupMenus(ui_thread).size() == 1; }, 5000)) << "the tray menu pops up";
-  HWND root_popup = OpenPopupMenus(ui_thread).front();
+  ProgramWithTrayMenu program;
+  ChildProcess& app = program.app;
+  const DWORD ui_thread = program.ui_thread;
+  HWND root_popup = program.root;
+  ASSERT_NE(root_popup, nullptr) << "the tray menu pops up";
   PumpMessages(300);
   SaveScreenshot(L"program_tray_menu");
 
@@ -95,28 +119,15 @@ TEST(ProgramMenu, TrayMenuOpensAFixtureFolderAndChoosesAFile) {
 // continuation opens beside it (not the 50 portions in between) with the
 // first match highlighted, and Enter runs that file.
 TEST(ProgramMenu, TypingInABigFolderOpensOneContinuationAtTheFirstMatch) {
-  std::wstring fixture = DesktopDir() + L"\\zz pw big fixture";
-  ASSERT_TRUE(CreateDirectoryW(fixture.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
-  struct Cleanup {
-    std::wstring path;
-    ~Cleanup() { RemoveTree(path); }
-  } cleanup{fixture};
-  for (int i = 1; i <= 2000; ++i) {
-    HANDLE h = CreateFileW((fixture + L"\\f" + std::to_wstring(i) + L".txt").c_str(), GENERIC_WRITE, 0, nullptr,
-                           CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    CloseHandle(h);
-  }
+  DesktopFixture fixture(L"zz pw big fixture");
+  ASSERT_TRUE(fixture.made);
+  for (int i = 1; i <= 2000; ++i) ASSERT_TRUE(fixture.MakeFile(L"f" + std::to_wstring(i) + L".txt"));
 
-  ChildProcess app(PathwickExe());
-  HWND tray_window = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (tray_window = app.FindWindowOfClass(L"PathwickTrayIcon")) != nullptr; }, 10000));
-  PumpMessages(300);
-  DWORD ui_thread = GetWindowThreadProcessId(tray_window, nullptr);
-  SetCursorPos(60, 60);
-  PostMessageW(tray_window, WM_USER + 1, 0, WM_LBUTTONUP);
-  ASSERT_TRUE(WaitFor([&] { return OpenPopupMenus(ui_thread).size() == 1; }, 5000)) << "the tray menu pops up";
-  HWND root_popup = OpenPopupMenus(ui_thread).front();
+  ProgramWithTrayMenu program;
+  ChildProcess& app = program.app;
+  const DWORD ui_thread = program.ui_thread;
+  HWND root_popup = program.root;
+  ASSERT_NE(root_popup, nullptr) << "the tray menu pops up";
   PostKey(root_popup, VK_DOWN);   // the fixture folder, at the top
   PostKey(root_popup, VK_RIGHT);  // opens it
   // Filled once its read has ended (a busy machine may show "Reading..."
