@@ -22,47 +22,13 @@
 #include "menu/TrayMenu.h"
 #include "options/Options.h"
 #include "shell/ShellRoutines.h"
+#include "support/menu_host.h"
 #include "ui/Application.h"
 #include "ui/Com.h"
 #include "ui/Form.h"
 #include "ui/Handles.h"
 
 namespace {
-
-class BenchHost : public TTrayMenuHost {
- public:
-  BenchHost() : window_(nullptr, L"Pathwick", 459, 314) {
-    ui::WindowDC screen(nullptr);
-    dc_.reset(CreateCompatibleDC(screen.get()));
-    canvas_.SetHandle(dc_.get());
-    canvas_.Font.SetSize(8);
-    canvas_.Font.SetName(L"Tahoma");
-    SHFILEINFOW sfi{};
-    images_ =
-        reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(L"", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
-    M = new ui::TPopupMenu(&window_);
-    Fixed = CreateFixedItems(*M);
-    Engine = std::make_unique<TTrayMenu>(*this, *M, Fixed);
-  }
-  HWND OwnerWindow() override { return window_.Handle(); }
-  HIMAGELIST SmallImages() override { return images_; }
-  ui::TCanvas& MeasuringCanvas() override { return canvas_; }
-  void SetTrayPicture(const ui::TIcon& icon) override { picture_.Assign(icon.Handle()); }
-  void MenuItemObjectClick(ui::TMenuItem* sender) override { TTrayMenu::RunObjectItem(sender); }
-  void MenuItemALinkClick(ui::TMenuItem* sender) override { TTrayMenu::OpenLinkItem(sender); }
-
- private:
-  ui::TForm window_;
-  ui::UniqueMemDC dc_;
-  ui::TCanvas canvas_;
-  HIMAGELIST images_ = nullptr;
-  ui::TIcon picture_;
-
- public:
-  ui::TPopupMenu* M = nullptr;  // owned by the window
-  TTrayMenuItems Fixed;
-  std::unique_ptr<TTrayMenu> Engine;  // made last, so it goes first
-};
 
 double NowMs() {
   using namespace std::chrono;
