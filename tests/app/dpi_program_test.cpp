@@ -227,6 +227,9 @@ bool SendDpiChanged(const ChildProcess& app, HWND window, int dpi, const RECT& s
 class ProgramDpi : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The fixture is the first root item only as the desktop's last child:
+    // what other tests left on the desktop goes first.
+    EmptyFolder(DesktopDir());
     ASSERT_TRUE(CreateDirectoryW(fixture_.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
     for (int i = 1; i <= 60; ++i) {
       wchar_t name[32];

@@ -28,10 +28,11 @@ void PostKey(HWND popup, UINT vk) {
 // The program's error boxes: dialog windows of its process.
 bool HasDialog(const ChildProcess& app) { return app.FindWindowOfClass(L"#32770", true) != nullptr; }
 
-// A folder on the desktop (its last child, so the first root item), removed
-// with the object.
+// A folder on the desktop, removed with the object. It is the first root item
+// only as the desktop's last child: what other tests left there goes first.
 struct DesktopFixture {
   explicit DesktopFixture(const std::wstring& name) : path(DesktopDir() + L"\\" + name) {
+    EmptyFolder(DesktopDir());
     made = CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
   }
   ~DesktopFixture() { RemoveTree(path); }

@@ -518,3 +518,38 @@ TEST_F(ItemContextMenuTest, ChosenCommandRunsOnTheItemsOwnFileAndLeavesNoMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+// The form's tray menu, as the tray icon opens it: a folder whose read
+// outlasts the opening's wait shows "Reading...", then its items in place.
+class FormFolderRead : public ItemContextMenuTest {};
+
+TEST_F(FormFolderRead, ASlowReadShowsReadingThenItsItemsInPlace) {
+  fixture_.MakeFile(L"a.txt");
+  AddFixtureFolderItem();
+  ui::TMenuItem* folder = Form()->M->Items()->Item(0);
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  E().FolderReads.Read = [release](const ITEMIDLIST* absolute, DWORD flags, bool with_files, NameOrder order,
+                                   TFolderChildren& out) {
+    WaitForSingleObject(release, 20000);
+    return ReadFolderChildren(absolute, flags, with_files, order, out);
+  };
+  std::wstring seen_reading, seen_after;
+  std::vector<std::function<bool()>> steps = {Key(VK_DOWN), Key(VK_RIGHT), [&] {
+                                                seen_reading = folder->Item(0)->Caption();
+                                                SetEvent(release);
+                                                return true;
+                                              }};
+  for (int i = 0; i < 30; ++i)
+    steps.push_back([&] {
+      if (seen_after.empty() && folder->Item(0)->Caption() == L"a.txt") seen_after = L"a.txt";
+      return true;
+    });
+  RunInTrayMenu(steps);
+  EXPECT_EQ(seen_reading, L"Reading...");
+  EXPECT_EQ(seen_after, L"a.txt");
+  E().FolderReads.Read = ReadFolderChildren;
+  CloseHandle(release);
+}
+}  // namespace
