@@ -81,7 +81,8 @@ unsigned __stdcall ReadThread(void* param) {
   {
     ui::ComInit com;
     try {
-      status = read->Read ? read->Read(read->Absolute.get(), read->ExtraFlags, read->WithFiles, read->Order, children) : E_FAIL;
+      status = read->Read ? read->Read(read->Absolute.get(), read->ExtraFlags, read->WithFiles, read->Order, children)
+                          : E_FAIL;
     } catch (...) {
       // Nobody to tell on this thread: the read fails with this code.
       status = E_UNEXPECTED;
