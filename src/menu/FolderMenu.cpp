@@ -137,28 +137,6 @@ std::wstring ReadFailureText(HRESULT status) {
   return ui::SysErrorMessage(code);
 }
 
-struct PopupSearch {
-  HMENU menu;
-  HWND found = nullptr;
-};
-
-BOOL CALLBACK FindVisiblePopup(HWND hwnd, LPARAM lp) {
-  auto* search = reinterpret_cast<PopupSearch*>(lp);
-  wchar_t name[16]{};
-  GetClassNameW(hwnd, name, 16);
-  if (wcscmp(name, L"#32768") != 0 || !IsWindowVisible(hwnd)) return TRUE;
-  if (reinterpret_cast<HMENU>(SendMessageW(hwnd, MN_GETHMENU, 0, 0)) != search->menu) return TRUE;
-  search->found = hwnd;
-  return FALSE;
-}
-
-// The popup window of this thread that shows menu, or null when it is not on
-// screen.
-HWND VisiblePopupOf(HMENU menu) {
-  PopupSearch search{menu};
-  EnumThreadWindows(GetCurrentThreadId(), &FindVisiblePopup, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
 
 }  // namespace
 
@@ -319,7 +297,7 @@ void TTrayMenu::ShowEndedRead(UINT key, bool may_retry) {
     FolderReads.Forget(key);
     return;
   }
-  if (!VisiblePopupOf(M_.Handle())) {
+  if (!typeahead::PopupWindowOf(M_.Handle())) {
     // Nobody is looking: the result goes, and the next opening reads anew.
     FolderReads.Forget(key);
     ResetToPlaceholder(item);
@@ -327,11 +305,11 @@ void TTrayMenu::ShowEndedRead(UINT key, bool may_retry) {
     return;
   }
   HMENU parent_menu = item->Parent()->Handle();
-  HWND parent = VisiblePopupOf(parent_menu);
+  HWND parent = typeahead::PopupWindowOf(parent_menu);
   const bool chosen = (GetMenuState(parent_menu, item->MenuIndex(), MF_BYPOSITION) & MF_HILITE) != 0;
   // The user has gone on to another submenu (or closed this one): the result
   // waits for the next opening, which fills from it.
-  if (!VisiblePopupOf(item->Handle()) || !parent || !chosen) return;
+  if (!typeahead::PopupWindowOf(item->Handle()) || !parent || !chosen) return;
   for (UINT vk : {VK_RIGHT, VK_LEFT, VK_RIGHT}) PostMessageW(parent, WM_KEYDOWN, vk, 0);
   // The keys come before any timer: by its tick the second opening has taken
   // the result, or the keys were lost (another popup took them); once more.

@@ -255,12 +255,7 @@ LRESULT TTrayMenu::MenuChar(WPARAM wparam, LPARAM lparam) {
   ui::TMenuItem* owner = menu ? FindMenuItemByHandle(M_.Items(), menu) : nullptr;
   if (!owner || owner->Handle() != menu) return DefWindowProcW(host_.OwnerWindow(), WM_MENUCHAR, wparam, lparam);
   // The model's children sit at their own positions in the menu.
-  std::vector<typeahead::Entry> entries;
-  for (int i = 0; i < owner->Count(); ++i) {
-    const ui::TMenuItem* child = owner->Item(i);
-    bool line = child->IsLine();
-    entries.push_back({child->Caption(), !line && child->Enabled() && !child->Caption().empty(), line});
-  }
+  std::vector<typeahead::Entry> entries = TypeAheadEntries(owner);
   int highlighted = typeahead::HighlightedPosition(menu);
   const std::wstring& prefix = type_ahead_.Type(menu, static_cast<wchar_t>(LOWORD(wparam)), GetTickCount64());
   typeahead::Target target = typeahead::FindTarget(entries, highlighted, prefix);
