@@ -137,7 +137,6 @@ std::wstring ReadFailureText(HRESULT status) {
   return ui::SysErrorMessage(code);
 }
 
-
 }  // namespace
 
 // The end of every fill, for the folder item and the continuation alike.
