@@ -116,6 +116,21 @@ TMainForm::~TMainForm() {
 
 void TMainForm::FormCreate(ui::TComponent*) {
   try {
+    // The notification icon first: nothing of the menu is needed for it, and
+    // My Computer's icon, as its class names it, needs no shell yet; the root
+    // build below gives it the shell's own. A refusal (the shell not ready
+    // yet at logon) is reported and start-up goes on: the icon is added again
+    // when the task bar announces itself.
+    {
+      ui::TIcon picture;
+      picture.Adopt(MyComputerClassIcon().release());
+      if (!picture.Empty()) TrayIcon->SetIcon(picture);
+    }
+    try {
+      TrayIcon->SetActive(true);
+    } catch (const std::exception& e) {
+      ui::Application().HandleException(e);
+    }
     // The system image lists, shared with the shell. Asked by type alone:
     // the lists are the same, and the shell reads no file for them (an empty
     // path has it resolve the desktop before the first menu needs it).
@@ -152,16 +167,7 @@ void TMainForm::FormCreate(ui::TComponent*) {
     // The tray menu's top level and its Links submenu.
     TrayMenu->BuildRootMenu();
     TrayMenu->BuildLinksMenu();
-    // The notification icon. A refusal (the shell not ready yet at logon) is
-    // reported and start-up goes on: the icon is added again when the task
-    // bar announces itself.
-    try {
-      TrayIcon->SetActive(true);
-    } catch (const std::exception& e) {
-      ui::Application().HandleException(e);
-    }
-    // The desktop's watcher keeps the menu built above in step; the icon
-    // does not wait for its registrations and folder threads.
+    // The desktop's watcher keeps the menu built above in step.
     DesktopWatcher->Start();
     // Start in the tray: the loop minimises the application instead of
     // showing the form.

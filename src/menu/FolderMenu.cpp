@@ -322,7 +322,7 @@ void TTrayMenu::FillContinuationMenu(ui::TMenuItem* item) {
   int index = item->MenuIndex();
   FolderSource source = owner ? SourceOf(owner) : FolderSource{};
   const bool folders = item->Hint == menutext::HintFolders;
-  TKeptListing* kept = owner ? FileListTable[owner->Command()].get() : nullptr;
+  TKeptListing* kept = owner ? FileListTable.Find(owner->Command()) : nullptr;
   if (source.folder && parent && index > 0 && kept && (folders || item->Hint == menutext::HintFiles)) {
     const Group group{kept->Children, folders};
     bool& left = folders ? kept->FoldersLeft : kept->FilesLeft;
@@ -342,7 +342,7 @@ void TTrayMenu::FillContinuationMenu(ui::TMenuItem* item) {
         AddFileItem(item, source, *object, true, on_click);
       if (i + 1 == group.size()) left = false;  // the last of its group is shown
     }
-    if (!kept->Jumped && !kept->FoldersLeft && !kept->FilesLeft) FileListTable[owner->Command()].reset();
+    if (!kept->Jumped && !kept->FoldersLeft && !kept->FilesLeft) FileListTable.Drop(owner->Command());
   }
   FinishFill(item);
 }
@@ -430,7 +430,7 @@ TTrayMenu::TOffScreenMatch TTrayMenu::FindOffScreen(ui::TMenuItem* item, const s
   ui::TMenuItem* owner = continuation ? FindOwnerFolderItem(item) : item;
   if (!owner || (!continuation && !dynamic_cast<TSpecialMenuItem*>(item))) return match;
   FolderSource source = SourceOf(owner);
-  TKeptListing* kept = FileListTable[owner->Command()].get();
+  TKeptListing* kept = FileListTable.Find(owner->Command());
   if (source.folder && !kept) {
     // Every child has been shown and the walk let go: the items hold the
     // whole folder, in order, as a walk again, without enumerating it.

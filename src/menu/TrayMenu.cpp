@@ -71,7 +71,7 @@ void TTrayMenu::ForgetDyingItem(ui::TMenuItem* dying) {
   if (dying == SelectedMenuItem) SelectedMenuItem = nullptr;
   // A command identifier names one living item, so the slot of the dying
   // item's identifier is its own kept walk.
-  FileListTable[dying->Command()].reset();
+  FileListTable.Drop(dying->Command());
 }
 
 HFONT TTrayMenu::ScaledMeasuringFont() const {

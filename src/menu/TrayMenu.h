@@ -29,6 +29,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -111,6 +112,30 @@ struct TKeptListing {
   }
 };
 
+// The kept walks by command identifier. Only identifiers that hold a walk
+// have a slot: a few folders at a time have continuations, and a table of
+// every identifier would sit in the working set from the start.
+class TKeptListings {
+ public:
+  // The slot of identifier c, made empty when there is none.
+  std::unique_ptr<TKeptListing>& operator[](WORD c) { return slots_[c]; }
+  // The walk kept for identifier c; null when there is none.
+  TKeptListing* Find(WORD c) const {
+    auto it = slots_.find(c);
+    return it == slots_.end() ? nullptr : it->second.get();
+  }
+  void Drop(WORD c) { slots_.erase(c); }
+  // How many walks are kept.
+  size_t Count() const {
+    size_t n = 0;
+    for (const auto& [c, kept] : slots_) n += kept ? 1 : 0;
+    return n;
+  }
+
+ private:
+  std::unordered_map<WORD, std::unique_ptr<TKeptListing>> slots_;
+};
+
 // A "There is more..." item: a continuation of its folder's folders (Hint
 // "Folders") or files (Hint "Files"), and where in that group its entries
 // start. A folder's own fill makes them with the start unknown; their fill
@@ -167,9 +192,9 @@ class TTrayMenu {
   // The item last painted selected; never refers to a destroyed item (null
   // once the item it named is gone).
   ui::TMenuItem* SelectedMenuItem = nullptr;
-  // Slot c: the walk of the folder item with command identifier c, kept for
-  // its continuations; empty otherwise.
-  std::array<std::unique_ptr<TKeptListing>, 65536> FileListTable;
+  // The walks of folder items kept for their continuations, by the item's
+  // command identifier.
+  TKeptListings FileListTable;
   // The folder reads of folder items whose read outlasted its wait
   // (menu/FolderReader.h); tests replace its reader.
   TFolderReads FolderReads;

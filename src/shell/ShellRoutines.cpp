@@ -2,10 +2,13 @@
 // special folder tests: the lowest layer of the shell routines.
 #include "shell/ShellRoutines.h"
 
+#include <shlwapi.h>
+
 #include <cstring>
 
 #include "shell/ShellInternal.h"
 #include "ui/Errors.h"
+#include "ui/Registry.h"
 #include "ui/Strings.h"
 
 namespace {
@@ -247,4 +250,34 @@ UniquePidl PathToItemIdList(const std::wstring& path, ui::ComPtr<IShellFolder>& 
   if (!matched_any) return {};
   folder = parent;
   return candidate;
+}
+
+ui::UniqueIcon MyComputerClassIcon() {
+  const std::wstring klass = L"{20D04FE0-3AEA-1069-A2D8-08002B30309D}";
+  const std::pair<HKEY, std::wstring> places[] = {
+      {HKEY_CURRENT_USER,
+       L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\CLSID\\" + klass + L"\\DefaultIcon"},
+      {HKEY_CLASSES_ROOT, L"CLSID\\" + klass + L"\\DefaultIcon"}};
+  std::wstring location;
+  for (const auto& [root, path] : places) {
+    ui::TRegistryKey key = ui::TRegistryKey::Open(root, path, KEY_QUERY_VALUE);
+    ui::TRegistryKey::Value value = key ? key.Read(L"") : ui::TRegistryKey::Value{};
+    if (value.exists && !value.text.empty()) {
+      location = value.text;
+      break;
+    }
+  }
+  int index = -16;  // the shell's own My Computer icon resource
+  std::wstring file = L"shell32.dll";
+  if (!location.empty()) {
+    wchar_t expanded[MAX_PATH] = {};
+    DWORD n = ExpandEnvironmentStringsW(location.c_str(), expanded, MAX_PATH);
+    if (n > 0 && n <= MAX_PATH) {
+      index = PathParseIconLocationW(expanded);
+      file = expanded;
+    }
+  }
+  HICON icon = nullptr;
+  if (ExtractIconExW(file.c_str(), index, nullptr, &icon, 1) == 0 || !icon) return {};
+  return ui::UniqueIcon(icon);
 }

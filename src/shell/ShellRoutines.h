@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "ui/Com.h"
+#include "ui/Handles.h"
 
 // ---- identifier lists -------------------------------------------------------
 
@@ -80,6 +81,14 @@ class TSpecialFolderTest {
  private:
   std::vector<std::pair<int, std::wstring>> names_;
 };
+
+// My Computer's small icon as its class names it (the user's DefaultIcon
+// for the class first, then the class's own; without one, the shell's
+// resource of it), read and loaded without the shell's namespace or its image
+// lists: for the tray icon, which is in the notification area before the
+// shell has been used. The icon the shell itself gives (SHGetFileInfo) follows
+// once the menu is built. Empty when none can be loaded.
+ui::UniqueIcon MyComputerClassIcon();
 
 // ---- folder enumeration -----------------------------------------------------
 

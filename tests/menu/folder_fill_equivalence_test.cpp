@@ -360,7 +360,7 @@ TEST_F(FolderFillEquivalence, OneKindOnlyAcrossTheLimits) {
       std::vector<Row> before = reference.First();
       E().FillFolderMenu(f);
       ExpectSame(ReadBack(E(), f), before, "fill");
-      EXPECT_EQ(E().FileListTable[f->Command()], nullptr) << "released once every child is shown";
+      EXPECT_EQ(E().FileListTable.Find(f->Command()), nullptr) << "released once every child is shown";
       host_->M->Items()->Remove(f);
     }
   }

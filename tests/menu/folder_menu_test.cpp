@@ -59,17 +59,17 @@ TEST_F(FolderMenu, FortyFoldersAndFortyFilesGiveTheDocumentedChain) {
     ASSERT_EQ(more->Count(), 1);
     EXPECT_EQ(more->Item(0)->Name, L"AnItem");
   }
-  ASSERT_NE(E().FileListTable[f->Command()], nullptr) << "the walk is kept for the continuations";
-  EXPECT_EQ(E().FileListTable[f->Command()]->Children.FolderCount(), 40u);
-  EXPECT_EQ(E().FileListTable[f->Command()]->Children.FileCount(), 40u);
-  EXPECT_TRUE(E().FileListTable[f->Command()]->FoldersLeft);
-  EXPECT_TRUE(E().FileListTable[f->Command()]->FilesLeft);
+  ASSERT_NE(E().FileListTable.Find(f->Command()), nullptr) << "the walk is kept for the continuations";
+  EXPECT_EQ(E().FileListTable.Find(f->Command())->Children.FolderCount(), 40u);
+  EXPECT_EQ(E().FileListTable.Find(f->Command())->Children.FileCount(), 40u);
+  EXPECT_TRUE(E().FileListTable.Find(f->Command())->FoldersLeft);
+  EXPECT_TRUE(E().FileListTable.Find(f->Command())->FilesLeft);
 
   E().FillFolderMenu(more_folders);
   EXPECT_EQ(Captions(more_folders), Range(L"dir", 27, 40));
   EXPECT_EQ(FindOwnerFolderItem(more_folders), f);
-  ASSERT_NE(E().FileListTable[f->Command()], nullptr) << "kept while files remain unshown";
-  EXPECT_FALSE(E().FileListTable[f->Command()]->FoldersLeft) << "the last subfolder is shown";
+  ASSERT_NE(E().FileListTable.Find(f->Command()), nullptr) << "kept while files remain unshown";
+  EXPECT_FALSE(E().FileListTable.Find(f->Command())->FoldersLeft) << "the last subfolder is shown";
 
   E().FillFolderMenu(more_files);
   ASSERT_EQ(more_files->Count(), 29);
@@ -77,11 +77,11 @@ TEST_F(FolderMenu, FortyFoldersAndFortyFilesGiveTheDocumentedChain) {
   ui::TMenuItem* more_files2 = more_files->Item(28);
   EXPECT_EQ(more_files2->Hint, L"Files");
   EXPECT_EQ(FindOwnerFolderItem(more_files2), f);
-  EXPECT_NE(E().FileListTable[f->Command()], nullptr) << "kept while files remain unshown";
+  EXPECT_NE(E().FileListTable.Find(f->Command()), nullptr) << "kept while files remain unshown";
 
   E().FillFolderMenu(more_files2);
   EXPECT_EQ(Captions(more_files2), Range(L"file", 30, 40, L".txt"));
-  EXPECT_EQ(E().FileListTable[f->Command()], nullptr) << "released once the last file is shown";
+  EXPECT_EQ(E().FileListTable.Find(f->Command()), nullptr) << "released once the last file is shown";
 }
 
 // How many subfolders and files show at the first level, and whether each
@@ -120,7 +120,7 @@ TEST_F(FolderMenu, FirstLevelCountsAroundTheLimits) {
     if (c.files_more) expected.push_back(kMore);
     EXPECT_EQ(Captions(f), expected);
     EXPECT_LE(f->Count(), E().MaxItems - 1);
-    const TKeptListing* kept = E().FileListTable[f->Command()].get();
+    const TKeptListing* kept = E().FileListTable.Find(f->Command());
     EXPECT_EQ(kept != nullptr, c.files_more || c.folders_more);
     if (kept) {
       EXPECT_EQ(kept->FoldersLeft, c.folders_more);
@@ -326,7 +326,7 @@ TEST_F(FolderMenu, ContinuationWhoseStartIsGoneShowsEmpty) {
   MakeTree(dir2, 0, 12);
   TSpecialMenuItem* g = AddFolder(dir2.Path());
   E().FillFolderMenu(g);
-  E().FileListTable[g->Command()].reset();
+  E().FileListTable.Drop(g->Command());
   E().FillFolderMenu(g->Item(8));
   EXPECT_EQ(Captions(g->Item(8)), std::vector<std::wstring>{L"Empty..."});
 }
@@ -341,8 +341,8 @@ TEST_F(FolderMenu, OnlyTheChildrenShownAreCompleted) {
   TSpecialMenuItem* f = AddFolder(dir.Path());
   const uint64_t asked = ShellIconRequestCount();
   E().FillFolderMenu(f);
-  ASSERT_NE(E().FileListTable[f->Command()], nullptr);
-  EXPECT_EQ(E().FileListTable[f->Command()]->Children.FileCount(), 60u);
+  ASSERT_NE(E().FileListTable.Find(f->Command()), nullptr);
+  EXPECT_EQ(E().FileListTable.Find(f->Command())->Children.FileCount(), 60u);
   EXPECT_EQ(ShellIconRequestCount() - asked, 8u) << "8 files shown, the other 52 only walked";
   E().FillFolderMenu(f->Item(8));
   EXPECT_EQ(ShellIconRequestCount() - asked, 16u);
@@ -355,9 +355,9 @@ TEST_F(FolderMenu, KeptWalkGoesWithItsFolderItem) {
   TSpecialMenuItem* f = AddFolder(dir.Path());
   E().FillFolderMenu(f);
   WORD command = f->Command();
-  ASSERT_NE(E().FileListTable[command], nullptr);
+  ASSERT_NE(E().FileListTable.Find(command), nullptr);
   E().ClearRootMenu();
-  EXPECT_EQ(E().FileListTable[command], nullptr);
+  EXPECT_EQ(E().FileListTable.Find(command), nullptr);
 }
 
 TEST_F(FolderMenu, LiveItemsAndGuiObjectsReturnAfterManyFills) {

@@ -15,11 +15,7 @@ TSpecialMenuItem* AddFolderTo(TestMenuHost& host, const std::wstring& path) {
   return static_cast<TSpecialMenuItem*>(host.M->Items()->Insert(host.Separator->MenuIndex(), std::move(item)));
 }
 
-int KeptFileLists(const TTrayMenu& engine) {
-  int n = 0;
-  for (const auto& slot : engine.FileListTable) n += slot ? 1 : 0;
-  return n;
-}
+int KeptFileLists(const TTrayMenu& engine) { return static_cast<int>(engine.FileListTable.Count()); }
 
 // Paints item as the menu would paint it highlighted.
 void DrawSelected(TTrayMenu& engine, ui::TMenuItem* item) {
@@ -58,7 +54,7 @@ TEST(TrayMenu, TwoEnginesKeepTheirOwnState) {
 
     // A fill and a highlight in one engine leave the other's state alone.
     a->Engine->FillFolderMenu(fa);
-    ASSERT_NE(a->Engine->FileListTable[fa->Command()], nullptr) << "20 files overflow 10 entries";
+    ASSERT_NE(a->Engine->FileListTable.Find(fa->Command()), nullptr) << "20 files overflow 10 entries";
     EXPECT_EQ(KeptFileLists(*b.Engine), 0);
     b.Engine->SelectedMenuItem = fb;
     DrawSelected(*a->Engine, fa->Item(0));
@@ -69,7 +65,7 @@ TEST(TrayMenu, TwoEnginesKeepTheirOwnState) {
 
     b.Engine->FillFolderMenu(fb);
     WORD b_command = fb->Command();
-    ASSERT_NE(b.Engine->FileListTable[b_command], nullptr);
+    ASSERT_NE(b.Engine->FileListTable.Find(b_command), nullptr);
     EXPECT_EQ(KeptFileLists(*a->Engine), 1) << "only its own list";
     b.Engine->SelectedMenuItem = fb->Item(0);
 
@@ -78,10 +74,10 @@ TEST(TrayMenu, TwoEnginesKeepTheirOwnState) {
     a->Engine.reset();
     a.reset();
     EXPECT_EQ(b.Engine->SelectedMenuItem, fb->Item(0));
-    EXPECT_NE(b.Engine->FileListTable[b_command], nullptr);
+    EXPECT_NE(b.Engine->FileListTable.Find(b_command), nullptr);
     b.M->Items()->Remove(fb);
     EXPECT_EQ(b.Engine->SelectedMenuItem, nullptr);
-    EXPECT_EQ(b.Engine->FileListTable[b_command], nullptr);
+    EXPECT_EQ(b.Engine->FileListTable.Find(b_command), nullptr);
   }
   Options = saved;
 }
