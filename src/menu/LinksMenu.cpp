@@ -58,9 +58,7 @@ void TTrayMenu::RebuildLinksMenuNow() {
   std::vector<std::wstring> names;
   ListFiles(dir + L"\\", names, L"*.lnk", true, true, true, true);
   links_order_ = Options.SortLikeExplorer ? NameOrder::Logical : NameOrder::Locale;
-  std::stable_sort(names.begin(), names.end(), [order = links_order_](const std::wstring& a, const std::wstring& b) {
-    return CompareNames(a, b, order) < 0;
-  });
+  SortNames(names, links_order_);
 
   for (const std::wstring& name : names) {
     auto item = std::make_unique<ui::TMenuItem>(name);

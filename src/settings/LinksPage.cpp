@@ -287,8 +287,7 @@ void TLinksPage::FillLinksList() {
     std::vector<std::wstring> names;
     ListFiles(dir + L"\\", names, L"*.lnk", false, false, false, false);
     const NameOrder order = Options.SortLikeExplorer ? NameOrder::Logical : NameOrder::Locale;
-    std::stable_sort(names.begin(), names.end(),
-                     [order](const std::wstring& a, const std::wstring& b) { return CompareNames(a, b, order) < 0; });
+    SortNames(names, order);
     RowFiles() = names;
     // One link object for the whole fill, one load of it per link for all five
     // values; the icon follows from them. The texts are kept by column.

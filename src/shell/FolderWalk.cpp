@@ -65,6 +65,35 @@ bool AppendSortKey(std::wstring_view name, std::string& out) {
   return true;
 }
 
+void SortNames(std::vector<std::wstring>& names, NameOrder order) {
+  auto by_compare = [order](const std::wstring& a, const std::wstring& b) { return CompareNames(a, b, order) < 0; };
+  if (order != NameOrder::Locale) {
+    std::stable_sort(names.begin(), names.end(), by_compare);
+    return;
+  }
+  std::string keys;
+  std::vector<size_t> ends;
+  ends.reserve(names.size());
+  for (const std::wstring& name : names) {
+    if (!AppendSortKey(name, keys)) {
+      std::stable_sort(names.begin(), names.end(), by_compare);
+      return;
+    }
+    ends.push_back(keys.size());
+  }
+  auto key = [&](size_t i) {
+    size_t begin = i ? ends[i - 1] : 0;
+    return std::string_view(keys).substr(begin, ends[i] - begin);
+  };
+  std::vector<size_t> places(names.size());
+  for (size_t i = 0; i < places.size(); ++i) places[i] = i;
+  std::stable_sort(places.begin(), places.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
+  std::vector<std::wstring> sorted;
+  sorted.reserve(names.size());
+  for (size_t i : places) sorted.push_back(std::move(names[i]));
+  names = std::move(sorted);
+}
+
 HRESULT TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_list, DWORD extra_flags, bool with_files,
                               NameOrder order) {
   *this = TFolderChildren();

@@ -64,6 +64,10 @@
 enum class NameOrder { Locale, Logical };
 // Below, at or above zero as a sorts before, with or after b in that order.
 int CompareNames(const std::wstring& a, const std::wstring& b, NameOrder order);
+// Sorts names in order, keeping the places of equal names: as a stable sort
+// by CompareNames, the locale's order through one sort key per name (see
+// AppendSortKey) instead of a CompareStringW per comparison.
+void SortNames(std::vector<std::wstring>& names, NameOrder order);
 
 struct TFolderChild {
   uint32_t IdListOffset = 0;  // the relative list's place in the list's buffer

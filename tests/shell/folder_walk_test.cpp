@@ -272,6 +272,26 @@ TEST(NameOrders, CompareNames) {
   }
 }
 
+// SortNames gives what a stable sort by CompareNames gives, in both orders:
+// the mixed names above, shuffled, with case twins whose places must stay.
+TEST(NameOrders, SortNamesEqualsAStableSortByCompareNames) {
+  std::vector<std::wstring> names(std::begin(kNames), std::end(kNames));
+  for (const wchar_t* twin : {L"ABC", L"abc", L"Abc", L"file10.lnk", L"FILE10.lnk", L"file9.lnk"}) names.push_back(twin);
+  std::reverse(names.begin(), names.end());
+  for (size_t i = 0; i + 3 < names.size(); i += 3) std::swap(names[i], names[i + 3]);
+  for (NameOrder order : {NameOrder::Locale, NameOrder::Logical}) {
+    SCOPED_TRACE(order == NameOrder::Locale ? "locale" : "logical");
+    std::vector<std::wstring> expected = names, sorted = names;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [order](const std::wstring& a, const std::wstring& b) { return CompareNames(a, b, order) < 0; });
+    SortNames(sorted, order);
+    EXPECT_EQ(sorted, expected);
+  }
+  std::vector<std::wstring> none;
+  SortNames(none, NameOrder::Locale);
+  EXPECT_TRUE(none.empty());
+}
+
 // Names equal to CompareStringW stay in the enumerator's order, as the stable
 // sort of the two enumerations kept them.
 TEST_F(FolderWalkTest, EqualNamesKeepTheEnumeratorsOrder) {
