@@ -3,6 +3,8 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "ui/Application.h"
@@ -11,8 +13,39 @@
 namespace ui {
 namespace {
 
-const wchar_t kObjectProp[] = L"Pathwick.Object";
 int g_next_control_id = 1000;
+
+// The object of each attached window, by handle. Every message of every
+// control looks its object up (and a WM_NOTIFY its sender's too); a window
+// property would do as well, but under Wine each GetPropW is a round trip to
+// the server. An entry lives from Attach to Detach, which the object's
+// destructor makes at the latest, so it never outlives its object.
+class TWindowObjects {
+ public:
+  TWinControl* Find(HWND hwnd) {
+    std::lock_guard lock(mutex_);
+    auto it = objects_.find(hwnd);
+    return it == objects_.end() ? nullptr : it->second;
+  }
+  void Set(HWND hwnd, TWinControl* object) {
+    std::lock_guard lock(mutex_);
+    objects_[hwnd] = object;
+  }
+  void Remove(HWND hwnd, TWinControl* object) {
+    std::lock_guard lock(mutex_);
+    if (auto it = objects_.find(hwnd); it != objects_.end() && it->second == object) objects_.erase(it);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<HWND, TWinControl*> objects_;
+};
+
+// Made once and never destroyed: a window may go after the statics.
+TWindowObjects& WindowObjects() {
+  static TWindowObjects* objects = new TWindowObjects;
+  return *objects;
+}
 
 }  // namespace
 
@@ -85,17 +118,17 @@ TWinControl::~TWinControl() {
 
 TWinControl* TWinControl::FromHandle(HWND hwnd) {
   if (!hwnd) return nullptr;
-  return static_cast<TWinControl*>(GetPropW(hwnd, kObjectProp));
+  return WindowObjects().Find(hwnd);
 }
 
 void TWinControl::Attach(HWND hwnd) {
   hwnd_ = hwnd;
-  SetPropW(hwnd, kObjectProp, this);
+  WindowObjects().Set(hwnd, this);
 }
 
 void TWinControl::Detach() {
   if (!hwnd_) return;
-  RemovePropW(hwnd_, kObjectProp);
+  WindowObjects().Remove(hwnd_, this);
   if (system_proc_) {
     SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(system_proc_));
     system_proc_ = nullptr;
