@@ -86,7 +86,7 @@ int wmain() {
   }
   size_t key_bytes = 0, list_bytes = 0;
   for (size_t i = 0; i < kept->FileCount(); ++i) {
-    key_bytes += kept->File(i).KeyLength;
+    key_bytes += kept->Key(kept->File(i)).size();
     list_bytes += ItemIdListSize(kept->IdList(kept->File(i)));
   }
   auto per_child = [&](size_t from, size_t to) {

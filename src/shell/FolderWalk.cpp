@@ -112,13 +112,13 @@ HRESULT TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_lis
   std::vector<std::wstring> names;
   // A key from the part of the name after the prefix, or from all of it; a
   // name the shell does not give (or the locale cannot map) has the empty key.
-  auto add_key = [&](TFolderChild& child) {
-    child.KeyOffset = static_cast<uint32_t>(keys_.size());
+  auto add_key = [&] {
+    if (logical) return;
+    const size_t begin = keys_.size();
     std::wstring_view text(name);
     text.remove_prefix(prefix_length_);
-    if (logical) return;
-    if (!AppendSortKey(text, keys_)) keys_.resize(child.KeyOffset);
-    child.KeyLength = static_cast<uint32_t>(keys_.size() - child.KeyOffset);
+    if (!AppendSortKey(text, keys_)) keys_.resize(begin);
+    key_ends_.push_back(static_cast<uint32_t>(keys_.size()));
   };
   prefix_length_ = prefix.size();
   for (;;) {
@@ -137,17 +137,18 @@ HRESULT TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_lis
       // every key holds its whole name, those of the children before it too.
       prefix_length_ = 0;
       keys_.clear();
+      key_ends_.clear();
       std::wstring current = std::move(name);
       for (size_t i = 0; i < children_.size(); ++i) {
         name.clear();
         shell_detail::DisplayNameOf(folder, IdList(children_[i]), SHGDN_FORPARSING, name);
-        add_key(children_[i]);
+        add_key();
         if (logical) names[i] = name;
       }
       name = std::move(current);
     }
     TFolderChild child;
-    add_key(child);
+    add_key();
     if (logical) names.push_back(name.substr(prefix_length_));
     child.IsFolder = (attrs & SFGAO_FOLDER) != 0;
     const uint32_t size = ItemIdListSize(relative.get());
@@ -174,6 +175,7 @@ HRESULT TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_lis
   folders_.shrink_to_fit();
   files_.shrink_to_fit();
   keys_.shrink_to_fit();
+  key_ends_.shrink_to_fit();
   id_lists_.shrink_to_fit();
   return S_OK;
 }
@@ -181,7 +183,6 @@ HRESULT TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_lis
 void TFolderChildren::Append(const ITEMIDLIST* relative, bool is_folder, bool in_folders) {
   if (!relative) return;
   TFolderChild child;
-  child.KeyOffset = static_cast<uint32_t>(keys_.size());
   child.IsFolder = is_folder;
   const uint32_t size = ItemIdListSize(relative);
   child.IdListOffset = static_cast<uint32_t>(id_lists_.size() * sizeof(uint16_t));
@@ -189,11 +190,12 @@ void TFolderChildren::Append(const ITEMIDLIST* relative, bool is_folder, bool in
   std::memcpy(id_lists_.data() + child.IdListOffset / sizeof(uint16_t), relative, size);
   (in_folders ? folders_ : files_).push_back(static_cast<uint32_t>(children_.size()));
   children_.push_back(child);
+  if (!key_ends_.empty()) key_ends_.push_back(key_ends_.back());  // the empty key
 }
 
 void TFolderChildren::DropKeys() {
-  for (auto& child : children_) child.KeyOffset = child.KeyLength = 0;
   keys_ = std::string();
+  key_ends_ = std::vector<uint32_t>();
 }
 
 ShellObjectPtr TFolderChildren::MakeObject(IShellFolder* folder, const TFolderChild& child) const {

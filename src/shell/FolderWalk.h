@@ -69,11 +69,12 @@ int CompareNames(const std::wstring& a, const std::wstring& b, NameOrder order);
 // AppendSortKey) instead of a CompareStringW per comparison.
 void SortNames(std::vector<std::wstring>& names, NameOrder order);
 
+// One child, as small as the list can keep it: a kept list holds one per
+// child of a folder of any size. Its sort key is the list's, by the child's
+// place (TFolderChildren::Key).
 struct TFolderChild {
   uint32_t IdListOffset = 0;  // the relative list's place in the list's buffer
-  uint32_t KeyOffset = 0;     // the sort key's place in the list's key buffer
-  uint32_t KeyLength = 0;
-  bool IsFolder = false;  // SFGAO_FOLDER
+  bool IsFolder = false;      // SFGAO_FOLDER
 };
 
 class TFolderChildren {
@@ -110,7 +111,10 @@ class TFolderChildren {
     return reinterpret_cast<const ITEMIDLIST*>(reinterpret_cast<const BYTE*>(id_lists_.data()) + child.IdListOffset);
   }
   std::string_view Key(const TFolderChild& child) const {
-    return std::string_view(keys_.data() + child.KeyOffset, child.KeyLength);
+    const size_t i = static_cast<size_t>(&child - children_.data());
+    if (i >= key_ends_.size()) return {};
+    const uint32_t begin = i ? key_ends_[i - 1] : 0;
+    return std::string_view(keys_.data() + begin, key_ends_[i] - begin);
   }
   int Compare(const TFolderChild& a, const TFolderChild& b) const { return Key(a).compare(Key(b)); }
 
@@ -140,6 +144,7 @@ class TFolderChildren {
   std::vector<TFolderChild> children_;     // the enumerator's order
   std::vector<uint32_t> folders_, files_;  // indexes into children_, sorted
   std::string keys_;
+  std::vector<uint32_t> key_ends_;  // where each child's key ends in keys_, in children_'s order
   std::vector<uint16_t> id_lists_;  // the relative lists, each on a 2-byte boundary
   size_t prefix_length_ = 0;
 };
