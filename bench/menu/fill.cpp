@@ -12,6 +12,7 @@
 // "bench buildroot MS ms", "bench leak.* VALUE".
 #include <windows.h>
 #include <commctrl.h>
+#include <process.h>
 #include <psapi.h>
 #include <shlobj.h>
 
@@ -181,15 +182,40 @@ double TimeBareWalk(const std::wstring& path) {
   return NowMs() - t0;
 }
 
+// One bare walk of the folder on a thread of its own, as a fill's read runs.
+void BareWalkOnAWorker(const std::wstring& path) {
+  struct Job {
+    std::wstring path;
+  } job{path};
+  auto walk = [](void* p) -> unsigned {
+    ui::ComInit com;
+    ui::ComPtr<IShellFolder> desktop;
+    if (FAILED(SHGetDesktopFolder(desktop.GetAddressOf()))) return 1;
+    ui::CoTaskMem<ITEMIDLIST> absolute;
+    ui::ComPtr<IShellFolder> folder;
+    if (!bench::BindShellFolder(desktop.Get(), static_cast<Job*>(p)->path, absolute, folder)) return 1;
+    bench::BareShellWalk(folder.Get());
+    return 0;
+  };
+  HANDLE thread = reinterpret_cast<HANDLE>(
+      _beginthreadex(nullptr, 0, +[](void* p) -> unsigned { return decltype(walk)()(p); }, &job, 0, nullptr));
+  if (!thread) return;
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+}
+
 // What a fill of a large folder keeps while its item lives (the walk held for
 // the continuations, and whatever else the fill left in the working set), per
 // child. Taken on the folder's first fill, before other fills of it have left
-// freed blocks behind for the kept walk to reuse, but after one bare walk:
-// the shell's enumerator holds every child's list while it lives, and the
-// heap keeps those blocks once freed, for any walk of the folder alike.
+// freed blocks behind for the kept walk to reuse, but after one bare walk on
+// a worker thread, where the fill's read walks too: the shell's enumerator
+// holds every child's list while it lives, and the heap keeps those blocks
+// once freed (in blocks of the thread that freed them), for any walk of the
+// folder alike.
 double KeptBytesPerChild(const std::wstring& path, int children) {
   ui::TMenuItem* root = g_host->M->Items();
   TimeBareWalk(path);
+  BareWalkOnAWorker(path);
   size_t ws0 = WorkingSetKb();
   ui::TMenuItem* item = root->Insert(g_host->Fixed.Separator->MenuIndex(), NewFolderItem(path));
   g_host->Engine->FillFolderMenu(item);
