@@ -183,22 +183,19 @@ double TimeBareWalk(const std::wstring& path) {
 }
 
 // One bare walk of the folder on a thread of its own, as a fill's read runs.
-void BareWalkOnAWorker(const std::wstring& path) {
-  struct Job {
-    std::wstring path;
-  } job{path};
-  auto walk = [](void* p) -> unsigned {
-    ui::ComInit com;
-    ui::ComPtr<IShellFolder> desktop;
-    if (FAILED(SHGetDesktopFolder(desktop.GetAddressOf()))) return 1;
-    ui::CoTaskMem<ITEMIDLIST> absolute;
-    ui::ComPtr<IShellFolder> folder;
-    if (!bench::BindShellFolder(desktop.Get(), static_cast<Job*>(p)->path, absolute, folder)) return 1;
-    bench::BareShellWalk(folder.Get());
-    return 0;
-  };
-  HANDLE thread = reinterpret_cast<HANDLE>(
-      _beginthreadex(nullptr, 0, +[](void* p) -> unsigned { return decltype(walk)()(p); }, &job, 0, nullptr));
+unsigned __stdcall BareWalkThread(void* path) {
+  ui::ComInit com;
+  ui::ComPtr<IShellFolder> desktop;
+  if (FAILED(SHGetDesktopFolder(desktop.GetAddressOf()))) return 1;
+  ui::CoTaskMem<ITEMIDLIST> absolute;
+  ui::ComPtr<IShellFolder> folder;
+  if (!bench::BindShellFolder(desktop.Get(), *static_cast<const std::wstring*>(path), absolute, folder)) return 1;
+  bench::BareShellWalk(folder.Get());
+  return 0;
+}
+
+void BareWalkOnAWorker(std::wstring path) {
+  HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, BareWalkThread, &path, 0, nullptr));
   if (!thread) return;
   WaitForSingleObject(thread, INFINITE);
   CloseHandle(thread);
