@@ -3,6 +3,7 @@
 // real walk the engine runs on a worker.
 #include <atomic>
 #include <chrono>
+#include <initializer_list>
 #include <memory>
 
 #include "menu_fixture.h"
@@ -78,6 +79,29 @@ void AddWaitSteps(std::vector<std::function<bool()>>& steps, int count, std::fun
       }
       return true;
     });
+}
+
+// One step per key, each pressed in the menu on a tick of its own.
+void AddKeySteps(std::vector<std::function<bool()>>& steps, std::initializer_list<UINT> keys) {
+  for (UINT vk : keys)
+    steps.push_back([vk] {
+      SendMenuKey(vk);
+      return true;
+    });
+}
+
+// Wait steps (40 ticks at most) until item's submenu is on screen with count
+// items, then what it shows: the captions, whether it is on screen, its
+// height.
+void AddWaitForItems(std::vector<std::function<bool()>>& steps, ui::TMenuItem* item, int count,
+                     std::vector<std::wstring>& captions, bool& shown, int& height) {
+  AddWaitSteps(
+      steps, 40, [=] { return item->Count() == count && Shown(item->Handle()); },
+      [=, &captions, &shown, &height] {
+        captions = Captions(item);
+        shown = Shown(item->Handle());
+        height = PopupHeight(item->Handle());
+      });
 }
 
 }  // namespace
@@ -177,13 +201,7 @@ TEST_F(FolderRead, SlowFolderKeepsTheMenuAnsweringThenShowsItsItemsInPlace) {
         return true;
       },
   };
-  AddWaitSteps(
-      steps, 40, [&] { return slow_->Count() == 3 && Shown(slow_->Handle()); },
-      [&] {
-        shown = Captions(slow_);
-        submenu_shown_after = Shown(slow_->Handle());
-        height_after = PopupHeight(slow_->Handle());
-      });
+  AddWaitForItems(steps, slow_, 3, shown, submenu_shown_after, height_after);
   TimerScript script(std::move(steps));
   Track(script);
 
@@ -412,13 +430,7 @@ TEST_F(FolderRead, EndedReadShowsInTheOpenSubmenuWhereverThePointerIsEvenIfTheKe
           return true;
         },
     };
-    AddWaitSteps(
-        steps, 40, [&] { return slow_->Count() == 3 && Shown(slow_->Handle()); },
-        [&] {
-          shown = Captions(slow_);
-          shown_after = Shown(slow_->Handle());
-          height_after = PopupHeight(slow_->Handle());
-        });
+    AddWaitForItems(steps, slow_, 3, shown, shown_after, height_after);
     TimerScript script(std::move(steps));
     Track(script);
     SetCursorPos(1000, 700);
@@ -439,11 +451,7 @@ TEST_F(FolderRead, ReadEndingWhileTheUserIsElsewhereWaitsForTheNextOpening) {
   bool other_stayed = false, slow_waits = false;
   std::vector<std::wstring> shown;
   std::vector<std::function<bool()>> steps;
-  for (UINT vk : {VK_DOWN, VK_RIGHT, VK_LEFT, VK_DOWN, VK_RIGHT})  // Slow reads, then into Other
-    steps.push_back([vk] {
-      SendMenuKey(vk);
-      return true;
-    });
+  AddKeySteps(steps, {VK_DOWN, VK_RIGHT, VK_LEFT, VK_DOWN, VK_RIGHT});  // Slow reads, then into Other
   steps.push_back([&] {
     SetEvent(gate_->Release.get());
     return true;
@@ -460,11 +468,7 @@ TEST_F(FolderRead, ReadEndingWhileTheUserIsElsewhereWaitsForTheNextOpening) {
       SendMenuKey(VK_LEFT);
       return true;
     });
-  for (UINT vk : {VK_UP, VK_RIGHT})
-    steps.push_back([vk] {
-      SendMenuKey(vk);
-      return true;
-    });
+  AddKeySteps(steps, {VK_UP, VK_RIGHT});
   AddWaitSteps(
       steps, 20, [&] { return slow_->Count() == 3 && Shown(slow_->Handle()); }, [&] { shown = Captions(slow_); });
   TimerScript script(std::move(steps));
@@ -481,11 +485,7 @@ TEST_F(FolderRead, ReadEndingWhileTheUserIsElsewhereWaitsForTheNextOpening) {
 // is by then, not the listing of the last one.
 TEST_F(FolderRead, AResultLeftByTheLastOpeningIsDroppedAtTheNext) {
   std::vector<std::function<bool()>> steps;
-  for (UINT vk : {VK_DOWN, VK_RIGHT, VK_LEFT, VK_DOWN, VK_RIGHT})  // Slow reads, then into Other
-    steps.push_back([vk] {
-      SendMenuKey(vk);
-      return true;
-    });
+  AddKeySteps(steps, {VK_DOWN, VK_RIGHT, VK_LEFT, VK_DOWN, VK_RIGHT});  // Slow reads, then into Other
   steps.push_back([&] {
     SetEvent(gate_->Release.get());  // stays set: later reads pass at once
     return true;
@@ -499,11 +499,7 @@ TEST_F(FolderRead, AResultLeftByTheLastOpeningIsDroppedAtTheNext) {
   slow_dir_.MakeFile(L"d.txt");
   std::vector<std::wstring> shown;
   std::vector<std::function<bool()>> again;
-  for (UINT vk : {VK_DOWN, VK_RIGHT})
-    again.push_back([vk] {
-      SendMenuKey(vk);
-      return true;
-    });
+  AddKeySteps(again, {VK_DOWN, VK_RIGHT});
   AddWaitSteps(
       again, 20, [&] { return Shown(slow_->Handle()) && slow_->Item(0)->Caption() != L"Reading..."; },
       [&] { shown = Captions(slow_); });
