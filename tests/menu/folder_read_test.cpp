@@ -81,13 +81,17 @@ void AddWaitSteps(std::vector<std::function<bool()>>& steps, int count, std::fun
     });
 }
 
-// One step per key, each pressed in the menu on a tick of its own.
+// A step that presses a key in the menu.
+std::function<bool()> Key(UINT vk) {
+  return [vk] {
+    SendMenuKey(vk);
+    return true;
+  };
+}
+
+// One step per key, each pressed on a tick of its own.
 void AddKeySteps(std::vector<std::function<bool()>>& steps, std::initializer_list<UINT> keys) {
-  for (UINT vk : keys)
-    steps.push_back([vk] {
-      SendMenuKey(vk);
-      return true;
-    });
+  for (UINT vk : keys) steps.push_back(Key(vk));
 }
 
 // Wait steps (40 ticks at most) until item's submenu is on screen with count
@@ -153,14 +157,8 @@ TEST_F(FolderRead, SlowFolderKeepsTheMenuAnsweringThenShowsItsItemsInPlace) {
   bool submenu_shown_after = false;
   int height_after = 0;
   std::vector<std::function<bool()>> steps = {
-      [&] {
-        SendMenuKey(VK_DOWN);
-        return true;
-      },  // Slow
-      [&] {
-        SendMenuKey(VK_RIGHT);
-        return true;
-      },  // its submenu: the read outlasts the wait
+      Key(VK_DOWN),  // Slow
+      Key(VK_RIGHT),  // its submenu: the read outlasts the wait
       [&] {
         if (slow_->Count() == 1) {
           reading_caption = slow_->Item(0)->Caption();
@@ -187,14 +185,8 @@ TEST_F(FolderRead, SlowFolderKeepsTheMenuAnsweringThenShowsItsItemsInPlace) {
         SendMenuKey(VK_LEFT);
         return true;
       },
-      [&] {
-        SendMenuKey(VK_UP);
-        return true;
-      },
-      [&] {
-        SendMenuKey(VK_RIGHT);  // Slow again: still reading, no second read
-        return true;
-      },
+      Key(VK_UP),
+      Key(VK_RIGHT),  // Slow again: still reading, no second read
       [&] {
         reopened = Shown(slow_->Handle()) && slow_->Item(0)->Caption() == L"Reading...";
         SetEvent(gate_->Release.get());
@@ -245,14 +237,8 @@ TEST_F(FolderRead, FailedOrAbandonedReadShowsNotAvailableWithTheSystemsText) {
     std::wstring caption, hint, name;
     bool disabled = false, shown_after = false;
     std::vector<std::function<bool()>> steps = {
-        [&] {
-          SendMenuKey(VK_DOWN);
-          return true;
-        },
-        [&] {
-          SendMenuKey(VK_RIGHT);
-          return true;
-        },
+        Key(VK_DOWN),
+        Key(VK_RIGHT),
         [&] {
           if (c.release) SetEvent(gate_->Release.get());
           return true;
@@ -286,14 +272,8 @@ TEST_F(FolderRead, ClosingTheMenuDuringAReadDropsTheResult) {
   const size_t items_before = ui::TMenuItem::LiveItems();
   bool reading = false;
   TimerScript script({
-      [&] {
-        SendMenuKey(VK_DOWN);
-        return true;
-      },
-      [&] {
-        SendMenuKey(VK_RIGHT);
-        return true;
-      },
+      Key(VK_DOWN),
+      Key(VK_RIGHT),
       [&] {
         reading = slow_->Count() == 1 && slow_->Item(0)->Caption() == L"Reading...";
         EndMenu();
@@ -408,14 +388,8 @@ TEST_F(FolderRead, EndedReadShowsInTheOpenSubmenuWhereverThePointerIsEvenIfTheKe
     std::vector<std::wstring> shown;
     bool shown_after = false;
     std::vector<std::function<bool()>> steps = {
-        [&] {
-          SendMenuKey(VK_DOWN);
-          return true;
-        },
-        [&] {
-          SendMenuKey(VK_RIGHT);
-          return true;
-        },
+        Key(VK_DOWN),
+        Key(VK_RIGHT),
         [&] {
           reading = Shown(slow_->Handle()) && slow_->Item(0)->Caption() == L"Reading...";
           reading_height = PopupHeight(slow_->Handle());
