@@ -45,8 +45,6 @@ void SetUpErrorLog() {
 void InitializeApplication() {
   // Before the first window: the program scales its own sizes per monitor.
   ui::EnablePerMonitorDpiAwareness();
-  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
-  InitCommonControlsEx(&icc);
   ui::Application().SetTitle(L"Pathwick");
   ui::Application().Initialize(IDI_MAINICON);
 }
@@ -82,6 +80,11 @@ TMainForm::TMainForm(ui::TComponent* owner) : ui::TForm(owner, L"Pathwick", 459,
   TrayIcon->SetSeparateIcon(true);
   TrayIcon->OnMouseUp = [this](ui::TComponent* s, TMouseButton b, TShiftState sh, int x, int y) {
     TrayIconMouseUp(s, b, sh, x, y);
+  };
+  // The pointer on its way to a click: the menu's icons are made now, so the
+  // first opening finds them.
+  TrayIcon->OnMouseMove = [this](ui::TComponent*, TShiftState, int, int) {
+    if (TrayMenu->IconsPending()) TrayMenu->EnsureIcons();
   };
 
   OnCloseQuery = [this](ui::TComponent* s, bool& can_close) { FormCloseQuery(s, can_close); };
@@ -131,15 +134,10 @@ void TMainForm::FormCreate(ui::TComponent*) {
     } catch (const std::exception& e) {
       ui::Application().HandleException(e);
     }
-    // The system image lists, shared with the shell. Asked by type alone:
-    // the lists are the same, and the shell reads no file for them (an empty
-    // path has it resolve the desktop before the first menu needs it).
-    SHFILEINFOW sfi{};
-    const UINT by_type = SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES;
-    ImageList = reinterpret_cast<HIMAGELIST>(
-        SHGetFileInfoW(L"x", FILE_ATTRIBUTE_NORMAL, &sfi, sizeof sfi, by_type | SHGFI_SMALLICON));
-    ImageListLarge =
-        reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(L"x", FILE_ATTRIBUTE_NORMAL, &sfi, sizeof sfi, by_type));
+    // The menus' icons, and with them the system image lists, wait for the
+    // first opening of the tray menu, or for the pointer coming over the
+    // tray icon before it.
+    TrayMenu->IconsOnFirstNeed = true;
     // The stored options. A stored value of the wrong type is reported, and start-up goes on
     // with that option's default.
     try {
@@ -175,24 +173,39 @@ void TMainForm::FormCreate(ui::TComponent*) {
     // The watcher that keeps the Links submenu (and the Links list, once
     // there is one) current.
     Watcher->StartLinksWatcher();
-    // The settings pages wait until the window is first shown or the loop
-    // has nothing else to do, whichever comes first: the tray icon and the
-    // first menu do not need them. A timer's tick is the last message a
-    // thread's queue gives out.
-    pages_timer_ = new ui::TTimer(this, 1);
-    pages_timer_->OnTimer = [this](ui::TTimer* timer) {
-      timer->SetEnabled(false);
-      EnsurePages();
-    };
-    pages_timer_->SetEnabled(true);
+    // The settings pages wait until the window is first shown: the tray icon
+    // and the menu do not need them, and with them come the common controls
+    // and the shell's image lists.
   } catch (const std::exception& e) {
     ui::Application().HandleException(e);
   }
 }
 
+namespace {
+
+// A system image list, shared with the shell. Asked by type alone: the lists
+// are the same, and the shell reads no file for them (an empty path has it
+// resolve the desktop).
+HIMAGELIST SystemImages(UINT size_flag) {
+  SHFILEINFOW sfi{};
+  return reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(L"x", FILE_ATTRIBUTE_NORMAL, &sfi, sizeof sfi,
+                                                     SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES | size_flag));
+}
+
+}  // namespace
+
+HIMAGELIST TMainForm::SmallImages() {
+  if (!ImageList) ImageList = SystemImages(SHGFI_SMALLICON);
+  return ImageList;
+}
+
+HIMAGELIST TMainForm::LargeImages() {
+  if (!ImageListLarge) ImageListLarge = SystemImages(SHGFI_LARGEICON);
+  return ImageListLarge;
+}
+
 void TMainForm::EnsurePages() {
   if (PageControl) return;
-  if (pages_timer_) pages_timer_->SetEnabled(false);
   PageControl = new ui::TPageControl(this, this, 0, 0, 459, 314);
   PageControl->Name = L"PageControl";
   TabSheetLinks = PageControl->AddPage(L"Links");

@@ -51,9 +51,8 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   // the settings pages to EnsurePages.
   void FormCreate(ui::TComponent* sender);
   // Builds the page control and the Links, Options and About pages with their
-  // start-up steps, once: when the window is first shown, or when the message
-  // loop first has nothing else to do after start-up, whichever comes first.
-  // Until then PageControl, the tab sheets and the pages are null.
+  // start-up steps, once, when the window is first shown. Until then
+  // PageControl, the tab sheets and the pages are null.
   void EnsurePages();
   void FormCloseQuery(ui::TComponent* sender, bool& can_close);
 
@@ -64,7 +63,7 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
 
   // The tray menu engine's host.
   HWND OwnerWindow() override { return Handle(); }
-  HIMAGELIST SmallImages() override { return ImageList; }
+  HIMAGELIST SmallImages() override;  // made on first need
   void SetTrayPicture(const ui::TIcon& icon) override;
   void MenuItemObjectClick(ui::TMenuItem* sender) override;
   void MenuItemALinkClick(ui::TMenuItem* sender) override;
@@ -86,7 +85,7 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   void LinksFolderChanged();
 
   // The pages' host (the menu engine's are above).
-  HIMAGELIST LargeImages() override { return ImageListLarge; }
+  HIMAGELIST LargeImages() override;  // made on first need
   void MeasuringFontChanged() override;
   void OptionsApplied() override;
   // Registers the menu's hot key on this window in place of the one before,
@@ -127,7 +126,6 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   ui::TCanvas measuring_canvas_;
   ui::UniqueMemDC measuring_dc_;
   ui::TGlobalHotKey menu_hot_key_;
-  ui::TTimer* pages_timer_ = nullptr;  // owned by the form; EnsurePages at the first idle moment
 };
 
 extern TMainForm* MainForm;

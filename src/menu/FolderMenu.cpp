@@ -151,7 +151,8 @@ void TTrayMenu::InitMenuPopup(HMENU menu) {
     FillFolderMenu(item);
     return;
   }
-  // A new opening of the tray menu.
+  // A new opening of the tray menu: the items get the icons the builds left.
+  EnsureIcons();
   RestoreRedirectedContinuations(M_.Items());
   // A read that ended while the user was elsewhere in the last opening is
   // of that opening: the next one reads the folder as it is now.

@@ -29,6 +29,7 @@
 #include "shell/MathRoutines.h"
 #include "shell/ShellRoutines.h"
 #include "ui/Application.h"
+#include "ui/CommonControls.h"
 #include "ui/Errors.h"
 #include "ui/Strings.h"
 
@@ -41,7 +42,7 @@ int SmallIconIndex(HIMAGELIST images, const std::wstring& path) {
   UINT by_type = IsDeviceName(path) ? SHGFI_USEFILEATTRIBUTES : 0;
   SHGetFileInfoW(path.c_str(), FILE_ATTRIBUTE_NORMAL, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON | by_type);
   int index = Max(0, sfi.iIcon);
-  return Min(ImageList_GetImageCount(images) - 1, index);
+  return Min(ui::ImageListGetImageCount(images) - 1, index);
 }
 
 }  // namespace
@@ -49,6 +50,7 @@ int SmallIconIndex(HIMAGELIST images, const std::wstring& path) {
 void TTrayMenu::RebuildLinksMenuNow() {
   links_rebuild_pending_ = false;
   ui::TMenuItem* links = items_.MenuItemLinks;
+  std::erase_if(deferred_icons_, [](const TDeferredIcon& deferred) { return deferred.Object == nullptr; });
   links->Clear();
   auto placeholder = std::make_unique<ui::TMenuItem>(L"");
   placeholder->Name = L"dummy";
@@ -68,10 +70,12 @@ void TTrayMenu::RebuildLinksMenuNow() {
     // extension and the caption finds the file again.
     item->SetCaption(name.size() >= 4 ? name.substr(0, name.size() - 4) : std::wstring());
     ui::TMenuItem* added = links->Add(std::move(item));
-    if (Options.ShowIcons) {
-      int index = SmallIconIndex(host_.SmallImages(), dir + L"\\" + name);
-      added->Tag = index;
-      added->ShortCut = static_cast<WORD>(index);
+    if (Options.ShowIcons && IconsDeferred()) {
+      added->Tag = menutext::NoIconTag;
+      deferred_icons_.push_back({added, nullptr, nullptr, false, dir + L"\\" + name});
+      icons_left_ = true;
+    } else if (Options.ShowIcons) {
+      SetLinkIcon(added, dir + L"\\" + name);
     }
   }
 
@@ -83,6 +87,12 @@ void TTrayMenu::BuildLinksMenu() {
   if (links_rebuild_pending_) return;  // already waiting for the tray menu to close
   links_rebuild_pending_ = true;
   DeferUntilMenuClosed([this] { RebuildLinksMenuNow(); });
+}
+
+void TTrayMenu::SetLinkIcon(ui::TMenuItem* item, const std::wstring& path) {
+  int index = SmallIconIndex(host_.SmallImages(), path);
+  item->Tag = index;
+  item->ShortCut = static_cast<WORD>(index);
 }
 
 bool TTrayMenu::LinksMenuInOrder() const {

@@ -30,6 +30,7 @@
 #include "menu/TrayMenu.h"
 #include "options/Options.h"
 #include "ui/Application.h"
+#include "ui/CommonControls.h"
 #include "ui/Dpi.h"
 
 namespace {
@@ -128,7 +129,7 @@ void TTrayMenu::MakeIconBitmap(COLORREF colour, int icon_index, ui::TBitmap& bit
     if (HIMAGELIST other = ui::SystemImageListFor(size, &other_size); other && other_size > 0)
       images = other, images_size = other_size;
   }
-  ScratchIcon.Adopt(images ? ImageList_GetIcon(images, icon_index, ILD_NORMAL) : nullptr);
+  ScratchIcon.Adopt(images ? ui::ImageListGetIcon(images, icon_index, ILD_NORMAL) : nullptr);
   bitmap.SetSize(size, size);
   // Drawn through a DC of the moment: the cached bitmaps keep no DC.
   ui::WindowDC screen(nullptr);
@@ -159,7 +160,8 @@ void TTrayMenu::MakeOwnerDrawn(ui::TMenuItem* item) {
     ui::TMenuItem* child = item->Item(i);
     MakeOwnerDrawn(child);
     if (child->IsLine()) continue;  // separators stay plain
-    if (child->Tag >= 0) {
+    // Until the icons are asked for, nothing reads the image lists.
+    if (child->Tag >= 0 && !IconsDeferred()) {
       EnsureIconBitmap(NormalIconBitmaps[scheme_], child->Tag, colours.menu);
       EnsureIconBitmap(SelectedIconBitmaps[scheme_], child->ShortCut, colours.highlight);
     }

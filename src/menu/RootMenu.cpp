@@ -49,7 +49,8 @@ bool IncludeDesktopChild(const TShellSpaceObject& child, const TSpecialFolderTes
 
 }  // namespace
 
-void TTrayMenu::AddMyComputerChildren(const ITEMIDLIST* drives_list) {
+void TTrayMenu::AddMyComputerChildren(const SharedPidl& drives_pidl) {
+  const ITEMIDLIST* drives_list = drives_pidl.get();
   ui::ComPtr<IShellFolder> desktop;
   ui::OleCheck(SHGetDesktopFolder(desktop.GetAddressOf()));
   ui::ComPtr<IShellFolder> drives;
@@ -59,15 +60,19 @@ void TTrayMenu::AddMyComputerChildren(const ITEMIDLIST* drives_list) {
       !drives)
     return;
   TShellObjectList children;
-  EnumShellFolder(drives.Get(), drives_list, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, children, true, Options.ShowIcons,
-                  true);
+  const bool later = IconsDeferred();
+  EnumShellFolder(drives.Get(), drives_list, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, children, true,
+                  Options.ShowIcons && !later, true);
   ui::TMenuItem* root = M_.Items();
   const TSpecialFolderTest special{CSIDL_CONTROLS, CSIDL_PRINTERS};
   for (const auto& entry : children) {
     const TShellSpaceObject& child = *entry.Object;
     if (!IncludeMyComputerChild(child, special)) continue;
     auto item = RootItem(child);
-    if (Options.ShowIcons) {
+    if (Options.ShowIcons && later) {
+      item->Tag = menutext::NoIconTag;
+      deferred_icons_.push_back({item.get(), entry.Object, drives_pidl, true, {}});
+    } else if (Options.ShowIcons) {
       item->Tag = child.IconIndex;
       item->ShortCut = static_cast<WORD>(child.OpenIconIndex);
     }
@@ -76,8 +81,42 @@ void TTrayMenu::AddMyComputerChildren(const ITEMIDLIST* drives_list) {
   }
 }
 
+void TTrayMenu::SetMyComputerIcons(const ITEMIDLIST* drives_list) {
+  SHFILEINFOW info{};
+  SHGetFileInfoW(reinterpret_cast<LPCWSTR>(drives_list), 0, &info, sizeof info,
+                 SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_ICON | SHGFI_SMALLICON);
+  {
+    ui::TIcon icon;
+    icon.Adopt(info.hIcon);
+    if (!icon.Empty()) host_.SetTrayPicture(icon);  // the tray icon keeps its own copy
+  }
+  items_.MenuItemLinks->Tag = info.iIcon;
+  items_.MenuItemLinks->ShortCut = static_cast<WORD>(info.iIcon);
+}
+
+void TTrayMenu::EnsureIcons() {
+  if (!IconsDeferred()) return;
+  icons_asked_ = true;
+  icons_left_ = false;
+  if (deferred_drives_list_) SetMyComputerIcons(deferred_drives_list_.get());
+  deferred_drives_list_.reset();
+  for (const TDeferredIcon& deferred : deferred_icons_) {
+    ui::TMenuItem* item = deferred.Item;
+    if (deferred.Object) {
+      AddTopLevelIcons(deferred.FolderList.get(), *deferred.Object);
+      item->Tag = deferred.Object->IconIndex;
+      item->ShortCut =
+          static_cast<WORD>(deferred.OpenWhenHighlighted ? deferred.Object->OpenIconIndex : deferred.Object->IconIndex);
+    } else {
+      SetLinkIcon(item, deferred.LinkPath);
+    }
+  }
+  deferred_icons_.clear();
+}
+
 void TTrayMenu::ClearRootMenu() {
   ui::TMenuItem* root = M_.Items();
+  std::erase_if(deferred_icons_, [](const TDeferredIcon& deferred) { return deferred.Object != nullptr; });
   // Nothing else refers to a detached item (the destroy observer clears the
   // pointers that did), so it goes at once with its submenus.
   while (root->Count() > 0 && root->Item(0) != items_.Separator) root->Remove(root->Item(0));
@@ -87,40 +126,44 @@ void TTrayMenu::BuildRootMenu() {
   ClearRootMenu();
   ui::TMenuItem* root = M_.Items();
 
-  UniquePidl drives_list;
-  SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, drives_list.put());
+  UniquePidl drives_unique;
+  SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, drives_unique.put());
+  const SharedPidl drives_list = MakeShared(std::move(drives_unique));
   SHFILEINFOW info{};
-  if (drives_list) {
-    SHGetFileInfoW(reinterpret_cast<LPCWSTR>(drives_list.get()), 0, &info, sizeof info,
-                   SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_DISPLAYNAME | SHGFI_ICON | SHGFI_SMALLICON);
-  }
+  if (drives_list)
+    SHGetFileInfoW(reinterpret_cast<LPCWSTR>(drives_list.get()), 0, &info, sizeof info, SHGFI_PIDL | SHGFI_DISPLAYNAME);
   std::wstring my_computer_name = info.szDisplayName;
-  {
-    ui::TIcon icon;
-    icon.Adopt(info.hIcon);
-    if (!icon.Empty()) host_.SetTrayPicture(icon);  // the tray icon keeps its own copy
+  const bool later = IconsDeferred();
+  if (later) icons_left_ = true;
+  if (drives_list && later) {
+    deferred_drives_list_ = drives_list;
+    items_.MenuItemLinks->Tag = menutext::NoIconTag;
+  } else if (drives_list) {
+    SetMyComputerIcons(drives_list.get());
   }
-  items_.MenuItemLinks->Tag = info.iIcon;
-  items_.MenuItemLinks->ShortCut = static_cast<WORD>(info.iIcon);
 
-  UniquePidl desktop_list;
-  SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, desktop_list.put());
+  UniquePidl desktop_unique;
+  SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, desktop_unique.put());
+  const SharedPidl desktop_list = MakeShared(std::move(desktop_unique));
   ui::ComPtr<IShellFolder> desktop;
   ui::OleCheck(SHGetDesktopFolder(desktop.GetAddressOf()));
   TShellObjectList children;
   EnumShellFolder(desktop.Get(), desktop_list.get(), SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN,
-                  children, true, Options.ShowIcons, true);
+                  children, true, Options.ShowIcons && !later, true);
   const TSpecialFolderTest special{CSIDL_BITBUCKET, CSIDL_NETWORK};
   for (const auto& entry : children) {
     const TShellSpaceObject& child = *entry.Object;
     if (!my_computer_name.empty() && child.InFolderName == my_computer_name) {
-      AddMyComputerChildren(drives_list.get());
+      AddMyComputerChildren(drives_list);
       continue;
     }
     if (!IncludeDesktopChild(child, special)) continue;
     auto item = RootItem(child);
     item->OnClick = [this](ui::TMenuItem* sender) { host_.MenuItemObjectClick(sender); };
-    if (Options.ShowIcons) {
+    if (Options.ShowIcons && later) {
+      item->Tag = menutext::NoIconTag;
+      deferred_icons_.push_back({item.get(), entry.Object, desktop_list, false, {}});
+    } else if (Options.ShowIcons) {
       item->Tag = child.IconIndex;
       item->ShortCut = static_cast<WORD>(child.IconIndex);
     }

@@ -219,6 +219,10 @@ bool TTrayMenu::MenuSpaceKey(const MSG& msg) {
 
 void TTrayMenu::TrackTrayMenu(int x, int y) {
   tray_menu_open_ = true;
+  // Before the menu loop (and with the menu counted as open, so that a
+  // rebuild asked for meanwhile waits for it to close): the shell's first
+  // icon requests may handle messages sent to this thread.
+  EnsureIcons();
   type_ahead_.Reset();
   TTrayMenu* outer = tracking_engine;
   tracking_engine = this;

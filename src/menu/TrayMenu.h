@@ -250,6 +250,18 @@ class TTrayMenu {
   void ClearRootMenu();
   void BuildRootMenu();
 
+  // Icons on first need. Set before the first build, the builds of the top
+  // level and of the Links submenu leave their icons (and the tray's picture
+  // of My Computer) to EnsureIcons, which the first opening of the tray menu
+  // runs, or the host before it; from then on every build asks for them at
+  // once, as it does without this. Until then the shell's image lists are not
+  // made: a program that sits in the tray has not paid for them.
+  bool IconsOnFirstNeed = false;
+  // Gives the items built so far their icons; after the first call, nothing.
+  void EnsureIcons();
+  // True while a build has left icons to EnsureIcons.
+  bool IconsPending() const { return IconsDeferred() && icons_left_; }
+
   // Owner drawing. CreateOwnerDrawScratch makes the scratch icon and bitmap
   // (run at start-up, before the first build).
   void CreateOwnerDrawScratch();
@@ -308,8 +320,27 @@ class TTrayMenu {
 
  private:
   void ForgetDyingItem(ui::TMenuItem* dying);
-  void AddMyComputerChildren(const ITEMIDLIST* drives_list);
+  void AddMyComputerChildren(const SharedPidl& drives_list);
   void RebuildLinksMenuNow();
+  // Gives a link of the Links submenu its icon.
+  void SetLinkIcon(ui::TMenuItem* item, const std::wstring& path);
+  // Whether builds leave the icons to EnsureIcons now.
+  bool IconsDeferred() const { return IconsOnFirstNeed && !icons_asked_; }
+  // The My Computer entry's picture for the tray and its index for "Links".
+  void SetMyComputerIcons(const ITEMIDLIST* drives_list);
+  // A built item whose icons EnsureIcons gives it: a top-level object (its
+  // closed icon for the highlight too, or its open one), or a link.
+  struct TDeferredIcon {
+    ui::TMenuItem* Item = nullptr;
+    ShellObjectPtr Object;  // a top-level object, with the folder it is listed in
+    SharedPidl FolderList;
+    bool OpenWhenHighlighted = false;
+    std::wstring LinkPath;  // a link's file
+  };
+  std::vector<TDeferredIcon> deferred_icons_;
+  SharedPidl deferred_drives_list_;  // My Computer, for its icons
+  bool icons_asked_ = false;
+  bool icons_left_ = false;
   // Makes table[index] once.
   void EnsureIconBitmap(TIconBitmaps& table, int index, COLORREF colour);
   // The item of M with this command identifier, or null.

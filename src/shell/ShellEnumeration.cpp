@@ -140,6 +140,32 @@ SFGAOF AttributesOf(IShellFolder* folder, const ITEMIDLIST* child, SFGAOF mask) 
   return attrs;
 }
 
+// The icons of an object whose names, bind, attributes and absolute list are
+// filled.
+void CompleteIcons(const ITEMIDLIST* folder_list, TShellSpaceObject& object, bool type_icons, bool top_level) {
+  int32_t index = -1, open_index = -1;
+  const bool plain_folder = type_icons && IsPlainFolder(object, folder_list, top_level);
+  if (plain_folder && FolderIconCache()) {
+    index = FolderIconCache()->Closed;
+    open_index = FolderIconCache()->Open;
+  }
+  bool ordinary_file = type_icons && object.IsFileSystem && !object.IsFolder && !object.ShellFolder;
+  if (ordinary_file) index = TypeIconIndex(ExtensionOf(object.ParsingName));
+  // The shell opens a link (and some other types) for its icon, and a file
+  // named like a device would be opened as the device: the thread would
+  // wait on a serial port for good. Such a file shows its type's icon.
+  if (index < 0 && object.IsFileSystem && !object.IsFolder && IsDeviceName(object.ParsingName))
+    index = NamedTypeIconIndex(object.ParsingName);
+  if (index < 0) index = AskedIconIndex(object.ItemIdList.get(), false);
+  object.IconIndex = index;
+  // A folder of the top level is not bound, but has its open icon as before.
+  const bool folder_icons = object.ShellFolder || (top_level && object.IsFolder);
+  if (open_index < 0) open_index = folder_icons ? AskedIconIndex(object.ItemIdList.get(), true) : index;
+  object.OpenIconIndex = open_index;
+  if (plain_folder && !FolderIconCache() && index >= 0 && open_index >= 0 && index == FolderTypeIconIndex())
+    FolderIconCache() = TFolderIcons{index, open_index};
+}
+
 // Everything after the parsing name, in EnumShellFolder's order: the other
 // two names, the bind, the attributes, the absolute list and the icons.
 void Complete(IShellFolder* folder, const ITEMIDLIST* folder_list, TShellSpaceObject& object,
@@ -159,29 +185,7 @@ void Complete(IShellFolder* folder, const ITEMIDLIST* folder_list, TShellSpaceOb
 
   if (UniquePidl absolute = ConcatItemIdLists(folder_list, relative)) object.ItemIdList = MakeShared(std::move(absolute));
 
-  if (with_icons) {
-    int32_t index = -1, open_index = -1;
-    const bool plain_folder = type_icons && IsPlainFolder(object, folder_list, top_level);
-    if (plain_folder && FolderIconCache()) {
-      index = FolderIconCache()->Closed;
-      open_index = FolderIconCache()->Open;
-    }
-    bool ordinary_file = type_icons && object.IsFileSystem && !object.IsFolder && !object.ShellFolder;
-    if (ordinary_file) index = TypeIconIndex(ExtensionOf(object.ParsingName));
-    // The shell opens a link (and some other types) for its icon, and a file
-    // named like a device would be opened as the device: the thread would
-    // wait on a serial port for good. Such a file shows its type's icon.
-    if (index < 0 && object.IsFileSystem && !object.IsFolder && IsDeviceName(object.ParsingName))
-      index = NamedTypeIconIndex(object.ParsingName);
-    if (index < 0) index = AskedIconIndex(object.ItemIdList.get(), false);
-    object.IconIndex = index;
-    // A folder of the top level is not bound, but has its open icon as before.
-    const bool folder_icons = object.ShellFolder || (top_level && object.IsFolder);
-    if (open_index < 0) open_index = folder_icons ? AskedIconIndex(object.ItemIdList.get(), true) : index;
-    object.OpenIconIndex = open_index;
-    if (plain_folder && !FolderIconCache() && index >= 0 && open_index >= 0 && index == FolderTypeIconIndex())
-      FolderIconCache() = TFolderIcons{index, open_index};
-  }
+  if (with_icons) CompleteIcons(folder_list, object, type_icons, top_level);
   object.Completed = true;
 }
 
@@ -228,6 +232,10 @@ void EnumShellFolder(IShellFolder* folder, const ITEMIDLIST* folder_list, DWORD 
     Complete(folder, folder_list, object, child, with_icons, top_level, top_level);
     return !folders_only || object.IsFolder;
   });
+}
+
+void AddTopLevelIcons(const ITEMIDLIST* folder_list, TShellSpaceObject& object) {
+  CompleteIcons(folder_list, object, true, true);
 }
 
 void EnumShellFolderKeys(IShellFolder* folder, const ITEMIDLIST* /*folder_list*/, DWORD flags,

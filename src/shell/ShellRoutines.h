@@ -122,6 +122,9 @@ using TShellObjectList = std::vector<TShellObjectEntry>;
 // folders take the cached folder icons, as FillShellSpaceObject's do.
 void EnumShellFolder(IShellFolder* folder, const ITEMIDLIST* folder_list, DWORD flags, TShellObjectList& list,
                      bool folders_only, bool with_icons, bool top_level = false);
+// The icons EnumShellFolder with icons would have given an object it listed
+// for the top level without them.
+void AddTopLevelIcons(const ITEMIDLIST* folder_list, TShellSpaceObject& object);
 
 // The cheap first phase of the same listing: per child only the enumeration,
 // the parsing name (the key) and the folder attribute. FillShellSpaceObject

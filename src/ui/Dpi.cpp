@@ -5,6 +5,8 @@
 
 #include <initializer_list>
 
+#include "ui/CommonControls.h"
+
 namespace ui {
 namespace {
 
@@ -76,7 +78,7 @@ int WindowDpi(HWND window) {
 
 int ImageListIconSize(HIMAGELIST images) {
   int cx = 0, cy = 0;
-  return images && ImageList_GetIconSize(images, &cx, &cy) ? cy : 0;
+  return ImageListGetIconSize(images, &cx, &cy) ? cy : 0;
 }
 
 HIMAGELIST SystemImageListFor(int size, int* icon_size) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/Application.h"
+#include "ui/CommonControls.h"
 #include "ui/Errors.h"
 
 namespace ui {
@@ -188,6 +189,9 @@ void TWinControl::CreateOwnWindow(const wchar_t* class_name, DWORD style, DWORD 
 
 void TWinControl::CreateSystemWindow(const wchar_t* class_name, DWORD style, DWORD ex_style, TWinControl* parent,
                                      const std::wstring& text) {
+  // The manifest has the system's controls (buttons and edits too) made by
+  // the common controls library.
+  EnsureCommonControls();
   parent_ = parent;
   HWND hwnd = CreateWindowExW(ex_style, class_name, text.c_str(), style | WS_CHILD, Scale(left_), Scale(top_),
                               Scale(width_), Scale(height_), parent ? parent->Handle() : nullptr,

@@ -281,6 +281,13 @@ TEST_F(ProgramDpi, MenuAndSettingsWindowScaleAt144) {
   // 459 x 314 again, and so are its pages.
   HWND form = app144->FindWindowOfClass(L"PathwickForm");
   ASSERT_NE(form, nullptr);
+  // The settings window shown (its pages are built then), as a later start
+  // with /settings shows it.
+  {
+    ChildProcess settings(PathwickExe(), L"/settings");
+    ASSERT_TRUE(settings.WaitExit(10000));
+  }
+  ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(form) != FALSE; }, 5000));
   RECT window{};
   GetWindowRect(form, &window);
   RECT suggested{0, 0, 459, 314};

@@ -256,6 +256,12 @@ TEST(ProgramMenu, DeviceNamedLinksLeaveTheProgramAnswering) {
 
   HWND form = app.FindWindowOfClass(L"PathwickForm");
   ASSERT_NE(form, nullptr);
+  // The Links page, in the settings window a later start shows.
+  {
+    ChildProcess settings(PathwickExe(), L"/settings");
+    ASSERT_TRUE(settings.WaitExit(10000));
+  }
+  ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(form) != FALSE; }, 5000));
   HWND list = nullptr;
   EnumChildWindows(form, FindListViewChild, reinterpret_cast<LPARAM>(&list));
   ASSERT_NE(list, nullptr);

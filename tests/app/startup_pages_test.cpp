@@ -1,12 +1,13 @@
-// Start-up order: the tray icon and the first menu come first; the settings
+// Start-up order: the tray icon and the menu come first, their icons when
+// the pointer comes over the tray icon or the menu first opens; the settings
 // pages (Links, Options, About with their start-up steps) are built when the
-// window is first shown or when the message loop first idles, whichever comes
-// first, and a change of the links folder before then touches the submenu
-// only.
+// window is first shown, and a change of the links folder before then touches
+// the submenu only.
 #include <gtest/gtest.h>
 
 #include "app/MainForm.h"
 #include "app/SingleInstance.h"
+#include "menu/TrayMenu.h"
 #include "links/links_fixture.h"
 #include "options/Options.h"
 #include "settings/AboutPage.h"
@@ -72,19 +73,67 @@ class StartUpPagesTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(StartUpPagesTest, TrayIconAndMenuFirstThePagesAtTheFirstIdleMoment) {
+// The icons of the top level and of the Links submenu: closed, then as
+// highlighted.
+std::vector<std::pair<int, int>> Icons(const ui::TMenuItem* root, const ui::TMenuItem* links) {
+  std::vector<std::pair<int, int>> out;
+  for (const ui::TMenuItem* menu : {root, links})
+    for (int i = 0; i < menu->Count(); ++i)
+      if (!menu->Item(i)->IsLine() && menu->Item(i)->Tag != -1)
+        out.emplace_back(menu->Item(i)->Tag, menu->Item(i)->ShortCut);
+  return out;
+}
+
+TEST_F(StartUpPagesTest, TrayIconAndMenuFirstTheirIconsWhenTheyAreNearThePagesWhenShown) {
   EXPECT_TRUE(form_->TrayIcon->Active());
   EXPECT_EQ(Captions(form_->MenuItemLinks), std::vector<std::wstring>{L"First"});
   EXPECT_GT(form_->M->Items()->Count(), 4) << "the root menu is built";
+  PumpMessages(300);  // idle moments come and go
   EXPECT_EQ(form_->PageControl, nullptr);
   EXPECT_EQ(form_->LinksPage, nullptr);
   EXPECT_EQ(form_->OptionsPage, nullptr);
   EXPECT_EQ(form_->AboutPage, nullptr);
-
-  // The loop with nothing else to do builds them, hidden.
-  for (int i = 0; i < 100 && !form_->LinksPage; ++i) PumpMessages(20);
-  ExpectPagesAsAtStartUp();
   EXPECT_FALSE(IsWindowVisible(Form()));
+  // No item has an icon yet.
+  ASSERT_TRUE(form_->TrayMenu->IconsPending());
+  for (const auto& [closed, highlighted] : Icons(form_->M->Items(), form_->MenuItemLinks))
+    EXPECT_EQ(closed, menutext::NoIconTag);
+
+  // The pointer comes over the tray icon: every item has the icons a build
+  // gives when it asks at once, as every later build does.
+  SendMessageW(form_->TrayIcon->HiddenWindow(), TrayCallbackMessage, 0, WM_MOUSEMOVE);
+  EXPECT_FALSE(form_->TrayMenu->IconsPending());
+  const auto icons = Icons(form_->M->Items(), form_->MenuItemLinks);
+  for (const auto& [closed, highlighted] : icons) EXPECT_GE(closed, 0);
+  form_->TrayMenu->BuildRootMenu();
+  form_->TrayMenu->BuildLinksMenu();
+  EXPECT_EQ(Icons(form_->M->Items(), form_->MenuItemLinks), icons);
+  EXPECT_EQ(form_->PageControl, nullptr) << "the pages still wait for the window";
+  EXPECT_TRUE(errors_.Messages().empty());
+}
+
+TEST_F(StartUpPagesTest, TheFirstOpeningOfTheMenuGivesTheIcons) {
+  ASSERT_TRUE(form_->TrayMenu->IconsPending());
+  // The menu as the tray icon opens it: shown with every item's icon.
+  std::vector<std::pair<int, int>> shown;
+  bool open = false;
+  TimerScript script({
+      [&] {
+        open = !OpenPopupMenus().empty();
+        shown = Icons(form_->M->Items(), form_->MenuItemLinks);
+        return true;
+      },
+      [] {
+        EndMenu();
+        return true;
+      },
+  });
+  form_->TrayIconMouseUp(form_->TrayIcon, ui::TMouseButton::Left, ui::TShiftState{}, 300, 200);
+  EXPECT_TRUE(script.Done());
+  EXPECT_TRUE(open);
+  EXPECT_FALSE(form_->TrayMenu->IconsPending());
+  ASSERT_FALSE(shown.empty());
+  for (const auto& [closed, highlighted] : shown) EXPECT_GE(closed, 0);
   EXPECT_TRUE(errors_.Messages().empty());
 }
 

@@ -29,9 +29,10 @@ HWND Child(HWND form, const std::wstring& cls, const std::wstring& text = L"") {
 
 class ProgramOptions : public StoreTest {
  protected:
-  // Starts the program and waits for its settings window.
+  // Starts the program with its settings window shown (the pages are built
+  // then) and waits for it.
   HWND StartProgram(std::unique_ptr<ChildProcess>& app) {
-    app = std::make_unique<ChildProcess>(PathwickExe());
+    app = std::make_unique<ChildProcess>(PathwickExe(), L"/settings");
     HWND form = nullptr;
     WaitFor([&] {
       form = app->FindWindowOfClass(L"PathwickForm");

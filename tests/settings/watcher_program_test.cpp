@@ -40,7 +40,7 @@ TEST(WatcherProgram, ShortcutCopiedIntoTheLinksFolderAppearsAndTheProgramEndsCle
   std::wstring source = fixture / L"Budget.lnk";
   ASSERT_TRUE(watchtest::WriteLink(source, target));
 
-  ChildProcess app(exe);
+  ChildProcess app(exe, L"/settings");  // the Links page is built when the window shows
   ASSERT_TRUE(app.Running());
   HWND form = nullptr, list = nullptr;
   ASSERT_TRUE(WaitFor([&] {
@@ -87,7 +87,7 @@ TEST(WatcherProgram, LinksFolderReplacedByAFileAndBackIsWatchedAgain) {
   std::wstring target = fixture.MakeFile(L"Budget.txt");
   ASSERT_TRUE(watchtest::WriteLink(links + L"\\Old.lnk", target));
 
-  ChildProcess app(exe);
+  ChildProcess app(exe, L"/settings");  // the Links page is built when the window shows
   ASSERT_TRUE(app.Running());
   HWND form = nullptr, list = nullptr;
   ASSERT_TRUE(WaitFor([&] {
