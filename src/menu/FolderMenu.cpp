@@ -13,7 +13,7 @@
 //
 // Cost. A fill walks its folder once (TFolderChildren: per child only the
 // relative list, the folder bit and a sort key); names, the bind and the
-// icons (FillShellSpaceObject) are asked only for the children that become
+// icons (FillShownShellObject) are asked only for the children that become
 // menu items, when they become menu items. A continuation made by a folder's
 // own fill finds its starting point by the captions of the entries already
 // shown, so it asks for at most those names again; the continuations after it
@@ -71,7 +71,7 @@ std::unique_ptr<TSpecialMenuItem> ObjectItem(const TShellSpaceObject& object, co
 // The complete object of a child shown as an item.
 ShellObjectPtr ShownObject(const FolderSource& source, const TFolderChildren& children, const TFolderChild& child) {
   ShellObjectPtr object = children.MakeObject(source.folder, child);
-  FillShellSpaceObject(source.folder, source.list, *object, Options.ShowIcons);
+  FillShownShellObject(source.folder, source.list, *object, Options.ShowIcons);
   return object;
 }
 

@@ -37,7 +37,7 @@
 // list leaves no small blocks behind in the heap), the place of its key and
 // its folder bit, nothing else. Names for display and
 // everything a menu item needs are asked later, only for the children that are
-// shown (MakeObject, then FillShellSpaceObject), so a list of a folder of
+// shown (MakeObject, then FillShownShellObject), so a list of a folder of
 // 100,000 files stays at a few megabytes and may be kept for the continuation
 // menus of that folder: it never changes once walked, and positions in Folders
 // and Files stay valid for its lifetime.
@@ -120,7 +120,7 @@ class TFolderChildren {
 
   // A first-phase object for a child, as EnumShellFolderKeys makes them: the
   // parsing name (asked now), a copy of the relative list and the folder bit.
-  // FillShellSpaceObject completes it.
+  // FillShownShellObject completes it.
   ShellObjectPtr MakeObject(IShellFolder* folder, const TFolderChild& child) const;
   // One display name of a child (SHGDN_INFOLDER: its menu caption); empty
   // when the shell gives none.

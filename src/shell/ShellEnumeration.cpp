@@ -168,13 +168,17 @@ void CompleteIcons(const ITEMIDLIST* folder_list, TShellSpaceObject& object, boo
 
 // Everything after the parsing name, in EnumShellFolder's order: the other
 // two names, the bind, the attributes, the absolute list and the icons.
+// For a menu item (shown): the normal name, which no item shows, is left
+// out, and only a folder is bound.
 void Complete(IShellFolder* folder, const ITEMIDLIST* folder_list, TShellSpaceObject& object,
-              const ITEMIDLIST* relative, bool with_icons, bool type_icons, bool top_level = false) {
+              const ITEMIDLIST* relative, bool with_icons, bool type_icons, bool top_level = false,
+              bool shown = false) {
   shell_detail::DisplayNameOf(folder, relative, SHGDN_INFOLDER, object.InFolderName);
-  shell_detail::DisplayNameOf(folder, relative, SHGDN_NORMAL, object.DisplayName);
+  if (!shown) shell_detail::DisplayNameOf(folder, relative, SHGDN_NORMAL, object.DisplayName);
 
   ui::ComPtr<IShellFolder> child_folder;
-  if (!top_level && folder->BindToObject(relative, nullptr, IID_PPV_ARGS(child_folder.GetAddressOf())) == S_OK)
+  if (!top_level && (!shown || object.IsFolder) &&
+      folder->BindToObject(relative, nullptr, IID_PPV_ARGS(child_folder.GetAddressOf())) == S_OK)
     object.ShellFolder = child_folder;
 
   // The shell finds SFGAO_HASSUBFOLDER by listing the child's own contents.
@@ -251,6 +255,12 @@ void FillShellSpaceObject(IShellFolder* folder, const ITEMIDLIST* folder_list, T
                           bool with_icons) {
   if (object.Completed || !folder || !object.RelativeIdList) return;
   Complete(folder, folder_list, object, object.RelativeIdList.get(), with_icons, true);
+}
+
+void FillShownShellObject(IShellFolder* folder, const ITEMIDLIST* folder_list, TShellSpaceObject& object,
+                          bool with_icons) {
+  if (object.Completed || !folder || !object.RelativeIdList) return;
+  Complete(folder, folder_list, object, object.RelativeIdList.get(), with_icons, true, false, true);
 }
 
 void SortShellObjectList(TShellObjectList& list) {

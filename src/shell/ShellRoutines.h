@@ -133,6 +133,12 @@ void EnumShellFolderKeys(IShellFolder* folder, const ITEMIDLIST* folder_list, DW
                          bool folders_only);
 void FillShellSpaceObject(IShellFolder* folder, const ITEMIDLIST* folder_list, TShellSpaceObject& object,
                           bool with_icons);
+// The same for an object of a walk (its folder bit known) that becomes a menu
+// item, with what the item shows: DisplayName (the normal name, which no item
+// shows) stays empty, and a child that is no folder is not bound (the shell
+// binds folders; a file's item takes the folder that lists it).
+void FillShownShellObject(IShellFolder* folder, const ITEMIDLIST* folder_list, TShellSpaceObject& object,
+                          bool with_icons);
 
 // Forgets the icon indexes kept by file type and those of plain folders, and
 // which folders hold a desktop.ini (FillShellSpaceObject's caches).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/MainForm.h"
+#include "menu/TrayMenu.h"
 #include "support/helpers.h"
 #include "ui/Application.h"
 #include "ui/Controls.h"
@@ -21,6 +22,7 @@ class MainFormTest : public ::testing::Test {
     ui::Application().SetMainForm(form_.get());
     form_->FormCreate(form_.get());
     form_->EnsurePages();  // the settings pages at once, as showing the window would build them
+    form_->TrayMenu->EnsureIcons();  // and the menu's icons, as the pointer over the tray icon has them made
     ui::Application().Minimize();
   }
   void TearDown() override {

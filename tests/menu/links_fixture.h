@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/MainForm.h"
+#include "menu/TrayMenu.h"
 #include "links/links_fixture.h"
 #include "menu/menu_host.h"
 #include "options/Options.h"
@@ -36,6 +37,7 @@ class LinksFormTest : public ::testing::Test {
     ui::Application().SetMainForm(form_.get());
     form_->FormCreate(form_.get());
     form_->EnsurePages();  // the settings pages at once, as showing the window would build them
+    form_->TrayMenu->EnsureIcons();  // and the menu's icons, as the pointer over the tray icon has them made
     ASSERT_TRUE(errors_.Messages().empty()) << ui::ToUtf8(errors_.Messages().front());
   }
   void TearDown() override {

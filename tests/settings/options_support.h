@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/MainForm.h"
+#include "menu/TrayMenu.h"
 #include "options/options_fixture.h"
 #include "options/Options.h"
 #include "support/helpers.h"
@@ -35,6 +36,7 @@ class FormTest : public StoreTest {
     ui::Application().SetMainForm(form_.get());
     form_->FormCreate(form_.get());
     form_->EnsurePages();  // the settings pages at once, as showing the window would build them
+    form_->TrayMenu->EnsureIcons();  // and the menu's icons, as the pointer over the tray icon has them made
     ui::Application().Minimize();
   }
   void Stop() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/MainForm.h"
+#include "menu/TrayMenu.h"
 #include "links/LinksFolder.h"
 #include "links/LinksWatcher.h"
 #include "options/Options.h"
@@ -77,6 +78,7 @@ class WatcherFormTest : public ::testing::Test {
     ui::Application().SetMainForm(form_.get());
     form_->FormCreate(form_.get());
     form_->EnsurePages();  // the settings pages at once, as showing the window would build them
+    form_->TrayMenu->EnsureIcons();  // and the menu's icons, as the pointer over the tray icon has them made
     ASSERT_TRUE(errors_.Messages().empty()) << ui::ToUtf8(errors_.Messages().front());
     ASSERT_NE(form_->Watcher->LinksWatcher(), nullptr);
   }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 
+#include "shell/FolderWalk.h"
 #include "shell/ShellRoutines.h"
 #include "shell_fixtures.h"
 #include "support/helpers.h"
@@ -242,6 +243,40 @@ TEST_F(EnumTest, KeysThenFillEqualOnePass) {
       EXPECT_EQ(k.IconIndex, o.IconIndex);
       EXPECT_EQ(k.OpenIconIndex, o.OpenIconIndex);
     }
+  }
+}
+
+// A walked child shown as a menu item gets what an item shows, as the full
+// completion gives it: the normal name, which no item shows, is not asked,
+// and only folders are bound.
+TEST_F(EnumTest, ShownObjectsHaveWhatTheirItemsShow) {
+  CreateShortcut(dir_ / L"a.txt", dir_ / L"to a.lnk", L"");
+  for (bool icons : {false, true}) {
+    ResetFileTypeIconCache();
+    TFolderChildren walk;
+    ASSERT_EQ(walk.Walk(folder_.Get(), abs_.get(), SHCONTF_INCLUDEHIDDEN), S_OK);
+    size_t folders = 0, files = 0;
+    for (size_t i = 0; i < walk.FolderCount() + walk.FileCount(); ++i) {
+      const TFolderChild& child = i < walk.FolderCount() ? walk.Folder(i) : walk.File(i - walk.FolderCount());
+      ShellObjectPtr shown = walk.MakeObject(folder_.Get(), child);
+      ShellObjectPtr full = walk.MakeObject(folder_.Get(), child);
+      FillShownShellObject(folder_.Get(), abs_.get(), *shown, icons);
+      FillShellSpaceObject(folder_.Get(), abs_.get(), *full, icons);
+      SCOPED_TRACE(ui::ToUtf8(full->ParsingName));
+      EXPECT_TRUE(shown->Completed);
+      EXPECT_EQ(shown->InFolderName, full->InFolderName);
+      EXPECT_FALSE(full->DisplayName.empty());
+      EXPECT_TRUE(shown->DisplayName.empty());
+      EXPECT_EQ(shown->IsFolder, full->IsFolder);
+      EXPECT_EQ(shown->IsFileSystem, full->IsFileSystem);
+      EXPECT_EQ(static_cast<bool>(shown->ShellFolder), shown->IsFolder);
+      EXPECT_EQ(static_cast<bool>(full->ShellFolder), full->IsFolder) << "under Wine only folders bind";
+      EXPECT_EQ(shown->IconIndex, full->IconIndex);
+      EXPECT_EQ(shown->OpenIconIndex, full->OpenIconIndex);
+      (shown->IsFolder ? folders : files) += 1;
+    }
+    EXPECT_EQ(folders, 2u);
+    EXPECT_GE(files, 8u);
   }
 }
 
