@@ -120,8 +120,8 @@ TMainForm::~TMainForm() {
 void TMainForm::FormCreate(ui::TComponent*) {
   try {
     // The notification icon first: nothing of the menu is needed for it, and
-    // My Computer's icon, as its class names it, needs no shell yet; the root
-    // build below gives it the shell's own. A refusal (the shell not ready
+    // My Computer's icon, as its class names it, needs no shell yet; the
+    // menu's icons, when first made, give it the shell's own. A refusal (the shell not ready
     // yet at logon) is reported and start-up goes on: the icon is added again
     // when the task bar announces itself.
     {

@@ -50,7 +50,6 @@ int SmallIconIndex(HIMAGELIST images, const std::wstring& path) {
 void TTrayMenu::RebuildLinksMenuNow() {
   links_rebuild_pending_ = false;
   ui::TMenuItem* links = items_.MenuItemLinks;
-  std::erase_if(deferred_icons_, [](const TDeferredIcon& deferred) { return deferred.Object == nullptr; });
   links->Clear();
   auto placeholder = std::make_unique<ui::TMenuItem>(L"");
   placeholder->Name = L"dummy";
@@ -73,7 +72,6 @@ void TTrayMenu::RebuildLinksMenuNow() {
     if (Options.ShowIcons && IconsDeferred()) {
       added->Tag = menutext::NoIconTag;
       deferred_icons_.push_back({added, nullptr, nullptr, false, dir + L"\\" + name});
-      icons_left_ = true;
     } else if (Options.ShowIcons) {
       SetLinkIcon(added, dir + L"\\" + name);
     }

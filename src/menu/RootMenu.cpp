@@ -97,7 +97,6 @@ void TTrayMenu::SetMyComputerIcons(const ITEMIDLIST* drives_list) {
 void TTrayMenu::EnsureIcons() {
   if (!IconsDeferred()) return;
   icons_asked_ = true;
-  icons_left_ = false;
   if (deferred_drives_list_) SetMyComputerIcons(deferred_drives_list_.get());
   deferred_drives_list_.reset();
   for (const TDeferredIcon& deferred : deferred_icons_) {
@@ -116,7 +115,6 @@ void TTrayMenu::EnsureIcons() {
 
 void TTrayMenu::ClearRootMenu() {
   ui::TMenuItem* root = M_.Items();
-  std::erase_if(deferred_icons_, [](const TDeferredIcon& deferred) { return deferred.Object != nullptr; });
   // Nothing else refers to a detached item (the destroy observer clears the
   // pointers that did), so it goes at once with its submenus.
   while (root->Count() > 0 && root->Item(0) != items_.Separator) root->Remove(root->Item(0));
@@ -134,7 +132,6 @@ void TTrayMenu::BuildRootMenu() {
     SHGetFileInfoW(reinterpret_cast<LPCWSTR>(drives_list.get()), 0, &info, sizeof info, SHGFI_PIDL | SHGFI_DISPLAYNAME);
   std::wstring my_computer_name = info.szDisplayName;
   const bool later = IconsDeferred();
-  if (later) icons_left_ = true;
   if (drives_list && later) {
     deferred_drives_list_ = drives_list;
     items_.MenuItemLinks->Tag = menutext::NoIconTag;

@@ -72,6 +72,9 @@ void TTrayMenu::ForgetDyingItem(ui::TMenuItem* dying) {
   // A command identifier names one living item, so the slot of the dying
   // item's identifier is its own kept walk.
   FileListTable.Drop(dying->Command());
+  // Nor are its icons left to EnsureIcons (empty once the icons are asked).
+  if (!deferred_icons_.empty())
+    std::erase_if(deferred_icons_, [dying](const TDeferredIcon& deferred) { return deferred.Item == dying; });
 }
 
 HFONT TTrayMenu::ScaledMeasuringFont() const {

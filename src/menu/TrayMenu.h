@@ -260,7 +260,7 @@ class TTrayMenu {
   // Gives the items built so far their icons; after the first call, nothing.
   void EnsureIcons();
   // True while a build has left icons to EnsureIcons.
-  bool IconsPending() const { return IconsDeferred() && icons_left_; }
+  bool IconsPending() const { return IconsDeferred() && (deferred_drives_list_ || !deferred_icons_.empty()); }
 
   // Owner drawing. CreateOwnerDrawScratch makes the scratch icon and bitmap
   // (run at start-up, before the first build).
@@ -329,7 +329,8 @@ class TTrayMenu {
   // The My Computer entry's picture for the tray and its index for "Links".
   void SetMyComputerIcons(const ITEMIDLIST* drives_list);
   // A built item whose icons EnsureIcons gives it: a top-level object (its
-  // closed icon for the highlight too, or its open one), or a link.
+  // closed icon for the highlight too, or its open one), or a link. An item
+  // that dies first takes its entry with it (ForgetDyingItem).
   struct TDeferredIcon {
     ui::TMenuItem* Item = nullptr;
     ShellObjectPtr Object;  // a top-level object, with the folder it is listed in
@@ -340,7 +341,6 @@ class TTrayMenu {
   std::vector<TDeferredIcon> deferred_icons_;
   SharedPidl deferred_drives_list_;  // My Computer, for its icons
   bool icons_asked_ = false;
-  bool icons_left_ = false;
   // Makes table[index] once.
   void EnsureIconBitmap(TIconBitmaps& table, int index, COLORREF colour);
   // The item of M with this command identifier, or null.
