@@ -216,7 +216,16 @@ void TTrayMenu::FillFolderMenu(ui::TMenuItem* item) {
     return;
   }
   if (!FolderReads.OnFinished) FolderReads.OnFinished = [this](UINT ended) { FolderReadEnded(ended); };
-  if (FolderReads.Start(key, source.list, HiddenFlag(), Options.ShowFiles, ListingOrder())) {
+  // The worker makes its own object of a folder bound here from its
+  // description rather than binding it again.
+  const TFolderBinding binding = TFolderBinding::Of(source.folder, source.list);
+  TFolderReadRequest request;
+  request.Absolute = source.list;
+  request.Binding = &binding;
+  request.ExtraFlags = HiddenFlag();
+  request.WithFiles = Options.ShowFiles;
+  request.Order = ListingOrder();
+  if (FolderReads.Start(key, request)) {
     FillFromRead(item);
     return;
   }
@@ -229,7 +238,14 @@ void TTrayMenu::FillFolderMenu(ui::TMenuItem* item) {
 
 void TTrayMenu::FillFromRead(ui::TMenuItem* item) {
   auto kept = std::make_unique<TKeptListing>();
-  const HRESULT status = FolderReads.Take(item->Command(), kept->Children);
+  TFolderReadResult result;
+  const HRESULT status = FolderReads.Take(item->Command(), result);
+  kept->Children = std::move(result.Children);
+  // A top-level item gets its folder the way the worker made it, without
+  // the desktop.ini lookup of a bind of its own.
+  auto* special = dynamic_cast<TSpecialMenuItem*>(item);
+  if (SUCCEEDED(status) && special && !special->ShellFolder && special->ItemIdList && result.Binding)
+    result.Binding.Make(special->ItemIdList.get(), special->ShellFolder);
   ResetToPlaceholder(item);
   if (FAILED(status)) {
     ui::TMenuItem* failed = item->Item(0);

@@ -38,6 +38,7 @@ struct TFolderRead {
 
   UINT_PTR Id = 0;
   UniquePidl Absolute;
+  TFolderBinding Binding;
   DWORD ExtraFlags = 0;
   bool WithFiles = true;
   NameOrder Order = NameOrder::Locale;
@@ -48,25 +49,29 @@ struct TFolderRead {
   std::mutex Lock;
   bool Abandoned = false;
   HRESULT Status = E_PENDING;
-  TFolderChildren Children;
+  TFolderReadResult Result;
 
   // User-interface thread only.
   bool TimedOut = false;
 };
 
-HRESULT ReadFolderChildren(const ITEMIDLIST* absolute, DWORD extra_flags, bool with_files, NameOrder order,
-                           TFolderChildren& out) {
-  ui::ComPtr<IShellFolder> desktop;
-  HRESULT hr = SHGetDesktopFolder(desktop.GetAddressOf());
-  if (FAILED(hr) || !desktop) return FAILED(hr) ? hr : E_FAIL;
+HRESULT ReadFolderChildren(const TFolderReadRequest& request, TFolderReadResult& out) {
+  const ITEMIDLIST* absolute = request.Absolute;
   ui::ComPtr<IShellFolder> folder;
-  if (IsEmptyList(absolute)) {
-    folder = desktop;
-  } else {
-    hr = desktop->BindToObject(absolute, nullptr, IID_PPV_ARGS(folder.GetAddressOf()));
-    if (FAILED(hr) || !folder) return FAILED(hr) ? hr : E_FAIL;
+  // A described object that cannot be made here is bound as any other.
+  if (!request.Binding || !*request.Binding || FAILED(request.Binding->Make(absolute, folder))) {
+    ui::ComPtr<IShellFolder> desktop;
+    HRESULT hr = SHGetDesktopFolder(desktop.GetAddressOf());
+    if (FAILED(hr) || !desktop) return FAILED(hr) ? hr : E_FAIL;
+    if (IsEmptyList(absolute)) {
+      folder = desktop;
+    } else {
+      hr = desktop->BindToObject(absolute, nullptr, IID_PPV_ARGS(folder.GetAddressOf()));
+      if (FAILED(hr) || !folder) return FAILED(hr) ? hr : E_FAIL;
+    }
+    out.Binding = TFolderBinding::Of(folder.Get(), absolute);
   }
-  return out.Walk(folder.Get(), absolute, extra_flags, with_files, order);
+  return out.Children.Walk(folder.Get(), absolute, request.ExtraFlags, request.WithFiles, request.Order);
 }
 
 namespace {
@@ -77,12 +82,17 @@ unsigned __stdcall ReadThread(void* param) {
   std::shared_ptr<TFolderRead> read = std::move(*holder);
   holder.reset();
   HRESULT status = E_UNEXPECTED;
-  TFolderChildren children;
+  TFolderReadResult result;
   {
     ui::ComInit com;
     try {
-      status = read->Read ? read->Read(read->Absolute.get(), read->ExtraFlags, read->WithFiles, read->Order, children)
-                          : E_FAIL;
+      TFolderReadRequest request;
+      request.Absolute = read->Absolute.get();
+      request.Binding = read->Binding ? &read->Binding : nullptr;
+      request.ExtraFlags = read->ExtraFlags;
+      request.WithFiles = read->WithFiles;
+      request.Order = read->Order;
+      status = read->Read ? read->Read(request, result) : E_FAIL;
     } catch (...) {
       // Nobody to tell on this thread: the read fails with this code.
       status = E_UNEXPECTED;
@@ -91,7 +101,7 @@ unsigned __stdcall ReadThread(void* param) {
   std::lock_guard<std::mutex> lock(read->Lock);
   if (read->Abandoned) return 0;
   read->Status = status;
-  read->Children = std::move(children);
+  read->Result = std::move(result);
   SetEvent(read->Done.get());
   PostMessageW(read->Window, kReadEnded, read->Id, 0);
   return 0;
@@ -143,14 +153,15 @@ std::vector<UINT> TFolderReads::EndedKeys() const {
   return keys;
 }
 
-bool TFolderReads::Start(UINT key, const ITEMIDLIST* absolute, DWORD extra_flags, bool with_files, NameOrder order) {
+bool TFolderReads::Start(UINT key, const TFolderReadRequest& request) {
   if (!Has(key)) {
     auto read = std::make_shared<TFolderRead>();
     read->Id = next_id_++;
-    read->Absolute = ConcatItemIdLists(nullptr, absolute);
-    read->ExtraFlags = extra_flags;
-    read->WithFiles = with_files;
-    read->Order = order;
+    read->Absolute = ConcatItemIdLists(nullptr, request.Absolute);
+    if (request.Binding && *request.Binding) read->Binding = request.Binding->Copy();
+    read->ExtraFlags = request.ExtraFlags;
+    read->WithFiles = request.WithFiles;
+    read->Order = request.Order;
     read->Read = Read;
     read->Window = window_.get();
     read->Done.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
@@ -172,7 +183,7 @@ bool TFolderReads::Start(UINT key, const ITEMIDLIST* absolute, DWORD extra_flags
   return WaitForSingleObject(read.Done.get(), WaitMs) == WAIT_OBJECT_0;
 }
 
-HRESULT TFolderReads::Take(UINT key, TFolderChildren& out) {
+HRESULT TFolderReads::Take(UINT key, TFolderReadResult& out) {
   auto it = reads_.find(key);
   if (it == reads_.end()) return E_UNEXPECTED;
   std::shared_ptr<TFolderRead> read = std::move(it->second);
@@ -183,7 +194,7 @@ HRESULT TFolderReads::Take(UINT key, TFolderChildren& out) {
     Abandon(*read);
     return E_PENDING;
   }
-  out = std::move(read->Children);
+  out = std::move(read->Result);
   return read->Status;
 }
 

@@ -3,8 +3,11 @@
 // list (an offline network share, a sleeping drive, a huge folder on a slow
 // disk): the menu loop never waits on the shell for longer than WaitMs.
 //
-// A read runs on a thread of its own, in a COM apartment of its own: it binds
-// the folder from its absolute identifier list and walks it there. The walk
+// A read runs on a thread of its own, in a COM apartment of its own: it makes
+// its own object of the folder and walks it there. A folder the caller has
+// bound is made from its description (TFolderBinding), without the desktop.ini
+// lookup of a second bind; any other folder, or one whose description cannot
+// be made, is bound from its absolute identifier list. The walk
 // (TFolderChildren) is plain data: relative lists, folder bits and sort keys,
 // no interface reference, so the user-interface thread builds the items from
 // it with its own IShellFolder of the folder. The worker never touches a menu
@@ -37,14 +40,25 @@
 #include "shell/FolderWalk.h"
 #include "ui/Handles.h"
 
-// Reads the folder whose absolute list is absolute (the desktop for the empty
-// list) into out, each group sorted in order, on the calling thread: S_OK,
-// or the failure of the bind or of the enumeration. Runs on the worker, in
-// its apartment.
-using TFolderReadFn = std::function<HRESULT(const ITEMIDLIST* absolute, DWORD extra_flags, bool with_files,
-                                            NameOrder order, TFolderChildren& out)>;
-HRESULT ReadFolderChildren(const ITEMIDLIST* absolute, DWORD extra_flags, bool with_files, NameOrder order,
-                           TFolderChildren& out);
+// What a read is asked to read, borrowed for the read's call.
+struct TFolderReadRequest {
+  const ITEMIDLIST* Absolute = nullptr;  // the empty list for the desktop
+  const TFolderBinding* Binding = nullptr;  // the caller's object of the folder, when described
+  DWORD ExtraFlags = 0;
+  bool WithFiles = true;
+  NameOrder Order = NameOrder::Locale;
+};
+// What a read gives: the walk, and the object the worker made of the folder
+// described, for a caller that has none yet.
+struct TFolderReadResult {
+  TFolderChildren Children;
+  TFolderBinding Binding;
+};
+// Reads the folder asked into out, each group sorted in order, on the calling
+// thread: S_OK, or the failure of the bind or of the enumeration. Runs on the
+// worker, in its apartment.
+using TFolderReadFn = std::function<HRESULT(const TFolderReadRequest& request, TFolderReadResult& out)>;
+HRESULT ReadFolderChildren(const TFolderReadRequest& request, TFolderReadResult& out);
 
 struct TFolderRead;
 
@@ -70,12 +84,12 @@ class TFolderReads {
   bool Has(UINT key) const { return reads_.count(key) != 0; }
   // Whether the read of key has ended (or has been abandoned at LimitMs).
   bool Finished(UINT key) const;
-  // Starts a read of absolute for key, unless one is known, then waits up to
-  // WaitMs for it; true when it has ended.
-  bool Start(UINT key, const ITEMIDLIST* absolute, DWORD extra_flags, bool with_files, NameOrder order);
+  // Starts a read of request's folder for key, unless one is known, then
+  // waits up to WaitMs for it; true when it has ended. The request is copied.
+  bool Start(UINT key, const TFolderReadRequest& request);
   // The result of an ended read of key, which is forgotten: S_OK with the
   // walk, or why it failed.
-  HRESULT Take(UINT key, TFolderChildren& out);
+  HRESULT Take(UINT key, TFolderReadResult& out);
   // Forgets the read of key; a running one is abandoned.
   void Forget(UINT key);
   // The keys of the reads that have ended and wait to be taken.

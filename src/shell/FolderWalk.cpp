@@ -212,3 +212,75 @@ std::wstring TFolderChildren::NameOf(IShellFolder* folder, const TFolderChild& c
   if (folder) shell_detail::DisplayNameOf(folder, IdList(child), kind, name);
   return name;
 }
+
+TFolderBinding TFolderBinding::Of(IShellFolder* folder, const ITEMIDLIST* absolute) {
+  TFolderBinding binding;
+  if (!folder || !absolute || absolute->mkid.cb == 0) return binding;
+  ui::ComPtr<IPersistFolder2> persist;
+  if (FAILED(folder->QueryInterface(IID_PPV_ARGS(persist.GetAddressOf()))) || !persist) return binding;
+  CLSID cls{};
+  if (FAILED(persist->GetClassID(&cls)) || cls != CLSID_ShellFSFolder) return binding;
+  UniquePidl own;
+  if (FAILED(persist->GetCurFolder(reinterpret_cast<LPITEMIDLIST*>(own.put()))) || !own ||
+      !ILIsEqual(own.get(), absolute))
+    return binding;
+  ui::ComPtr<IPersistFolder3> persist3;
+  if (SUCCEEDED(folder->QueryInterface(IID_PPV_ARGS(persist3.GetAddressOf()))) && persist3) {
+    PERSIST_FOLDER_TARGET_INFO target{};
+    const HRESULT hr = persist3->GetFolderTargetInfo(&target);
+    UniquePidl target_folder(target.pidlTargetFolder);
+    if (SUCCEEDED(hr)) {
+      // A target that says nothing leaves the object to find its place from
+      // its list, as initialising it with the list alone does.
+      binding.has_target_ = target_folder || target.szTargetParsingName[0];
+      binding.target_folder_ = std::move(target_folder);
+      binding.target_name_ = target.szTargetParsingName;
+      binding.target_attributes_ = target.dwAttributes;
+      binding.target_csidl_ = target.csidl;
+    } else if (hr != E_NOTIMPL) {
+      return binding;  // a target it has but will not tell
+    }
+  }
+  binding.known_ = true;
+  return binding;
+}
+
+TFolderBinding TFolderBinding::Copy() const {
+  TFolderBinding copy;
+  copy.known_ = known_;
+  copy.has_target_ = has_target_;
+  if (target_folder_) copy.target_folder_ = ConcatItemIdLists(nullptr, target_folder_.get());
+  copy.target_name_ = target_name_;
+  copy.target_attributes_ = target_attributes_;
+  copy.target_csidl_ = target_csidl_;
+  // Without memory for the target's list the copy describes nothing.
+  if (target_folder_ && !copy.target_folder_) copy.known_ = false;
+  return copy;
+}
+
+HRESULT TFolderBinding::Make(const ITEMIDLIST* absolute, ui::ComPtr<IShellFolder>& out) const {
+  if (!known_ || !absolute) return E_INVALIDARG;
+  ui::ComPtr<IPersistFolder> persist;
+  HRESULT hr = CoCreateInstance(CLSID_ShellFSFolder, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_PPV_ARGS(persist.GetAddressOf()));
+  if (FAILED(hr) || !persist) return FAILED(hr) ? hr : E_NOINTERFACE;
+  if (has_target_) {
+    ui::ComPtr<IPersistFolder3> persist3;
+    hr = persist.As(&persist3);
+    if (FAILED(hr)) return hr;
+    PERSIST_FOLDER_TARGET_INFO target{};
+    target.pidlTargetFolder = const_cast<ITEMIDLIST*>(target_folder_.get());
+    lstrcpynW(target.szTargetParsingName, target_name_.c_str(), MAX_PATH);
+    target.dwAttributes = target_attributes_;
+    target.csidl = target_csidl_;
+    hr = persist3->InitializeEx(nullptr, absolute, &target);
+  } else {
+    hr = persist->Initialize(absolute);
+  }
+  if (FAILED(hr)) return hr;
+  ui::ComPtr<IShellFolder> folder;
+  hr = persist.As(&folder);
+  if (FAILED(hr) || !folder) return FAILED(hr) ? hr : E_NOINTERFACE;
+  out = std::move(folder);
+  return S_OK;
+}

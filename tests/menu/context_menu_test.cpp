@@ -530,10 +530,9 @@ TEST_F(FormFolderRead, ASlowReadShowsReadingThenItsItemsInPlace) {
   AddFixtureFolderItem();
   ui::TMenuItem* folder = Form()->M->Items()->Item(0);
   HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  E().FolderReads.Read = [release](const ITEMIDLIST* absolute, DWORD flags, bool with_files, NameOrder order,
-                                   TFolderChildren& out) {
+  E().FolderReads.Read = [release](const TFolderReadRequest& request, TFolderReadResult& out) {
     WaitForSingleObject(release, 20000);
-    return ReadFolderChildren(absolute, flags, with_files, order, out);
+    return ReadFolderChildren(request, out);
   };
   std::wstring seen_reading, seen_after;
   std::vector<std::function<bool()>> steps = {Key(VK_DOWN), Key(VK_RIGHT), [&] {

@@ -29,13 +29,13 @@ struct Gate {
 };
 
 TFolderReadFn BlockingReader(const std::shared_ptr<Gate>& gate) {
-  return [gate](const ITEMIDLIST* absolute, DWORD flags, bool with_files, NameOrder order, TFolderChildren& out) {
+  return [gate](const TFolderReadRequest& request, TFolderReadResult& out) {
     wchar_t path[MAX_PATH]{};
-    SHGetPathFromIDListW(absolute, path);
-    if (_wcsicmp(path, gate->Path.c_str()) != 0) return ReadFolderChildren(absolute, flags, with_files, order, out);
+    SHGetPathFromIDListW(request.Absolute, path);
+    if (_wcsicmp(path, gate->Path.c_str()) != 0) return ReadFolderChildren(request, out);
     ++gate->Calls;
     WaitForSingleObject(gate->Release.get(), 60000);
-    HRESULT hr = SUCCEEDED(gate->Result) ? ReadFolderChildren(absolute, flags, with_files, order, out) : gate->Result;
+    HRESULT hr = SUCCEEDED(gate->Result) ? ReadFolderChildren(request, out) : gate->Result;
     ++gate->Returned;
     return hr;
   };
@@ -336,6 +336,72 @@ TEST_F(FolderRead, FastFolderFillsWithinTheOpening) {
   EXPECT_EQ(Captions(slow_), (std::vector<std::wstring>{L"a.txt", L"b.txt", L"c.txt"}));
   EXPECT_FALSE(E().FolderReads.Has(slow_->Command()));
   EXPECT_TRUE(ReadsFreed());
+}
+
+// The worker makes its object of a folder the item has bound from the item's
+// description; an item without a folder of its own (a top-level folder,
+// bound only when used) gets the object the worker described, and both fill
+// as a bind would.
+TEST_F(FolderRead, WorkersFolderComesFromTheItemsAndATopLevelItemGetsTheWorkers) {
+  SetEvent(gate_->Release.get());
+  struct Seen {
+    bool described = false;  // the read came with the item's description
+    bool handed = false;     // the worker handed back one of its own
+  };
+  auto seen = std::make_shared<Seen>();
+  E().FolderReads.Read = [seen](const TFolderReadRequest& request, TFolderReadResult& out) {
+    seen->described = request.Binding && *request.Binding;
+    const HRESULT hr = ReadFolderChildren(request, out);
+    seen->handed = static_cast<bool>(out.Binding);
+    return hr;
+  };
+
+  E().FillFolderMenu(slow_);
+  EXPECT_TRUE(seen->described);
+  EXPECT_FALSE(seen->handed) << "made from the description: nothing to hand back";
+  EXPECT_EQ(Captions(slow_), (std::vector<std::wstring>{L"a.txt", L"b.txt", L"c.txt"}));
+
+  *seen = Seen{};
+  other_->ShellFolder = nullptr;  // as the root build leaves a top-level folder
+  E().FillFolderMenu(other_);
+  EXPECT_FALSE(seen->described);
+  EXPECT_TRUE(seen->handed);
+  ASSERT_TRUE(other_->ShellFolder);
+  EXPECT_TRUE(TFolderBinding::Of(other_->ShellFolder.Get(), other_->ItemIdList.get()))
+      << "the shell's file system folder of the item's own list";
+  EXPECT_EQ(Captions(other_), (std::vector<std::wstring>{L"other.txt"}));
+  ASSERT_EQ(other_->Count(), 1);
+  E().FillFolderMenu(other_);  // the file's item works through that folder
+  auto* file = dynamic_cast<TSpecialMenuItem*>(other_->Item(0));
+  ASSERT_TRUE(file && file->RelativeIdList);
+  SFGAOF attrs = SFGAO_FILESYSTEM;
+  const ITEMIDLIST* relative = file->RelativeIdList.get();
+  EXPECT_HRESULT_SUCCEEDED(other_->ShellFolder->GetAttributesOf(1, &relative, &attrs));
+  EXPECT_TRUE(attrs & SFGAO_FILESYSTEM);
+  EXPECT_TRUE(ReadsFreed());
+}
+
+// A folder gone after its item bound it reads as it did when the worker bound
+// it again: the same status and the same (empty) walk.
+TEST(FolderReadOfAGoneFolder, ReadsAsABindWould) {
+  testsupport::TempDir dir(L"pw read gone");
+  const std::wstring gone = dir.MakeDir(L"Gone");
+  dir.MakeFile(L"Gone\\a.txt");
+  auto item = FolderItemFor(gone);
+  ASSERT_TRUE(item->ShellFolder);
+  const TFolderBinding binding = TFolderBinding::Of(item->ShellFolder.Get(), item->ItemIdList.get());
+  ASSERT_TRUE(binding);
+  ASSERT_TRUE(DeleteFileW((gone + L"\\a.txt").c_str()));
+  ASSERT_TRUE(RemoveDirectoryW(gone.c_str()));
+  TFolderReadRequest request;
+  request.Absolute = item->ItemIdList.get();
+  TFolderReadResult bound, made;
+  const HRESULT by_bind = ReadFolderChildren(request, bound);
+  request.Binding = &binding;
+  const HRESULT by_description = ReadFolderChildren(request, made);
+  EXPECT_EQ(by_description, by_bind);
+  EXPECT_EQ(made.Children.FolderCount() + made.Children.FileCount(), 0u);
+  EXPECT_EQ(bound.Children.FolderCount() + bound.Children.FileCount(), 0u);
 }
 
 namespace {

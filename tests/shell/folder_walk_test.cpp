@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "shell/FolderWalk.h"
@@ -381,4 +382,78 @@ TEST(FolderWalkVirtual, NothingToWalkGivesEmptyGroups) {
   ASSERT_TRUE(RemoveDirectoryW(gone.c_str()));
   walk.Walk(folder.Get(), abs.get(), 0);
   EXPECT_EQ(walk.FolderCount() + walk.FileCount(), 0u) << "a walk replaces what the list held";
+}
+
+namespace {
+
+// The class and the list of a folder object.
+bool IsFileSystemFolderOf(IShellFolder* folder, const ITEMIDLIST* absolute) {
+  ui::ComPtr<IPersistFolder2> persist;
+  if (!folder || FAILED(folder->QueryInterface(IID_PPV_ARGS(persist.GetAddressOf())))) return false;
+  CLSID cls{};
+  UniquePidl own;
+  return SUCCEEDED(persist->GetClassID(&cls)) && cls == CLSID_ShellFSFolder &&
+         SUCCEEDED(persist->GetCurFolder(reinterpret_cast<LPITEMIDLIST*>(own.put()))) && ILIsEqual(own.get(), absolute);
+}
+
+}  // namespace
+
+// A bound folder described, and made again from the description on a thread
+// of its own (its own apartment, as a folder read's worker): the object made
+// there walks as the bound one, child by child.
+TEST_F(FolderWalkTest, ADescribedFolderMadeOnAnotherThreadWalksAsTheBoundOne) {
+  const TFolderBinding binding = TFolderBinding::Of(folder_.Get(), abs_.get());
+  ASSERT_TRUE(binding);
+  TFolderChildren bound_walk;
+  bound_walk.Walk(folder_.Get(), abs_.get(), SHCONTF_INCLUDEHIDDEN);
+  const Listing bound = OneWalk(folder_.Get(), bound_walk);
+  ASSERT_GT(bound.files.size(), 40u);
+
+  const TFolderBinding copy = binding.Copy();
+  HRESULT made = E_PENDING;
+  bool same_object = false;
+  Listing there;
+  std::thread([&] {
+    ui::ComInit com;
+    ui::ComPtr<IShellFolder> folder;
+    made = copy.Make(abs_.get(), folder);
+    if (FAILED(made)) return;
+    same_object = IsFileSystemFolderOf(folder.Get(), abs_.get());
+    TFolderChildren walk;
+    walk.Walk(folder.Get(), abs_.get(), SHCONTF_INCLUDEHIDDEN);
+    there = OneWalk(folder.Get(), walk);
+  }).join();
+  ASSERT_HRESULT_SUCCEEDED(made);
+  EXPECT_TRUE(same_object) << "the shell's file system folder, of the folder's own list";
+  EXPECT_EQ(there.folders, bound.folders);
+  EXPECT_EQ(there.files, bound.files);
+}
+
+// What is described: a file system folder object of the list it names. The
+// desktop and the virtual folders are bound again, as is a folder described
+// with another folder's list, and nothing describes nothing.
+TEST(FolderBinding, OnlyFileSystemFoldersOfTheirOwnListAreDescribed) {
+  TempDir dir(L"pw binding");
+  const std::wstring sub = dir.MakeDir(L"sub");
+  UniquePidl parent = ParseAbsolute(dir.Path());
+  UniquePidl child = ParseAbsolute(sub);
+  auto child_folder = BindFolder(child.get());
+  ASSERT_TRUE(child_folder);
+  EXPECT_TRUE(TFolderBinding::Of(child_folder.Get(), child.get()));
+  EXPECT_TRUE(TFolderBinding::Of(child_folder.Get(), child.get()).Copy());
+  EXPECT_FALSE(TFolderBinding::Of(child_folder.Get(), parent.get())) << "another folder's list";
+  EXPECT_FALSE(TFolderBinding::Of(nullptr, child.get()));
+  EXPECT_FALSE(TFolderBinding::Of(child_folder.Get(), nullptr));
+  ui::ComPtr<IShellFolder> none;
+  EXPECT_EQ(TFolderBinding().Make(child.get(), none), E_INVALIDARG);
+  EXPECT_FALSE(none);
+
+  for (int csidl : {CSIDL_DESKTOP, CSIDL_DRIVES, CSIDL_CONTROLS}) {
+    SCOPED_TRACE(csidl);
+    UniquePidl root;
+    ASSERT_HRESULT_SUCCEEDED(SHGetSpecialFolderLocation(nullptr, csidl, root.put()));
+    auto folder = BindFolder(root.get());
+    ASSERT_TRUE(folder);
+    EXPECT_FALSE(TFolderBinding::Of(folder.Get(), root.get()));
+  }
 }
