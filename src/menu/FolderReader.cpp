@@ -4,6 +4,7 @@
 
 #include <process.h>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <mutex>
@@ -76,34 +77,92 @@ HRESULT ReadFolderChildren(const TFolderReadRequest& request, TFolderReadResult&
 
 namespace {
 
-unsigned __stdcall ReadThread(void* param) {
-  // The worker's own share of the read, handed over by Start.
-  std::unique_ptr<std::shared_ptr<TFolderRead>> holder(static_cast<std::shared_ptr<TFolderRead>*>(param));
-  std::shared_ptr<TFolderRead> read = std::move(*holder);
-  holder.reset();
+// A worker, one thread: it runs a read, then waits up to WorkerIdleMs for the
+// next one before it ends.
+struct TWorker {
+  ui::UniqueKernelHandle Wake;        // auto reset: Next has been set
+  std::shared_ptr<TFolderRead> Next;  // under the pool's lock
+};
+
+// The workers waiting for a read. Never destroyed: a worker may still wait
+// while the process runs its exit, after every static object has gone.
+struct TWorkerPool {
+  std::mutex Lock;
+  std::vector<std::shared_ptr<TWorker>> Idle;
+};
+
+TWorkerPool& Pool() {
+  static auto* pool = new TWorkerPool;
+  return *pool;
+}
+
+// Runs one read and hands its end over, unless it has been abandoned. The
+// worker is back among the idle ones before the hand-over, so that a read
+// started as soon as this one has ended finds it.
+void RunRead(const std::shared_ptr<TWorker>& worker, TFolderRead& read) {
   HRESULT status = E_UNEXPECTED;
   TFolderReadResult result;
-  {
-    ui::ComInit com;
-    try {
-      TFolderReadRequest request;
-      request.Absolute = read->Absolute.get();
-      request.Binding = read->Binding ? &read->Binding : nullptr;
-      request.ExtraFlags = read->ExtraFlags;
-      request.WithFiles = read->WithFiles;
-      request.Order = read->Order;
-      status = read->Read ? read->Read(request, result) : E_FAIL;
-    } catch (...) {
-      // Nobody to tell on this thread: the read fails with this code.
-      status = E_UNEXPECTED;
-    }
+  try {
+    TFolderReadRequest request;
+    request.Absolute = read.Absolute.get();
+    request.Binding = read.Binding ? &read.Binding : nullptr;
+    request.ExtraFlags = read.ExtraFlags;
+    request.WithFiles = read.WithFiles;
+    request.Order = read.Order;
+    status = read.Read ? read.Read(request, result) : E_FAIL;
+  } catch (...) {
+    // Nobody to tell on this thread: the read fails with this code.
+    status = E_UNEXPECTED;
   }
-  std::lock_guard<std::mutex> lock(read->Lock);
-  if (read->Abandoned) return 0;
-  read->Status = status;
-  read->Result = std::move(result);
-  SetEvent(read->Done.get());
-  PostMessageW(read->Window, kReadEnded, read->Id, 0);
+  {
+    std::lock_guard<std::mutex> lock(Pool().Lock);
+    Pool().Idle.push_back(worker);
+  }
+  std::lock_guard<std::mutex> lock(read.Lock);
+  if (read.Abandoned) return;
+  read.Status = status;
+  read.Result = std::move(result);
+  SetEvent(read.Done.get());
+  PostMessageW(read.Window, kReadEnded, read.Id, 0);
+}
+
+// The next read given to worker, or none when it has waited WorkerIdleMs
+// (it is then no longer among the idle ones).
+std::shared_ptr<TFolderRead> NextRead(const std::shared_ptr<TWorker>& worker) {
+  const ULONGLONG since = GetTickCount64();
+  for (;;) {
+    const ULONGLONG waited = GetTickCount64() - since;
+    const DWORD idle_ms = TFolderReads::WorkerIdleMs.load();
+    const DWORD left = waited < idle_ms ? static_cast<DWORD>(idle_ms - waited) : 0;
+    const bool woken = WaitForSingleObject(worker->Wake.get(), left) == WAIT_OBJECT_0;
+    std::lock_guard<std::mutex> lock(Pool().Lock);
+    if (worker->Next) return std::move(worker->Next);
+    // A wake without a read is one left over from a read taken at the end
+    // of an earlier wait: wait on for the rest of the time.
+    if (woken && left > 0) continue;
+    auto& idle = Pool().Idle;
+    idle.erase(std::remove(idle.begin(), idle.end(), worker), idle.end());
+    return nullptr;
+  }
+}
+
+unsigned __stdcall WorkerThread(void* param) {
+  // The worker's own share of itself, handed over by Start with its first
+  // read in Next.
+  std::unique_ptr<std::shared_ptr<TWorker>> holder(static_cast<std::shared_ptr<TWorker>*>(param));
+  std::shared_ptr<TWorker> worker = std::move(*holder);
+  holder.reset();
+  ui::ComInit com;
+  std::shared_ptr<TFolderRead> read;
+  {
+    std::lock_guard<std::mutex> lock(Pool().Lock);
+    read = std::move(worker->Next);
+  }
+  while (read) {
+    RunRead(worker, *read);
+    read.reset();  // the worker's share of the read goes with its end
+    read = NextRead(worker);
+  }
   return 0;
 }
 
@@ -139,6 +198,39 @@ TFolderReads::~TFolderReads() {
 
 long TFolderReads::Live() { return live_reads.load(); }
 
+std::atomic<DWORD> TFolderReads::WorkerIdleMs{5000};
+
+void TFolderReads::Hand(const std::shared_ptr<TFolderRead>& read) {
+  std::shared_ptr<TWorker> idle;
+  {
+    std::lock_guard<std::mutex> lock(Pool().Lock);
+    auto& workers = Pool().Idle;
+    // The worker idle the shortest time: the others may end meanwhile.
+    if (!workers.empty()) {
+      idle = std::move(workers.back());
+      workers.pop_back();
+      idle->Next = read;
+    }
+  }
+  if (idle) {
+    SetEvent(idle->Wake.get());
+    return;
+  }
+  auto worker = std::make_shared<TWorker>();
+  worker->Wake.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+  if (!worker->Wake) throw ui::Error(L"Cannot start the folder read: " + ui::SysErrorMessage(GetLastError()));
+  worker->Next = read;
+  auto* share = new std::shared_ptr<TWorker>(worker);
+  auto thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &WorkerThread, share, 0, nullptr));
+  if (!thread) {
+    DWORD error = GetLastError();
+    delete share;
+    throw ui::Error(L"Cannot start the folder read: " + ui::SysErrorMessage(error));
+  }
+  // Never waited for: the worker ends on its own, holding its share.
+  ui::UniqueKernelHandle detached(thread);
+}
+
 bool TFolderReads::Finished(UINT key) const {
   auto it = reads_.find(key);
   if (it == reads_.end()) return false;
@@ -166,15 +258,7 @@ bool TFolderReads::Start(UINT key, const TFolderReadRequest& request) {
     read->Window = window_.get();
     read->Done.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!read->Absolute || !read->Done) throw ui::Error(L"Cannot start the folder read: out of memory");
-    auto* share = new std::shared_ptr<TFolderRead>(read);
-    auto thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &ReadThread, share, 0, nullptr));
-    if (!thread) {
-      DWORD error = GetLastError();
-      delete share;
-      throw ui::Error(L"Cannot start the folder read: " + ui::SysErrorMessage(error));
-    }
-    // Never waited for: the worker ends on its own, holding its share.
-    ui::UniqueKernelHandle detached(thread);
+    Hand(read);
     SetTimer(window_.get(), read->Id, LimitMs, nullptr);
     reads_[key] = std::move(read);
   }

@@ -3,8 +3,8 @@
 // list (an offline network share, a sleeping drive, a huge folder on a slow
 // disk): the menu loop never waits on the shell for longer than WaitMs.
 //
-// A read runs on a thread of its own, in a COM apartment of its own: it makes
-// its own object of the folder and walks it there. A folder the caller has
+// A read runs on a worker thread, in the worker's COM apartment: it makes its
+// own object of the folder and walks it there. A folder the caller has
 // bound is made from its description (TFolderBinding), without the desktop.ini
 // lookup of a second bind; any other folder, or one whose description cannot
 // be made, is bound from its absolute identifier list. The walk
@@ -23,6 +23,13 @@
 // that item is destroyed, so a later item given the same identifier never
 // meets it.
 //
+// Workers. A worker runs one read at a time. Once its read has ended it waits
+// WorkerIdleMs for another (of any folder, for any TFolderReads) before it
+// ends: submenus are opened one after another, and a fresh thread costs its
+// start, its apartment and a first walk slower than the next ones. A read
+// started while every worker is busy (one may be blocked in the shell for
+// as long as a share takes to answer) gets a new worker.
+//
 // Lifetime. Each read is shared, refcounted, by its worker and this object.
 // Forget and the destructor abandon reads: an abandoned read's worker drops
 // what it read and hands nothing over, and frees the read when it ends. A
@@ -32,6 +39,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -42,7 +50,7 @@
 
 // What a read is asked to read, borrowed for the read's call.
 struct TFolderReadRequest {
-  const ITEMIDLIST* Absolute = nullptr;  // the empty list for the desktop
+  const ITEMIDLIST* Absolute = nullptr;     // the empty list for the desktop
   const TFolderBinding* Binding = nullptr;  // the caller's object of the folder, when described
   DWORD ExtraFlags = 0;
   bool WithFiles = true;
@@ -100,8 +108,12 @@ class TFolderReads {
 
   // Reads alive (running, or kept here), for tests of what is freed.
   static long Live();
+  // How long a worker whose read has ended waits for another before it ends.
+  static std::atomic<DWORD> WorkerIdleMs;
 
  private:
+  // Gives read to an idle worker, or to a new one.
+  static void Hand(const std::shared_ptr<TFolderRead>& read);
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
   void Ended(UINT_PTR id, bool timed_out);
   void Recheck(UINT_PTR id);

@@ -261,8 +261,8 @@ TFolderBinding TFolderBinding::Copy() const {
 HRESULT TFolderBinding::Make(const ITEMIDLIST* absolute, ui::ComPtr<IShellFolder>& out) const {
   if (!known_ || !absolute) return E_INVALIDARG;
   ui::ComPtr<IPersistFolder> persist;
-  HRESULT hr = CoCreateInstance(CLSID_ShellFSFolder, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_PPV_ARGS(persist.GetAddressOf()));
+  HRESULT hr =
+      CoCreateInstance(CLSID_ShellFSFolder, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(persist.GetAddressOf()));
   if (FAILED(hr) || !persist) return FAILED(hr) ? hr : E_NOINTERFACE;
   if (has_target_) {
     ui::ComPtr<IPersistFolder3> persist3;

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "menu_fixture.h"
 #include "ui/Errors.h"
@@ -379,6 +381,60 @@ TEST_F(FolderRead, WorkersFolderComesFromTheItemsAndATopLevelItemGetsTheWorkers)
   EXPECT_HRESULT_SUCCEEDED(other_->ShellFolder->GetAttributesOf(1, &relative, &attrs));
   EXPECT_TRUE(attrs & SFGAO_FILESYSTEM);
   EXPECT_TRUE(ReadsFreed());
+}
+
+// Reads run on workers kept for the next read: one after another on the same
+// thread, meanwhile on another while one is blocked; once left idle for
+// WorkerIdleMs every worker ends.
+TEST_F(FolderRead, AWorkerTakesTheNextReadAndEndsWhenLeftIdle) {
+  const DWORD saved_idle = TFolderReads::WorkerIdleMs.load();
+  TFolderReads::WorkerIdleMs = 3000;
+  struct Seen {
+    std::mutex Lock;
+    std::vector<DWORD> Ids;
+    std::vector<ui::UniqueKernelHandle> Threads;  // opened while they run
+  };
+  auto seen = std::make_shared<Seen>();
+  E().FolderReads.Read = [seen, read = BlockingReader(gate_)](const TFolderReadRequest& request,
+                                                              TFolderReadResult& out) {
+    {
+      std::lock_guard<std::mutex> lock(seen->Lock);
+      seen->Ids.push_back(GetCurrentThreadId());
+      seen->Threads.emplace_back(OpenThread(SYNCHRONIZE, FALSE, GetCurrentThreadId()));
+    }
+    return read(request, out);
+  };
+  auto ids = [&] {
+    std::lock_guard<std::mutex> lock(seen->Lock);
+    return seen->Ids;
+  };
+
+  E().FillFolderMenu(other_);
+  TSpecialMenuItem* again = AddFolder(other_dir_.Path());
+  E().FillFolderMenu(again);
+  ASSERT_EQ(ids().size(), 2u);
+  EXPECT_EQ(ids()[1], ids()[0]) << "the second read on the first one's worker";
+  EXPECT_EQ(Captions(again), (std::vector<std::wstring>{L"other.txt"}));
+
+  E().FillFolderMenu(slow_);
+  ASSERT_EQ(slow_->Item(0)->Caption(), L"Reading...");
+  TSpecialMenuItem* meanwhile = AddFolder(other_dir_.Path());
+  E().FillFolderMenu(meanwhile);
+  ASSERT_EQ(ids().size(), 4u);
+  EXPECT_NE(ids()[3], ids()[2]) << "not on the worker blocked in the slow read";
+  EXPECT_EQ(Captions(meanwhile), (std::vector<std::wstring>{L"other.txt"}));
+
+  SetEvent(gate_->Release.get());
+  ASSERT_TRUE(ReadsFreed());
+  std::vector<HANDLE> threads;
+  for (auto& t : seen->Threads) {
+    ASSERT_TRUE(t);
+    threads.push_back(t.get());
+  }
+  EXPECT_EQ(WaitForSingleObject(threads[3], 0), WAIT_TIMEOUT) << "a worker that has just read waits for the next";
+  EXPECT_EQ(WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, 15000), WAIT_OBJECT_0)
+      << "every worker ends once idle";
+  TFolderReads::WorkerIdleMs = saved_idle;
 }
 
 // A folder gone after its item bound it reads as it did when the worker bound
