@@ -98,8 +98,9 @@ TWorkerPool& Pool() {
 
 // Runs one read and hands its end over, unless it has been abandoned. The
 // worker is back among the idle ones before the hand-over, so that a read
-// started as soon as this one has ended finds it.
-void RunRead(const std::shared_ptr<TWorker>& worker, TFolderRead& read) {
+// started as soon as this one has ended finds it; false when it could not be
+// put back (no memory), and it is to end.
+bool RunRead(const std::shared_ptr<TWorker>& worker, TFolderRead& read) {
   HRESULT status = E_UNEXPECTED;
   TFolderReadResult result;
   try {
@@ -114,16 +115,20 @@ void RunRead(const std::shared_ptr<TWorker>& worker, TFolderRead& read) {
     // Nobody to tell on this thread: the read fails with this code.
     status = E_UNEXPECTED;
   }
-  {
+  bool idle = true;
+  try {
     std::lock_guard<std::mutex> lock(Pool().Lock);
     Pool().Idle.push_back(worker);
+  } catch (...) {
+    idle = false;
   }
   std::lock_guard<std::mutex> lock(read.Lock);
-  if (read.Abandoned) return;
+  if (read.Abandoned) return idle;
   read.Status = status;
   read.Result = std::move(result);
   SetEvent(read.Done.get());
   PostMessageW(read.Window, kReadEnded, read.Id, 0);
+  return idle;
 }
 
 // The next read given to worker, or none when it has waited WorkerIdleMs
@@ -159,8 +164,9 @@ unsigned __stdcall WorkerThread(void* param) {
     read = std::move(worker->Next);
   }
   while (read) {
-    RunRead(worker, *read);
+    const bool idle = RunRead(worker, *read);
     read.reset();  // the worker's share of the read goes with its end
+    if (!idle) break;
     read = NextRead(worker);
   }
   return 0;
