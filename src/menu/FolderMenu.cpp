@@ -69,9 +69,10 @@ std::unique_ptr<TSpecialMenuItem> ObjectItem(const TShellSpaceObject& object, co
 }
 
 // The complete object of a child shown as an item.
-ShellObjectPtr ShownObject(const FolderSource& source, const TFolderChildren& children, const TFolderChild& child) {
+ShellObjectPtr ShownObject(const FolderSource& source, const TFolderChildren& children, const TFolderChild& child,
+                           TInFolderNames& names) {
   ShellObjectPtr object = children.MakeObject(source.folder, child);
-  FillShownShellObject(source.folder, source.list, *object, Options.ShowIcons);
+  FillShownShellObject(source.folder, source.list, *object, Options.ShowIcons, &names);
   return object;
 }
 
@@ -265,13 +266,14 @@ void TTrayMenu::FillFromWalk(ui::TMenuItem* item, std::unique_ptr<TKeptListing> 
   FolderSource source = SourceOf(item);
   if (source.folder) {
     const TFolderChildren& children = kept->Children;
+    TInFolderNames names(source.folder, source.list);
     for (size_t i = 0; i < children.FolderCount(); ++i) {
       if (item->Count() == MaxItems - 3) {
         item->Add(ContinuationItem(menutext::HintFolders));
         kept->FoldersLeft = true;
         break;
       }
-      AddFolderItem(item, *ShownObject(source, children, children.Folder(i)), on_click);
+      AddFolderItem(item, *ShownObject(source, children, children.Folder(i), names), on_click);
     }
     if (Options.ShowFiles) {
       for (size_t i = 0; i < children.FileCount(); ++i) {
@@ -280,7 +282,7 @@ void TTrayMenu::FillFromWalk(ui::TMenuItem* item, std::unique_ptr<TKeptListing> 
           kept->FilesLeft = true;
           break;
         }
-        AddFileItem(item, source, *ShownObject(source, children, children.File(i)), false, on_click);
+        AddFileItem(item, source, *ShownObject(source, children, children.File(i), names), false, on_click);
       }
     }
     // Continuations need the order only, which the walk has settled.
@@ -347,12 +349,13 @@ void TTrayMenu::FillContinuationMenu(ui::TMenuItem* item) {
     size_t start = continuation ? continuation->Start : TContinuationItem::UnknownStart;
     if (start == TContinuationItem::UnknownStart) start = StartAfter(source, group, parent->Item(index - 1)->Caption());
     if (continuation) continuation->Start = start;
+    TInFolderNames names(source.folder, source.list);
     for (size_t i = start; i < group.size(); ++i) {
       if (item->Count() >= MaxItems - 1) {
         item->Add(ContinuationItem(folders ? menutext::HintFolders : menutext::HintFiles, i));
         break;
       }
-      ShellObjectPtr object = ShownObject(source, kept->Children, group[i]);
+      ShellObjectPtr object = ShownObject(source, kept->Children, group[i], names);
       if (folders)
         AddFolderItem(item, *object, on_click);
       else

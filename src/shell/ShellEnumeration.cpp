@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "shell/DeviceNames.h"
+#include "shell/FolderWalk.h"
 #include "shell/ShellInternal.h"
 #include "shell/ShellRoutines.h"
 #include "ui/Strings.h"
@@ -171,9 +172,9 @@ void CompleteIcons(const ITEMIDLIST* folder_list, TShellSpaceObject& object, boo
 // For a menu item (shown): the normal name, which no item shows, is left
 // out, and only a folder is bound.
 void Complete(IShellFolder* folder, const ITEMIDLIST* folder_list, TShellSpaceObject& object,
-              const ITEMIDLIST* relative, bool with_icons, bool type_icons, bool top_level = false,
-              bool shown = false) {
-  shell_detail::DisplayNameOf(folder, relative, SHGDN_INFOLDER, object.InFolderName);
+              const ITEMIDLIST* relative, bool with_icons, bool type_icons, bool top_level = false, bool shown = false,
+              TInFolderNames* names = nullptr) {
+  if (!names) shell_detail::DisplayNameOf(folder, relative, SHGDN_INFOLDER, object.InFolderName);
   if (!shown) shell_detail::DisplayNameOf(folder, relative, SHGDN_NORMAL, object.DisplayName);
 
   ui::ComPtr<IShellFolder> child_folder;
@@ -186,6 +187,7 @@ void Complete(IShellFolder* folder, const ITEMIDLIST* folder_list, TShellSpaceOb
   object.HasSubFolder = (attrs & SFGAO_HASSUBFOLDER) != 0;
   object.IsFileSystem = (attrs & SFGAO_FILESYSTEM) != 0;
   object.IsFolder = (attrs & SFGAO_FOLDER) != 0;
+  if (names) object.InFolderName = names->Of(relative, object.ParsingName, attrs);
 
   if (UniquePidl absolute = ConcatItemIdLists(folder_list, relative)) object.ItemIdList = MakeShared(std::move(absolute));
 
@@ -258,9 +260,46 @@ void FillShellSpaceObject(IShellFolder* folder, const ITEMIDLIST* folder_list, T
 }
 
 void FillShownShellObject(IShellFolder* folder, const ITEMIDLIST* folder_list, TShellSpaceObject& object,
-                          bool with_icons) {
+                          bool with_icons, TInFolderNames* names) {
   if (object.Completed || !folder || !object.RelativeIdList) return;
-  Complete(folder, folder_list, object, object.RelativeIdList.get(), with_icons, true, false, true);
+  Complete(folder, folder_list, object, object.RelativeIdList.get(), with_icons, true, false, true, names);
+}
+
+TInFolderNames::TInFolderNames(IShellFolder* folder, const ITEMIDLIST* folder_list) : folder_(folder) {
+  if (!TFolderBinding::Of(folder, folder_list)) return;
+  std::wstring prefix = shell_detail::ChildNamePrefix(folder_list);
+  if (prefix.size() < 2) return;
+  const DWORD attrs = GetFileAttributesW(prefix.substr(0, prefix.size() - 1).c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY) ||
+      (attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM)))
+    return;
+  prefix_ = std::move(prefix);
+}
+
+std::wstring TInFolderNames::Of(const ITEMIDLIST* relative, const std::wstring& parsing_name, SFGAOF attrs) {
+  auto ask = [&] {
+    ++asked_;
+    std::wstring name;
+    if (folder_) shell_detail::DisplayNameOf(folder_, relative, SHGDN_INFOLDER, name);
+    return name;
+  };
+  if (prefix_.empty() || (attrs & SFGAO_FOLDER) || !(attrs & SFGAO_FILESYSTEM) ||
+      parsing_name.size() <= prefix_.size() || parsing_name.compare(0, prefix_.size(), prefix_) != 0)
+    return ask();
+  const std::wstring file = parsing_name.substr(prefix_.size());
+  if (file.find_first_of(L"\\/") != std::wstring::npos) return ask();
+  const wchar_t* dot = PathFindExtensionW(file.c_str());
+  if (!*dot || dot == file.c_str()) return ask();  // no extension, or a name that is all extension
+  const size_t stem = static_cast<size_t>(dot - file.c_str());
+  const std::wstring_view extension(dot);
+  for (const auto& [known, hides] : hides_)
+    if (known == extension) return hides ? file.substr(0, stem) : file;
+  std::wstring name = ask();
+  if (name == file)
+    hides_.emplace_back(std::wstring(extension), false);
+  else if (name.size() == stem && file.compare(0, stem, name) == 0)
+    hides_.emplace_back(std::wstring(extension), true);
+  return name;
 }
 
 void SortShellObjectList(TShellObjectList& list) {

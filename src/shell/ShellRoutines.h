@@ -137,8 +137,42 @@ void FillShellSpaceObject(IShellFolder* folder, const ITEMIDLIST* folder_list, T
 // item, with what the item shows: DisplayName (the normal name, which no item
 // shows) stays empty, and a child that is no folder is not bound (the shell
 // binds folders; a file's item takes the folder that lists it).
+// With names, the object's InFolderName comes from it.
+class TInFolderNames;
 void FillShownShellObject(IShellFolder* folder, const ITEMIDLIST* folder_list, TShellSpaceObject& object,
-                          bool with_icons);
+                          bool with_icons, TInFolderNames* names = nullptr);
+
+// The names of a folder's children as its items show them (SHGDN_INFOLDER),
+// for the items of one fill. In a file system folder the shell names a file
+// by its file name, less its extension (PathFindExtension's) where the file's
+// type hides it: the user's choice to hide the extensions of known types, the
+// type's NeverShowExt or AlwaysShowExt. So every file of one extension is
+// named alike, and the shell is asked for the first file of each extension
+// only; the others are named from its answer. Under Wine each answer reads
+// the type's registry keys, about 0.2 ms a name.
+//
+// The shell is asked for every name in a folder marked read-only or system
+// (the only folders whose desktop.ini is read, and it may give files names
+// of their own) and in any folder but a file system folder, and for every
+// child that is a folder, is no file of the file system or has no extension,
+// and every file of an extension whose first answer was neither of the two
+// forms.
+class TInFolderNames {
+ public:
+  // For the children of folder, whose absolute list is folder_list.
+  TInFolderNames(IShellFolder* folder, const ITEMIDLIST* folder_list);
+  // The name of the child relative, whose parsing name and attributes
+  // (SFGAO_FOLDER, SFGAO_FILESYSTEM) are known.
+  std::wstring Of(const ITEMIDLIST* relative, const std::wstring& parsing_name, SFGAOF attrs);
+  // How many names the shell has been asked for.
+  size_t Asked() const { return asked_; }
+
+ private:
+  IShellFolder* folder_ = nullptr;
+  std::wstring prefix_;  // the folder's parsing name and a backslash; empty: every name is asked
+  std::vector<std::pair<std::wstring, bool>> hides_;  // by extension: whether its files are named without it
+  size_t asked_ = 0;
+};
 
 // Forgets the icon indexes kept by file type and those of plain folders, and
 // which folders hold a desktop.ini (FillShellSpaceObject's caches).

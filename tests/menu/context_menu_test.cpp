@@ -390,35 +390,6 @@ TEST_F(ItemContextMenuTest, KeyboardOpensTheMenuOfTheHighlightedItemAtTheItem) {
   EXPECT_TRUE(errors_.Messages().empty());
 }
 
-// Hidden extensions, as Explorer's option sets them, for the life of the
-// object (the shell reads the option at each name it gives).
-class HiddenExtensions {
- public:
-  HiddenExtensions() {
-    RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key_, nullptr);
-    DWORD size = sizeof old_;
-    had_ = RegQueryValueExW(key_, L"HideFileExt", nullptr, nullptr, reinterpret_cast<BYTE*>(&old_), &size) ==
-           ERROR_SUCCESS;
-    DWORD one = 1;
-    RegSetValueExW(key_, L"HideFileExt", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
-  }
-  ~HiddenExtensions() {
-    if (had_)
-      RegSetValueExW(key_, L"HideFileExt", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&old_), sizeof old_);
-    else
-      RegDeleteValueW(key_, L"HideFileExt");
-    RegCloseKey(key_);
-  }
-  HiddenExtensions(const HiddenExtensions&) = delete;
-  HiddenExtensions& operator=(const HiddenExtensions&) = delete;
-
- private:
-  static constexpr wchar_t kKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced";
-  HKEY key_ = nullptr;
-  DWORD old_ = 0;
-  bool had_ = false;
-};
-
 std::wstring ClipboardFile() {
   std::wstring name;
   if (!OpenClipboard(nullptr)) return name;
@@ -458,7 +429,7 @@ class RootFiles {
 TEST_F(ItemContextMenuTest, ChosenCommandRunsOnTheItemsOwnFileAndLeavesNoMenu) {
   const std::wstring name = L"pwreport-" + std::to_wstring(GetCurrentProcessId());
   RootFiles files({name, name + L".txt"});
-  HiddenExtensions hidden;
+  testsupport::HiddenExtensions hidden;
   Form()->M->Items()->Insert(0, menutest::FolderItemFor(L"C:\\"));
   // The shell's Copy puts the file on the clipboard through OLE, which the
   // thread's set-up (the program's) has started.

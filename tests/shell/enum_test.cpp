@@ -320,3 +320,59 @@ TEST_F(EnumTest, SharedListsOutliveTheObjectList) {
   EXPECT_GT(ItemCount(kept.get()), 1);
   EXPECT_TRUE(SHGetPathFromIDListW(kept.get(), std::vector<wchar_t>(MAX_PATH).data()));
 }
+
+// The names a fill's items show come from TInFolderNames as the shell gives
+// them, extensions hidden or shown, and the shell is asked once per extension
+// in a file system folder, for every name elsewhere.
+TEST(InFolderNames, EqualTheShellsAndAskItOncePerExtension) {
+  TempDir dir(L"pw names");
+  for (const wchar_t* name : {L"a.txt", L"b.txt", L"c.txt", L"d.TXT", L"x.tar.gz", L"noext", L".profile", L"a. b",
+                              L"page.htm", L"two.dots.htm", L"\u0416\u0443\u043a.ini"})
+    dir.MakeFile(name);
+  dir.MakeDir(L"folder.txt");
+  CreateShortcut(dir / L"a.txt", dir / L"to a.lnk", L"");
+  CreateShortcut(dir / L"b.txt", dir / L"to b.lnk", L"");
+  UniquePidl abs = ParseAbsolute(dir.Path());
+  auto folder = BindFolder(abs.get());
+  ASSERT_TRUE(folder);
+  for (bool hide : {false, true}) {
+    SCOPED_TRACE(hide ? "extensions hidden" : "extensions shown");
+    testsupport::HiddenExtensions option(hide);
+    TFolderChildren walk;
+    ASSERT_EQ(walk.Walk(folder.Get(), abs.get(), SHCONTF_INCLUDEHIDDEN), S_OK);
+    TInFolderNames names(folder.Get(), abs.get());
+    size_t children = 0, hidden_seen = 0;
+    for (size_t i = 0; i < walk.FolderCount() + walk.FileCount(); ++i, ++children) {
+      const TFolderChild& child = i < walk.FolderCount() ? walk.Folder(i) : walk.File(i - walk.FolderCount());
+      ShellObjectPtr object = walk.MakeObject(folder.Get(), child);
+      SCOPED_TRACE(ui::ToUtf8(object->ParsingName));
+      SFGAOF attrs = SFGAO_FOLDER | SFGAO_FILESYSTEM;
+      const ITEMIDLIST* one[1] = {walk.IdList(child)};
+      ASSERT_HRESULT_SUCCEEDED(folder->GetAttributesOf(1, one, &attrs));
+      const std::wstring shell = walk.NameOf(folder.Get(), child);
+      EXPECT_EQ(names.Of(walk.IdList(child), object->ParsingName, attrs), shell);
+      if (shell == L"a" || shell == L"b") ++hidden_seen;
+    }
+    ASSERT_EQ(children, 14u);
+    // b.txt and c.txt named from a.txt's answer, two.dots.htm from page.htm's,
+    // to b.lnk from to a.lnk's; d.TXT is of an extension of its own.
+    EXPECT_EQ(names.Asked(), children - 4);
+    EXPECT_EQ(hidden_seen, hide ? 2u : 0u) << "a.txt and b.txt as the option has them";
+  }
+
+  // A virtual folder: every name is asked.
+  UniquePidl drives;
+  ASSERT_HRESULT_SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, drives.put()));
+  auto computer = BindFolder(drives.get());
+  ASSERT_TRUE(computer);
+  TFolderChildren walk;
+  walk.Walk(computer.Get(), drives.get(), 0);
+  ASSERT_GT(walk.FolderCount(), 0u);
+  TInFolderNames names(computer.Get(), drives.get());
+  for (size_t i = 0; i < walk.FolderCount(); ++i) {
+    ShellObjectPtr object = walk.MakeObject(computer.Get(), walk.Folder(i));
+    EXPECT_EQ(names.Of(walk.IdList(walk.Folder(i)), object->ParsingName, SFGAO_FOLDER | SFGAO_FILESYSTEM),
+              walk.NameOf(computer.Get(), walk.Folder(i)));
+  }
+  EXPECT_EQ(names.Asked(), walk.FolderCount());
+}

@@ -324,4 +324,22 @@ bool CloseWindowsTitled(const std::wstring& part, int timeout_ms) {
   return WaitFor([&] { return WindowsTitled(part).empty(); }, timeout_ms);
 }
 
+HiddenExtensions::HiddenExtensions(bool hide) {
+  static constexpr wchar_t kKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced";
+  RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key_, nullptr);
+  DWORD size = sizeof old_;
+  had_ =
+      RegQueryValueExW(key_, L"HideFileExt", nullptr, nullptr, reinterpret_cast<BYTE*>(&old_), &size) == ERROR_SUCCESS;
+  const DWORD value = hide ? 1 : 0;
+  RegSetValueExW(key_, L"HideFileExt", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+}
+
+HiddenExtensions::~HiddenExtensions() {
+  if (had_)
+    RegSetValueExW(key_, L"HideFileExt", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&old_), sizeof old_);
+  else
+    RegDeleteValueW(key_, L"HideFileExt");
+  RegCloseKey(key_);
+}
+
 }  // namespace testsupport

@@ -123,4 +123,20 @@ std::vector<HWND> WindowsTitled(const std::wstring& part);
 // Closes them (WM_CLOSE) and waits until none is left; true when none is.
 bool CloseWindowsTitled(const std::wstring& part, int timeout_ms = 5000);
 
+// Explorer's option to hide the extensions of known file types, set to hide
+// (or to show) for the life of the object, the value before put back (the
+// shell reads the option at each name it gives).
+class HiddenExtensions {
+ public:
+  explicit HiddenExtensions(bool hide = true);
+  ~HiddenExtensions();
+  HiddenExtensions(const HiddenExtensions&) = delete;
+  HiddenExtensions& operator=(const HiddenExtensions&) = delete;
+
+ private:
+  HKEY key_ = nullptr;
+  DWORD old_ = 0;
+  bool had_ = false;
+};
+
 }  // namespace testsupport
