@@ -110,25 +110,28 @@ int wmain() {
     return 1;
   }
 
-  // Best of three each, interleaved.
-  double fill = 1e300, loads = 1e300;
-  for (int round = 0; round < 3; ++round) {
+  // The reads of one reused reader: the floor of any refill.
+  auto reader_reads_once = [&files] {
+    auto start = std::chrono::steady_clock::now();
+    TShortcutReader reader;  // what the refill uses: one link object for all
+    for (const std::wstring& file : files) reader.Read(file);
+    return Milliseconds(std::chrono::steady_clock::now() - start);
+  };
+  // Best of five each, interleaved, the refill and its floors alike: the
+  // machine's load changes from one moment to the next.
+  double fill = 1e300, loads = 1e300, reader_reads = 1e300;
+  for (int round = 0; round < 5; ++round) {
     auto start = std::chrono::steady_clock::now();
     form->LinksPage->FillLinksList();
     fill = std::min(fill, Milliseconds(std::chrono::steady_clock::now() - start));
     loads = std::min(loads, BareLoads(files));
+    reader_reads = std::min(reader_reads, reader_reads_once());
   }
   // Where the refill's time goes: the reads of the links (one object per
   // call, and the refill's one object for all), the icon queries.
   auto start = std::chrono::steady_clock::now();
   for (const std::wstring& file : files) GetShortcutInfo(file);
   double readers = Milliseconds(std::chrono::steady_clock::now() - start);
-  start = std::chrono::steady_clock::now();
-  {
-    TShortcutReader reader;  // what the refill uses: one link object for all
-    for (const std::wstring& file : files) reader.Read(file);
-  }
-  double reader_reads = Milliseconds(std::chrono::steady_clock::now() - start);
   start = std::chrono::steady_clock::now();
   for (const std::wstring& file : files) {
     SHFILEINFOW info{};
