@@ -6,8 +6,8 @@
 // ms", "ratio rootmenu.bigchild X" (with / without), and the build with an
 // empty folder in its place, "bench rootmenu.smallchild MS ms" and "ratio
 // rootmenu.bigchild.smallchild X" (big / empty). The folder is
-// PW_BENCH_DATA\100000 (scripts/bench), moved onto the Desktop for the
-// second half and back afterwards.
+// PW_BENCH_DATA\100000 (scripts/bench), moved onto the Desktop and back in
+// every round.
 #include <windows.h>
 #include <shlobj.h>
 
@@ -40,15 +40,13 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-double TimeBuilds(TTrayMenu& engine, int runs) {
-  engine.BuildRootMenu();  // warm
-  std::vector<double> builds;
-  for (int i = 0; i < runs; ++i) {
-    double t0 = NowMs();
-    engine.BuildRootMenu();
-    builds.push_back(NowMs() - t0);
-  }
-  return Median(builds);
+// One build after a warming one (the first build after a change of the
+// Desktop asks for what the change brought).
+double TimeBuild(TTrayMenu& engine) {
+  engine.BuildRootMenu();
+  double t0 = NowMs();
+  engine.BuildRootMenu();
+  return NowMs() - t0;
 }
 
 }  // namespace
@@ -73,13 +71,37 @@ int wmain() {
   TTrayMenu& engine = *host->Engine;
   engine.UpdateMeasures();
   engine.CreateOwnerDrawScratch();
-  const int runs = 7;
-  double plain = TimeBuilds(engine, runs);
-  if (!MoveFileExW(big.c_str(), on_desktop.c_str(), 0)) {
-    std::printf("note rootmenu.bigchild cannot move the 100000-file folder onto the Desktop (%lu)\n", GetLastError());
-    return 0;
+  // The three Desktops in turn, round by round, so that the machine's load
+  // falls on each alike: as it is, with the 100,000-file folder, with an
+  // empty folder in its place (what any plain folder on the Desktop costs).
+  // Each round takes them in another order, so that none is always the one
+  // after a given change.
+  const int runs = 9;
+  std::vector<double> plains, bigs, smalls;
+  for (int i = 0; i < runs; ++i) {
+    for (int k = 0; k < 3; ++k) {
+      switch ((i + k) % 3) {
+        case 0: plains.push_back(TimeBuild(engine)); break;
+        case 1:
+          if (!MoveFileExW(big.c_str(), on_desktop.c_str(), 0)) {
+            std::printf("note rootmenu.bigchild cannot move the 100000-file folder onto the Desktop (%lu)\n",
+                        GetLastError());
+            return 0;
+          }
+          bigs.push_back(TimeBuild(engine));
+          MoveFileExW(on_desktop.c_str(), big.c_str(), 0);
+          break;
+        default:
+          if (CreateDirectoryW(on_desktop.c_str(), nullptr)) {
+            smalls.push_back(TimeBuild(engine));
+            RemoveDirectoryW(on_desktop.c_str());
+          }
+      }
+    }
   }
-  double with_big = TimeBuilds(engine, runs);
+  const double plain = Median(plains), with_big = Median(bigs), with_small = smalls.empty() ? 0 : Median(smalls);
+  if (!MoveFileExW(big.c_str(), on_desktop.c_str(), 0)) return 0;
+  engine.BuildRootMenu();
   const uint64_t asked = ShellIconRequestCount();
   engine.BuildRootMenu();
   std::printf("info rootmenu.bigchild icons asked per build %llu\n",
@@ -126,18 +148,10 @@ int wmain() {
   }
   int items = host->M->Items()->Count();
   MoveFileExW(on_desktop.c_str(), big.c_str(), 0);
-  double plain_after = TimeBuilds(engine, runs);
-  // The same build with an empty folder in its place: what any plain folder
-  // on the Desktop costs.
-  double with_small = 0;
-  if (CreateDirectoryW(on_desktop.c_str(), nullptr)) {
-    with_small = TimeBuilds(engine, runs);
-    RemoveDirectoryW(on_desktop.c_str());
-  }
   std::printf("info rootmenu items with the folder %d\n", items);
-  std::printf("bench rootmenu.plain %.1f ms\n", std::min(plain, plain_after));
+  std::printf("bench rootmenu.plain %.1f ms\n", plain);
   std::printf("bench rootmenu.bigchild %.1f ms\n", with_big);
-  std::printf("ratio rootmenu.bigchild %.2f\n", with_big / std::min(plain, plain_after));
+  std::printf("ratio rootmenu.bigchild %.2f\n", with_big / plain);
   if (with_small > 0) {
     std::printf("bench rootmenu.smallchild %.1f ms\n", with_small);
     std::printf("ratio rootmenu.bigchild.smallchild %.2f\n", with_big / with_small);
