@@ -139,7 +139,12 @@ std::shared_ptr<TFolderRead> NextRead(const std::shared_ptr<TWorker>& worker) {
     const ULONGLONG waited = GetTickCount64() - since;
     const DWORD idle_ms = TFolderReads::WorkerIdleMs.load();
     const DWORD left = waited < idle_ms ? static_cast<DWORD>(idle_ms - waited) : 0;
-    const bool woken = WaitForSingleObject(worker->Wake.get(), left) == WAIT_OBJECT_0;
+    // The worker's apartment is single-threaded: while it waits it handles
+    // the messages of whatever window the shell made on its thread, whose
+    // senders would otherwise wait as long.
+    HANDLE wake = worker->Wake.get();
+    DWORD index = 0;
+    const bool woken = CoWaitForMultipleHandles(0, left, 1, &wake, &index) == S_OK;
     std::lock_guard<std::mutex> lock(Pool().Lock);
     if (worker->Next) return std::move(worker->Next);
     // A wake without a read is one left over from a read taken at the end
@@ -256,7 +261,7 @@ bool TFolderReads::Start(UINT key, const TFolderReadRequest& request) {
     auto read = std::make_shared<TFolderRead>();
     read->Id = next_id_++;
     read->Absolute = ConcatItemIdLists(nullptr, request.Absolute);
-    if (request.Binding && *request.Binding) read->Binding = request.Binding->Copy();
+    if (request.Binding) read->Binding = *request.Binding;
     read->ExtraFlags = request.ExtraFlags;
     read->WithFiles = request.WithFiles;
     read->Order = request.Order;

@@ -224,59 +224,33 @@ TFolderBinding TFolderBinding::Of(IShellFolder* folder, const ITEMIDLIST* absolu
   if (FAILED(persist->GetCurFolder(reinterpret_cast<LPITEMIDLIST*>(own.put()))) || !own ||
       !ILIsEqual(own.get(), absolute))
     return binding;
+  // An object given a target by its bind (a folder shortcut's, a namespace
+  // junction's) is bound again: the list alone does not place it.
   ui::ComPtr<IPersistFolder3> persist3;
   if (SUCCEEDED(folder->QueryInterface(IID_PPV_ARGS(persist3.GetAddressOf()))) && persist3) {
     PERSIST_FOLDER_TARGET_INFO target{};
     const HRESULT hr = persist3->GetFolderTargetInfo(&target);
     UniquePidl target_folder(target.pidlTargetFolder);
-    if (SUCCEEDED(hr)) {
-      // A target that says nothing leaves the object to find its place from
-      // its list, as initialising it with the list alone does.
-      binding.has_target_ = target_folder || target.szTargetParsingName[0];
-      binding.target_folder_ = std::move(target_folder);
-      binding.target_name_ = target.szTargetParsingName;
-      binding.target_attributes_ = target.dwAttributes;
-      binding.target_csidl_ = target.csidl;
-    } else if (hr != E_NOTIMPL) {
-      return binding;  // a target it has but will not tell
-    }
+    if (FAILED(hr) && hr != E_NOTIMPL) return binding;
+    if (SUCCEEDED(hr) &&
+        (target_folder || target.szTargetParsingName[0] || target.szNetworkProvider[0] || target.csidl != -1))
+      return binding;
   }
   binding.known_ = true;
   return binding;
 }
 
-TFolderBinding TFolderBinding::Copy() const {
-  TFolderBinding copy;
-  copy.known_ = known_;
-  copy.has_target_ = has_target_;
-  if (target_folder_) copy.target_folder_ = ConcatItemIdLists(nullptr, target_folder_.get());
-  copy.target_name_ = target_name_;
-  copy.target_attributes_ = target_attributes_;
-  copy.target_csidl_ = target_csidl_;
-  // Without memory for the target's list the copy describes nothing.
-  if (target_folder_ && !copy.target_folder_) copy.known_ = false;
-  return copy;
-}
-
 HRESULT TFolderBinding::Make(const ITEMIDLIST* absolute, ui::ComPtr<IShellFolder>& out) const {
   if (!known_ || !absolute) return E_INVALIDARG;
+  // The object finds its folder from the list; a list that names no path
+  // would make one that lists nothing, and is bound instead.
+  wchar_t path[MAX_PATH];
+  if (!SHGetPathFromIDListW(absolute, path)) return E_INVALIDARG;
   ui::ComPtr<IPersistFolder> persist;
   HRESULT hr =
       CoCreateInstance(CLSID_ShellFSFolder, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(persist.GetAddressOf()));
   if (FAILED(hr) || !persist) return FAILED(hr) ? hr : E_NOINTERFACE;
-  if (has_target_) {
-    ui::ComPtr<IPersistFolder3> persist3;
-    hr = persist.As(&persist3);
-    if (FAILED(hr)) return hr;
-    PERSIST_FOLDER_TARGET_INFO target{};
-    target.pidlTargetFolder = const_cast<ITEMIDLIST*>(target_folder_.get());
-    lstrcpynW(target.szTargetParsingName, target_name_.c_str(), MAX_PATH);
-    target.dwAttributes = target_attributes_;
-    target.csidl = target_csidl_;
-    hr = persist3->InitializeEx(nullptr, absolute, &target);
-  } else {
-    hr = persist->Initialize(absolute);
-  }
+  hr = persist->Initialize(absolute);
   if (FAILED(hr)) return hr;
   ui::ComPtr<IShellFolder> folder;
   hr = persist.As(&folder);

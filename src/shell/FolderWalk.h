@@ -161,36 +161,28 @@ bool AppendSortKey(std::wstring_view name, std::string& out);
 // first bind cost: the shell looks in the folder for a desktop.ini naming
 // another folder class, and under Wine a name that is not there is found
 // missing by listing the whole folder (8-9 ms for 10,000 files). A file system
-// folder object the shell has made is described instead: its class and, when
-// it has one, the target it was given (IPersistFolder3). Another thread makes
-// the same object from that the way the shell makes any folder object: an
-// instance of the class, initialised with the absolute list (and the target).
+// folder object the shell has made is described instead, and another thread
+// makes the same object from that the way the shell makes any folder object:
+// an instance of the class, initialised with the absolute list.
 //
-// Only the shell's own file system folder class is described: another class
-// (a virtual folder, an archive, a namespace extension) may depend on the bind
-// that made it, and is bound again. A description is plain data and may go to
-// any thread; the object described is only read where it lives.
+// Only the shell's own file system folder class is described, and only an
+// object that its list alone places: one the bind gave a target (a folder
+// shortcut's, a namespace junction's) and any other class (a virtual folder,
+// an archive, a namespace extension) may depend on the bind that made it, and
+// are bound again. A description is plain data and may go to any thread; the
+// object described is only read where it lives.
 class TFolderBinding {
  public:
-  TFolderBinding() = default;
-  TFolderBinding(TFolderBinding&&) = default;
-  TFolderBinding& operator=(TFolderBinding&&) = default;
-
   // Describes folder, an object of the calling thread, whose absolute list
   // the caller takes to be absolute; empty unless folder is a file system
-  // folder object that names absolute as its own list.
+  // folder object that names absolute as its own list and has no target.
   static TFolderBinding Of(IShellFolder* folder, const ITEMIDLIST* absolute);
   explicit operator bool() const { return known_; }
-  TFolderBinding Copy() const;
   // A new object of the folder described, in the calling thread's apartment:
-  // S_OK with out set, or why it could not be made (out untouched).
+  // S_OK with out set, or why it could not be made (out untouched); a list
+  // that names no file system path is refused.
   HRESULT Make(const ITEMIDLIST* absolute, ui::ComPtr<IShellFolder>& out) const;
 
  private:
   bool known_ = false;
-  bool has_target_ = false;
-  UniquePidl target_folder_;
-  std::wstring target_name_;
-  DWORD target_attributes_ = 0;
-  int target_csidl_ = -1;
 };

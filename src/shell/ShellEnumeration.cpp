@@ -269,7 +269,10 @@ TInFolderNames::TInFolderNames(IShellFolder* folder, const ITEMIDLIST* folder_li
   if (!TFolderBinding::Of(folder, folder_list)) return;
   std::wstring prefix = shell_detail::ChildNamePrefix(folder_list);
   if (prefix.size() < 2) return;
-  const DWORD attrs = GetFileAttributesW(prefix.substr(0, prefix.size() - 1).c_str());
+  // A drive's root is asked with its backslash: "C:" is the current folder
+  // of that drive.
+  const std::wstring folder_path = PathIsRootW(prefix.c_str()) ? prefix : prefix.substr(0, prefix.size() - 1);
+  const DWORD attrs = GetFileAttributesW(folder_path.c_str());
   if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY) ||
       (attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM)))
     return;
@@ -283,13 +286,19 @@ std::wstring TInFolderNames::Of(const ITEMIDLIST* relative, const std::wstring& 
     if (folder_) shell_detail::DisplayNameOf(folder_, relative, SHGDN_INFOLDER, name);
     return name;
   };
+  // A parsing name the shell may have cut at MAX_PATH holds no file name to
+  // go by.
   if (prefix_.empty() || (attrs & SFGAO_FOLDER) || !(attrs & SFGAO_FILESYSTEM) ||
-      parsing_name.size() <= prefix_.size() || parsing_name.compare(0, prefix_.size(), prefix_) != 0)
+      parsing_name.size() <= prefix_.size() || parsing_name.size() + 1 >= MAX_PATH ||
+      parsing_name.compare(0, prefix_.size(), prefix_) != 0)
     return ask();
   const std::wstring file = parsing_name.substr(prefix_.size());
   if (file.find_first_of(L"\\/") != std::wstring::npos) return ask();
+  // A name that starts with a dot keeps its extension whatever its type says
+  // (Wine's rule): it neither takes nor gives its extension's form.
+  if (file[0] == L'.') return ask();
   const wchar_t* dot = PathFindExtensionW(file.c_str());
-  if (!*dot || dot == file.c_str()) return ask();  // no extension, or a name that is all extension
+  if (!*dot) return ask();  // no extension
   const size_t stem = static_cast<size_t>(dot - file.c_str());
   const std::wstring_view extension(dot);
   for (const auto& [known, hides] : hides_)

@@ -154,9 +154,10 @@ void FillShownShellObject(IShellFolder* folder, const ITEMIDLIST* folder_list, T
 // The shell is asked for every name in a folder marked read-only or system
 // (the only folders whose desktop.ini is read, and it may give files names
 // of their own) and in any folder but a file system folder, and for every
-// child that is a folder, is no file of the file system or has no extension,
-// and every file of an extension whose first answer was neither of the two
-// forms.
+// child that is a folder, is no file of the file system, has no extension,
+// a name that starts with a dot (whose extension Wine never hides) or a
+// parsing name too long to be whole, and every file of an extension whose
+// first answer was neither of the two forms.
 class TInFolderNames {
  public:
   // For the children of folder, whose absolute list is folder_list.

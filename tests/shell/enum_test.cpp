@@ -326,8 +326,10 @@ TEST_F(EnumTest, SharedListsOutliveTheObjectList) {
 // in a file system folder, for every name elsewhere.
 TEST(InFolderNames, EqualTheShellsAndAskItOncePerExtension) {
   TempDir dir(L"pw names");
-  for (const wchar_t* name : {L"a.txt", L"b.txt", L"c.txt", L"d.TXT", L"x.tar.gz", L"noext", L".profile", L"a. b",
-                              L"page.htm", L"two.dots.htm", L"\u0416\u0443\u043a.ini"})
+  // ".a.txt" sorts first of the .txt files: its name keeps its extension
+  // whatever the option says, and must not decide the others'.
+  for (const wchar_t* name : {L".a.txt", L"a.txt", L"b.txt", L"c.txt", L"d.TXT", L"x.tar.gz", L"noext", L".profile",
+                              L"a. b", L"page.htm", L"two.dots.htm", L"\u0416\u0443\u043a.ini"})
     dir.MakeFile(name);
   dir.MakeDir(L"folder.txt");
   CreateShortcut(dir / L"a.txt", dir / L"to a.lnk", L"");
@@ -353,7 +355,7 @@ TEST(InFolderNames, EqualTheShellsAndAskItOncePerExtension) {
       EXPECT_EQ(names.Of(walk.IdList(child), object->ParsingName, attrs), shell);
       if (shell == L"a" || shell == L"b") ++hidden_seen;
     }
-    ASSERT_EQ(children, 14u);
+    ASSERT_EQ(children, 15u);
     // b.txt and c.txt named from a.txt's answer, two.dots.htm from page.htm's,
     // to b.lnk from to a.lnk's; d.TXT is of an extension of its own.
     EXPECT_EQ(names.Asked(), children - 4);

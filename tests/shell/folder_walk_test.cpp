@@ -409,7 +409,7 @@ TEST_F(FolderWalkTest, ADescribedFolderMadeOnAnotherThreadWalksAsTheBoundOne) {
   const Listing bound = OneWalk(folder_.Get(), bound_walk);
   ASSERT_GT(bound.files.size(), 40u);
 
-  const TFolderBinding copy = binding.Copy();
+  const TFolderBinding copy = binding;
   HRESULT made = E_PENDING;
   bool same_object = false;
   Listing there;
@@ -440,7 +440,6 @@ TEST(FolderBinding, OnlyFileSystemFoldersOfTheirOwnListAreDescribed) {
   auto child_folder = BindFolder(child.get());
   ASSERT_TRUE(child_folder);
   EXPECT_TRUE(TFolderBinding::Of(child_folder.Get(), child.get()));
-  EXPECT_TRUE(TFolderBinding::Of(child_folder.Get(), child.get()).Copy());
   EXPECT_FALSE(TFolderBinding::Of(child_folder.Get(), parent.get())) << "another folder's list";
   EXPECT_FALSE(TFolderBinding::Of(nullptr, child.get()));
   EXPECT_FALSE(TFolderBinding::Of(child_folder.Get(), nullptr));
