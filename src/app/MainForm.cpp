@@ -121,9 +121,9 @@ void TMainForm::FormCreate(ui::TComponent*) {
   try {
     // The notification icon first: nothing of the menu is needed for it, and
     // My Computer's icon, as its class names it, needs no shell yet; the
-    // menu's icons, when first made, give it the shell's own. A refusal (the shell not ready
-    // yet at logon) is reported and start-up goes on: the icon is added again
-    // when the task bar announces itself.
+    // menu's icons, when first made, give it the shell's own. A refusal (the
+    // shell not ready yet at logon) is reported and start-up goes on: the
+    // icon is added again when the task bar announces itself.
     {
       ui::TIcon picture;
       picture.Adopt(MyComputerClassIcon().release());

@@ -364,8 +364,7 @@ TEST(InFolderNames, EqualTheShellsAndAskItOncePerExtension) {
 
   // A virtual folder: every name is asked.
   UniquePidl drives;
-  ASSERT_HRESULT_SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, drives.put()));
-  auto computer = BindFolder(drives.get());
+  auto computer = BindSpecialFolder(CSIDL_DRIVES, drives);
   ASSERT_TRUE(computer);
   TFolderChildren walk;
   walk.Walk(computer.Get(), drives.get(), 0);

@@ -247,8 +247,7 @@ TEST_F(FolderWalkTest, LogicalOrderSortsByStrCmpLogicalW) {
   for (int csidl : {CSIDL_DESKTOP, CSIDL_DRIVES}) {
     SCOPED_TRACE(csidl);
     UniquePidl root;
-    ASSERT_HRESULT_SUCCEEDED(SHGetSpecialFolderLocation(nullptr, csidl, root.put()));
-    auto folder = BindFolder(root.get());
+    auto folder = BindSpecialFolder(csidl, root);
     ASSERT_TRUE(folder);
     walk.Walk(folder.Get(), root.get(), SHCONTF_INCLUDEHIDDEN, true, NameOrder::Logical);
     Listing listed = TwoEnumerations(folder.Get(), root.get(), SHCONTF_INCLUDEHIDDEN, NameOrder::Logical);
@@ -352,8 +351,7 @@ TEST(FolderWalkVirtual, DesktopAndMyComputerEqualTheTwoEnumerations) {
   for (int csidl : {CSIDL_DESKTOP, CSIDL_DRIVES, CSIDL_CONTROLS}) {
     SCOPED_TRACE(csidl);
     UniquePidl root;
-    ASSERT_HRESULT_SUCCEEDED(SHGetSpecialFolderLocation(nullptr, csidl, root.put()));
-    auto folder = BindFolder(root.get());
+    auto folder = BindSpecialFolder(csidl, root);
     ASSERT_TRUE(folder);
     TFolderChildren walk;
     walk.Walk(folder.Get(), root.get(), SHCONTF_INCLUDEHIDDEN);
@@ -450,8 +448,7 @@ TEST(FolderBinding, OnlyFileSystemFoldersOfTheirOwnListAreDescribed) {
   for (int csidl : {CSIDL_DESKTOP, CSIDL_DRIVES, CSIDL_CONTROLS}) {
     SCOPED_TRACE(csidl);
     UniquePidl root;
-    ASSERT_HRESULT_SUCCEEDED(SHGetSpecialFolderLocation(nullptr, csidl, root.put()));
-    auto folder = BindFolder(root.get());
+    auto folder = BindSpecialFolder(csidl, root);
     ASSERT_TRUE(folder);
     EXPECT_FALSE(TFolderBinding::Of(folder.Get(), root.get()));
   }

@@ -25,6 +25,14 @@ inline ui::ComPtr<IShellFolder> BindFolder(const ITEMIDLIST* absolute) {
   return folder;
 }
 
+// A special folder's list (into list) and its folder interface; null when
+// the shell has neither.
+inline ui::ComPtr<IShellFolder> BindSpecialFolder(int csidl, UniquePidl& list) {
+  list.reset();
+  if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, list.put())) || !list) return {};
+  return BindFolder(list.get());
+}
+
 inline std::vector<BYTE> Bytes(const ITEMIDLIST* list) {
   auto* p = reinterpret_cast<const BYTE*>(list);
   return list ? std::vector<BYTE>(p, p + ItemIdListSize(list)) : std::vector<BYTE>();
