@@ -242,9 +242,10 @@ int wmain() {
 
   for (int n : {1000, 10000, 100000}) {
     std::wstring dir = MakeFolder(std::to_wstring(n), n, 0);
-    // Medians of nine runs where a run is short: this machine's load changes
-    // from one moment to the next, and the fill and the walk are not hit alike.
-    int runs = n >= 100000 ? 3 : 9;
+    // Medians of nine runs where a run is short, five where it takes seconds:
+    // this machine's load changes from one moment to the next, and the fill
+    // and the walk are not hit alike.
+    int runs = n >= 100000 ? 5 : 9;
     if (n == 100000) std::printf("bench fill.kept.bytes_per_child %.0f bytes\n", KeptBytesPerChild(dir, n));
     TimeFill(dir);  // warm the shell's caches alike for all three
     TimeEnumSort(dir);

@@ -32,7 +32,7 @@ bool IsEmptyList(const ITEMIDLIST* list) { return !list || list->mkid.cb == 0; }
 // result once, under the lock, and only while the read is not abandoned; the
 // user-interface thread reads it only once done is signalled.
 struct TFolderRead {
-  TFolderRead() { ++live_reads; }
+  explicit TFolderRead(size_t key_batch) : KeyHelp(key_batch) { ++live_reads; }
   ~TFolderRead() { --live_reads; }
   TFolderRead(const TFolderRead&) = delete;
   TFolderRead& operator=(const TFolderRead&) = delete;
@@ -44,6 +44,7 @@ struct TFolderRead {
   bool WithFiles = true;
   NameOrder Order = NameOrder::Locale;
   TFolderReadFn Read;
+  TSortKeyHelp KeyHelp;
   HWND Window = nullptr;
   ui::UniqueKernelHandle Done;  // manual reset
 
@@ -59,8 +60,11 @@ struct TFolderRead {
 HRESULT ReadFolderChildren(const TFolderReadRequest& request, TFolderReadResult& out) {
   const ITEMIDLIST* absolute = request.Absolute;
   ui::ComPtr<IShellFolder> folder;
+  TWalkAid aid;
+  aid.KeyHelp = request.KeyHelp;
   // A described object that cannot be made here is bound as any other.
-  if (!request.Binding || !*request.Binding || FAILED(request.Binding->Make(absolute, folder))) {
+  if (!request.Binding || !*request.Binding || FAILED(request.Binding->Make(absolute, folder, &aid.FolderName))) {
+    aid.FolderName.clear();
     ui::ComPtr<IShellFolder> desktop;
     HRESULT hr = SHGetDesktopFolder(desktop.GetAddressOf());
     if (FAILED(hr) || !desktop) return FAILED(hr) ? hr : E_FAIL;
@@ -72,7 +76,7 @@ HRESULT ReadFolderChildren(const TFolderReadRequest& request, TFolderReadResult&
     }
     out.Binding = TFolderBinding::Of(folder.Get(), absolute);
   }
-  return out.Children.Walk(folder.Get(), absolute, request.ExtraFlags, request.WithFiles, request.Order);
+  return out.Children.Walk(folder.Get(), absolute, request.ExtraFlags, request.WithFiles, request.Order, aid);
 }
 
 namespace {
@@ -110,6 +114,7 @@ bool RunRead(const std::shared_ptr<TWorker>& worker, TFolderRead& read) {
     request.ExtraFlags = read.ExtraFlags;
     request.WithFiles = read.WithFiles;
     request.Order = read.Order;
+    request.KeyHelp = &read.KeyHelp;
     status = read.Read ? read.Read(request, result) : E_FAIL;
   } catch (...) {
     // Nobody to tell on this thread: the read fails with this code.
@@ -258,7 +263,7 @@ std::vector<UINT> TFolderReads::EndedKeys() const {
 
 bool TFolderReads::Start(UINT key, const TFolderReadRequest& request) {
   if (!Has(key)) {
-    auto read = std::make_shared<TFolderRead>();
+    auto read = std::make_shared<TFolderRead>(KeyBatch);
     read->Id = next_id_++;
     read->Absolute = ConcatItemIdLists(nullptr, request.Absolute);
     if (request.Binding) read->Binding = *request.Binding;
@@ -275,7 +280,21 @@ bool TFolderReads::Start(UINT key, const TFolderReadRequest& request) {
   }
   TFolderRead& read = *reads_[key];
   if (read.TimedOut) return true;
-  return WaitForSingleObject(read.Done.get(), WaitMs) == WAIT_OBJECT_0;
+  // While it waits, this thread makes sort keys for the walk.
+  const ULONGLONG since = GetTickCount64();
+  HANDLE handles[2] = {read.Done.get(), read.KeyHelp.Wake()};
+  const DWORD count = handles[1] ? 2 : 1;
+  for (;;) {
+    DWORD left = WaitMs;
+    if (WaitMs != INFINITE) {
+      const ULONGLONG waited = GetTickCount64() - since;
+      left = waited < WaitMs ? static_cast<DWORD>(WaitMs - waited) : 0;
+    }
+    if (count == 2 && left > 0 && read.KeyHelp.HelpOnce()) continue;
+    const DWORD woken = WaitForMultipleObjects(count, handles, FALSE, left);
+    if (woken == WAIT_OBJECT_0 + 1 && left > 0) continue;
+    return woken == WAIT_OBJECT_0 || WaitForSingleObject(read.Done.get(), 0) == WAIT_OBJECT_0;
+  }
 }
 
 HRESULT TFolderReads::Take(UINT key, TFolderReadResult& out) {

@@ -15,7 +15,9 @@
 // of the user-interface thread, and OnFinished runs there.
 //
 // Limits. Start waits up to WaitMs for the read's end (a wait on its done
-// event); a read still going after LimitMs is abandoned (a timer of the hidden
+// event), and meanwhile makes the sort keys of the names the walk has read
+// (TSortKeyHelp, in batches of KeyBatch names; the walk makes whatever is
+// left once Start has stopped waiting); a read still going after LimitMs is abandoned (a timer of the hidden
 // window) and ends with HRESULT_FROM_WIN32(ERROR_TIMEOUT). At most one read
 // per key (the folder item's command identifier) runs at a time.
 //
@@ -55,6 +57,8 @@ struct TFolderReadRequest {
   DWORD ExtraFlags = 0;
   bool WithFiles = true;
   NameOrder Order = NameOrder::Locale;
+  // Where the thread waiting for the read makes sort keys meanwhile.
+  TSortKeyHelp* KeyHelp = nullptr;
 };
 // What a read gives: the walk, and the object the worker made of the folder
 // described, for a caller that has none yet.
@@ -81,6 +85,8 @@ class TFolderReads {
   TFolderReadFn Read = ReadFolderChildren;
   DWORD WaitMs = 250;
   DWORD LimitMs = 30000;
+  // Names to a batch of sort keys that Start makes while it waits.
+  size_t KeyBatch = 1024;
   // Runs on the user-interface thread when a read of key ends (or is
   // abandoned at LimitMs) after Start has stopped waiting for it.
   std::function<void(UINT key)> OnFinished;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include <shlwapi.h>
 
@@ -95,7 +96,7 @@ void SortNames(std::vector<std::wstring>& names, NameOrder order) {
 }
 
 HRESULT TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_list, DWORD extra_flags, bool with_files,
-                              NameOrder order) {
+                              NameOrder order, const TWalkAid& aid) {
   *this = TFolderChildren();
   if (!folder) return E_POINTER;
   ui::ComPtr<IEnumIDList> items;
@@ -104,9 +105,17 @@ HRESULT TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_lis
   if (FAILED(enumerated)) return enumerated;
   if (!items) return S_OK;  // S_FALSE: nothing to list
 
-  std::wstring prefix = shell_detail::ChildNamePrefix(folder_list);
+  std::wstring prefix = aid.FolderName;
+  if (prefix.empty())
+    prefix = shell_detail::ChildNamePrefix(folder_list);
+  else if (prefix.back() != L'\\')
+    prefix += L'\\';
   std::wstring name;
   const bool logical = order == NameOrder::Logical;
+  // The keys are made in batches by whoever takes them, and kept as made:
+  // a block a batch.
+  TSortKeyHelp alone(1024, false);
+  TSortKeyHelp* help = logical ? nullptr : aid.KeyHelp ? aid.KeyHelp : &alone;
   // The logical order sorts by the names themselves (the part a key would
   // hold), kept only while the walk runs.
   std::vector<std::wstring> names;
@@ -114,13 +123,12 @@ HRESULT TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_lis
   // name the shell does not give (or the locale cannot map) has the empty key.
   auto add_key = [&] {
     if (logical) return;
-    const size_t begin = keys_.size();
     std::wstring_view text(name);
     text.remove_prefix(prefix_length_);
-    if (!AppendSortKey(text, keys_)) keys_.resize(begin);
-    key_ends_.push_back(static_cast<uint32_t>(keys_.size()));
+    help->Add(text);
   };
   prefix_length_ = prefix.size();
+  if (help) help->Drop();  // what an earlier walk that failed may have left
   for (;;) {
     UniquePidl relative;
     if (items->Next(1, reinterpret_cast<LPITEMIDLIST*>(relative.put()), nullptr) != S_OK || !relative) break;
@@ -135,9 +143,8 @@ HRESULT TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_lis
     if (prefix_length_ && !StartsWith(name, prefix)) {
       // A child outside the folder's own name (a virtual folder's child):
       // every key holds its whole name, those of the children before it too.
+      if (help) help->Drop();
       prefix_length_ = 0;
-      keys_.clear();
-      key_ends_.clear();
       std::wstring current = std::move(name);
       for (size_t i = 0; i < children_.size(); ++i) {
         name.clear();
@@ -151,14 +158,15 @@ HRESULT TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_lis
     add_key();
     if (logical) names.push_back(name.substr(prefix_length_));
     child.IsFolder = (attrs & SFGAO_FOLDER) != 0;
-    const uint32_t size = ItemIdListSize(relative.get());
-    child.IdListOffset = static_cast<uint32_t>(id_lists_.size() * sizeof(uint16_t));
-    id_lists_.resize(id_lists_.size() + (size + 1) / 2);
-    std::memcpy(id_lists_.data() + child.IdListOffset / sizeof(uint16_t), relative.get(), size);
+    child.IdListOffset = KeepIdList(relative.get());
     const auto index = static_cast<uint32_t>(children_.size());
     if (child.IsFolder) folders_.push_back(index);
     if (with_files && (!child.IsFolder || (attrs & SFGAO_STREAM))) files_.push_back(index);
     children_.push_back(std::move(child));
+  }
+  if (help) {
+    help->Finish(key_blocks_);
+    keys_per_block_ = help->BatchSize();
   }
 
   if (logical) {
@@ -166,36 +174,212 @@ HRESULT TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_lis
     std::stable_sort(folders_.begin(), folders_.end(), by_name);
     std::stable_sort(files_.begin(), files_.end(), by_name);
   } else {
-    auto by_key = [this](uint32_t a, uint32_t b) { return Key(children_[a]) < Key(children_[b]); };
-    std::stable_sort(folders_.begin(), folders_.end(), by_key);
-    std::stable_sort(files_.begin(), files_.end(), by_key);
+    SortByKeys(folders_);
+    SortByKeys(files_);
   }
   // The list may be kept for as long as its menu: no slack from growing.
   children_.shrink_to_fit();
   folders_.shrink_to_fit();
   files_.shrink_to_fit();
-  keys_.shrink_to_fit();
-  key_ends_.shrink_to_fit();
-  id_lists_.shrink_to_fit();
+  key_blocks_.shrink_to_fit();
   return S_OK;
+}
+
+// Most keys of a folder's children differ within a few bytes past the bytes
+// they all share (names alike up to a number, say): each child's next eight
+// bytes after those, as one number, settle most comparisons, and only equal
+// numbers compare the keys themselves. Children with equal keys keep their
+// places in the group (the enumerator's order): the group's indexes rise.
+void TFolderChildren::SortByKeys(std::vector<uint32_t>& group) const {
+  if (group.size() < 2) return;
+  const std::string_view first = Key(children_[group.front()]);
+  size_t common = first.size();
+  for (uint32_t i : group) {
+    const std::string_view key = Key(children_[i]);
+    size_t same = 0;
+    const size_t most = std::min(common, key.size());
+    while (same < most && key[same] == first[same]) ++same;
+    common = same;
+    if (common == 0) break;
+  }
+  struct Entry {
+    uint64_t head;  // the eight bytes after the common ones, big-endian, zeros past the key's end
+    uint32_t child;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(group.size());
+  for (uint32_t i : group) {
+    const std::string_view key = Key(children_[i]);
+    uint64_t head = 0;
+    for (size_t j = common; j < common + 8; ++j)
+      head = head << 8 | (j < key.size() ? static_cast<unsigned char>(key[j]) : 0u);
+    entries.push_back({head, i});
+  }
+  // A zero past a key's end never orders it after a longer key it starts:
+  // equal heads may still differ, and compare whole.
+  std::sort(entries.begin(), entries.end(), [this](const Entry& a, const Entry& b) {
+    if (a.head != b.head) return a.head < b.head;
+    const int order = Key(children_[a.child]).compare(Key(children_[b.child]));
+    return order != 0 ? order < 0 : a.child < b.child;
+  });
+  for (size_t i = 0; i < group.size(); ++i) group[i] = entries[i].child;
+}
+
+TSortKeyHelp::TSortKeyHelp(size_t batch_size, bool wakes)
+    : batch_size_(std::max<size_t>(batch_size, 1)),
+      wake_(wakes ? CreateEventW(nullptr, FALSE, FALSE, nullptr) : nullptr) {}
+
+TSortKeyHelp::~TSortKeyHelp() = default;
+
+void TSortKeyHelp::Batch::Make() {
+  try {
+    keys.keys.reserve(names.size() * 3);
+    keys.ends.reserve(name_ends.size());
+    uint32_t begin = 0;
+    for (uint32_t end : name_ends) {
+      const size_t at = keys.keys.size();
+      if (!AppendSortKey(std::wstring_view(names).substr(begin, end - begin), keys.keys)) keys.keys.resize(at);
+      keys.ends.push_back(static_cast<uint32_t>(keys.keys.size()));
+      begin = end;
+    }
+    keys.keys.shrink_to_fit();
+    made = true;
+    names = std::wstring();
+    name_ends = std::vector<uint32_t>();
+  } catch (...) {
+    // The walk makes it again, where a failure can be reported.
+    keys = TSortKeyBlock();
+  }
+}
+
+void TSortKeyHelp::Add(std::wstring_view name) {
+  if (!filling_) filling_ = std::make_unique<Batch>();
+  filling_->names.append(name);
+  filling_->name_ends.push_back(static_cast<uint32_t>(filling_->names.size()));
+  if (filling_->name_ends.size() < batch_size_) return;
+  Put();
+  // Nobody keeps up: the walk makes the oldest itself.
+  Batch* behind = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (batches_.size() - next_ > 2) behind = TakeOldest();
+  }
+  if (behind) {
+    behind->Make();
+    Made(behind);
+  }
+}
+
+void TSortKeyHelp::Put() {
+  if (!filling_ || filling_->name_ends.empty()) return;
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    batches_.push_back(std::move(filling_));
+    wake = sleeping_;
+    sleeping_ = false;
+  }
+  // Each wake is a call to the server under Wine: only a helper waiting for
+  // work is woken.
+  if (wake && wake_) SetEvent(wake_.get());
+}
+
+TSortKeyHelp::Batch* TSortKeyHelp::TakeOldest() {
+  if (next_ == batches_.size()) return nullptr;
+  Batch* batch = batches_[next_++].get();
+  ++making_;
+  return batch;
+}
+
+void TSortKeyHelp::Made(Batch* /*batch*/) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    --making_;
+  }
+  made_.notify_all();
+}
+
+bool TSortKeyHelp::HelpOnce() {
+  Batch* batch = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    batch = TakeOldest();
+    if (!batch) sleeping_ = true;
+  }
+  if (!batch) return false;
+  batch->Make();
+  Made(batch);
+  ++helped_;
+  return true;
+}
+
+void TSortKeyHelp::Finish(std::vector<TSortKeyBlock>& blocks) {
+  Put();
+  for (;;) {
+    Batch* batch = nullptr;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      batch = TakeOldest();
+    }
+    if (!batch) break;
+    batch->Make();
+    Made(batch);
+  }
+  std::vector<std::unique_ptr<Batch>> batches;
+  {
+    std::unique_lock<std::mutex> hold(lock_);
+    made_.wait(hold, [this] { return making_ == 0; });
+    batches = std::move(batches_);
+    batches_.clear();
+    next_ = 0;
+  }
+  blocks.clear();
+  blocks.reserve(batches.size());
+  for (const auto& batch : batches) {
+    if (!batch->made) batch->Make();
+    if (!batch->made) throw std::bad_alloc();
+    blocks.push_back(std::move(batch->keys));
+  }
+}
+
+void TSortKeyHelp::Drop() {
+  filling_.reset();
+  std::vector<std::unique_ptr<Batch>> batches;
+  std::unique_lock<std::mutex> hold(lock_);
+  // A batch being made is left alone until it is made; none is taken after.
+  next_ = batches_.size();
+  made_.wait(hold, [this] { return making_ == 0; });
+  batches = std::move(batches_);
+  batches_.clear();
+  next_ = 0;
+}
+
+uint32_t TFolderChildren::KeepIdList(const ITEMIDLIST* list) {
+  const size_t bytes = (ItemIdListSize(list) + 1) & ~size_t(1);
+  if (id_blocks_.empty() || id_used_ + bytes > id_room_) {
+    id_room_ = std::max(kIdBlockBytes, bytes);
+    id_blocks_.push_back(std::make_unique_for_overwrite<uint16_t[]>(id_room_ / sizeof(uint16_t)));
+    id_used_ = 0;
+  }
+  const auto offset = static_cast<uint32_t>((id_blocks_.size() - 1) * kIdBlockBytes + id_used_);
+  std::memcpy(reinterpret_cast<BYTE*>(id_blocks_.back().get()) + id_used_, list, ItemIdListSize(list));
+  id_used_ += bytes;
+  return offset;
 }
 
 void TFolderChildren::Append(const ITEMIDLIST* relative, bool is_folder, bool in_folders) {
   if (!relative) return;
   TFolderChild child;
   child.IsFolder = is_folder;
-  const uint32_t size = ItemIdListSize(relative);
-  child.IdListOffset = static_cast<uint32_t>(id_lists_.size() * sizeof(uint16_t));
-  id_lists_.resize(id_lists_.size() + (size + 1) / 2);
-  std::memcpy(id_lists_.data() + child.IdListOffset / sizeof(uint16_t), relative, size);
+  child.IdListOffset = KeepIdList(relative);
   (in_folders ? folders_ : files_).push_back(static_cast<uint32_t>(children_.size()));
   children_.push_back(child);
-  if (!key_ends_.empty()) key_ends_.push_back(key_ends_.back());  // the empty key
+  // Past the walked children's keys: the empty key.
 }
 
 void TFolderChildren::DropKeys() {
-  keys_ = std::string();
-  key_ends_ = std::vector<uint32_t>();
+  key_blocks_ = std::vector<TSortKeyBlock>();
+  keys_per_block_ = 0;
 }
 
 ShellObjectPtr TFolderChildren::MakeObject(IShellFolder* folder, const TFolderChild& child) const {
@@ -240,7 +424,7 @@ TFolderBinding TFolderBinding::Of(IShellFolder* folder, const ITEMIDLIST* absolu
   return binding;
 }
 
-HRESULT TFolderBinding::Make(const ITEMIDLIST* absolute, ui::ComPtr<IShellFolder>& out) const {
+HRESULT TFolderBinding::Make(const ITEMIDLIST* absolute, ui::ComPtr<IShellFolder>& out, std::wstring* path_out) const {
   if (!known_ || !absolute) return E_INVALIDARG;
   // The object finds its folder from the list; a list that names no path
   // would make one that lists nothing, and is bound instead.
@@ -256,5 +440,6 @@ HRESULT TFolderBinding::Make(const ITEMIDLIST* absolute, ui::ComPtr<IShellFolder
   hr = persist.As(&folder);
   if (FAILED(hr) || !folder) return FAILED(hr) ? hr : E_NOINTERFACE;
   out = std::move(folder);
+  if (path_out) *path_out = path;
   return S_OK;
 }

@@ -23,8 +23,9 @@
 // with that (children of a virtual folder keep the key of the whole name).
 // Keys compare as bytes, which orders them as CompareStringW with the same
 // locale and flags orders the whole names, equal names included: the sort is
-// stable, so equal names stay in the enumerator's order, as before. All keys
-// live in one buffer owned by the list; a child holds its offset and length.
+// stable, so equal names stay in the enumerator's order, as before. The keys
+// live in blocks owned by the list, one block per batch of names the walk
+// handed out (TSortKeyHelp, below), in the children's order.
 //
 // The logical order. Numbers in names by value ("file2" before "file10"), as
 // Explorer lists them, is the shell's StrCmpLogicalW, which no sort key can
@@ -33,9 +34,9 @@
 // ignores case), and keeps no keys (every child has the empty key).
 //
 // What a child keeps: the place of its relative identifier list, copied into
-// one buffer of the list (the shell's own block is freed at once, so a kept
-// list leaves no small blocks behind in the heap), the place of its key and
-// its folder bit, nothing else. Names for display and
+// the list's blocks (the shell's own block is freed at once, so a kept list
+// leaves no small blocks behind in the heap), and its folder bit; its key is
+// found by its place. Nothing else. Names for display and
 // everything a menu item needs are asked later, only for the children that are
 // shown (MakeObject, then FillShownShellObject), so a list of a folder of
 // 100,000 files stays at a few megabytes and may be kept for the continuation
@@ -51,12 +52,17 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "shell/ShellRoutines.h"
+#include "ui/Handles.h"
 
 // The two orders names are listed in: the locale's (CompareStringW,
 // LOCALE_USER_DEFAULT, NORM_IGNORECASE) and the shell's logical order, numbers
@@ -73,8 +79,26 @@ void SortNames(std::vector<std::wstring>& names, NameOrder order);
 // child of a folder of any size. Its sort key is the list's, by the child's
 // place (TFolderChildren::Key).
 struct TFolderChild {
-  uint32_t IdListOffset = 0;  // the relative list's place in the list's buffer
+  uint32_t IdListOffset = 0;  // the relative list's place in the list's blocks
   bool IsFolder = false;      // SFGAO_FOLDER
+};
+
+class TSortKeyHelp;
+
+// The sort keys of a run of children, one after another.
+struct TSortKeyBlock {
+  std::string keys;
+  std::vector<uint32_t> ends;  // where each key ends in keys
+};
+
+// What a caller may add to a walk.
+struct TWalkAid {
+  // The folder's parsing name, when the caller has it at hand (a file system
+  // folder's path); otherwise the walk asks the desktop for it.
+  std::wstring FolderName;
+  // Where a waiting thread makes sort keys while the walk runs; none: the
+  // walk makes every key itself.
+  TSortKeyHelp* KeyHelp = nullptr;
 };
 
 class TFolderChildren {
@@ -95,7 +119,7 @@ class TFolderChildren {
   // sorted in order. Gives the enumeration's failure, S_OK otherwise (an
   // empty folder too).
   HRESULT Walk(IShellFolder* folder, const ITEMIDLIST* folder_list, DWORD extra_flags, bool with_files = true,
-               NameOrder order = NameOrder::Locale);
+               NameOrder order = NameOrder::Locale, const TWalkAid& aid = {});
 
   // The two groups, each in sorted order.
   size_t FolderCount() const { return folders_.size(); }
@@ -108,13 +132,17 @@ class TFolderChildren {
   // The child's identifier list relative to the walked folder, borrowed from
   // the list for as long as it lives.
   const ITEMIDLIST* IdList(const TFolderChild& child) const {
-    return reinterpret_cast<const ITEMIDLIST*>(reinterpret_cast<const BYTE*>(id_lists_.data()) + child.IdListOffset);
+    const BYTE* block = reinterpret_cast<const BYTE*>(id_blocks_[child.IdListOffset / kIdBlockBytes].get());
+    return reinterpret_cast<const ITEMIDLIST*>(block + child.IdListOffset % kIdBlockBytes);
   }
   std::string_view Key(const TFolderChild& child) const {
+    if (keys_per_block_ == 0) return {};
     const size_t i = static_cast<size_t>(&child - children_.data());
-    if (i >= key_ends_.size()) return {};
-    const uint32_t begin = i ? key_ends_[i - 1] : 0;
-    return std::string_view(keys_.data() + begin, key_ends_[i] - begin);
+    const size_t block = i / keys_per_block_, at = i % keys_per_block_;
+    if (block >= key_blocks_.size() || at >= key_blocks_[block].ends.size()) return {};
+    const TSortKeyBlock& keys = key_blocks_[block];
+    const uint32_t begin = at ? keys.ends[at - 1] : 0;
+    return std::string_view(keys.keys.data() + begin, keys.ends[at] - begin);
   }
   int Compare(const TFolderChild& a, const TFolderChild& b) const { return Key(a).compare(Key(b)); }
 
@@ -141,12 +169,91 @@ class TFolderChildren {
   size_t PrefixLength() const { return prefix_length_; }
 
  private:
+  // Sorts group (indexes into children_, rising) by key, stably.
+  void SortByKeys(std::vector<uint32_t>& group) const;
+
   std::vector<TFolderChild> children_;     // the enumerator's order
   std::vector<uint32_t> folders_, files_;  // indexes into children_, sorted
-  std::string keys_;
-  std::vector<uint32_t> key_ends_;  // where each child's key ends in keys_, in children_'s order
-  std::vector<uint16_t> id_lists_;  // the relative lists, each on a 2-byte boundary
+  // The keys in children_'s order, keys_per_block_ to a block (the last may
+  // hold fewer); a child past them has the empty key.
+  std::vector<TSortKeyBlock> key_blocks_;
+  size_t keys_per_block_ = 0;
+  // The relative lists, each on a 2-byte boundary, in blocks of
+  // kIdBlockBytes (a longer list has a block of its own): the heap takes
+  // blocks of this size back and gives them out again to the next walk, where
+  // one buffer of a large folder's lists would be mapped afresh, page by
+  // page, as it grows, and copied at each growth. A child's IdListOffset is
+  // its block's number times kIdBlockBytes plus its place in the block.
+  static constexpr size_t kIdBlockBytes = 64 * 1024;
+  // Copies list into the blocks; its IdListOffset.
+  uint32_t KeepIdList(const ITEMIDLIST* list);
+  std::vector<std::unique_ptr<uint16_t[]>> id_blocks_;
+  size_t id_used_ = 0;  // bytes of the last block in use
+  size_t id_room_ = 0;  // the last block's size
   size_t prefix_length_ = 0;
+};
+
+// ---- sort keys made by a waiting thread -------------------------------------
+//
+// Once the shell's enumerator has listed a folder, a walk spends most of its
+// own time on the sort keys (LCMapStringW, about half a microsecond a name
+// under Wine) while the thread waiting for the walk's end does nothing. A walk
+// given a TSortKeyHelp hands out the names it reads in batches of BatchSize;
+// a waiting thread makes the keys of a batch by HelpOnce, and the walk makes
+// those of every batch nobody takes: it takes the oldest back as soon as two
+// are waiting, so a walk nobody helps holds at most two batches of names
+// besides the one it fills. Once it has read every child it makes what is
+// left and waits only for the batches being made at that moment. The keys are
+// those it would make alone. One help serves one walk at a time; HelpOnce may
+// be called before, during and after it, from any thread.
+class TSortKeyHelp {
+ public:
+  // Without wakes, nobody is woken (no event is made): a walk's own help.
+  explicit TSortKeyHelp(size_t batch_size = 1024, bool wakes = true);
+  ~TSortKeyHelp();
+  TSortKeyHelp(const TSortKeyHelp&) = delete;
+  TSortKeyHelp& operator=(const TSortKeyHelp&) = delete;
+
+  // Makes the keys of the oldest batch waiting and gives true; when none is
+  // waiting, gives false, and Wake is signalled when the next one is put.
+  bool HelpOnce();
+  // An auto-reset event (see HelpOnce); null when it could not be made, and
+  // then nobody is woken.
+  HANDLE Wake() const { return wake_.get(); }
+  // How many batches HelpOnce has made, for tests.
+  size_t Helped() const { return helped_.load(); }
+
+ private:
+  friend class TFolderChildren;
+  struct Batch {
+    std::wstring names;  // one after another; freed once made
+    std::vector<uint32_t> name_ends;
+    TSortKeyBlock keys;
+    bool made = false;
+    void Make();  // false made when it ran out of memory
+  };
+  // The walk's side.
+  void Add(std::wstring_view name);  // to the batch being filled
+  void Put();                        // hands out the batch being filled
+  // Makes every batch not yet taken, waits for the ones being made, and
+  // gives their keys, a block a batch in order, then forgets every batch.
+  void Finish(std::vector<TSortKeyBlock>& blocks);
+  size_t BatchSize() const { return batch_size_; }
+  // Waits for the batches being made and forgets every batch.
+  void Drop();
+  Batch* TakeOldest();  // under no lock; null when none waits
+  void Made(Batch* batch);
+
+  const size_t batch_size_;
+  ui::UniqueKernelHandle wake_;
+  std::unique_ptr<Batch> filling_;  // the walk's only
+  std::mutex lock_;
+  std::condition_variable made_;
+  std::vector<std::unique_ptr<Batch>> batches_;  // in the walk's order
+  size_t next_ = 0;                              // the oldest not yet taken
+  size_t making_ = 0;                            // taken, not yet made
+  bool sleeping_ = false;                        // a helper found none, and waits for Wake
+  std::atomic<size_t> helped_{0};
 };
 
 // The sort key the list keeps for a name (LCMapStringW, LCMAP_SORTKEY |
@@ -180,8 +287,9 @@ class TFolderBinding {
   explicit operator bool() const { return known_; }
   // A new object of the folder described, in the calling thread's apartment:
   // S_OK with out set, or why it could not be made (out untouched); a list
-  // that names no file system path is refused.
-  HRESULT Make(const ITEMIDLIST* absolute, ui::ComPtr<IShellFolder>& out) const;
+  // that names no file system path is refused. With path_out, the folder's
+  // path, which is also its parsing name, is given there.
+  HRESULT Make(const ITEMIDLIST* absolute, ui::ComPtr<IShellFolder>& out, std::wstring* path_out = nullptr) const;
 
  private:
   bool known_ = false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "menu_fixture.h"
+#include "support/slow_folder.h"
 #include "ui/Errors.h"
 
 using namespace menutest;
@@ -380,6 +381,62 @@ TEST_F(FolderRead, WorkersFolderComesFromTheItemsAndATopLevelItemGetsTheWorkers)
   const ITEMIDLIST* relative = file->RelativeIdList.get();
   EXPECT_HRESULT_SUCCEEDED(other_->ShellFolder->GetAttributesOf(1, &relative, &attrs));
   EXPECT_TRUE(attrs & SFGAO_FILESYSTEM);
+  EXPECT_TRUE(ReadsFreed());
+}
+
+// While a fill waits for its read, the user-interface thread makes the walk's
+// sort keys (a real folder walked by the worker, its names slowed so that
+// batches wait for the taking), the items come in the locale's order, and the
+// fill still stops waiting at WaitMs.
+TEST_F(FolderRead, TheWaitingFillMakesSortKeysYetStopsWaitingInTime) {
+  SetEvent(gate_->Release.get());
+  testsupport::TempDir dir(L"pw read keys");
+  std::vector<std::wstring> names;
+  for (const wchar_t* stem :
+       {L"b", L"A", L"\u00e9t\u00e9", L"ete", L"co-op", L"coop", L"file10", L"file2", L"Zed", L"x"})
+    for (const wchar_t* type : {L".txt", L".dat"}) {
+      names.push_back(std::wstring(stem) + type);
+      dir.MakeFile(names.back());
+    }
+  SortNames(names, NameOrder::Locale);
+  struct Seen {
+    std::atomic<DWORD> ms{2};
+    std::atomic<size_t> helped{0};
+  };
+  auto seen = std::make_shared<Seen>();
+  E().FolderReads.KeyBatch = 2;
+  E().FolderReads.Read = [seen](const TFolderReadRequest& request, TFolderReadResult& out) {
+    ui::ComPtr<IShellFolder> desktop, folder;
+    HRESULT hr = SHGetDesktopFolder(desktop.GetAddressOf());
+    if (SUCCEEDED(hr)) hr = desktop->BindToObject(request.Absolute, nullptr, IID_PPV_ARGS(folder.GetAddressOf()));
+    if (FAILED(hr)) return hr;
+    TWalkAid aid;
+    aid.KeyHelp = request.KeyHelp;
+    hr = out.Children.Walk(testsupport::SlowedFolder(folder, seen->ms).Get(), request.Absolute, request.ExtraFlags,
+                           request.WithFiles, request.Order, aid);
+    seen->helped = request.KeyHelp ? request.KeyHelp->Helped() : 0;
+    return hr;
+  };
+
+  TSpecialMenuItem* item = AddFolder(dir.Path());
+  E().FillFolderMenu(item);
+  EXPECT_GT(seen->helped.load(), 0u) << "keys made while the fill waited";
+  EXPECT_EQ(Captions(item), names);
+
+  // A read far longer than the wait: "Reading..." at WaitMs, however many
+  // batches are still coming; with no menu open its result goes, and the
+  // next opening reads the same items.
+  seen->ms = 20;
+  E().FolderReads.WaitMs = 30;
+  TSpecialMenuItem* slow = AddFolder(dir.Path());
+  E().FillFolderMenu(slow);
+  ASSERT_EQ(slow->Count(), 1);
+  EXPECT_EQ(slow->Item(0)->Caption(), L"Reading...");
+  ASSERT_TRUE(WaitFor([&] { return !E().FolderReads.Has(slow->Command()); }, 20000));
+  seen->ms = 0;
+  E().FolderReads.WaitMs = 5000;
+  E().FillFolderMenu(slow);
+  EXPECT_EQ(Captions(slow), names);
   EXPECT_TRUE(ReadsFreed());
 }
 

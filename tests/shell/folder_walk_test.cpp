@@ -5,6 +5,7 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "shell/ShellRoutines.h"
 #include "shell_fixtures.h"
 #include "support/helpers.h"
+#include "support/slow_folder.h"
 
 using namespace shelltest;
 using testsupport::TempDir;
@@ -451,5 +453,64 @@ TEST(FolderBinding, OnlyFileSystemFoldersOfTheirOwnListAreDescribed) {
     auto folder = BindSpecialFolder(csidl, root);
     ASSERT_TRUE(folder);
     EXPECT_FALSE(TFolderBinding::Of(folder.Get(), root.get()));
+  }
+}
+
+// Keys made in batches, by the walk alone or by another thread meanwhile (a
+// walk slowed down so that the helper gets batches), belong each to its own
+// child: every child's key is the key of its own name after the prefix, and
+// the groups are in the two enumerations' order. The desktop's virtual
+// children drop the prefix partway, and every batch made before goes.
+TEST_F(FolderWalkTest, KeysMadeInBatchesByAnyThreadAreEachChildsOwn) {
+  UniquePidl desktop_list;
+  auto desktop = BindSpecialFolder(CSIDL_DESKTOP, desktop_list);
+  ASSERT_TRUE(desktop);
+  const struct {
+    const char* name;
+    bool desktop;
+    size_t batch;
+    bool helped;
+  } cases[] = {
+      {"one a batch", false, 1, false},         {"three a batch", false, 3, false},
+      {"one batch", false, 1024, false},        {"helped, two a batch", false, 2, true},
+      {"desktop, one a batch", true, 1, false}, {"desktop, helped", true, 2, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ui::ComPtr<IShellFolder>& real = c.desktop ? desktop : folder_;
+    const ITEMIDLIST* list = c.desktop ? desktop_list.get() : abs_.get();
+    TSortKeyHelp help(c.batch);
+    EXPECT_FALSE(help.HelpOnce()) << "nothing to make before the walk";
+    std::atomic<bool> stop{false};
+    std::thread helper;
+    if (c.helped) {
+      helper = std::thread([&] {
+        while (!stop)
+          if (!help.HelpOnce()) WaitForSingleObject(help.Wake(), 20);
+      });
+    }
+    TWalkAid aid;
+    aid.KeyHelp = &help;
+    TFolderChildren walk;
+    const ui::ComPtr<IShellFolder> walked = c.helped ? testsupport::SlowedFolder(real, 2) : real;
+    ASSERT_EQ(walk.Walk(walked.Get(), list, SHCONTF_INCLUDEHIDDEN, true, NameOrder::Locale, aid), S_OK);
+    stop = true;
+    if (helper.joinable()) helper.join();
+    if (c.helped) EXPECT_GT(help.Helped(), 0u) << "the other thread made some";
+    EXPECT_FALSE(help.HelpOnce()) << "nothing left once walked";
+
+    if (c.desktop) EXPECT_EQ(walk.PrefixLength(), 0u);
+    const Listing before = TwoEnumerations(real.Get(), list, SHCONTF_INCLUDEHIDDEN);
+    const Listing now = OneWalk(real.Get(), walk);
+    EXPECT_EQ(now.folders, before.folders);
+    EXPECT_EQ(now.files, before.files);
+    auto own_key = [&](const TFolderChild& child) {
+      const std::wstring name = walk.MakeObject(real.Get(), child)->ParsingName;
+      std::string key;
+      if (!name.empty()) EXPECT_TRUE(AppendSortKey(std::wstring_view(name).substr(walk.PrefixLength()), key));
+      return key;
+    };
+    for (size_t i = 0; i < walk.FolderCount(); ++i) EXPECT_EQ(walk.Key(walk.Folder(i)), own_key(walk.Folder(i))) << i;
+    for (size_t i = 0; i < walk.FileCount(); ++i) EXPECT_EQ(walk.Key(walk.File(i)), own_key(walk.File(i))) << i;
   }
 }
