@@ -7,9 +7,12 @@
 // window, the system's small icons, a measuring canvas in Tahoma at 8 points).
 //
 // Output lines: "bench fill.N MS ms", "bench enumsort.N MS ms",
-// "bench walk.N MS ms", "ratio fill.N X" (fill / enumsort), "ratio
-// fill.walk.N X" (fill / walk), "bench fill.kept.bytes_per_child B bytes",
-// "bench buildroot MS ms", "bench leak.* VALUE".
+// "bench walk.N MS ms" (on this, the user-interface thread), "bench
+// walk.readthread.N MS ms" (on the thread where the fill's read walks), "ratio
+// fill.N X" (fill / enumsort), "ratio fill.walk.N X" (fill / walk on the
+// read's thread), "ratio fill.walk.uithread.N X" (fill / walk on this
+// thread), "bench fill.kept.bytes_per_child B bytes", "bench buildroot MS
+// ms", "bench leak.* VALUE".
 #include <windows.h>
 #include <commctrl.h>
 #include <process.h>
@@ -182,6 +185,37 @@ double TimeBareWalk(const std::wstring& path) {
   return NowMs() - t0;
 }
 
+// The bare walk on the thread where a fill's read walks: a read through the
+// engine's readers (the same worker thread, kept for the next read, takes
+// every read of the run) whose walk is the bare one, timed on that thread; the
+// bind before it and the hand-overs around it are not counted. The same walk
+// on two threads differs by up to a tenth or so on this machine, from one
+// run to the next, with the cores the threads are given.
+double TimeBareWalkOnTheReadsThread(const std::wstring& path) {
+  auto item = NewFolderItem(path);
+  TFolderReads& reads = g_host->Engine->FolderReads;
+  const TFolderReadFn fill_read = reads.Read;
+  auto took = std::make_shared<double>(0);
+  reads.Read = [took](const TFolderReadRequest& request, TFolderReadResult&) -> HRESULT {
+    ui::ComPtr<IShellFolder> desktop, folder;
+    if (FAILED(SHGetDesktopFolder(desktop.GetAddressOf())) ||
+        FAILED(desktop->BindToObject(request.Absolute, nullptr, IID_PPV_ARGS(folder.GetAddressOf()))))
+      return E_FAIL;
+    const double t0 = NowMs();
+    bench::BareShellWalk(folder.Get());
+    *took = NowMs() - t0;
+    return S_OK;
+  };
+  TFolderReadRequest request;
+  request.Absolute = item->ItemIdList.get();
+  const UINT key = 0xFFF0;  // no item's command
+  reads.Start(key, request);
+  TFolderReadResult result;
+  reads.Take(key, result);
+  reads.Read = fill_read;
+  return *took;
+}
+
 // One bare walk of the folder on a thread of its own, as a fill's read runs.
 unsigned __stdcall BareWalkThread(void* path) {
   ui::ComInit com;
@@ -242,26 +276,30 @@ int wmain() {
 
   for (int n : {1000, 10000, 100000}) {
     std::wstring dir = MakeFolder(std::to_wstring(n), n, 0);
-    // Medians of nine runs where a run is short, five where it takes seconds:
-    // this machine's load changes from one moment to the next, and the fill
-    // and the walk are not hit alike.
-    int runs = n >= 100000 ? 5 : 9;
+    // Medians of fifteen runs where a run is short, five where it takes
+    // seconds: this machine's load changes from one moment to the next, and
+    // the fill and the walk are not hit alike.
+    int runs = n >= 100000 ? 5 : 15;
     if (n == 100000) std::printf("bench fill.kept.bytes_per_child %.0f bytes\n", KeptBytesPerChild(dir, n));
     TimeFill(dir);  // warm the shell's caches alike for all three
     TimeEnumSort(dir);
     TimeBareWalk(dir);
-    std::vector<double> fills, bares, walks;
+    TimeBareWalkOnTheReadsThread(dir);
+    std::vector<double> fills, bares, walks, read_walks;
     for (int i = 0; i < runs; ++i) {
       bares.push_back(TimeEnumSort(dir));
       walks.push_back(TimeBareWalk(dir));
+      read_walks.push_back(TimeBareWalkOnTheReadsThread(dir));
       fills.push_back(TimeFill(dir));
     }
-    double fill = Median(fills), bare = Median(bares), walk = Median(walks);
+    double fill = Median(fills), bare = Median(bares), walk = Median(walks), read_walk = Median(read_walks);
     std::printf("bench fill.%d %.1f ms\n", n, fill);
     std::printf("bench enumsort.%d %.1f ms\n", n, bare);
     std::printf("bench walk.%d %.1f ms\n", n, walk);
+    std::printf("bench walk.readthread.%d %.1f ms\n", n, read_walk);
     if (n >= 10000) std::printf("ratio fill.%d %.2f\n", n, fill / bare);
-    if (n >= 10000) std::printf("ratio fill.walk.%d %.2f\n", n, fill / walk);
+    if (n >= 10000) std::printf("ratio fill.walk.%d %.2f\n", n, fill / read_walk);
+    if (n >= 10000) std::printf("ratio fill.walk.uithread.%d %.2f\n", n, fill / walk);
     std::fflush(stdout);
     RemoveFolder(dir);
   }
