@@ -292,10 +292,10 @@ TSortKeyHelp::Batch* TSortKeyHelp::TakeOldest() {
 }
 
 void TSortKeyHelp::Made(Batch* /*batch*/) {
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    --making_;
-  }
+  // Told under the lock: once the walk sees the batch made, this thread no
+  // longer touches the help.
+  std::lock_guard<std::mutex> hold(lock_);
+  --making_;
   made_.notify_all();
 }
 
@@ -308,8 +308,8 @@ bool TSortKeyHelp::HelpOnce() {
   }
   if (!batch) return false;
   batch->Make();
-  Made(batch);
   ++helped_;
+  Made(batch);
   return true;
 }
 

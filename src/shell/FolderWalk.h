@@ -205,7 +205,8 @@ class TFolderChildren {
 // besides the one it fills. Once it has read every child it makes what is
 // left and waits only for the batches being made at that moment. The keys are
 // those it would make alone. One help serves one walk at a time; HelpOnce may
-// be called before, during and after it, from any thread.
+// be called before, during and after it, from any thread, while the help
+// lives.
 class TSortKeyHelp {
  public:
   // Without wakes, nobody is woken (no event is made): a walk's own help.
