@@ -64,7 +64,6 @@ HRESULT ReadFolderChildren(const TFolderReadRequest& request, TFolderReadResult&
   aid.KeyHelp = request.KeyHelp;
   // A described object that cannot be made here is bound as any other.
   if (!request.Binding || !*request.Binding || FAILED(request.Binding->Make(absolute, folder, &aid.FolderName))) {
-    aid.FolderName.clear();
     ui::ComPtr<IShellFolder> desktop;
     HRESULT hr = SHGetDesktopFolder(desktop.GetAddressOf());
     if (FAILED(hr) || !desktop) return FAILED(hr) ? hr : E_FAIL;

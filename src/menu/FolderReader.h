@@ -17,9 +17,10 @@
 // Limits. Start waits up to WaitMs for the read's end (a wait on its done
 // event), and meanwhile makes the sort keys of the names the walk has read
 // (TSortKeyHelp, in batches of KeyBatch names; the walk makes whatever is
-// left once Start has stopped waiting); a read still going after LimitMs is abandoned (a timer of the hidden
-// window) and ends with HRESULT_FROM_WIN32(ERROR_TIMEOUT). At most one read
-// per key (the folder item's command identifier) runs at a time.
+// left once Start has stopped waiting); a read still going after LimitMs is
+// abandoned (a timer of the hidden window) and ends with
+// HRESULT_FROM_WIN32(ERROR_TIMEOUT). At most one read per key (the folder
+// item's command identifier) runs at a time.
 //
 // A read is keyed by its folder item's command identifier and forgotten when
 // that item is destroyed, so a later item given the same identifier never
@@ -86,7 +87,7 @@ class TFolderReads {
   DWORD WaitMs = 250;
   DWORD LimitMs = 30000;
   // Names to a batch of sort keys that Start makes while it waits.
-  size_t KeyBatch = 1024;
+  size_t KeyBatch = TSortKeyHelp::kBatchSize;
   // Runs on the user-interface thread when a read of key ends (or is
   // abandoned at LimitMs) after Start has stopped waiting for it.
   std::function<void(UINT key)> OnFinished;

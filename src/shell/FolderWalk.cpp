@@ -114,7 +114,7 @@ HRESULT TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_lis
   const bool logical = order == NameOrder::Logical;
   // The keys are made in batches by whoever takes them, and kept as made:
   // a block a batch.
-  TSortKeyHelp alone(1024, false);
+  TSortKeyHelp alone(TSortKeyHelp::kBatchSize, false);
   TSortKeyHelp* help = logical ? nullptr : aid.KeyHelp ? aid.KeyHelp : &alone;
   // The logical order sorts by the names themselves (the part a key would
   // hold), kept only while the walk runs.
@@ -259,15 +259,12 @@ void TSortKeyHelp::Add(std::wstring_view name) {
   if (filling_->name_ends.size() < batch_size_) return;
   Put();
   // Nobody keeps up: the walk makes the oldest itself.
-  Batch* behind = nullptr;
+  bool behind = false;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    if (batches_.size() - next_ > 2) behind = TakeOldest();
+    behind = batches_.size() - next_ > 2;
   }
-  if (behind) {
-    behind->Make();
-    Made(behind);
-  }
+  if (behind) MakeOldest(false);
 }
 
 void TSortKeyHelp::Put() {
@@ -284,46 +281,32 @@ void TSortKeyHelp::Put() {
   if (wake && wake_) SetEvent(wake_.get());
 }
 
-TSortKeyHelp::Batch* TSortKeyHelp::TakeOldest() {
-  if (next_ == batches_.size()) return nullptr;
-  Batch* batch = batches_[next_++].get();
-  ++making_;
-  return batch;
-}
-
-void TSortKeyHelp::Made(Batch* /*batch*/) {
+bool TSortKeyHelp::MakeOldest(bool helper) {
+  Batch* batch = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (next_ == batches_.size()) {
+      if (helper) sleeping_ = true;
+      return false;
+    }
+    batch = batches_[next_++].get();
+    ++making_;
+  }
+  batch->Make();
+  if (helper) ++helped_;
   // Told under the lock: once the walk sees the batch made, this thread no
   // longer touches the help.
   std::lock_guard<std::mutex> hold(lock_);
   --making_;
   made_.notify_all();
-}
-
-bool TSortKeyHelp::HelpOnce() {
-  Batch* batch = nullptr;
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    batch = TakeOldest();
-    if (!batch) sleeping_ = true;
-  }
-  if (!batch) return false;
-  batch->Make();
-  ++helped_;
-  Made(batch);
   return true;
 }
 
+bool TSortKeyHelp::HelpOnce() { return MakeOldest(true); }
+
 void TSortKeyHelp::Finish(std::vector<TSortKeyBlock>& blocks) {
   Put();
-  for (;;) {
-    Batch* batch = nullptr;
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      batch = TakeOldest();
-    }
-    if (!batch) break;
-    batch->Make();
-    Made(batch);
+  while (MakeOldest(false)) {
   }
   std::vector<std::unique_ptr<Batch>> batches;
   {

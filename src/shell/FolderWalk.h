@@ -200,17 +200,18 @@ class TFolderChildren {
 // under Wine) while the thread waiting for the walk's end does nothing. A walk
 // given a TSortKeyHelp hands out the names it reads in batches of BatchSize;
 // a waiting thread makes the keys of a batch by HelpOnce, and the walk makes
-// those of every batch nobody takes: it takes the oldest back as soon as two
-// are waiting, so a walk nobody helps holds at most two batches of names
-// besides the one it fills. Once it has read every child it makes what is
+// those of every batch nobody takes: it takes the oldest back as soon as more
+// than two are waiting, so a walk nobody helps holds at most two batches of
+// names besides the one it fills. Once it has read every child it makes what is
 // left and waits only for the batches being made at that moment. The keys are
 // those it would make alone. One help serves one walk at a time; HelpOnce may
 // be called before, during and after it, from any thread, while the help
 // lives.
 class TSortKeyHelp {
  public:
+  static constexpr size_t kBatchSize = 1024;
   // Without wakes, nobody is woken (no event is made): a walk's own help.
-  explicit TSortKeyHelp(size_t batch_size = 1024, bool wakes = true);
+  explicit TSortKeyHelp(size_t batch_size = kBatchSize, bool wakes = true);
   ~TSortKeyHelp();
   TSortKeyHelp(const TSortKeyHelp&) = delete;
   TSortKeyHelp& operator=(const TSortKeyHelp&) = delete;
@@ -242,8 +243,9 @@ class TSortKeyHelp {
   size_t BatchSize() const { return batch_size_; }
   // Waits for the batches being made and forgets every batch.
   void Drop();
-  Batch* TakeOldest();  // under no lock; null when none waits
-  void Made(Batch* batch);
+  // Makes the oldest batch not yet taken; false when none waits (a helper
+  // then waits for Wake).
+  bool MakeOldest(bool helper);
 
   const size_t batch_size_;
   ui::UniqueKernelHandle wake_;
