@@ -3,13 +3,13 @@
 # HOME and Xvfb display, which pw_env_stop tears down again.
 
 PW_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-PW_PACKAGES="cmake ninja-build g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 xvfb imagemagick googletest binutils-mingw-w64-x86-64"
+PW_PACKAGES="cmake ninja-build g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 xvfb imagemagick googletest binutils-mingw-w64-x86-64 python3"
 
 pw_log() { printf '== %s\n' "$*" >&2; }
 
 pw_ensure_packages() {
   local missing=0
-  for c in cmake ninja x86_64-w64-mingw32-g++-posix i686-w64-mingw32-g++-posix /usr/lib/wine/wine64 wine Xvfb import; do
+  for c in python3 cmake ninja x86_64-w64-mingw32-g++-posix i686-w64-mingw32-g++-posix /usr/lib/wine/wine64 wine Xvfb import; do
     command -v "$c" >/dev/null 2>&1 || missing=1
   done
   [ -f /usr/src/googletest/CMakeLists.txt ] || missing=1
