@@ -191,6 +191,19 @@ bool EnsureItemFolder(TSpecialMenuItem* item) {
 void TTrayMenu::RunObjectItem(ui::TMenuItem* sender) {
   auto* item = dynamic_cast<TSpecialMenuItem*>(sender);
   if (!item) return;
+  // The item's own object, by its absolute list: a folder item's ShellFolder
+  // is the folder itself, not the one its relative list belongs to, and a
+  // top-level item has no relative list. The folder that lists it is the
+  // working folder.
+  if (const ITEMIDLIST* absolute = item->ItemIdList.get()) {
+    std::wstring working_dir;
+    if (UniquePidl parent{ILClone(absolute)}; parent && ILRemoveLastID(parent.get())) {
+      wchar_t path[MAX_PATH] = {};
+      if (SHGetPathFromIDListW(parent.get(), path)) working_dir = path;
+    }
+    InvokeDefaultAction(absolute, working_dir);
+    return;
+  }
   if (!item->RelativeIdList) EnsureItemFolder(item);
   InvokeDefaultVerb(item->ShellFolder.Get(), item->RelativeIdList.get());
 }

@@ -240,11 +240,19 @@ void TTrayMenu::TrackTrayMenu(int x, int y) {
   tracking_engine = outer;
   tray_menu_open_ = false;
   RemoveLeftoverMenuWindows();
-  if (ui::TMenuItem* item = chosen ? M_.Items()->Find(static_cast<WORD>(chosen)) : nullptr) {
+  // Now that no menu is on screen, a window the choice opens comes to the
+  // front and takes the user's first click.
+  TContextCommand command = std::move(chosen_command_);
+  chosen_command_ = TContextCommand();
+  ui::TMenuItem* item = chosen ? M_.Items()->Find(static_cast<WORD>(chosen)) : nullptr;
+  if (item || command) {
     // As the window procedure would for the command: the error is shown, and
     // the deferred work still runs.
     try {
-      item->Click();
+      if (item)
+        item->Click();
+      else
+        command.Run();
     } catch (const std::exception& e) {
       ui::Application().HandleException(e);
     } catch (...) {
