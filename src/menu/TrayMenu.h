@@ -306,9 +306,9 @@ class TTrayMenu {
   // of the tray menu; other menus get the default answer.
   LRESULT MenuChar(WPARAM wparam, LPARAM lparam);
 
-  // Tracks M at (x, y); once it has closed, clicks the item chosen (if any)
-  // or runs the command chosen in an item's context menu, then runs the work
-  // deferred meanwhile.
+  // Tracks M at (x, y); once it has closed, clicks the item chosen (if any),
+  // runs the work deferred meanwhile, then the command chosen in an item's
+  // context menu (if any).
   void TrackTrayMenu(int x, int y);
   // Set while the tray menu is being tracked.
   bool TrayMenuOpen() const { return tray_menu_open_; }

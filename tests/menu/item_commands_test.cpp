@@ -104,10 +104,10 @@ void ClickAt(HWND window) {
 
 // What was seen when the window a command opened first showed.
 struct Opened {
-  bool chosen = false;    // the command was chosen in the item's menu
+  bool chosen = false;     // the command was chosen in the item's menu
   bool menu_seen = false;  // the item's context menu opened
   HWND dialog = nullptr;
-  size_t popups = 0;       // menu windows on screen then
+  size_t popups = 0;        // menu windows on screen then
   bool foreground = false;  // the dialog was the foreground window
   std::vector<std::wstring> texts;
 };
@@ -188,8 +188,7 @@ class ItemCommandsTest : public LinksFormTest {
     std::vector<std::function<bool()>> steps(120, step);
     TimerScript script(steps, 80);
     Form()->TrayIconMouseUp(Form(), ui::TMouseButton::Left, 0, 50, 50);
-    WaitFor([&] { return script.Done() || (stage == Stage::Done && !FindOpenPopupMenu() && !ThreadDialog()); },
-            20000);
+    WaitFor([&] { return script.Done() || (stage == Stage::Done && !FindOpenPopupMenu() && !ThreadDialog()); }, 20000);
     PumpMessages(100);
     return seen;
   }

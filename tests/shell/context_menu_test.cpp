@@ -342,7 +342,8 @@ class VerbContextMenu : public StubContextMenu {
 // The command whose verb is "rename" goes, whatever its caption; a caption
 // "Rename" of another verb stays.
 TEST_F(ContextMenuTest, TheRenameVerbIsLeftOut) {
-  VerbContextMenu handler({L"&Open", L"Re&name", L"Move", L"&Properties"}, {L"open", L"other", L"Rename", L"properties"});
+  VerbContextMenu handler({L"&Open", L"Re&name", L"Move", L"&Properties"},
+                          {L"open", L"other", L"Rename", L"properties"});
   StubFolder folder(&handler);
   UniquePidl list = OneItemList(3);
   auto lines = ShowAndRead([&] { ShowContextMenu(Owner(), &folder, list.get(), L"Z:\\tmp\\x.txt"); });
