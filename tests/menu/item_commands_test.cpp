@@ -275,23 +275,27 @@ TEST_F(ItemCommandsTest, RenameIsNotOffered) {
   EXPECT_TRUE(OpenPopupMenus().empty());
 }
 
-// A click runs the item's own object, by its absolute list, whatever folder
-// the item holds (a folder item holds the folder itself, not the one that
-// lists it).
-TEST_F(ItemCommandsTest, ClickRunsTheObjectOfTheItemsAbsoluteList) {
+// A click on an item with a submenu (a folder item, a top-level item) runs
+// the item's own object, by its absolute list, never the folder the item
+// holds, which for a folder item is the folder itself and does not list it.
+// (Under Wine the shell's execute call refuses every folder, "Invalid name",
+// so the object here is a file: what is seen is which list the click ran.)
+TEST_F(ItemCommandsTest, ClickOnAnItemWithASubmenuRunsItsAbsoluteList) {
   const std::wstring file = fixture_.MakeFile(L"pwclicked.txt", "clicked");
-  contexttest::StubContextMenu other_menu({L"Other object"}, 0);
-  contexttest::StubFolder other(&other_menu);
+  contexttest::StubContextMenu held_menu({L"Held folder's object"}, 0);
+  contexttest::StubFolder held(&held_menu);
   {
     TSpecialMenuItem item(L"pwclicked.txt");
     item.ItemIdList = MakeShared(ParseAbsolute(file));
-    item.ShellFolder = &other;
-    item.RelativeIdList = MakeShared(contexttest::OneItemList(5));
     ASSERT_TRUE(item.ItemIdList);
+    item.ShellFolder = &held;
+    item.RelativeIdList = MakeShared(contexttest::OneItemList(5));
+    item.Add(PlaceholderItem());
     TTrayMenu::RunObjectItem(&item);
   }
-  EXPECT_TRUE(other_menu.invoked.empty()) << "nothing of the folder the item holds";
-  EXPECT_TRUE(WaitFor([] { return !WindowsTitled(L"pwclicked.txt").empty(); }, 10000)) << "the file opened";
+  EXPECT_TRUE(held_menu.invoked.empty()) << "nothing of the folder the item holds";
+  EXPECT_EQ(held.refs_, 1u);
+  EXPECT_TRUE(WaitFor([] { return !WindowsTitled(L"pwclicked.txt").empty(); }, 10000)) << "the item's own file opened";
   EXPECT_TRUE(CloseWindowsTitled(L"pwclicked.txt"));
   EXPECT_TRUE(errors_.Messages().empty());
 }
