@@ -166,26 +166,42 @@ void TTrayMenu::ShowItemContextMenu(ui::TMenuItem* item, TContextMenuPlacement p
     explicit OpenFlag(bool& f) : flag(f) { flag = true; }
     ~OpenFlag() { flag = false; }
   };
-  // An item that carries its object and the folder that lists it gets the
-  // menu of that object: the path guessed from the captions can name
+  // An item that carries its object gets the menu of that object, asked of
+  // the folder that lists it: the path guessed from the captions can name
   // another file ("report" for report.txt with extensions hidden, beside a
-  // file "report"). The guess serves the title, and the items that carry no
-  // such object (the Links submenu's, top-level folders not yet opened).
+  // file "report"), and an item's own ShellFolder is the folder itself for a
+  // folder item. The guess serves the title, and the items that carry no
+  // object (the Links submenu's, whose object is the link file the caption
+  // names).
   auto* special = item->Parent() == items_.MenuItemLinks ? nullptr : dynamic_cast<TSpecialMenuItem*>(item);
-  // References of our own: the menu loop below may outlive the item.
-  ui::ComPtr<IShellFolder> folder = special && special->RelativeIdList ? ListingFolder(special) : nullptr;
-  if (folder) {
+  TContextCommand command;
+  if (special && special->ItemIdList) {
+    // A share of our own: the menu loop below may outlive the item.
+    SharedPidl absolute = special->ItemIdList;
+    OpenFlag open(item_menu_open_);
+    SetForegroundWindow(GetDesktopWindow());
+    command = ShowContextMenuOf(host_.OwnerWindow(), absolute.get(), path, placement);
+  } else if (ui::ComPtr<IShellFolder> folder = special && special->RelativeIdList ? ListingFolder(special) : nullptr) {
+    // An object without an absolute list, known only by the folder that
+    // lists it (references of our own, as above).
     SharedPidl relative = special->RelativeIdList;
     OpenFlag open(item_menu_open_);
     SetForegroundWindow(GetDesktopWindow());
-    ShowContextMenu(host_.OwnerWindow(), folder.Get(), relative.get(), path, placement);
-    return;
+    command = ShowContextMenu(host_.OwnerWindow(), folder.Get(), relative.get(), path, placement);
+  } else {
+    if (!PathExists(path)) return;
+    OpenFlag open(item_menu_open_);
+    SetForegroundWindow(GetDesktopWindow());
+    if (HasExtension(path, L"lnk"))
+      command = ShowLinkContextMenuOnPath(host_.OwnerWindow(), path, placement);
+    else
+      command = ShowContextMenuOnPath(host_.OwnerWindow(), path, placement);
   }
-  if (!PathExists(path)) return;
-  OpenFlag open(item_menu_open_);
-  SetForegroundWindow(GetDesktopWindow());
-  if (HasExtension(path, L"lnk"))
-    ShowLinkContextMenuOnPath(host_.OwnerWindow(), path, placement);
+  if (!command) return;
+  // Chosen in a menu nested in the tray menu, which is closing now: the
+  // command runs once it has closed (TrackTrayMenu).
+  if (tray_menu_open_)
+    chosen_command_ = std::move(command);
   else
-    ShowContextMenuOnPath(host_.OwnerWindow(), path, placement);
+    command.Run();
 }

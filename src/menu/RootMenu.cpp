@@ -191,6 +191,25 @@ bool EnsureItemFolder(TSpecialMenuItem* item) {
 void TTrayMenu::RunObjectItem(ui::TMenuItem* sender) {
   auto* item = dynamic_cast<TSpecialMenuItem*>(sender);
   if (!item) return;
+  // A file item holds the folder that lists it: the default command is that
+  // folder's for the item's relative list.
+  if (item->ShellFolder && item->RelativeIdList && item->Count() == 0) {
+    InvokeDefaultVerb(item->ShellFolder.Get(), item->RelativeIdList.get());
+    return;
+  }
+  // Any other item acts on its own object, by its absolute list: a folder
+  // item's ShellFolder is the folder itself, not the one its relative list
+  // belongs to, and a top-level item has no relative list. The folder that
+  // lists the object is the working folder.
+  if (const ITEMIDLIST* absolute = item->ItemIdList.get()) {
+    std::wstring working_dir;
+    if (UniquePidl parent{ILClone(absolute)}; parent && ILRemoveLastID(parent.get())) {
+      wchar_t path[MAX_PATH] = {};
+      if (SHGetPathFromIDListW(parent.get(), path)) working_dir = path;
+    }
+    InvokeDefaultAction(absolute, working_dir);
+    return;
+  }
   if (!item->RelativeIdList) EnsureItemFolder(item);
   InvokeDefaultVerb(item->ShellFolder.Get(), item->RelativeIdList.get());
 }

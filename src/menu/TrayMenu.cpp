@@ -44,6 +44,18 @@ HMENU MenuOfKey() {
   return popup ? reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0)) : nullptr;
 }
 
+// Runs what the user chose in the tray menu as the window procedure would
+// run a command: an error is shown, and what follows still runs.
+void RunChoice(const std::function<void()>& choice) {
+  try {
+    choice();
+  } catch (const std::exception& e) {
+    ui::Application().HandleException(e);
+  } catch (...) {
+    ui::Application().HandleException(ui::Error(L"Unknown error"));
+  }
+}
+
 }  // namespace
 
 TTrayMenuItems CreateFixedItems(ui::TPopupMenu& M) {
@@ -240,21 +252,21 @@ void TTrayMenu::TrackTrayMenu(int x, int y) {
   tracking_engine = outer;
   tray_menu_open_ = false;
   RemoveLeftoverMenuWindows();
-  if (ui::TMenuItem* item = chosen ? M_.Items()->Find(static_cast<WORD>(chosen)) : nullptr) {
-    // As the window procedure would for the command: the error is shown, and
-    // the deferred work still runs.
-    try {
-      item->Click();
-    } catch (const std::exception& e) {
-      ui::Application().HandleException(e);
-    } catch (...) {
-      ui::Application().HandleException(ui::Error(L"Unknown error"));
-    }
-  }
+  // Now that no menu is on screen, a window the choice opens comes to the
+  // front and takes the user's first click. A chosen item runs first: the
+  // deferred work may rebuild the Links submenu, which hands the item's
+  // identifier to another item. A command of an item's context menu holds
+  // its own object and runs last, as its dialog may hold its own loop for
+  // as long as it is open.
+  TContextCommand command = std::move(chosen_command_);
+  chosen_command_ = TContextCommand();
+  if (ui::TMenuItem* item = chosen ? M_.Items()->Find(static_cast<WORD>(chosen)) : nullptr)
+    RunChoice([item] { item->Click(); });
   // Work that would have changed the open menu under the user runs now.
   auto work = std::move(deferred_);
   deferred_.clear();
   for (auto& w : work) w();
+  if (command) RunChoice([&command] { command.Run(); });
 }
 
 LRESULT TTrayMenu::MenuChar(WPARAM wparam, LPARAM lparam) {

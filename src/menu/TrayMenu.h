@@ -166,12 +166,13 @@ ui::TMenuItem* FindOwnerFolderItem(ui::TMenuItem* item);
 // SelectedMenuItem, the item owner drawing last painted highlighted. The Apps
 // key and Shift+F10 open the menu of the highlighted item of the innermost
 // open menu, at that item. An item's object is the shell object it carries,
-// listed by the folder of its owning folder item; a link item's is its link
-// file, and an item without such an object (a top-level folder not yet
-// opened) has the file-system path guessed from the captions (MenuItemPath),
-// which also gives the menu its title. The menus themselves are the shell's
+// by its absolute list, asked of the folder that lists it (its parent); a
+// link item's is its link file. Only an item with no object at all has the
+// file-system path guessed from the captions (MenuItemPath), which otherwise
+// gives the menu its title only. The menus themselves are the shell's
 // (shell/ContextMenus.h), owned by the host's window, nested in the open
-// tray menu, which closes with them once one of their commands has run.
+// tray menu: a command chosen in one closes every menu, and runs once the
+// tray menu's tracking has ended, as a chosen item's click does.
 
 // The number of ancestors of an item: 0 for the root of a popup menu.
 int MenuItemDepth(const ui::TMenuItem* item);
@@ -306,7 +307,8 @@ class TTrayMenu {
   LRESULT MenuChar(WPARAM wparam, LPARAM lparam);
 
   // Tracks M at (x, y); once it has closed, clicks the item chosen (if any),
-  // then runs the work deferred meanwhile.
+  // runs the work deferred meanwhile, then the command chosen in an item's
+  // context menu (if any).
   void TrackTrayMenu(int x, int y);
   // Set while the tray menu is being tracked.
   bool TrayMenuOpen() const { return tray_menu_open_; }
@@ -412,6 +414,9 @@ class TTrayMenu {
   TTrayMenuItems items_;
   bool tray_menu_open_ = false;
   bool item_menu_open_ = false;   // an item's context menu is being shown
+  // Chosen in an item's context menu while the tray menu was open: run once
+  // it has closed.
+  TContextCommand chosen_command_;
   ui::UniqueWindowsHook menu_filter_;  // while M is tracked
   UINT_PTR context_key_timer_ = 0;     // a context key waits for the menu loop
   std::vector<std::function<void()>> deferred_;

@@ -3,11 +3,16 @@
 // Each context menu lives for one showing: created, filled by the object's
 // context-menu handler with identifiers 1 to 32767, given our own lines at
 // the top (identifier 0, so choosing them runs nothing), stripped of the
-// "Send To" block, tracked with TPM_RETURNCMD, and the chosen command run as
-// the shell would. The handler draws and fills its own submenus through the
-// owner's menu messages, which a forwarder hands it while the menu is open.
+// "Send To" block and of the shell's rename, tracked with TPM_RETURNCMD, and
+// the chosen command run as the shell would (from a nested menu: handed back,
+// with the handler, to run once every menu has closed). The handler draws and
+// fills its own submenus through the owner's menu messages, which a forwarder
+// hands it while the menu is open.
 #include "shell/ContextMenus.h"
 
+#include <cwchar>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "shell/ShellRoutines.h"
@@ -97,12 +102,6 @@ class TMenuMessageForwarder {
   std::vector<ui::TMessageHookHandle> hooks_;
 };
 
-// Ends every open menu of the thread on the way out (a nested menu's
-// command has run, or failed).
-struct EndMenusOnExit {
-  ~EndMenusOnExit() { EndMenu(); }
-};
-
 std::wstring MenuText(HMENU menu, int position) {
   wchar_t buffer[260] = {};
   GetMenuStringW(menu, position, buffer, 260, MF_BYPOSITION);
@@ -117,6 +116,22 @@ void RemoveSendToBlock(HMENU menu) {
     if (ui::StripFirstAmpersand(MenuText(menu, p)) != L"Send To") continue;
     for (int k = 0; k < 5; ++k) DeleteMenu(menu, p - 1, MF_BYPOSITION);
     return;
+  }
+}
+
+// Removes the handler's commands whose verb (GCS_VERBW) is "rename": the
+// shell's rename edits the name in a view of the folder, and without one it
+// runs nothing. The verb names the command whatever its caption.
+void RemoveRenameCommands(IContextMenu* handler, HMENU menu) {
+  for (int p = GetMenuItemCount(menu) - 1; p >= 0; --p) {
+    UINT id = GetMenuItemID(menu, p);  // 0xFFFFFFFF for a submenu
+    if (id < kFirstCommand || id > kLastCommand) continue;
+    wchar_t verb[64] = {};
+    if (FAILED(handler->GetCommandString(id - kFirstCommand, GCS_VERBW, nullptr, reinterpret_cast<LPSTR>(verb),
+                                         static_cast<UINT>(std::size(verb)))))
+      continue;
+    verb[std::size(verb) - 1] = 0;
+    if (_wcsicmp(verb, L"rename") == 0) DeleteMenu(menu, p, MF_BYPOSITION);
   }
 }
 
@@ -146,8 +161,8 @@ void InsertLinkLines(HMENU menu, const std::wstring& link_file) {
   InsertSeparator(menu, 7);
 }
 
-void ShowMenu(HWND owner, IShellFolder* folder, const ITEMIDLIST* relative, const std::wstring& path, bool link,
-              const TContextMenuPlacement& placement) {
+TContextCommand ShowMenu(HWND owner, IShellFolder* folder, const ITEMIDLIST* relative, const std::wstring& path,
+                         bool link, const TContextMenuPlacement& placement) {
   POINT at{};
   if (placement.At)
     at = *placement.At;
@@ -159,10 +174,11 @@ void ShowMenu(HWND owner, IShellFolder* folder, const ITEMIDLIST* relative, cons
   ui::OleCheck(folder->GetUIObjectOf(owner, 1, lists, IID_IContextMenu, nullptr,
                                      reinterpret_cast<void**>(handler.GetAddressOf())));
   ui::UniqueMenu menu(CreatePopupMenu());
-  if (!menu) return;
+  if (!menu) return {};
   // Shift asks for the commands the shell shows only then.
   UINT query = CMF_NORMAL | (GetKeyState(VK_SHIFT) < 0 ? CMF_EXTENDEDVERBS : 0);
   ui::OleCheck(handler->QueryContextMenu(menu.get(), 0, kFirstCommand, kLastCommand, query));
+  RemoveRenameCommands(handler.Get(), menu.get());
 
   if (link) {
     InsertLinkLines(menu.get(), path);
@@ -176,29 +192,71 @@ void ShowMenu(HWND owner, IShellFolder* folder, const ITEMIDLIST* relative, cons
   TMenuMessageForwarder forwarder(owner, handler.Get(), menu.get());
   UINT id = ui::ShowPopupMenu(menu.get(), flags, at.x, at.y, owner);
   forwarder.reset();
-  if (id == 0) return;
-  std::optional<EndMenusOnExit> end_menus;
-  if (placement.Nested) end_menus.emplace();
-  RunContextMenuCommand(handler.Get(), id);
+  if (id == 0) return {};
+  if (!placement.Nested) {
+    RunContextMenuCommand(handler.Get(), id);
+    return {};
+  }
+  // Every open menu closes first; the command waits for the caller.
+  EndMenu();
+  return TContextCommand(std::move(handler), std::move(menu), id);
 }
 
-void ShowOnPath(HWND owner, const std::wstring& path, bool link, const TContextMenuPlacement& placement) {
+TContextCommand ShowOnPath(HWND owner, const std::wstring& path, bool link, const TContextMenuPlacement& placement) {
   ui::ComPtr<IShellFolder> folder;
   UniquePidl relative = PathToItemIdList(path, folder);
-  if (!relative || !folder) return;
-  ShowMenu(owner, folder.Get(), relative.get(), path, link, placement);
+  if (!relative || !folder) return {};
+  return ShowMenu(owner, folder.Get(), relative.get(), path, link, placement);
+}
+
+// The list of a file-system object as the desktop parses its path (from the
+// drive down), or null for an object without a path. The shell's Properties
+// under Wine looks the object up in the desktop itself when the folder that
+// lists it has a one-item list (Documents as the desktop lists it), and so
+// shows the desktop's file of the same name, or nothing; the object's own
+// path places it below a folder whose list is that of its drive and path.
+UniquePidl PathPlacedList(const ITEMIDLIST* absolute) {
+  wchar_t path[MAX_PATH] = {};
+  if (!SHGetPathFromIDListW(absolute, path) || !path[0]) return {};
+  ui::ComPtr<IShellFolder> desktop;
+  if (FAILED(SHGetDesktopFolder(desktop.GetAddressOf())) || !desktop) return {};
+  UniquePidl parsed;
+  ULONG eaten = 0;
+  if (FAILED(desktop->ParseDisplayName(nullptr, nullptr, path, &eaten, parsed.put(), nullptr))) return {};
+  return parsed;
 }
 
 }  // namespace
 
-void ShowContextMenu(HWND owner, IShellFolder* folder, const ITEMIDLIST* relative, const std::wstring& path,
-                     const TContextMenuPlacement& placement) {
-  ShowMenu(owner, folder, relative, path, false, placement);
+void TContextCommand::Run() {
+  if (!handler_) return;
+  ui::ComPtr<IContextMenu> handler = std::move(handler_);
+  ui::UniqueMenu menu = std::move(menu_);
+  RunContextMenuCommand(handler.Get(), id_);
 }
 
-void ShowContextMenuOnPath(HWND owner, const std::wstring& path, const TContextMenuPlacement& placement) {
-  ShowOnPath(owner, path, false, placement);
+TContextCommand ShowContextMenu(HWND owner, IShellFolder* folder, const ITEMIDLIST* relative, const std::wstring& path,
+                                const TContextMenuPlacement& placement) {
+  return ShowMenu(owner, folder, relative, path, false, placement);
 }
-void ShowLinkContextMenuOnPath(HWND owner, const std::wstring& path, const TContextMenuPlacement& placement) {
-  ShowOnPath(owner, path, true, placement);
+
+TContextCommand ShowContextMenuOf(HWND owner, const ITEMIDLIST* absolute, const std::wstring& path,
+                                  const TContextMenuPlacement& placement) {
+  if (!absolute) return {};
+  UniquePidl placed = PathPlacedList(absolute);
+  const ITEMIDLIST* list = placed ? placed.get() : absolute;
+  ui::ComPtr<IShellFolder> parent;
+  PCUITEMID_CHILD child = nullptr;
+  if (FAILED(SHBindToParent(list, IID_IShellFolder, reinterpret_cast<void**>(parent.GetAddressOf()), &child)) ||
+      !parent || !child)
+    return {};
+  return ShowMenu(owner, parent.Get(), child, path, false, placement);
+}
+
+TContextCommand ShowContextMenuOnPath(HWND owner, const std::wstring& path, const TContextMenuPlacement& placement) {
+  return ShowOnPath(owner, path, false, placement);
+}
+TContextCommand ShowLinkContextMenuOnPath(HWND owner, const std::wstring& path,
+                                          const TContextMenuPlacement& placement) {
+  return ShowOnPath(owner, path, true, placement);
 }

@@ -11,29 +11,72 @@
 // menu go on to the owner as before. This needs the owner to be a window of
 // the ui layer (ui::TWinControl); for another window nothing is forwarded.
 // With Shift held the handler is asked for its extended commands as well.
+// The shell's "rename" command is never offered: it renames in a view of a
+// folder, which a menu does not have, so choosing it would run nothing.
 
 #include <windows.h>
 #include <shlobj.h>
 
 #include <optional>
 #include <string>
+#include <utility>
+
+#include "ui/Com.h"
+#include "ui/Handles.h"
 
 // How a menu is shown.
 struct TContextMenuPlacement {
   // Screen coordinates of the menu's top left corner; the cursor when empty.
   std::optional<POINT> At;
   // Shown from inside another open menu of the thread: tracked as a nested
-  // menu, and once a command of it has run, every open menu is closed.
+  // menu; a command chosen in it closes every open menu and is handed back
+  // to the caller, to run once the menus have closed (a dialog the command
+  // shows then comes to the front and takes the first click, which an open
+  // menu would have taken).
   bool Nested = false;
 };
+
+// A command chosen in a nested menu, not yet run. It holds the handler and
+// the menu it filled (each with a reference of its own) until it runs or
+// goes; empty when nothing was chosen.
+class TContextCommand {
+ public:
+  TContextCommand() = default;
+  TContextCommand(ui::ComPtr<IContextMenu> handler, ui::UniqueMenu menu, UINT id)
+      : handler_(std::move(handler)), menu_(std::move(menu)), id_(id) {}
+  TContextCommand(TContextCommand&&) noexcept = default;
+  TContextCommand& operator=(TContextCommand&&) noexcept = default;
+  TContextCommand(const TContextCommand&) = delete;
+  TContextCommand& operator=(const TContextCommand&) = delete;
+  explicit operator bool() const { return handler_ != nullptr; }
+  // Runs the command as the shell would (RunContextMenuCommand), once; the
+  // object is empty afterwards, also when the command raises.
+  void Run();
+
+ private:
+  ui::ComPtr<IContextMenu> handler_;
+  ui::UniqueMenu menu_;
+  UINT id_ = 0;
+};
+
+// Each menu below returns the command chosen in it when placement.Nested is
+// set (empty when nothing was chosen); otherwise the command has run before
+// the call returns, and the result is empty.
 
 // The object menu: a title line (the path when it has three characters or
 // fewer, else its last component and ":"), a separator, the shell's commands.
 // relative is the object's list relative to folder; path serves the title.
-void ShowContextMenu(HWND owner, IShellFolder* folder, const ITEMIDLIST* relative, const std::wstring& path,
-                     const TContextMenuPlacement& placement = {});
-void ShowContextMenuOnPath(HWND owner, const std::wstring& path, const TContextMenuPlacement& placement = {});
+TContextCommand ShowContextMenu(HWND owner, IShellFolder* folder, const ITEMIDLIST* relative, const std::wstring& path,
+                                const TContextMenuPlacement& placement = {});
+// The object menu of the object whose absolute list is absolute, asked of
+// the folder that lists it; path serves the title only. Nothing when the
+// list cannot be bound to its folder.
+TContextCommand ShowContextMenuOf(HWND owner, const ITEMIDLIST* absolute, const std::wstring& path,
+                                  const TContextMenuPlacement& placement = {});
+TContextCommand ShowContextMenuOnPath(HWND owner, const std::wstring& path,
+                                      const TContextMenuPlacement& placement = {});
 // The link menu: the link's name and " properties :", a separator, the five
 // property lines (disabled but drawn in normal text), a separator, then the
 // shell's commands for the link file at path.
-void ShowLinkContextMenuOnPath(HWND owner, const std::wstring& path, const TContextMenuPlacement& placement = {});
+TContextCommand ShowLinkContextMenuOnPath(HWND owner, const std::wstring& path,
+                                          const TContextMenuPlacement& placement = {});

@@ -340,8 +340,8 @@ TEST_F(ItemContextMenuTest, RightButtonUpShowsTheMenuOfTheItemItNames) {
 
 // The Apps key and Shift+F10 open the menu of the highlighted file of the
 // innermost menu, at that item, with the shell's commands (Shift asks for
-// the extended ones: Wine's shell then leaves out "Rename"); Escape leaves no
-// popup window on screen once the tray menu has closed.
+// the extended ones), never its "Rename", which needs a view of the folder;
+// Escape leaves no popup window on screen once the tray menu has closed.
 TEST_F(ItemContextMenuTest, KeyboardOpensTheMenuOfTheHighlightedItemAtTheItem) {
   fixture_.MakeFile(L"report.txt");
   AddFixtureFolderItem();
@@ -379,7 +379,7 @@ TEST_F(ItemContextMenuTest, KeyboardOpensTheMenuOfTheHighlightedItemAtTheItem) {
     std::vector<std::wstring> texts = PlainTexts(innermost);
     EXPECT_EQ(texts[0], L"report.txt:") << c.name;
     EXPECT_TRUE(Has(texts, L"Delete") && Has(texts, L"Properties")) << c.name;
-    EXPECT_EQ(Has(texts, L"Rename"), !c.shift_f10) << c.name;
+    EXPECT_FALSE(Has(texts, L"Rename")) << c.name;
     EXPECT_NEAR(menu_rect.left, item_rect.left, 4) << c.name << ": at the item, not at the cursor";
     EXPECT_NEAR(menu_rect.top, item_rect.bottom, 4) << c.name;
     EXPECT_TRUE(OpenPopupMenus().empty()) << c.name << ": no popup window is left on screen";

@@ -304,8 +304,8 @@ TEST_F(ContextMenuTest, HandlerIsHandedTheMessagesOfItsOwnItemsWhileItsMenuIsOpe
   EXPECT_TRUE(handler.messages.empty()) << "nothing once the menu has closed";
 }
 
-// Shift asks the handler for its extended commands; Wine's shell answers by
-// leaving out "Rename".
+// Shift asks the handler for its extended commands; the shell's "Rename" is
+// never offered, with or without.
 TEST_F(ContextMenuTest, ShiftHeldAsksForTheExtendedCommands) {
   std::wstring file = fixture_.MakeFile(L"plain.txt");
   for (bool held : {false, true}) {
@@ -320,8 +320,65 @@ TEST_F(ContextMenuTest, ShiftHeldAsksForTheExtendedCommands) {
     std::vector<std::wstring> texts;
     for (const auto& line : lines) texts.push_back(ui::StripFirstAmpersand(line.text));
     ASSERT_NE(std::find(texts.begin(), texts.end(), L"Delete"), texts.end()) << "the shell's menu: " << held;
-    EXPECT_EQ(std::find(texts.begin(), texts.end(), L"Rename") == texts.end(), held);
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), L"Rename"), texts.end()) << held;
   }
+}
+
+// A handler that names each command's verb (GCS_VERBW).
+class VerbContextMenu : public StubContextMenu {
+ public:
+  VerbContextMenu(std::vector<std::wstring> texts, std::vector<std::wstring> verbs)
+      : StubContextMenu(std::move(texts)), verbs_(std::move(verbs)) {}
+  HRESULT STDMETHODCALLTYPE GetCommandString(UINT_PTR offset, UINT type, UINT*, LPSTR name, UINT size) override {
+    if (type != GCS_VERBW || offset >= verbs_.size() || size == 0) return E_INVALIDARG;
+    lstrcpynW(reinterpret_cast<wchar_t*>(name), verbs_[offset].c_str(), static_cast<int>(size));
+    return S_OK;
+  }
+
+ private:
+  std::vector<std::wstring> verbs_;
+};
+
+// The command whose verb is "rename" goes, whatever its caption; a caption
+// "Rename" of another verb stays.
+TEST_F(ContextMenuTest, TheRenameVerbIsLeftOut) {
+  VerbContextMenu handler({L"&Open", L"Re&name", L"Move", L"&Properties"},
+                          {L"open", L"other", L"Rename", L"properties"});
+  StubFolder folder(&handler);
+  UniquePidl list = OneItemList(3);
+  auto lines = ShowAndRead([&] { ShowContextMenu(Owner(), &folder, list.get(), L"Z:\\tmp\\x.txt"); });
+  EXPECT_EQ(Texts(lines), (std::vector<std::wstring>{L"x.txt:", L"", L"&Open", L"Re&name", L"&Properties"}));
+}
+
+// From a nested menu the chosen command is handed back, with a reference to
+// its handler, and runs only when asked, once; the title line hands back
+// nothing.
+TEST_F(ContextMenuTest, NestedMenuHandsTheChosenCommandBack) {
+  struct Case {
+    int position;
+    std::vector<int> runs;
+  } cases[] = {{3, {1}}, {0, {}}};  // title, separator, First, Second
+  for (const Case& c : cases) {
+    StubContextMenu handler({L"First", L"Second"});
+    StubFolder folder(&handler);
+    UniquePidl list = OneItemList(1);
+    bool chosen = false;
+    TContextCommand command;
+    {
+      TimerScript script(ChooseSteps(c.position, &chosen), 60);
+      command = ShowContextMenu(Owner(), &folder, list.get(), L"Z:\\tmp\\x.txt", {std::nullopt, true});
+    }
+    EXPECT_TRUE(chosen) << c.position;
+    EXPECT_TRUE(handler.invoked.empty()) << "nothing runs while the menus close";
+    EXPECT_EQ(static_cast<bool>(command), !c.runs.empty()) << c.position;
+    EXPECT_EQ(handler.refs_, c.runs.empty() ? 1u : 2u) << "the command holds the handler";
+    command.Run();
+    command.Run();
+    EXPECT_EQ(handler.invoked, c.runs) << c.position;
+    EXPECT_FALSE(command);
+    EXPECT_EQ(handler.refs_, 1u) << "released once it has run";
+  }
+  EXPECT_TRUE(errors_.Messages().empty());
 }
 
 // Presses Yes (or OK) in a dialog box of the thread.
