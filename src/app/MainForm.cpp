@@ -306,28 +306,40 @@ void TMainForm::MenuItemALinkClick(ui::TMenuItem* sender) { TTrayMenu::OpenLinkI
 
 void TMainForm::MenuItemSettingsClick(ui::TMenuItem*) { ui::Application().Restore(); }
 
-// Saving comes before the quit request: an error box would end at once with
-// the quit already posted. A failed save is reported but never holds the exit.
-void TMainForm::MenuItemExitClick(ui::TMenuItem*) {
-  try {
-    SaveOptions();
-  } catch (const std::exception& e) {
-    ui::Application().HandleException(e);
-  }
-  ui::Application().Terminate();
-}
+// Exit: a failed save is logged and shown, with where the log is, but never
+// holds the exit.
+void TMainForm::MenuItemExitClick(ui::TMenuItem*) { EndProgram(true); }
 
-void TMainForm::WMQueryEndSession(ui::TMessage& m) { m.Result = 1; }
-
-// The session is ending: a failed save goes to the log only.
-void TMainForm::WMEndSession(ui::TMessage& m) {
-  m.Result = 0;
-  ui::Application().Terminate();
+// The program leaves the screen at once, then saves. Saving comes before the
+// quit request: an error box would end at once with the quit already posted.
+void TMainForm::EndProgram(bool show_failure) {
+  LeaveScreen();
   try {
     SaveOptions();
   } catch (const std::exception& e) {
     ui::Application().HandleException(e, false);
+    if (show_failure)
+      ui::Application().ShowError(OptionsNotSavedText(ui::ExceptionText(e), ProgramErrorLog().Path()));
   }
+  ui::Application().Terminate();
+}
+
+void TMainForm::LeaveScreen() {
+  if (TrayMenu->TrayMenuOpen()) EndMenu();
+  TrayIcon->SetActive(false);
+  Hide();
+  if (HWND app = ui::Application().Handle()) ShowWindow(app, SW_HIDE);
+}
+
+void TMainForm::WMQueryEndSession(ui::TMessage& m) { m.Result = 1; }
+
+// The session ends (wParam TRUE): as Exit, with a failed save in the log
+// only, no one being there to read a box; it ends also from inside an open
+// tray menu, which closes. With wParam FALSE another program refused the end
+// and the session goes on, and so does the program.
+void TMainForm::WMEndSession(ui::TMessage& m) {
+  m.Result = 0;
+  if (m.WParam) EndProgram(false);
 }
 
 void TMainForm::WMCommand(ui::TMessage& m) {

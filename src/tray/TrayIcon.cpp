@@ -107,13 +107,18 @@ TKelmTrayIcon::~TKelmTrayIcon() {
   // Leave no handler of a dead component in the application's slots.
   auto& app = ui::Application();
   if (auto* hook = app.OnMinimize.target<AppHook>(); hook && hook->self == this) app.OnMinimize = nullptr;
-  if (auto* hook = app.OnRestore.target<AppHook>(); hook && hook->self == this) app.OnRestore = nullptr;
+  if (auto* hook = app.OnRestore.target<AppHook>(); hook && hook->self == this) {
+    app.OnRestore = nullptr;
+    app.HideButtonWhenMinimized = false;
+  }
 }
 
 HWND TKelmTrayIcon::HiddenWindow() const { return hidden_ ? hidden_->Handle() : nullptr; }
 
 void TKelmTrayIcon::SetActive(bool active) {
   active_ = active;
+  // While active, minimising hides the application window (AppMinimizeHook).
+  ui::Application().HideButtonWhenMinimized = active_;
   if (active_ && (app_minimized_ || separate_icon_))
     AddTrayIcon();
   else
