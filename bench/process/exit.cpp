@@ -6,7 +6,11 @@
 // fresh (icon in the tray, nothing shown yet) and with the settings window on
 // screen (shown through the /settings hand-over, its pages built). Runs
 // alternate between the three; one round warms the caches first; figures are
-// medians.
+// medians. The times to the process gone are taken from runs watched by a
+// wait on the process alone; the times to the icon and the windows gone from
+// runs of their own, which poll the tray and the windows (each poll a call
+// into the tray's and the windows' own processes, which would slow the exit
+// they watch).
 //
 //   bench exit.bare VALUE ms               Exit to the process gone
 //   bench exit.pathwick VALUE ms           the same, fresh
@@ -31,6 +35,7 @@
 namespace {
 
 constexpr int kRuns = 7;
+constexpr int kPolledRuns = 3;
 constexpr DWORD kStartTimeoutMs = 20000;
 constexpr DWORD kGoneTimeoutMs = 20000;
 
@@ -58,10 +63,14 @@ bool AnyWindowVisible(const bench::TrayChild& child) {
 }
 
 // Watches the child from the moment of the choice (since) until its process
-// is gone, polling every millisecond or so: when its icon left the tray, when
-// its last visible window went, when the process ended.
-Times WatchExit(const bench::TrayChild& child, double since) {
+// is gone; with poll, every millisecond or so for when its icon left the
+// tray and when its last visible window went.
+Times WatchExit(const bench::TrayChild& child, double since, bool poll) {
   Times t;
+  if (!poll) {
+    if (WaitForSingleObject(child.Process(), kGoneTimeoutMs) == WAIT_OBJECT_0) t.gone = bench::NowMs() - since;
+    return t;
+  }
   while (bench::NowMs() - since < kGoneTimeoutMs) {
     if (WaitForSingleObject(child.Process(), 1) == WAIT_OBJECT_0) {
       t.gone = bench::NowMs() - since;
@@ -77,10 +86,14 @@ Times WatchExit(const bench::TrayChild& child, double since) {
   return t;
 }
 
-bool Keep(Figures& f, const Times& t, bool keep) {
+// What a kept run adds: the time to the process gone, or (polled) the times
+// to the icon and the windows gone.
+enum class Run { Warm, Timed, Polled };
+
+bool Keep(Figures& f, const Times& t, Run run) {
   if (t.gone < 0) return false;
-  if (keep) {
-    f.gone.push_back(t.gone);
+  if (run == Run::Timed) f.gone.push_back(t.gone);
+  if (run == Run::Polled) {
     f.icon.push_back(t.icon);
     f.hidden.push_back(t.hidden);
   }
@@ -100,13 +113,13 @@ bool StartChild(bench::TrayChild& child, const std::wstring& exe, const char* na
   return true;
 }
 
-bool RunBare(Figures& f, bool keep) {
+bool RunBare(Figures& f, Run run) {
   bench::TrayChild child;
   if (!StartChild(child, bench::BareTrayExe(), "exit.bare")) return false;
   HWND window = WindowOfClass(child, bench::kBareTrayClass, false);
   const double since = bench::NowMs();
   PostMessageW(window, WM_COMMAND, MAKEWPARAM(bench::kBareExitCommand, 0), 0);
-  if (!Keep(f, WatchExit(child, since), keep)) {
+  if (!Keep(f, WatchExit(child, since, run == Run::Polled), run)) {
     std::fprintf(stderr, "exit.bare: the process did not end\n");
     return false;
   }
@@ -121,7 +134,7 @@ bool HandOver(HWND form, app::Action action) {
          answer == static_cast<DWORD_PTR>(app::kHandOverAnswer);
 }
 
-bool RunPathwick(Figures& f, bool shown, bool keep) {
+bool RunPathwick(Figures& f, bool shown, Run run) {
   const char* name = shown ? "exit.pathwick.shown" : "exit.pathwick";
   bench::TrayChild child;
   if (!StartChild(child, bench::PathwickExe(), name)) return false;
@@ -144,7 +157,7 @@ bool RunPathwick(Figures& f, bool shown, bool keep) {
     std::fprintf(stderr, "%s: the exit hand-over was not taken\n", name);
     return false;
   }
-  if (!Keep(f, WatchExit(child, since), keep)) {
+  if (!Keep(f, WatchExit(child, since, run == Run::Polled), run)) {
     std::fprintf(stderr, "%s: the process did not end within %lu ms\n", name,
                  static_cast<unsigned long>(kGoneTimeoutMs));
     return false;
@@ -156,19 +169,19 @@ bool RunPathwick(Figures& f, bool shown, bool keep) {
 
 int wmain() {
   Figures bare, fresh, shown;
-  for (int run = 0; run <= kRuns; ++run) {
-    const bool keep = run > 0;
-    if (!RunBare(bare, keep)) {
+  for (int round = 0; round <= kRuns + kPolledRuns; ++round) {
+    const Run run = round == 0 ? Run::Warm : round <= kRuns ? Run::Timed : Run::Polled;
+    if (!RunBare(bare, run)) {
       std::printf("bench exit.bare FAILED ms\n");
       return 1;
     }
     Sleep(200);  // let the tray settle after the icon went
-    if (!RunPathwick(fresh, false, keep)) {
+    if (!RunPathwick(fresh, false, run)) {
       std::printf("bench exit.pathwick FAILED ms\n");
       return 1;
     }
     Sleep(200);
-    if (!RunPathwick(shown, true, keep)) {
+    if (!RunPathwick(shown, true, run)) {
       std::printf("bench exit.pathwick.shown FAILED ms\n");
       return 1;
     }

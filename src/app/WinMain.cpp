@@ -45,15 +45,19 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       PostMessageW(form->Handle(), app::HandOverMessage(), static_cast<WPARAM>(command.action), app::kHandOverRun);
     app.Run();
     // The program's end. Exit and the end of the session have taken the icon
-    // and every window off the screen and saved the options (a quit request
-    // from elsewhere has them go now). What is left, the windows, pages,
-    // menus, image lists and the threads of the watchers and of the folder
-    // reads (one may be blocked in the shell), holds nothing that outlives
-    // the process: the system frees it all at once, where tearing it down
-    // piece by piece would have the user wait for it. Only data this process
-    // put on the clipboard is handed over first.
+    // and the settings window off the screen and saved the options (a quit
+    // request from elsewhere has them go now). What is left, the application
+    // window with its task bar button, the pages, menus, image lists and the
+    // threads of the watchers and of the folder reads (one may be blocked in
+    // the shell), holds nothing that outlives the process: the system frees
+    // it all at once, where tearing it down piece by piece, or the DLLs'
+    // detaching (which may wait on a lock a killed thread held), would have
+    // the user wait for it. Only data this process put on the clipboard is
+    // handed over first. The instance mutex is left abandoned, which a later
+    // start takes as the end of this one (app::InstanceLock).
     form->LeaveScreen();
     OleFlushClipboard();
-    ExitProcess(0);
+    TerminateProcess(GetCurrentProcess(), 0);
+    return 0;
   }
 }

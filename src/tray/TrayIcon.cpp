@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <system_error>
 
 #include "ui/Application.h"
 #include "ui/Errors.h"
@@ -123,6 +124,26 @@ void TKelmTrayIcon::SetActive(bool active) {
     AddTrayIcon();
   else
     RemoveTrayIcon();
+}
+
+std::future<void> TKelmTrayIcon::WithdrawIcon() {
+  const bool shown = icon_shown_ && shell_icons_supported_;
+  StopReaddTimer();
+  active_ = false;
+  icon_shown_ = false;
+  ui::Application().HideButtonWhenMinimized = false;
+  if (!shown) return {};
+  try {
+    return std::async(std::launch::async, [data = icon_data_, call = ShellNotifyIcon]() mutable {
+      if (call)
+        call(NIM_DELETE, &data);
+      else
+        Shell_NotifyIconW(NIM_DELETE, &data);
+    });
+  } catch (const std::system_error&) {
+    CallShell(NIM_DELETE);  // no thread to be had: on this one
+    return {};
+  }
 }
 
 void TKelmTrayIcon::SetSeparateIcon(bool separate) {

@@ -60,8 +60,8 @@ class Lifecycle : public optionstest::StoreTest {
   // The hand-over a later start sends ("Pathwick.exe /settings", "/exit").
   bool HandOver(app::Action action) const {
     DWORD_PTR answer = 0;
-    return SendMessageTimeoutW(Form(), app::HandOverMessage(), static_cast<WPARAM>(action), 0, SMTO_ABORTIFHUNG,
-                               5000, &answer) &&
+    return SendMessageTimeoutW(Form(), app::HandOverMessage(), static_cast<WPARAM>(action), 0, SMTO_ABORTIFHUNG, 5000,
+                               &answer) &&
            answer == static_cast<DWORD_PTR>(app::kHandOverAnswer);
   }
   void ShowSettings() {
@@ -88,8 +88,7 @@ class Lifecycle : public optionstest::StoreTest {
     bool agreed = true;
     for (HWND h : windows) {
       DWORD_PTR answer = 0;
-      if (!SendMessageTimeoutW(h, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &answer) ||
-          !answer)
+      if (!SendMessageTimeoutW(h, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &answer) || !answer)
         agreed = false;
     }
     for (HWND h : windows) {

@@ -128,17 +128,26 @@ TEST_F(MainFormTest, ExitPostsTheQuitRequest) {
   EXPECT_TRUE(ui::Application().Terminated());
 }
 
-// Exit with the settings window on screen: the icon and both windows are gone
-// before the quit request is read.
-TEST_F(MainFormTest, ExitTakesTheIconAndEveryWindowOffTheScreenAtOnce) {
+// Exit with the settings window on screen: the icon and the window are gone
+// before the quit request is read (the application window, the task bar
+// button alone, goes with the process).
+TEST_F(MainFormTest, ExitTakesTheIconAndTheWindowOffTheScreenAtOnce) {
+  std::vector<DWORD> shell_calls;
+  TKelmTrayIcon::ShellNotifyIcon = [&](DWORD message, NOTIFYICONDATAW* data) -> BOOL {
+    shell_calls.push_back(message);
+    return Shell_NotifyIconW(message, data);
+  };
   form_->MenuItemSettingsClick(form_->MenuItemSettings);
   ASSERT_TRUE(IsWindowVisible(Form()));
-  ASSERT_TRUE(AppWindowVisible());
   ASSERT_TRUE(form_->TrayIcon->IconShown());
   SendMessageW(Form(), WM_COMMAND, MAKEWPARAM(form_->MenuItemExit->Command(), 0), 0);
+  TKelmTrayIcon::ShellNotifyIcon = nullptr;
   EXPECT_FALSE(IsWindowVisible(Form()));
-  EXPECT_FALSE(AppWindowVisible());
   EXPECT_FALSE(form_->TrayIcon->IconShown());
+  EXPECT_FALSE(form_->TrayIcon->Active());
+  EXPECT_EQ(shell_calls, std::vector<DWORD>{NIM_DELETE}) << "the shell was told, and waited for";
+  NOTIFYICONDATAW probe = form_->TrayIcon->IconData();
+  EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &probe)) << "the tray holds the icon no more";
   EXPECT_TRUE(errors_.Messages().empty());
 }
 

@@ -326,9 +326,9 @@ TEST_F(UnsavableSettings, TheExitBoxSaysTheOptionsWereNotSavedAndWhereTheLogIs) 
   HWND box = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (box = Box()) != nullptr; }, 10000)) << "Exit tells the user";
   const std::wstring text = BoxText(box);
-  EXPECT_NE(text.find(L"Failed to create key Pathwick\n\nThe options were not saved. Details are in " + LogPath() +
-                      L"."),
-            std::wstring::npos)
+  EXPECT_NE(
+      text.find(L"Failed to create key Pathwick\n\nThe options were not saved. Details are in " + LogPath() + L"."),
+      std::wstring::npos)
       << Narrow(text);
   for (HWND h : app_->Windows(true)) EXPECT_EQ(h, box) << "visible: " << Narrow(ClassName(h));
   NOTIFYICONDATAW nid{};
