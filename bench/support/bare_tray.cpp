@@ -1,18 +1,37 @@
 // The yardstick the process benchmarks hold Pathwick.exe against: a bare tray
-// program, with a hidden window, one notification icon and a message loop and
-// nothing else. A GUI program linked like Pathwick.exe, so that start-up and
-// footprint differ only by what Pathwick.exe does on top.
+// program, with a hidden window, one notification icon, a one-item menu and a
+// message loop and nothing else. A GUI program linked like Pathwick.exe, so
+// that start-up, footprint and exit differ only by what Pathwick.exe does on
+// top.
 //
 // It ends the way Pathwick.exe does when the session ends (WM_ENDSESSION),
-// and also on WM_CLOSE.
+// on WM_CLOSE, and through its own "Exit" item (the menu opens on a button
+// release over the icon; the benchmarks post the item's WM_COMMAND), which
+// does what a plain tray program does: removes the icon, destroys the window
+// and leaves the loop.
 #include <windows.h>
 #include <shellapi.h>
 
 #include <cwchar>
 
+#include "bare_tray.h"
+
 namespace {
 
 const UINT kTrayCallback = WM_USER + 1;
+
+NOTIFYICONDATAW icon_data{};
+
+void ShowMenu(HWND hwnd) {
+  HMENU menu = CreatePopupMenu();
+  if (!menu) return;
+  AppendMenuW(menu, MF_STRING, bench::kBareExitCommand, L"Exit");
+  POINT at{};
+  GetCursorPos(&at);
+  SetForegroundWindow(hwnd);
+  TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd, nullptr);
+  DestroyMenu(menu);
+}
 
 LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
@@ -21,6 +40,17 @@ LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (wp) PostQuitMessage(0);
       return 0;
     case WM_CLOSE: PostQuitMessage(0); return 0;
+    case kTrayCallback:
+      if (lp == WM_LBUTTONUP || lp == WM_RBUTTONUP) ShowMenu(hwnd);
+      return 0;
+    case WM_COMMAND:
+      if (LOWORD(wp) == bench::kBareExitCommand) {
+        Shell_NotifyIconW(NIM_DELETE, &icon_data);
+        icon_data.hWnd = nullptr;
+        DestroyWindow(hwnd);
+      }
+      return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
   }
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
@@ -32,26 +62,25 @@ int WINAPI wWinMain(HINSTANCE inst, HINSTANCE, PWSTR, int) {
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = WndProc;
   wc.hInstance = inst;
-  wc.lpszClassName = L"PathwickBenchBareTray";
+  wc.lpszClassName = bench::kBareTrayClass;
   RegisterClassExW(&wc);
   HWND hwnd =
       CreateWindowExW(0, wc.lpszClassName, L"bare tray", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, inst, nullptr);
   if (!hwnd) return 1;
-  NOTIFYICONDATAW nid{};
-  nid.cbSize = sizeof nid;
-  nid.hWnd = hwnd;
-  nid.uID = 0;
-  nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-  nid.uCallbackMessage = kTrayCallback;
-  nid.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
-  wcscpy(nid.szTip, L"bare");
-  if (!Shell_NotifyIconW(NIM_ADD, &nid)) return 2;
+  icon_data.cbSize = sizeof icon_data;
+  icon_data.hWnd = hwnd;
+  icon_data.uID = 0;
+  icon_data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  icon_data.uCallbackMessage = kTrayCallback;
+  icon_data.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  wcscpy(icon_data.szTip, L"bare");
+  if (!Shell_NotifyIconW(NIM_ADD, &icon_data)) return 2;
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-  Shell_NotifyIconW(NIM_DELETE, &nid);
-  DestroyWindow(hwnd);
+  if (icon_data.hWnd) Shell_NotifyIconW(NIM_DELETE, &icon_data);
+  if (IsWindow(hwnd)) DestroyWindow(hwnd);
   return 0;
 }

@@ -3,6 +3,9 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <future>
+#include <system_error>
+
 #include "res/resource.h"
 #include "app/SingleInstance.h"
 #include "links/LinksWatcher.h"
@@ -306,28 +309,71 @@ void TMainForm::MenuItemALinkClick(ui::TMenuItem* sender) { TTrayMenu::OpenLinkI
 
 void TMainForm::MenuItemSettingsClick(ui::TMenuItem*) { ui::Application().Restore(); }
 
-// Saving comes before the quit request: an error box would end at once with
-// the quit already posted. A failed save is reported but never holds the exit.
-void TMainForm::MenuItemExitClick(ui::TMenuItem*) {
+// Exit: a failed save is logged and shown, with where the log is, but never
+// holds the exit.
+void TMainForm::MenuItemExitClick(ui::TMenuItem*) { EndProgram(true); }
+
+// The program leaves the screen at once, and meanwhile saves: the options
+// are written on a thread of their own while the shell takes the icon away
+// and the windows go (each a wait on another process), and the save is
+// waited for before anything is reported. Saving comes before the quit
+// request: an error box would end at once with the quit already posted.
+void TMainForm::EndProgram(bool show_failure) {
   try {
-    SaveOptions();
+    std::future<void> saved;
+    try {
+      saved = std::async(std::launch::async, [] { SaveOptions(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the save runs below, after the screen is left.
+    }
+    LeaveScreen();
+    if (saved.valid())
+      saved.get();
+    else
+      SaveOptions();
   } catch (const std::exception& e) {
-    ui::Application().HandleException(e);
+    auto& app = ui::Application();
+    app.HandleException(e, false);
+    if (show_failure) {
+      // The box is the program's only window on screen.
+      if (app.Handle()) ShowWindow(app.Handle(), SW_HIDE);
+      app.ShowError(OptionsNotSavedText(ui::ExceptionText(e), ProgramErrorLog().Path()));
+    }
   }
   ui::Application().Terminate();
 }
 
+// The icon's removal and the form's hiding each wait on another process (the
+// shell's, the display's): they run side by side. The application window
+// holds no more than the task bar button, which goes with the process; it is
+// hidden first only when a box follows (EndProgram).
+//
+// Inside an open tray menu's loop (the end of the session), the form, the
+// menu's owner, hides only once the shell has answered and the application
+// window has gone: otherwise the hiding form hands the activation to the
+// application window, and the menu's loop was seen to hold the program's
+// end for good.
+void TMainForm::LeaveScreen() {
+  const bool menu_open = TrayMenu->TrayMenuOpen();
+  if (menu_open) EndMenu();
+  std::future<void> icon_gone = TrayIcon->WithdrawIcon();
+  if (menu_open) {
+    if (icon_gone.valid()) icon_gone.wait();
+    if (HWND app = ui::Application().Handle(); app && IsWindowVisible(app)) ShowWindow(app, SW_HIDE);
+  }
+  if (Visible()) Hide();
+  if (icon_gone.valid()) icon_gone.wait();
+}
+
 void TMainForm::WMQueryEndSession(ui::TMessage& m) { m.Result = 1; }
 
-// The session is ending: a failed save goes to the log only.
+// The session ends (wParam TRUE): as Exit, with a failed save in the log
+// only, no one being there to read a box; it ends also from inside an open
+// tray menu, which closes. With wParam FALSE another program refused the end
+// and the session goes on, and so does the program.
 void TMainForm::WMEndSession(ui::TMessage& m) {
   m.Result = 0;
-  ui::Application().Terminate();
-  try {
-    SaveOptions();
-  } catch (const std::exception& e) {
-    ui::Application().HandleException(e, false);
-  }
+  if (m.WParam) EndProgram(false);
 }
 
 void TMainForm::WMCommand(ui::TMessage& m) {

@@ -60,6 +60,14 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   void TrayIconMouseUp(ui::TComponent* sender, ui::TMouseButton button, ui::TShiftState shift, int x, int y);
   void MenuItemSettingsClick(ui::TMenuItem* sender);
   void MenuItemExitClick(ui::TMenuItem* sender);
+  // The end of the program, for Exit and the end of the session: LeaveScreen,
+  // SaveOptions (a failure reported, and shown when show_failure is true),
+  // then the quit request. What is left the program entry leaves to the
+  // system (WinMain.cpp).
+  void EndProgram(bool show_failure);
+  // Off the screen at once: an open tray menu closes, the icon leaves the
+  // notification area, and no window of the program stays visible.
+  void LeaveScreen();
 
   // The tray menu engine's host.
   HWND OwnerWindow() override { return Handle(); }

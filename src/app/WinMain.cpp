@@ -1,7 +1,8 @@
 // Program entry: the command line and the one instance of the session first,
 // before anything touches the tray, the links folder or the registry; then
 // COM and the common controls for the user-interface thread, the application
-// object, the error log, the main form, the message loop.
+// object, the error log, the main form, the message loop, and the end of the
+// process once the loop has ended.
 
 #include <windows.h>
 #include <commctrl.h>
@@ -43,6 +44,20 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (command.action != app::Action::Start)
       PostMessageW(form->Handle(), app::HandOverMessage(), static_cast<WPARAM>(command.action), app::kHandOverRun);
     app.Run();
+    // The program's end. Exit and the end of the session have taken the icon
+    // and the settings window off the screen and saved the options (a quit
+    // request from elsewhere has them go now). What is left, the application
+    // window with its task bar button, the pages, menus, image lists and the
+    // threads of the watchers and of the folder reads (one may be blocked in
+    // the shell), holds nothing that outlives the process: the system frees
+    // it all at once, where tearing it down piece by piece, or the DLLs'
+    // detaching (which may wait on a lock a killed thread held), would have
+    // the user wait for it. Only data this process put on the clipboard is
+    // handed over first. The instance mutex is left abandoned, which a later
+    // start takes as the end of this one (app::InstanceLock).
+    form->LeaveScreen();
+    OleFlushClipboard();
+    TerminateProcess(GetCurrentProcess(), 0);
+    return 0;
   }
-  return 0;
 }

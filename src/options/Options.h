@@ -53,6 +53,11 @@ void LoadOptions();
 // "Failed to set data for '<name>'" when a value cannot be written; values
 // written before the failure stay written.
 void SaveOptions();
+// What the user is told when SaveOptions failed at the program's end: the
+// failure, that the options were not saved, and where the log with the
+// details is (no place when log_path is empty), e.g. "Failed to create key
+// Pathwick\n\nThe options were not saved. Details are in C:\...\Pathwick.log."
+std::wstring OptionsNotSavedText(const std::wstring& failure, const std::wstring& log_path);
 
 // Where the store lives. The program never changes it; tests point it at keys
 // of their own to provoke failures of creating and writing.

@@ -194,6 +194,12 @@ void SaveOptions() {
   write(kSortLikeExplorer.name, Options.SortLikeExplorer ? L"1" : L"0");
 }
 
+std::wstring OptionsNotSavedText(const std::wstring& failure, const std::wstring& log_path) {
+  std::wstring text = failure + L"\n\nThe options were not saved.";
+  if (!log_path.empty()) text += L" Details are in " + log_path + L".";
+  return text;
+}
+
 TRunKeyLocation& RunKeyLocation() {
   static TRunKeyLocation location;
   return location;

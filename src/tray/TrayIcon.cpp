@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <system_error>
 
 #include "ui/Application.h"
 #include "ui/Errors.h"
@@ -107,17 +108,42 @@ TKelmTrayIcon::~TKelmTrayIcon() {
   // Leave no handler of a dead component in the application's slots.
   auto& app = ui::Application();
   if (auto* hook = app.OnMinimize.target<AppHook>(); hook && hook->self == this) app.OnMinimize = nullptr;
-  if (auto* hook = app.OnRestore.target<AppHook>(); hook && hook->self == this) app.OnRestore = nullptr;
+  if (auto* hook = app.OnRestore.target<AppHook>(); hook && hook->self == this) {
+    app.OnRestore = nullptr;
+    app.HideButtonWhenMinimized = false;
+  }
 }
 
 HWND TKelmTrayIcon::HiddenWindow() const { return hidden_ ? hidden_->Handle() : nullptr; }
 
 void TKelmTrayIcon::SetActive(bool active) {
   active_ = active;
+  // While active, minimising hides the application window (AppMinimizeHook).
+  ui::Application().HideButtonWhenMinimized = active_;
   if (active_ && (app_minimized_ || separate_icon_))
     AddTrayIcon();
   else
     RemoveTrayIcon();
+}
+
+std::future<void> TKelmTrayIcon::WithdrawIcon() {
+  const bool shown = icon_shown_ && shell_icons_supported_;
+  StopReaddTimer();
+  active_ = false;
+  icon_shown_ = false;
+  ui::Application().HideButtonWhenMinimized = false;
+  if (!shown) return {};
+  try {
+    return std::async(std::launch::async, [data = icon_data_, call = ShellNotifyIcon]() mutable {
+      if (call)
+        call(NIM_DELETE, &data);
+      else
+        Shell_NotifyIconW(NIM_DELETE, &data);
+    });
+  } catch (const std::system_error&) {
+    CallShell(NIM_DELETE);  // no thread to be had: on this one
+    return {};
+  }
 }
 
 void TKelmTrayIcon::SetSeparateIcon(bool separate) {

@@ -24,6 +24,7 @@
 #include <shellapi.h>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -54,6 +55,12 @@ class TKelmTrayIcon : public ui::TComponent {
   const ui::TIcon& Icon() const { return icon_; }
   // Copies the picture; passing Icon() itself changes nothing.
   void SetIcon(const ui::TIcon& icon);
+  // For the program's end: the component turns inactive and its icon leaves
+  // the notification area on a thread of its own, with a copy of the icon's
+  // data (the shell's answer can take a while: meanwhile the caller's thread
+  // does other work). The future, when valid, ends with the shell's answer;
+  // the component outlives it.
+  std::future<void> WithdrawIcon();
   bool SeparateIcon() const { return separate_icon_; }
   void SetSeparateIcon(bool separate);
   // Popped up at the cursor after a right-button release on the icon, while

@@ -70,7 +70,7 @@ void TApplication::SetTitle(const std::wstring& title) {
 
 void TApplication::Minimize() {
   if (main_form_) main_form_->Hide();
-  if (Handle()) ShowWindow(Handle(), SW_MINIMIZE);
+  if (Handle()) ShowWindow(Handle(), HideButtonWhenMinimized ? SW_HIDE : SW_MINIMIZE);
   minimized_ = true;
   if (OnMinimize) OnMinimize(this);
 }
@@ -120,7 +120,10 @@ void TApplication::HandleException(const std::exception& e, bool show) {
     } catch (const std::exception&) {
     }
   }
-  if (!show) return;
+  if (show) ShowError(text);
+}
+
+void TApplication::ShowError(const std::wstring& text) {
   if (OnShowException) {
     OnShowException(text);
     return;

@@ -37,13 +37,19 @@ class TApplication {
   TForm* MainForm() const { return main_form_; }
   void SetMainForm(TForm* form) { main_form_ = form; }
 
-  // Minimising hides the settings window and raises OnMinimize; restoring
-  // shows it in its normal state and raises OnRestore. Sender is this object.
+  // Minimising hides the settings window, raises OnMinimize and minimises
+  // the application window (its task bar button), or hides it while
+  // HideButtonWhenMinimized is true; restoring shows it in its normal state
+  // and raises OnRestore. Sender is this object.
   void Minimize();
   void Restore();
   bool Minimized() const { return minimized_; }
   std::function<void(TApplication*)> OnMinimize;
   std::function<void(TApplication*)> OnRestore;
+  // Set while a notification icon stands for the minimised program (the tray
+  // icon component keeps it): the button then goes at once, never shown
+  // minimised first, which a window manager may carry out after the hiding.
+  bool HideButtonWhenMinimized = false;
 
   // Posts the quit request; the loop ends after the current message.
   void Terminate();
@@ -59,6 +65,9 @@ class TApplication {
   // the text instead of a modal box.
   void HandleException(const std::exception& e, bool show = true);
   std::function<void(const std::wstring&)> OnShowException;
+  // The error box alone (or OnShowException), for a text already reported or
+  // one that adds to the report what the user is to know.
+  void ShowError(const std::wstring& text);
   // Every reported text, shown or not; set by the program, never by this layer.
   std::function<void(const std::wstring&)> OnReport;
 

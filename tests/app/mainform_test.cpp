@@ -102,14 +102,21 @@ TEST_F(MainFormTest, QueryEndSessionIsAnsweredOneEvenWhileShown) {
   EXPECT_TRUE(IsWindowVisible(Form())) << "the close query did not run";
 }
 
-TEST_F(MainFormTest, EndSessionEndsTheProgramWhateverItsParameterSays) {
-  for (WPARAM ending : {TRUE, FALSE}) {
-    SCOPED_TRACE(ending);
+// TRUE: the session ends, and the program with it; FALSE: another program
+// refused the end, and the program goes on.
+TEST_F(MainFormTest, EndSessionEndsTheProgramOnlyWhenTheSessionEnds) {
+  struct Case {
+    WPARAM ending;
+    bool quits;
+  } cases[] = {{FALSE, false}, {TRUE, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ending);
     MSG msg;
     while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
-    EXPECT_EQ(SendMessageW(Form(), WM_ENDSESSION, ending, 0), 0);
-    EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) << "the quit request was posted";
+    EXPECT_EQ(SendMessageW(Form(), WM_ENDSESSION, c.ending, 0), 0);
+    EXPECT_EQ(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE, c.quits) << "the quit request";
+    EXPECT_EQ(form_->TrayIcon->IconShown(), !c.quits) << "the icon";
   }
   EXPECT_TRUE(errors_.Messages().empty());
 }
@@ -119,6 +126,29 @@ TEST_F(MainFormTest, ExitPostsTheQuitRequest) {
   MSG msg;
   EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
   EXPECT_TRUE(ui::Application().Terminated());
+}
+
+// Exit with the settings window on screen: the icon and the window are gone
+// before the quit request is read (the application window, the task bar
+// button alone, goes with the process).
+TEST_F(MainFormTest, ExitTakesTheIconAndTheWindowOffTheScreenAtOnce) {
+  std::vector<DWORD> shell_calls;
+  TKelmTrayIcon::ShellNotifyIcon = [&](DWORD message, NOTIFYICONDATAW* data) -> BOOL {
+    shell_calls.push_back(message);
+    return Shell_NotifyIconW(message, data);
+  };
+  form_->MenuItemSettingsClick(form_->MenuItemSettings);
+  ASSERT_TRUE(IsWindowVisible(Form()));
+  ASSERT_TRUE(form_->TrayIcon->IconShown());
+  SendMessageW(Form(), WM_COMMAND, MAKEWPARAM(form_->MenuItemExit->Command(), 0), 0);
+  TKelmTrayIcon::ShellNotifyIcon = nullptr;
+  EXPECT_FALSE(IsWindowVisible(Form()));
+  EXPECT_FALSE(form_->TrayIcon->IconShown());
+  EXPECT_FALSE(form_->TrayIcon->Active());
+  EXPECT_EQ(shell_calls, std::vector<DWORD>{NIM_DELETE}) << "the shell was told, and waited for";
+  NOTIFYICONDATAW probe = form_->TrayIcon->IconData();
+  EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &probe)) << "the tray holds the icon no more";
+  EXPECT_TRUE(errors_.Messages().empty());
 }
 
 TEST_F(MainFormTest, CommandsReachTheirItemAnywhereInTheTreeAndUnknownOnesAreIgnored) {

@@ -3,6 +3,8 @@
 // into the open menu.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <regex>
@@ -306,6 +308,40 @@ TEST_F(UnsavableSettings, ExitShowsTheFailureOnceAndLogsItAsDoesTheEndOfTheSessi
   ASSERT_EQ(more.compare(0, log.size(), log), 0);
   EXPECT_TRUE(std::regex_match(more.substr(log.size()), line)) << more;
   EXPECT_FALSE(optionstest::KeyExists(optionstest::kPathwick));
+}
+
+// Exit from the settings window on screen: while the box is up, the icon is
+// gone from the tray and the box is the program's only visible window; it
+// says what failed, that the options were not saved, and where the log is.
+TEST_F(UnsavableSettings, TheExitBoxSaysTheOptionsWereNotSavedAndWhereTheLogIs) {
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return Tray() != nullptr && Form() != nullptr; }, 15000));
+  PumpMessages(300);
+  ASSERT_NE(ClickIcon(), nullptr);
+  Key(VK_UP);  // Exit
+  Key(VK_UP);  // Settings
+  Key(VK_RETURN);
+  ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(Form()) != FALSE; }, 8000)) << "the settings window";
+  ChooseExit();
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (box = Box()) != nullptr; }, 10000)) << "Exit tells the user";
+  const std::wstring text = BoxText(box);
+  EXPECT_NE(
+      text.find(L"Failed to create key Pathwick\n\nThe options were not saved. Details are in " + LogPath() + L"."),
+      std::wstring::npos)
+      << Narrow(text);
+  for (HWND h : app_->Windows(true)) EXPECT_EQ(h, box) << "visible: " << Narrow(ClassName(h));
+  NOTIFYICONDATAW nid{};
+  nid.cbSize = sizeof nid;
+  nid.hWnd = Tray();
+  nid.uID = 0;
+  EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &nid)) << "the icon left the tray before the box";
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(app_->WaitExit(10000));
+  EXPECT_EQ(app_->ExitCode(), 0u);
+  const std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d Failed to create key Pathwick\r\n)");
+  std::string log = ReadBytes(LogPath());
+  EXPECT_TRUE(std::regex_match(log, line)) << "the log keeps the failure alone: " << log;
 }
 
 // The places the program names for its log, and a reported error reaching
