@@ -3,6 +3,7 @@
 // can list it, and a folder the shell cannot list (its path too long for the
 // shell's MAX_PATH buffers, or gone) shows "Not available" with the system's
 // reason, never "Empty...".
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,103 @@ TEST_F(DeepFolder, EachLevelShowsItsEntriesAndALevelBeyondTheShellsReachSaysWhy)
       EXPECT_EQ(FileSystemPathOf(dynamic_cast<TSpecialMenuItem*>(item)->ItemIdList.get()), tree.Path(level));
     }
     host_->M->Items()->Delete(top->MenuIndex());
+  }
+}
+
+namespace {
+
+// The Unix path of a Windows one, as Wine's kernel32 names it; empty when
+// not under Wine.
+std::wstring UnixPathOf(const std::wstring& path) {
+  using UnixName = char*(CDECL*)(LPCWSTR);
+  auto unix_name = reinterpret_cast<UnixName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  char* name = unix_name ? unix_name(path.c_str()) : nullptr;
+  if (!name) return {};
+  std::wstring out = ui::FromUtf8(name);
+  HeapFree(GetProcessHeap(), 0, name);
+  return out;
+}
+
+// Runs a Unix program (Wine starts one from its Unix path), then waits until
+// done() holds: Wine hands a Unix program no process of its own to wait for.
+bool RunUnixProgram(std::wstring command, const std::function<bool()>& done) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                      &process))
+    return false;
+  ui::UniqueKernelHandle thread(process.hThread), handle(process.hProcess);
+  return testsupport::WaitFor(done, 10000);
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// A Unix symbolic link named link_name in folder, pointing at target, made
+// with the system's ln (Wine's CreateSymbolicLinkW makes none) and removed
+// with rm (Wine deletes no link to a folder).
+bool MakeUnixLink(const std::wstring& folder, const std::wstring& link_name, const std::wstring& target) {
+  const std::wstring unix_folder = UnixPathOf(folder);
+  const std::wstring link = folder + L"\\" + link_name;
+  return !unix_folder.empty() &&
+         RunUnixProgram(L"/bin/ln -s \"" + target + L"\" \"" + unix_folder + L"/" + link_name + L"\"",
+                        [&] { return Exists(link); });
+}
+bool RemoveUnixLink(const std::wstring& folder, const std::wstring& link_name) {
+  const std::wstring unix_folder = UnixPathOf(folder);
+  const std::wstring link = folder + L"\\" + link_name;
+  return !unix_folder.empty() &&
+         RunUnixProgram(L"/bin/rm \"" + unix_folder + L"/" + link_name + L"\"", [&] { return !Exists(link); });
+}
+
+}  // namespace
+
+// A folder holding a link to itself, opened level after level: each level
+// shows the link and the file, until the system cannot resolve the path (too
+// many links in a row) or the path is too long for the shell; that level
+// shows "Not available" with the system's reason, never "Empty...".
+TEST_F(DeepFolder, AFolderLinkLoopShowsItsEntriesLevelAfterLevelThenSaysWhy) {
+  const struct {
+    const char* name;
+    const wchar_t* link;
+  } cases[] = {
+      {"a short link name: 40 links in a row", L"self"},
+      {"a long link name: the path grows past MAX_PATH", L"a link back to this very folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir loop(L"pw loop");
+    loop.MakeFile(L"a.txt");
+    if (!MakeUnixLink(loop.Path(), c.link, L".")) GTEST_SKIP() << "no Unix symbolic link can be made here";
+    TSpecialMenuItem* top = AddFolder(loop.Path());
+    const std::vector<std::wstring> entries = {c.link, L"a.txt"};
+    ASSERT_EQ(Open(top), entries);
+    ui::TMenuItem* item = top->Item(0);
+    std::wstring path = loop.Path() + L"\\" + c.link;
+    int level = 1;
+    std::vector<std::wstring> shown;
+    for (; level <= 60; ++level, path += std::wstring(L"\\") + c.link) {
+      SCOPED_TRACE(level);
+      shown = Open(item);
+      ASSERT_NE(shown, std::vector<std::wstring>{L"Empty..."}) << "a folder with entries is never empty";
+      if (shown == std::vector<std::wstring>{L"Not available"}) break;
+      ASSERT_EQ(shown, entries) << path.size();
+      item = item->Item(0);
+    }
+    ASSERT_EQ(shown, std::vector<std::wstring>{L"Not available"});
+    const std::wstring hint = item->Item(0)->Hint;
+    if (path.size() >= kListed) {
+      EXPECT_EQ(hint, ui::SysErrorMessage(ERROR_FILENAME_EXCED_RANGE)) << path.size();
+    } else {
+      // Linux follows 40 links in a row at most.
+      EXPECT_EQ(level, 40);
+      EXPECT_EQ(hint, ui::SysErrorMessage(ERROR_CANT_RESOLVE_FILENAME));
+    }
+    EXPECT_GE(level, 8);
+    host_->M->Items()->Delete(top->MenuIndex());
+    EXPECT_TRUE(RemoveUnixLink(loop.Path(), c.link));
+    EXPECT_TRUE(Exists(loop / L"a.txt")) << "the link goes, not what it points at";
   }
 }
 
