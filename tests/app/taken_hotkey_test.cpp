@@ -37,15 +37,13 @@ struct Child {
   HWND hwnd;
   std::wstring cls, text;
 };
+BOOL CALLBACK AddChild(HWND hwnd, LPARAM lp) {
+  reinterpret_cast<std::vector<Child>*>(lp)->push_back({hwnd, ClassName(hwnd), WindowText(hwnd)});
+  return TRUE;
+}
 std::vector<Child> Descendants(HWND parent) {
   std::vector<Child> out;
-  EnumChildWindows(
-      parent,
-      [](HWND hwnd, LPARAM lp) -> BOOL {
-        reinterpret_cast<std::vector<Child>*>(lp)->push_back({hwnd, ClassName(hwnd), WindowText(hwnd)});
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&out));
+  EnumChildWindows(parent, &AddChild, reinterpret_cast<LPARAM>(&out));
   return out;
 }
 HWND FindDescendant(HWND parent, const std::wstring& cls, const std::wstring& text = L"") {
