@@ -99,6 +99,7 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   // Registers the menu's hot key on this window in place of the one before,
   // which stays when the new one is refused (also at start-up).
   bool SetMenuHotKey(WORD hot_key, std::wstring& refusal) override;
+  WORD MenuHotKeyInForce() override { return menu_hot_key_.HotKey(); }
 
   // Components.
   ui::TPopupMenu* M = nullptr;

@@ -152,6 +152,12 @@ TOptionsPage::TOptionsPage(ui::TComponent* owner, ui::TPageControl* pages, ui::T
   CheckBoxStartAtSignIn = check(sheet_, L"CheckBoxStartAtSignIn", L"Start Pathwick when I sign in", 11, 259, 200, 17,
                                 &TOptionsPage::CheckBoxStartAtSignInClick);
 
+  // Between the two, in two lines: the hot key in the box is not in force
+  // (the column beside the sample takes it in four lines, where three fit).
+  LabelHotKeyNotInForce = new ui::TLabel(this, sheet_, L"Taken by another program; not in force", 219, 255, 149, 26);
+  LabelHotKeyNotInForce->Name = L"LabelHotKeyNotInForce";
+  LabelHotKeyNotInForce->SetVisible(false);
+
   ButtonApply = new ui::TButton(this, sheet_, L"Apply", 374, 255, 75, 25);
   ButtonApply->Name = L"ButtonApply";
   ButtonApply->OnClick = [this](ui::TComponent* s) { ButtonApplyClick(s); };
@@ -174,6 +180,8 @@ void TOptionsPage::SetOptionsPageFromOptions() {
   // key, not the options.
   CheckBoxStartAtSignIn->SetChecked(StartsAtSignIn());
   HotKeyMenu->SetHotKey(Options.MenuHotKey);
+  // A stored key another program held at start-up is shown with the note.
+  LabelHotKeyNotInForce->SetVisible(Options.MenuHotKey != 0 && host_.MenuHotKeyInForce() != Options.MenuHotKey);
   CheckBoxSortLikeExplorer->SetChecked(Options.SortLikeExplorer);
   // The dependent controls, whether or not a box changed above.
   CheckBoxShowHiddenFiles->SetEnabled(CheckBoxShowFiles->Checked());
@@ -254,6 +262,8 @@ void TOptionsPage::ButtonApplyClick(ui::TComponent*) {
   const WORD hot_key = HotKeyMenu->HotKey();
   const bool hot_key_taken = !host_.SetMenuHotKey(hot_key, refusal);
   if (!hot_key_taken) Options.MenuHotKey = hot_key;
+  // The key in the box is in force now, or is not for this refusal.
+  LabelHotKeyNotInForce->SetVisible(hot_key_taken);
   // Stored; a failure leaves the menu as it is and Apply enabled.
   SaveOptions();
   // The top level is built again; the Links submenu picks the options up when it is next rebuilt.

@@ -64,6 +64,9 @@ class TOptionsPage : public ui::TComponent {
   ui::TCheckBox* CheckBoxStartAtSignIn = nullptr;
   ui::TLabel* LabelMenuHotKey = nullptr;
   ui::THotKey* HotKeyMenu = nullptr;
+  // Shown while the key in the box is not in force (another program holds
+  // it): from start-up until an Apply registers a key, and after a refused one.
+  ui::TLabel* LabelHotKeyNotInForce = nullptr;
   ui::TCheckBox* CheckBoxSortLikeExplorer = nullptr;
   ui::TButton* ButtonApply = nullptr;
 

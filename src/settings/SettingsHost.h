@@ -30,6 +30,9 @@ class TSettingsHost {
   // word, 0 for none), before the options are stored. False, with refusal
   // saying why for the user, leaves the hot key in force as it was.
   virtual bool SetMenuHotKey(WORD hot_key, std::wstring& refusal) = 0;
+  // The hot key in force now (a hot key control's word, 0 for none): the
+  // stored one, unless the system refused it at start-up or on Apply.
+  virtual WORD MenuHotKeyInForce() = 0;
   // Apply has stored the options: the tray menu is built again from them.
   virtual void OptionsApplied() = 0;
 

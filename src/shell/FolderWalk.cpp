@@ -18,6 +18,40 @@ bool StartsWith(const std::wstring& name, const std::wstring& prefix) {
   return name.size() >= prefix.size() && name.compare(0, prefix.size(), prefix) == 0;
 }
 
+// A path of MAX_PATH - 12 characters or more is taken as too long for the
+// shell to list (room for a backslash, a pattern and the closing zero, as the
+// icons' plain-folder test leaves).
+constexpr size_t kShellPathRoom = MAX_PATH - 12;
+
+// What the file system itself lists in the folder at path, as the walk would
+// show it (hidden entries only with SHCONTF_INCLUDEHIDDEN, folders only
+// without files): S_OK when nothing, or when the shell can list the folder
+// anyway; the system's failure when it cannot be listed; and
+// HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE) when it holds entries but
+// its path is too long for the shell.
+HRESULT FileSystemListing(const std::wstring& path, bool with_files, DWORD extra_flags) {
+  // The long form has no length limit of its own.
+  std::wstring pattern = path.rfind(L"\\\\", 0) == 0 ? L"\\\\?\\UNC\\" + path.substr(2) : L"\\\\?\\" + path;
+  if (pattern.back() != L'\\') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW data{};
+  ui::UniqueFind find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
+  if (!find) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES ? S_OK : HRESULT_FROM_WIN32(error);
+  }
+  bool shown = false;
+  do {
+    const std::wstring_view name(data.cFileName);
+    if (name == L"." || name == L"..") continue;
+    if (!(extra_flags & SHCONTF_INCLUDEHIDDEN) && (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN)) continue;
+    if (!with_files && !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    shown = true;
+  } while (!shown && FindNextFileW(find.get(), &data));
+  if (!shown || path.size() < kShellPathRoom) return S_OK;
+  return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+}
+
 }  // namespace
 
 int CompareNames(const std::wstring& a, const std::wstring& b, NameOrder order) {
@@ -99,17 +133,29 @@ HRESULT TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_lis
                               NameOrder order, const TWalkAid& aid) {
   *this = TFolderChildren();
   if (!folder) return E_POINTER;
-  ui::ComPtr<IEnumIDList> items;
-  const DWORD kinds = with_files ? SHCONTF_FOLDERS | SHCONTF_NONFOLDERS : SHCONTF_FOLDERS;
-  const HRESULT enumerated = folder->EnumObjects(nullptr, kinds | extra_flags, items.GetAddressOf());
-  if (FAILED(enumerated)) return enumerated;
-  if (!items) return S_OK;  // S_FALSE: nothing to list
-
   std::wstring prefix = aid.FolderName;
   if (prefix.empty())
     prefix = shell_detail::ChildNamePrefix(folder_list);
   else if (prefix.back() != L'\\')
     prefix += L'\\';
+  // A name the shell may have cut at MAX_PATH - 1 characters: the shell's
+  // object lists the folder at the cut path, if any.
+  const bool has_list = folder_list && folder_list->mkid.cb != 0;
+  if (has_list && prefix.size() >= MAX_PATH) {
+    const std::wstring path = FileSystemPathOf(folder_list);
+    if (!path.empty()) return FileSystemListing(path, with_files, extra_flags);
+  }
+  // An empty listing of a file system folder is the file system's to confirm.
+  auto confirmed_empty = [&](HRESULT status) {
+    if (FAILED(status) || !children_.empty() || !has_list) return status;
+    const std::wstring path = FileSystemPathOf(folder_list);
+    return path.empty() ? status : FileSystemListing(path, with_files, extra_flags);
+  };
+  ui::ComPtr<IEnumIDList> items;
+  const DWORD kinds = with_files ? SHCONTF_FOLDERS | SHCONTF_NONFOLDERS : SHCONTF_FOLDERS;
+  const HRESULT enumerated = folder->EnumObjects(nullptr, kinds | extra_flags, items.GetAddressOf());
+  if (FAILED(enumerated)) return enumerated;
+  if (!items) return confirmed_empty(S_OK);  // S_FALSE: nothing to list
   std::wstring name;
   const bool logical = order == NameOrder::Logical;
   // The keys are made in batches by whoever takes them, and kept as made:
@@ -182,7 +228,52 @@ HRESULT TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_lis
   folders_.shrink_to_fit();
   files_.shrink_to_fit();
   key_blocks_.shrink_to_fit();
-  return S_OK;
+  return confirmed_empty(S_OK);
+}
+
+std::wstring FileSystemPathOf(const ITEMIDLIST* absolute) {
+  if (!absolute || absolute->mkid.cb == 0) return {};
+  wchar_t path[MAX_PATH];
+  if (!SHGetPathFromIDListW(absolute, path)) return {};
+  if (wcslen(path) < MAX_PATH - 2) return path;
+  // The items one after another; a copy of the list cut after each in turn.
+  std::vector<size_t> offsets;
+  for (const ITEMIDLIST* item = absolute; item->mkid.cb != 0; item = ILNext(item))
+    offsets.push_back(
+        static_cast<size_t>(reinterpret_cast<const BYTE*>(item) - reinterpret_cast<const BYTE*>(absolute)));
+  UniquePidl head = ConcatItemIdLists(nullptr, absolute);
+  if (!head) return {};
+  auto* bytes = reinterpret_cast<BYTE*>(head.get());
+  std::wstring base;
+  size_t whole = offsets.size();  // the items whose path base is
+  while (whole > 1) {
+    --whole;
+    std::memset(bytes + offsets[whole], 0, sizeof(USHORT));
+    if (SHGetPathFromIDListW(head.get(), path) && wcslen(path) < MAX_PATH - 2) {
+      base = path;
+      break;
+    }
+  }
+  if (base.empty()) return {};
+  ui::ComPtr<IShellFolder> desktop, folder;
+  if (FAILED(SHGetDesktopFolder(desktop.GetAddressOf())) || !desktop ||
+      FAILED(desktop->BindToObject(head.get(), nullptr, IID_PPV_ARGS(folder.GetAddressOf()))) || !folder)
+    return {};
+  for (size_t i = whole; i < offsets.size(); ++i) {
+    UniquePidl item(
+        ILCloneFirst(reinterpret_cast<const ITEMIDLIST*>(reinterpret_cast<const BYTE*>(absolute) + offsets[i])));
+    std::wstring name;
+    if (!item || !shell_detail::DisplayNameOf(folder.Get(), item.get(), SHGDN_INFOLDER | SHGDN_FORPARSING, name) ||
+        name.empty())
+      return {};
+    if (base.back() != L'\\') base += L'\\';
+    base += name;
+    if (i + 1 == offsets.size()) break;
+    ui::ComPtr<IShellFolder> next;
+    if (FAILED(folder->BindToObject(item.get(), nullptr, IID_PPV_ARGS(next.GetAddressOf()))) || !next) return {};
+    folder = std::move(next);
+  }
+  return base;
 }
 
 // Most keys of a folder's children differ within a few bytes past the bytes

@@ -118,6 +118,16 @@ class TFolderChildren {
   // a menu that shows no files then pays nothing for them. Each group is
   // sorted in order. Gives the enumeration's failure, S_OK otherwise (an
   // empty folder too).
+  //
+  // A file system folder the shell cannot list is not taken for empty. The
+  // shell holds a folder's path in MAX_PATH characters: past that it cuts the
+  // folder's parsing name and lists nothing (Wine), without a failure. A
+  // folder whose name the shell gives cut, and one the shell lists as empty,
+  // is asked of the file system by its whole path (FileSystemPathOf): the
+  // system's failure when it cannot be listed (gone, a loop of links too
+  // deep to resolve), HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE) when it
+  // holds entries the walk would show but its path is too long for the
+  // shell, and an empty walk (S_OK) only when it holds none of them.
   HRESULT Walk(IShellFolder* folder, const ITEMIDLIST* folder_list, DWORD extra_flags, bool with_files = true,
                NameOrder order = NameOrder::Locale, const TWalkAid& aid = {});
 
@@ -258,6 +268,14 @@ class TSortKeyHelp {
   bool sleeping_ = false;                        // a helper found none, and waits for Wake
   std::atomic<size_t> helped_{0};
 };
+
+// The whole file system path of an absolute list, or empty when it names
+// none (a virtual folder, the desktop). SHGetPathFromIDListW gives at most
+// MAX_PATH - 1 characters (Wine cuts a longer path there and still
+// succeeds): a longer path is put together from the longest leading part
+// whose path is whole and the names of the items after it, each asked of
+// its parent folder.
+std::wstring FileSystemPathOf(const ITEMIDLIST* absolute);
 
 // The sort key the list keeps for a name (LCMapStringW, LCMAP_SORTKEY |
 // NORM_IGNORECASE, LOCALE_USER_DEFAULT), without its closing zero; appended to

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,11 @@ class OptionsPage : public StoreTest {
     Stop();
     StoreTest::TearDown();
   }
-  void Start() {
+  // in_force: the hot key the host has in force at start-up; unset, the
+  // stored one.
+  void Start(std::optional<WORD> in_force = std::nullopt) {
     host_ = std::make_unique<TestPageHost>();
+    host_->in_force = in_force;
     page_ = new TOptionsPage(&host_->Window, host_->Pages, host_->SheetOptions, *host_);
     host_->Pages->OnChange = [this](ui::TComponent* s) { page_->PageControlChange(s); };
     try {
@@ -74,6 +78,11 @@ class OptionsPage : public StoreTest {
   // The user clicks a box (the button's own click, as the mouse does).
   static void Click(ui::TWinControl* control) { SendMessageW(control->Handle(), BM_CLICK, 0, 0); }
   bool ApplyEnabled() const { return page_->ButtonApply->Enabled(); }
+  // The note on the hot key is shown with its page (the host's window itself
+  // is never shown).
+  bool NoteShown() const {
+    return (GetWindowLongW(page_->LabelHotKeyNotInForce->Handle(), GWL_STYLE) & WS_VISIBLE) != 0;
+  }
   // The user clicks a tab of the host's page control.
   void UserSelectsPage(ui::TTabSheet* page) {
     ui::TPageControl* pc = host_->Pages;
@@ -124,6 +133,7 @@ TEST_F(OptionsPage, LayoutCaptionsAndTabOrder) {
       {f.CheckBoxShowPrinters, f.GroupBox2, L"Show Printers", 28, 191, 135, 17},
       {f.CheckBoxShowRemainingObjects, f.GroupBox2, L"Show remaining objects", 28, 213, 178, 17},
       {f.CheckBoxStartAtSignIn, host_->SheetOptions, L"Start Pathwick when I sign in", 11, 259, 200, 17},
+      {f.LabelHotKeyNotInForce, host_->SheetOptions, L"Taken by another program; not in force", 219, 255, 149, 26},
       {f.ButtonApply, host_->SheetOptions, L"Apply", 374, 255, 75, 25},
   };
   for (const Row& r : rows) {
@@ -201,6 +211,27 @@ TEST_F(OptionsPage, LayoutCaptionsAndTabOrder) {
     DrawTextW(dc.get(), L"Sort numbers in names by value (as Explorer)", -1, &text, DT_CALCRECT | DT_WORDBREAK);
     EXPECT_LE(text.bottom, box.bottom - box.top) << "the caption is not cut";
     EXPECT_LE(text.right, box.right - box.left - check) << "no word wider than the line";
+  }
+  // The note on the hot key: in the bottom row, between the sign-in box and
+  // Apply, clear of both and of the groups, and all of its text shown.
+  {
+    RECT note{}, groups{}, both{};
+    HWND label = f.LabelHotKeyNotInForce->Handle();
+    GetWindowRect(label, &note);
+    GetWindowRect(f.GroupBox1->Handle(), &groups);
+    EXPECT_GE(note.top, groups.bottom);
+    for (ui::TWinControl* other :
+         std::vector<ui::TWinControl*>{f.CheckBoxStartAtSignIn, f.ButtonApply, f.GroupBox1, f.GroupBox2}) {
+      RECT r{};
+      GetWindowRect(other->Handle(), &r);
+      EXPECT_FALSE(IntersectRect(&both, &note, &r)) << testing::PrintToString(other->Name);
+    }
+    ui::WindowDC dc(label);
+    ui::SelectScope font(dc.get(), reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+    RECT text{0, 0, note.right - note.left, 0};
+    DrawTextW(dc.get(), L"Taken by another program; not in force", -1, &text, DT_CALCRECT | DT_WORDBREAK);
+    EXPECT_LE(text.bottom, note.bottom - note.top) << "the note is not cut";
+    EXPECT_LE(text.right, note.right - note.left) << "no word wider than the line";
   }
   // Tab order inside "Appearance": the icons box, the hot key, the sorting box, the font.
   std::vector<HWND> appearance;
@@ -419,6 +450,66 @@ TEST_F(OptionsPage, ARefusedHotKeyIsReportedAndTheOldOneStaysStored) {
   EXPECT_EQ(host_->options_applied, 1);
   EXPECT_EQ(page_->HotKeyMenu->HotKey(), kCtrlJ) << "the refused key stays in the box";
   EXPECT_TRUE(ApplyEnabled()) << "still pending";
+}
+
+// A stored key the host does not have in force (another program held it at
+// start-up) is shown with the note beside it, until an Apply registers a key;
+// a refused Apply shows the note again, for the refused key. A key in force,
+// and no key at all, show no note.
+TEST_F(OptionsPage, AHotKeyNotInForceIsShownWithTheNoteUntilApplyRegistersOne) {
+  const WORD kCtrlK = MAKEWORD('K', HOTKEYF_CONTROL);
+  const struct {
+    const char* name;
+    WORD stored;
+    std::optional<WORD> in_force;
+    bool note;
+  } starts[] = {
+      {"stored, held elsewhere", kCtrlAltP, WORD{0}, true},
+      {"stored, in force", kCtrlAltP, std::nullopt, false},
+      {"none stored", 0, WORD{0}, false},
+  };
+  for (const auto& c : starts) {
+    SCOPED_TRACE(c.name);
+    StoreTest::Reset();
+    if (c.stored) PutText(L"MenuHotKey", std::to_wstring(c.stored));
+    Start(c.in_force);
+    EXPECT_EQ(page_->HotKeyMenu->HotKey(), c.stored) << "the box shows the stored key";
+    EXPECT_EQ(NoteShown(), c.note);
+    EXPECT_EQ(page_->LabelHotKeyNotInForce->Text(), L"Taken by another program; not in force");
+    EXPECT_FALSE(ApplyEnabled()) << "the note is no change";
+    Stop();
+  }
+
+  PutText(L"MenuHotKey", std::to_wstring(kCtrlAltP));
+  Start(WORD{0});
+  ASSERT_TRUE(NoteShown());
+  // An Apply of something else, the key still held: refused again, the note stays.
+  host_->refuse_with = L"Ctrl+Alt+P is taken by another program.";
+  Click(page_->CheckBoxShowPrinters);
+  Click(page_->ButtonApply);
+  EXPECT_EQ(errors_.Messages(), std::vector<std::wstring>{L"Ctrl+Alt+P is taken by another program."});
+  EXPECT_TRUE(NoteShown());
+  // A free key: registered, the note goes.
+  host_->refuse_with.clear();
+  UserTypesHotKey(page_->HotKeyMenu, 'J');
+  Click(page_->ButtonApply);
+  EXPECT_EQ(host_->MenuHotKeyInForce(), kCtrlJ);
+  EXPECT_FALSE(NoteShown());
+  EXPECT_EQ(Options.MenuHotKey, kCtrlJ);
+  // A refused key: the note for it, while the one before stays in force.
+  host_->refuse_with = L"Ctrl+K is taken by another program.";
+  UserTypesHotKey(page_->HotKeyMenu, 'K');
+  Click(page_->ButtonApply);
+  EXPECT_TRUE(NoteShown());
+  EXPECT_EQ(page_->HotKeyMenu->HotKey(), kCtrlK);
+  EXPECT_EQ(host_->MenuHotKeyInForce(), kCtrlJ);
+  EXPECT_EQ(errors_.Messages().size(), 2u);
+  // Once free, Apply takes it and the note goes again.
+  host_->refuse_with.clear();
+  Click(page_->ButtonApply);
+  EXPECT_FALSE(NoteShown());
+  EXPECT_EQ(Options.MenuHotKey, kCtrlK);
+  EXPECT_FALSE(ApplyEnabled());
 }
 
 // Starting at sign-in, through the user's real Run key: the box reads it when

@@ -3,14 +3,16 @@
 // the settings window (459 x 314, a page control with the sheets "Links",
 // "Options" and "About"), the system image lists, a measuring canvas in
 // Tahoma 8 pt, and a record of the calls the pages make back (a hot key is
-// granted unless the test sets a refusal).
+// granted unless the test sets a refusal, and is then the one in force).
 
 #include <windows.h>
 #include <shellapi.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "options/Options.h"
 #include "settings/SettingsHost.h"
 #include "shell/ShellRoutines.h"
 #include "ui/Controls.h"
@@ -76,8 +78,11 @@ class TestPageHost : public TSettingsHost {
       refusal = refuse_with;
       return false;
     }
+    in_force = hot_key;
     return true;
   }
+  // Not recorded in calls: a question, not an action.
+  WORD MenuHotKeyInForce() override { return in_force ? *in_force : Options.MenuHotKey; }
   void OptionsApplied() override {
     ++options_applied;
     calls.push_back(L"OptionsApplied");
@@ -92,6 +97,7 @@ class TestPageHost : public TSettingsHost {
   int options_applied = 0;
   std::vector<std::wstring> calls;  // in order, with the canvas' face at a remeasure
   std::wstring refuse_with;         // when set, every hot key is refused with this text
+  std::optional<WORD> in_force;     // the key in force; unset: the stored one
 
  private:
   HIMAGELIST small_ = nullptr;
