@@ -206,6 +206,10 @@ void InvokeDefaultVerb(IShellFolder* folder, const ITEMIDLIST* relative);
 // cannot be resolved. The refusals of InvokeDefaultAction come first, before
 // the shell parses the path.
 void OpenPath(const std::wstring& path);
+// OpenPath on a shortcut file of a list the program shows (the links
+// folder's): one that has gone since it was listed is reported
+// (ShortcutGone), not passed over.
+void OpenListedShortcut(const std::wstring& link_file);
 // Raises ui::OleError when GetUIObjectOf or QueryContextMenu fails; runs
 // nothing, quietly, when there is no item of that text.
 void InvokeMenuVerb(IShellFolder* folder, const ITEMIDLIST* relative, const std::wstring& verb);
@@ -315,6 +319,8 @@ std::wstring ShortcutNotValid(const std::wstring& name);
 std::wstring ShortcutTargetMissing(const std::wstring& target);
 std::wstring ShortcutPointsToItself(const std::wstring& name);
 std::wstring ShortcutChainTooLong(const std::wstring& name);
+// "The shortcut "name" is no longer there." (OpenListedShortcut)
+std::wstring ShortcutGone(const std::wstring& name);
 
 std::wstring HotKeyToText(WORD hot_key);
 // "Normal window", "Maximized", "Minimized" for 1, 3, 7; empty otherwise.

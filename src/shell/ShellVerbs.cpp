@@ -280,6 +280,17 @@ void OpenPath(const std::wstring& path) {
   RunDefaultAction(absolute.get(), FileSystemPathOf(folder_list.get()));
 }
 
+void OpenListedShortcut(const std::wstring& link_file) {
+  // Listed by its folder, whatever it is (a pipe has no attributes to give).
+  WIN32_FIND_DATAW data{};
+  ui::UniqueFind find(FindFirstFileW(VerbatimPath(link_file).c_str(), &data));
+  if (!find) {
+    ui::Application().HandleException(ui::Error(ShortcutGone(RemoveFileExt(link_file))));
+    return;
+  }
+  OpenPath(link_file);
+}
+
 void InvokeMenuVerbOnPath(const std::wstring& path, const std::wstring& verb) {
   ui::ComPtr<IShellFolder> folder;
   UniquePidl relative = PathToItemIdList(path, folder);

@@ -237,6 +237,8 @@ std::wstring ShortcutChainTooLong(const std::wstring& name) {
   return L"The shortcut \"" + name + L"\" leads through too many shortcuts.";
 }
 
+std::wstring ShortcutGone(const std::wstring& name) { return L"The shortcut \"" + name + L"\" is no longer there."; }
+
 std::wstring ShortcutRefusal(const std::wstring& link_file) {
   ui::ComInit com;
   const std::wstring name = RemoveFileExt(link_file);

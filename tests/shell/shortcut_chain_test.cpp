@@ -14,10 +14,12 @@
 #include "shell/ShellRoutines.h"
 #include "shell_fixtures.h"
 #include "support/helpers.h"
+#include "shell/unix_files.h"
 #include "ui/Errors.h"
 #include "ui/Strings.h"
 
 using testsupport::TempDir;
+using namespace unixfiles;
 
 namespace {
 
@@ -41,68 +43,10 @@ std::string ReadBytes(const std::wstring& file) {
   return out;
 }
 
-// The Unix path of a Windows path, from Wine's own conversion; empty where
-// there is none (not under Wine).
-std::string UnixPathOf(const std::wstring& path) {
-  using ToUnix = char*(CDECL*)(LPCWSTR);
-  auto to_unix = reinterpret_cast<ToUnix>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  if (!to_unix) return {};
-  char* unix_path = to_unix(path.c_str());
-  if (!unix_path) return {};
-  std::string out = unix_path;
-  HeapFree(GetProcessHeap(), 0, unix_path);
-  return out;
-}
-
-// Runs a Unix program (Wine starts one given by its Unix path) and waits for
-// it; true once it ran.
-bool RunUnix(const std::wstring& program, const std::wstring& arguments) {
-  std::wstring command = program + L" " + arguments;
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW((L"Z:" + program).c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                      &pi))
-    return false;
-  WaitForSingleObject(pi.hProcess, 10000);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return true;
-}
-
-// Whether the folder lists the entry (the Unix program that makes it may
-// still be running when Wine says it has ended).
-bool Listed(const std::wstring& path) {
-  return testsupport::WaitFor(
-      [&] {
-        WIN32_FIND_DATAW data{};
-        HANDLE find = FindFirstFileW(path.c_str(), &data);
-        if (find == INVALID_HANDLE_VALUE) return false;
-        FindClose(find);
-        return true;
-      },
-      10000);
-}
-
-// A named pipe of the file system (a FIFO) at path: no writer ever opens it,
-// so a reader that opens it may wait for good.
-bool MakeFifo(const std::wstring& path) {
-  std::string unix_path = UnixPathOf(path);
-  if (unix_path.empty() || !RunUnix(L"/usr/bin/mkfifo", L"\"" + ui::FromUtf8(unix_path) + L"\"")) return false;
-  return Listed(path);
-}
-
-// A symbolic link at path to a device of the system (Unix path).
-bool MakeDeviceLink(const std::wstring& path, const std::wstring& device) {
-  std::string unix_path = UnixPathOf(path);
-  return !unix_path.empty() && RunUnix(L"/usr/bin/ln", L"-s " + device + L" \"" + ui::FromUtf8(unix_path) + L"\"") &&
-         Listed(path);
-}
-
 // Shortcut files of a test: the chains and the broken ones.
 struct ChainFixture {
   TempDir dir{L"chain"};
+  UnixEntries unix_entries;  // goes before the folder
   std::wstring target = dir.MakeFile(L"chain target.txt", "text");
 
   // link0 -> link1 -> ... -> link(n-1) -> target: n shortcut files.
@@ -151,8 +95,8 @@ TEST(ShortcutRefusal, NamesTheReasonOfEveryBrokenShortcut) {
   ASSERT_TRUE(WriteLink(dir / L"Gone.lnk", dir / L"gone.txt"));
   ASSERT_TRUE(WriteLink(dir / L"To broken.lnk", dir / L"Random.lnk"));
   ASSERT_TRUE(WriteLink(dir / L"Folder.lnk", dir.Path()));
-  ASSERT_TRUE(MakeFifo(dir / L"Fifo.lnk"));
-  ASSERT_TRUE(MakeDeviceLink(dir / L"Device.lnk", L"/dev/zero"));
+  ASSERT_TRUE(f.unix_entries.Fifo(dir / L"Fifo.lnk"));
+  ASSERT_TRUE(f.unix_entries.DeviceLink(dir / L"Device.lnk", L"/dev/zero"));
   struct Case {
     const char* what;
     std::wstring link, reason;
@@ -205,7 +149,7 @@ TEST(ShortcutRefusal, TheMenusShellCallsReportItOnce) {
   ASSERT_TRUE(WriteLink(dir / L"Ping.lnk", dir / L"Pong.lnk"));
   ASSERT_TRUE(WriteLink(dir / L"Drive.lnk", L"Q:\\nothing\\x.exe"));
   ASSERT_TRUE(WriteLink(dir / L"Server.lnk", L"\\\\nosuchhost\\share\\x.exe"));
-  ASSERT_TRUE(MakeFifo(dir / L"Fifo.lnk"));
+  ASSERT_TRUE(f.unix_entries.Fifo(dir / L"Fifo.lnk"));
   std::string random;
   for (int i = 0; i < 700; ++i) random.push_back(static_cast<char>((i * 31 + 7) % 253));
   struct Case {
