@@ -103,5 +103,5 @@ void TTrayMenu::OpenLinkItem(ui::TMenuItem* sender) {
         ui::Error(DeviceNameOpenRefusal(L"link", sender->Caption()) + L" Rename it on the Links page."));
     return;
   }
-  OpenListedShortcut(LinkFilePath(sender->Caption()));
+  OpenPath(LinkFilePath(sender->Caption()));
 }

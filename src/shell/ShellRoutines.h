@@ -206,9 +206,10 @@ void InvokeDefaultVerb(IShellFolder* folder, const ITEMIDLIST* relative);
 // cannot be resolved. The refusals of InvokeDefaultAction come first, before
 // the shell parses the path.
 void OpenPath(const std::wstring& path);
-// OpenPath on a shortcut file of a list the program shows (the links
-// folder's): one that has gone since it was listed is reported
-// (ShortcutGone), not passed over.
+// OpenPath on a shortcut file of a list the program shows (the Links page's):
+// one that has gone since it was listed is reported (ShortcutGone), not
+// passed over. (The Links submenu passes over such a link: its refill is on
+// the way.)
 void OpenListedShortcut(const std::wstring& link_file);
 // Raises ui::OleError when GetUIObjectOf or QueryContextMenu fails; runs
 // nothing, quietly, when there is no item of that text.

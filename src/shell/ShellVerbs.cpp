@@ -202,8 +202,10 @@ namespace {
 // reported.
 bool MayOpen(const std::wstring& path) {
   std::wstring refusal;
-  if (IsDeviceName(path)) refusal = DeviceNameOpenRefusal(L"file", FileNameOf(path));
-  else if (HasExtension(path, L"lnk")) refusal = ShortcutRefusal(path);
+  if (IsDeviceName(path))
+    refusal = DeviceNameOpenRefusal(L"file", FileNameOf(path));
+  else if (HasExtension(path, L"lnk"))
+    refusal = ShortcutRefusal(path);
   if (refusal.empty()) return true;
   ui::Application().HandleException(ui::Error(refusal));
   return false;

@@ -123,8 +123,9 @@ LinkFile ReadLinkBytes(const std::wstring& path, std::string& bytes, FileIdentit
   if (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) return LinkFile::Unreadable;
   if (data.nFileSizeHigh != 0 || data.nFileSizeLow < kLinkHeaderSize || data.nFileSizeLow > kMaxLinkFileBytes)
     return LinkFile::Unreadable;
-  ui::UniqueFile file(CreateFileW(verbatim.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  ui::UniqueFile file(CreateFileW(verbatim.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file) return GetLastError() == ERROR_FILE_NOT_FOUND ? LinkFile::Missing : LinkFile::Unreadable;
   if (GetFileType(file.get()) != FILE_TYPE_DISK) return LinkFile::Unreadable;
   BY_HANDLE_FILE_INFORMATION info{};
@@ -161,15 +162,19 @@ bool HasIdList(IShellLinkW* link) {
 
 enum class Presence { There, Folder, Missing };
 
-// Whether a target is there, asked without opening it. A pipe or a device
-// under a file's name, whose attributes Wine refuses, is there when the
-// folder lists it.
+// Whether a target is there, asked without opening it: a target that the
+// file system refuses to describe (access denied) is left to the shell. A
+// pipe or a device under a file's name, whose attributes Wine refuses as an
+// invalid parameter, is there when the folder lists it. (A server that is
+// not there answers at once under Wine.)
 Presence PresenceOf(const std::wstring& target) {
   const std::wstring verbatim = VerbatimPath(target);
   DWORD attributes = GetFileAttributesW(verbatim.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES)
     return attributes & FILE_ATTRIBUTE_DIRECTORY ? Presence::Folder : Presence::There;
-  if (GetLastError() != ERROR_INVALID_PARAMETER) return Presence::Missing;
+  const DWORD error = GetLastError();
+  if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) return Presence::There;
+  if (error != ERROR_INVALID_PARAMETER) return Presence::Missing;
   WIN32_FIND_DATAW data{};
   ui::UniqueFind find(FindFirstFileW(verbatim.c_str(), &data));
   return find ? Presence::There : Presence::Missing;

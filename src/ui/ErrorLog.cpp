@@ -125,7 +125,7 @@ struct CrashState {
   wchar_t log_path[MAX_PATH * 2] = {};  // empty: no file
   volatile UINT exit_code = 1;
   volatile bool to_standard_error = false;
-  HANDLE watched = nullptr;   // the installing thread
+  HANDLE watched = nullptr;  // the installing thread
   NT_TIB* watched_tib = nullptr;
   ULONG_PTR stack_bottom = 0;  // the lowest address of its stack
   HANDLE fault = nullptr;      // set by the filter: a fault to report
@@ -292,7 +292,8 @@ void InstallCrashHandler(UINT exit_code, bool to_standard_error) {
                   SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, 0);
   crash.watched_tib = reinterpret_cast<NT_TIB*>(NtCurrentTeb());
   MEMORY_BASIC_INFORMATION stack{};
-  if (VirtualQuery(&stack, &stack, sizeof stack)) crash.stack_bottom = reinterpret_cast<ULONG_PTR>(stack.AllocationBase);
+  if (VirtualQuery(&stack, &stack, sizeof stack))
+    crash.stack_bottom = reinterpret_cast<ULONG_PTR>(stack.AllocationBase);
   SetUnhandledExceptionFilter(CrashFilter);
   // A small stack of its own: the watcher only waits, formats one line and writes it.
   HANDLE watcher = CreateThread(nullptr, 64 * 1024, CrashWatcher, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);

@@ -91,13 +91,14 @@ void CrashWith(const std::wstring& log, void (*fault)()) {
 
 TEST(CrashText, NamesTheCodeAndTheAddress) {
   EXPECT_EQ(ui::CrashText(EXCEPTION_ACCESS_VIOLATION, reinterpret_cast<void*>(0x1234), true),
-            sizeof(void*) == 8 ? "Unhandled exception C0000005 (access violation) at 0x0000000000001234; the program ends."
-                               : "Unhandled exception C0000005 (access violation) at 0x00001234; the program ends.");
+            sizeof(void*) == 8
+                ? "Unhandled exception C0000005 (access violation) at 0x0000000000001234; the program ends."
+                : "Unhandled exception C0000005 (access violation) at 0x00001234; the program ends.");
   EXPECT_EQ(ui::CrashText(EXCEPTION_STACK_OVERFLOW, nullptr, false),
             "Unhandled exception C00000FD (stack overflow) at an address not known; the program ends.");
-  EXPECT_EQ(ui::CrashText(0xE0000001, reinterpret_cast<void*>(0xABCDEF), true),
-            "Unhandled exception E0000001 at 0x" + std::string(sizeof(void*) * 2 - 6, '0') +
-                "ABCDEF; the program ends.");
+  EXPECT_EQ(
+      ui::CrashText(0xE0000001, reinterpret_cast<void*>(0xABCDEF), true),
+      "Unhandled exception E0000001 at 0x" + std::string(sizeof(void*) * 2 - 6, '0') + "ABCDEF; the program ends.");
 }
 
 }  // namespace
