@@ -314,7 +314,8 @@ constexpr int kMaxShortcutSteps = 8;
 //   that cannot be reached, a file gone) is not there;
 // - ShortcutPointsToItself: the chain comes back to a shortcut already read;
 // - ShortcutChainTooLong: the chain goes on past kMaxShortcutSteps shortcuts;
-// - DeviceNameOpenRefusal: it leads to a shortcut named like a device.
+// - DeviceNameOpenRefusal ("item"): it leads to a target named like a
+//   device, which is never touched.
 std::wstring ShortcutRefusal(const std::wstring& link_file);
 std::wstring ShortcutNotValid(const std::wstring& name);
 std::wstring ShortcutTargetMissing(const std::wstring& target);

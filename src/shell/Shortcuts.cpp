@@ -269,12 +269,15 @@ std::wstring ShortcutRefusal(const std::wstring& link_file) {
     // A target outside the file system (an applet, a virtual folder) is the
     // shell's to find.
     if (target.empty()) return HasIdList(link.Get()) ? std::wstring() : ShortcutNotValid(RemoveFileExt(current));
+    // A device under a file's name (Wine stores a target named so as the
+    // device itself, "\\.\COM1"): opening it, even to look, would open the
+    // device.
+    if (IsDeviceName(target)) return DeviceNameOpenRefusal(L"item", target.substr(target.find_last_of(L"\\/:") + 1));
     const Presence presence = PresenceOf(target);
     if (presence == Presence::Missing) return ShortcutTargetMissing(target);
     if (presence == Presence::Folder || !HasExtension(target, L"lnk")) return {};
     // A shortcut to a shortcut: followed here, so that the shell is never
     // handed a chain that does not end.
-    if (IsDeviceName(target)) return DeviceNameOpenRefusal(L"link", RemoveFileExt(target));
     const std::wstring full = FullPathOf(target);
     for (const std::wstring& seen : seen_paths)
       if (SamePath(seen, full)) return ShortcutPointsToItself(name);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/DeviceNames.h"
 #include "shell/ShellRoutines.h"
 #include "shell_fixtures.h"
 #include "support/helpers.h"
@@ -95,6 +96,14 @@ TEST(ShortcutRefusal, NamesTheReasonOfEveryBrokenShortcut) {
   ASSERT_TRUE(WriteLink(dir / L"Gone.lnk", dir / L"gone.txt"));
   ASSERT_TRUE(WriteLink(dir / L"To broken.lnk", dir / L"Random.lnk"));
   ASSERT_TRUE(WriteLink(dir / L"Folder.lnk", dir.Path()));
+  // A shortcut to a shortcut named like a device (only the verbatim path
+  // form makes such a file): reading it would open the device.
+  ASSERT_TRUE(CopyFileW(good.c_str(), (L"\\\\?\\" + (dir / L"COM1.lnk")).c_str(), FALSE));
+  ASSERT_TRUE(WriteLink(dir / L"To device.lnk", dir / L"COM1.lnk"));
+  // The name as the link holds it (Wine keeps the device itself, "\\.\COM1").
+  const std::wstring held = GetShortcutTarget(dir / L"To device.lnk");
+  const std::wstring device_target = held.substr(held.find_last_of(L"\\/:") + 1);
+  ASSERT_EQ(ui::AsciiUpper(device_target.substr(0, 4)), L"COM1") << ui::ToUtf8(held);
   ASSERT_TRUE(f.unix_entries.Fifo(dir / L"Fifo.lnk"));
   ASSERT_TRUE(f.unix_entries.DeviceLink(dir / L"Device.lnk", L"/dev/zero"));
   struct Case {
@@ -116,6 +125,7 @@ TEST(ShortcutRefusal, NamesTheReasonOfEveryBrokenShortcut) {
       {"a target on a missing drive", dir / L"Drive.lnk", ShortcutTargetMissing(drive_target)},
       {"a target on a server not there", dir / L"Server.lnk", ShortcutTargetMissing(server_target)},
       {"a target gone", dir / L"Gone.lnk", ShortcutTargetMissing(dir / L"gone.txt")},
+      {"a shortcut to a device-named shortcut", dir / L"To device.lnk", DeviceNameOpenRefusal(L"item", device_target)},
       {"the longest chain followed", longest, L""},
       {"a good shortcut", good, L""},
       {"a shortcut to a folder", dir / L"Folder.lnk", L""},
