@@ -122,7 +122,8 @@ namespace {
 // Everything the crash handler needs, made when it is installed: once a
 // fault has come, nothing is allocated.
 struct CrashState {
-  wchar_t log_path[MAX_PATH * 2] = {};  // empty: no file
+  wchar_t log_path[MAX_PATH * 2] = {};    // empty: no file
+  wchar_t log_folder[MAX_PATH * 2] = {};  // its folder, made if it is not there yet
   volatile UINT exit_code = 1;
   volatile bool to_standard_error = false;
   HANDLE watched = nullptr;  // the installing thread
@@ -213,8 +214,14 @@ void FormatCrashText(char* out, size_t size, size_t& at, DWORD code, const void*
   Put(line, sizeof line, at, "\r\n");
   DWORD written = 0;
   if (crash.log_path[0]) {
-    HANDLE file = CreateFileW(crash.log_path, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    auto open = [] {
+      return CreateFileW(crash.log_path, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+    };
+    HANDLE file = open();
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND && crash.log_folder[0] &&
+        CreateDirectoryW(crash.log_folder, nullptr))
+      file = open();
     if (file != INVALID_HANDLE_VALUE) {
       if (GetFileType(file) == FILE_TYPE_DISK) WriteFile(file, line, static_cast<DWORD>(at), &written, nullptr);
       CloseHandle(file);
@@ -278,6 +285,9 @@ void SetCrashLogPath(const std::wstring& path) {
   const size_t n = path.size() < MAX_PATH * 2 - 1 ? path.size() : 0;  // a path too long is no path
   wmemcpy(crash.log_path, path.c_str(), n);
   crash.log_path[n] = L'\0';
+  const std::wstring folder = n ? FolderOf(path) : std::wstring();
+  wmemcpy(crash.log_folder, folder.c_str(), folder.size());
+  crash.log_folder[folder.size()] = L'\0';
 }
 
 void InstallCrashHandler(UINT exit_code, bool to_standard_error) {

@@ -82,7 +82,8 @@ std::wstring FolderOf(const std::wstring& path);
 // is searched for "Unhandled exception").
 void InstallCrashHandler(UINT exit_code, bool to_standard_error = false);
 // The file the line goes to (the program's log, ErrorLog::Path); none until
-// set. Every process that crashes appends to it; it is created if needed.
+// set. Every process that crashes appends to it; the file, and its folder
+// (one level), are made if needed.
 void SetCrashLogPath(const std::wstring& path);
 // The line for a code and an address (address_known false: "at an address
 // not known"), without the time and the line end.

@@ -130,8 +130,10 @@ TEST(CrashHandlerDeathTest, EveryFaultEndsTheProcessWithOneLine) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (const FaultCase& c : kFaults) {
     SCOPED_TRACE(c.name);
-    const std::wstring log = ChildLogPath((L"pw_crash_" + ui::FromUtf8(c.name) + L".log").c_str());
-    DeleteFileW(log.c_str());
+    // In a folder not there yet, as the user's own folder for the log may be.
+    const std::wstring folder = ChildLogPath((L"pw_crash_" + ui::FromUtf8(c.name)).c_str());
+    const std::wstring log = folder + L"\\Pathwick.log";
+    RemoveTree(folder);
     EXPECT_EXIT(CrashWith(log, c.fault), testing::ExitedWithCode(kChildExit), "");
     std::vector<std::string> lines = Lines(ReadAll(log));
     EXPECT_EQ(lines.size(), 1u) << ReadAll(log);
@@ -139,7 +141,7 @@ TEST(CrashHandlerDeathTest, EveryFaultEndsTheProcessWithOneLine) {
     EXPECT_TRUE(StampedLine(line, line.size() > 20 ? line.substr(20) : "")) << line;
     EXPECT_TRUE(line.size() > 20 && line.substr(20, c.text_start.size()) == c.text_start) << line;
     EXPECT_TRUE(line.ends_with("; the program ends.")) << line;
-    DeleteFileW(log.c_str());
+    RemoveTree(folder);
   }
 }
 
