@@ -43,6 +43,9 @@ std::vector<std::wstring> ProcessArguments();
 // instance did not answer.
 constexpr int kExitRefused = 2;
 constexpr int kExitNoAnswer = 3;
+// The exit code of a process ended by a fault that nothing handled (see
+// ui/ErrorLog.h, InstallCrashHandler): its instance lock goes with it.
+constexpr int kExitCrashed = 4;
 
 // The registered message of the hand-over: WPARAM the action code (Settings,
 // Menu or Exit), LPARAM 0 from another process, kHandOverRun when the form

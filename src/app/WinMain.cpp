@@ -1,4 +1,6 @@
-// Program entry: the command line and the one instance of the session first,
+// Program entry: the crash handler first (a fault that nothing handles ends
+// the process with one line in the log, so that nothing lingers holding the
+// instance lock), the command line and the one instance of the session,
 // before anything touches the tray, the links folder or the registry; then
 // COM and the common controls for the user-interface thread, the application
 // object, the error log, the main form, the message loop, and the end of the
@@ -11,8 +13,10 @@
 #include "app/SingleInstance.h"
 #include "ui/Application.h"
 #include "ui/Com.h"
+#include "ui/ErrorLog.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  ui::InstallCrashHandler(app::kExitCrashed);
   const app::CommandLine command = app::ParseArguments(app::ProcessArguments());
   if (!command.error.empty()) {
     MessageBoxW(nullptr, command.error.c_str(), L"Pathwick", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
@@ -33,6 +37,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   ui::OleInit ole;
   InitializeApplication();
   SetUpErrorLog();
+  ui::SetCrashLogPath(ProgramErrorLog().Path());
   auto& app = ui::Application();
   {
     auto form = std::make_unique<TMainForm>(nullptr);

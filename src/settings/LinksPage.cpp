@@ -380,8 +380,10 @@ void TLinksPage::ListViewChange(ui::TComponent*) { SpeedButtonProperties->SetEna
 
 void TLinksPage::ListViewDblClick(ui::TComponent*) {
   if (ListView->Selected() < 0) return;
+  // As the Links submenu opens it: the shortcut's chain checked, every
+  // failure told.
   std::wstring path = LinkPathToOpen();
-  if (!path.empty()) OpenPath(path);
+  if (!path.empty()) OpenListedShortcut(path);
 }
 
 void TLinksPage::SpeedButtonPropertiesClick(ui::TComponent*) {

@@ -194,15 +194,23 @@ void SortShellObjectList(TShellObjectList& list);
 // opens a file with its program, follows a shortcut to its target, opens an
 // applet. A failure is reported once, through the application's error box,
 // with the system's text; a cancellation by the user is not. A file-system
-// item whose name is a device name is refused, and the refusal reported.
+// item whose name is a device name is refused, and so is a shortcut file
+// (".lnk") that ShortcutRefusal refuses: the refusal is reported, once, and
+// the shell never sees the item.
 void InvokeDefaultAction(const ITEMIDLIST* absolute, const std::wstring& working_dir);
 // InvokeDefaultAction on a child of folder, with the folder's file-system
 // path (if it has one) as the working folder. A folder that cannot give its
 // own list runs the default item of the child's context menu instead.
 void InvokeDefaultVerb(IShellFolder* folder, const ITEMIDLIST* relative);
 // InvokeDefaultVerb on a file-system path; nothing, quietly, for a path that
-// cannot be resolved.
+// cannot be resolved. The refusals of InvokeDefaultAction come first, before
+// the shell parses the path.
 void OpenPath(const std::wstring& path);
+// OpenPath on a shortcut file of a list the program shows (the Links page's):
+// one that has gone since it was listed is reported (ShortcutGone), not
+// passed over. (The Links submenu passes over such a link: its refill is on
+// the way.)
+void OpenListedShortcut(const std::wstring& link_file);
 // Raises ui::OleError when GetUIObjectOf or QueryContextMenu fails; runs
 // nothing, quietly, when there is no item of that text.
 void InvokeMenuVerb(IShellFolder* folder, const ITEMIDLIST* relative, const std::wstring& verb);
@@ -290,6 +298,31 @@ class TShortcutReader {
   ui::ComPtr<IShellLinkW> link_;
   ui::ComPtr<IPersistFile> file_;
 };
+
+// The chain of a shortcut's targets, followed before the shell is handed
+// the shortcut: a shortcut may point at another one, and the shell follows
+// such a chain without end. Each shortcut file on the way is read once, as
+// bytes (only a regular disk file is opened, so a pipe named like a shortcut
+// never holds the reader), and at most kMaxShortcutSteps of them are read.
+constexpr int kMaxShortcutSteps = 8;
+// Why the shortcut file link_file cannot be opened, in the user's words (the
+// shortcut named by its file name less ".lnk"); empty when it can be handed
+// to the shell (also when the file itself is gone: the shell says so):
+// - ShortcutNotValid: the file (or a shortcut it leads to) holds no readable
+//   shortcut, or no target;
+// - ShortcutTargetMissing: the target (a path on a missing drive, on a server
+//   that cannot be reached, a file gone) is not there;
+// - ShortcutPointsToItself: the chain comes back to a shortcut already read;
+// - ShortcutChainTooLong: the chain goes on past kMaxShortcutSteps shortcuts;
+// - DeviceNameOpenRefusal ("item"): it leads to a target named like a
+//   device, which is never touched.
+std::wstring ShortcutRefusal(const std::wstring& link_file);
+std::wstring ShortcutNotValid(const std::wstring& name);
+std::wstring ShortcutTargetMissing(const std::wstring& target);
+std::wstring ShortcutPointsToItself(const std::wstring& name);
+std::wstring ShortcutChainTooLong(const std::wstring& name);
+// "The shortcut "name" is no longer there." (OpenListedShortcut)
+std::wstring ShortcutGone(const std::wstring& name);
 
 std::wstring HotKeyToText(WORD hot_key);
 // "Normal window", "Maximized", "Minimized" for 1, 3, 7; empty otherwise.

@@ -194,13 +194,25 @@ void InvokeMenuVerbOf(IContextMenu* menu, const std::wstring& verb) {
   if (UINT id = FindMenuVerb(popup.get(), verb)) RunContextMenuCommand(menu, id);
 }
 
-void InvokeDefaultAction(const ITEMIDLIST* absolute, const std::wstring& working_dir) {
-  if (!absolute) return;
-  std::wstring path = FileSystemPathOf(absolute);
-  if (!path.empty() && IsDeviceName(path)) {
-    ui::Application().HandleException(ui::Error(DeviceNameOpenRefusal(L"file", FileNameOf(path))));
-    return;
-  }
+namespace {
+
+// Whether the file-system item at path may be handed to the shell: a device
+// name is refused, and so is a shortcut whose chain of targets does not end
+// or ends nowhere (shell/ShellRoutines.h, ShortcutRefusal). The refusal is
+// reported.
+bool MayOpen(const std::wstring& path) {
+  std::wstring refusal;
+  if (IsDeviceName(path))
+    refusal = DeviceNameOpenRefusal(L"file", FileNameOf(path));
+  else if (HasExtension(path, L"lnk"))
+    refusal = ShortcutRefusal(path);
+  if (refusal.empty()) return true;
+  ui::Application().HandleException(ui::Error(refusal));
+  return false;
+}
+
+// InvokeDefaultAction once the item's path (if any) has passed MayOpen.
+void RunDefaultAction(const ITEMIDLIST* absolute, const std::wstring& working_dir) {
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
   // The shell is asked to show nothing of its own for a failure, so that the
@@ -229,6 +241,15 @@ void InvokeDefaultAction(const ITEMIDLIST* absolute, const std::wstring& working
       ui::Error(name.empty() ? reason : L"\"" + name + L"\" cannot be opened: " + reason));
 }
 
+}  // namespace
+
+void InvokeDefaultAction(const ITEMIDLIST* absolute, const std::wstring& working_dir) {
+  if (!absolute) return;
+  std::wstring path = FileSystemPathOf(absolute);
+  if (!path.empty() && !MayOpen(path)) return;
+  RunDefaultAction(absolute, working_dir);
+}
+
 void InvokeDefaultVerb(IShellFolder* folder, const ITEMIDLIST* relative) {
   UniquePidl folder_list = FolderIdListOf(folder);
   UniquePidl absolute = folder_list ? ConcatItemIdLists(folder_list.get(), relative) : UniquePidl();
@@ -245,10 +266,31 @@ void InvokeMenuVerb(IShellFolder* folder, const ITEMIDLIST* relative, const std:
 }
 
 void OpenPath(const std::wstring& path) {
+  // Checked before the shell parses the path: it cannot parse some files
+  // that are no shortcuts but carry the name of one (a pipe), and would say
+  // only "File not found".
+  if (!path.empty() && !MayOpen(path)) return;
   ui::ComPtr<IShellFolder> folder;
   UniquePidl relative = PathToItemIdList(path, folder);
   if (!relative) return;
-  InvokeDefaultVerb(folder.Get(), relative.get());
+  UniquePidl folder_list = FolderIdListOf(folder.Get());
+  UniquePidl absolute = folder_list ? ConcatItemIdLists(folder_list.get(), relative.get()) : UniquePidl();
+  if (!absolute) {
+    InvokeDefaultVerbOf(ContextMenuOf(folder.Get(), relative.get()).Get());
+    return;
+  }
+  RunDefaultAction(absolute.get(), FileSystemPathOf(folder_list.get()));
+}
+
+void OpenListedShortcut(const std::wstring& link_file) {
+  // Listed by its folder, whatever it is (a pipe has no attributes to give).
+  WIN32_FIND_DATAW data{};
+  ui::UniqueFind find(FindFirstFileW(VerbatimPath(link_file).c_str(), &data));
+  if (!find) {
+    ui::Application().HandleException(ui::Error(ShortcutGone(RemoveFileExt(link_file))));
+    return;
+  }
+  OpenPath(link_file);
 }
 
 void InvokeMenuVerbOnPath(const std::wstring& path, const std::wstring& verb) {

@@ -8,6 +8,10 @@
 #include "shell/ShellRoutines.h"
 
 #include <shellapi.h>
+#include <shlwapi.h>
+
+#include <cstring>
+#include <vector>
 
 #include "shell/DeviceNames.h"
 #include "ui/Application.h"
@@ -83,6 +87,110 @@ TShortcutInfo ReadInfo(IShellLinkW* link) {
   return info;
 }
 
+// ---- the chain of a shortcut's targets --------------------------------------
+
+// The largest shortcut file read while following a chain. A shortcut is a few
+// hundred bytes; anything much larger is not one.
+constexpr DWORD kMaxLinkFileBytes = 1u << 20;
+
+// The shell link file's fixed header: its size, then the link object's class.
+constexpr DWORD kLinkHeaderSize = 0x4C;
+
+// Which file a handle reaches, whatever the spelling of its path; unknown
+// where the file system gives no index.
+struct FileIdentity {
+  DWORD volume = 0, high = 0, low = 0;
+  bool known = false;
+  bool operator==(const FileIdentity& o) const {
+    return known && o.known && volume == o.volume && high == o.high && low == o.low;
+  }
+};
+
+enum class LinkFile { Read, Missing, Folder, Unreadable };
+
+// The bytes of a shortcut file, read once. Only a regular disk file is
+// opened: what the file system cannot describe as one (a pipe, a device
+// under a file's name, which Wine reports as an invalid parameter) is
+// unreadable without being opened, since opening a pipe may wait for a writer.
+LinkFile ReadLinkBytes(const std::wstring& path, std::string& bytes, FileIdentity& identity) {
+  const std::wstring verbatim = VerbatimPath(path);
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(verbatim.c_str(), GetFileExInfoStandard, &data)) {
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? LinkFile::Missing : LinkFile::Unreadable;
+  }
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return LinkFile::Folder;
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) return LinkFile::Unreadable;
+  if (data.nFileSizeHigh != 0 || data.nFileSizeLow < kLinkHeaderSize || data.nFileSizeLow > kMaxLinkFileBytes)
+    return LinkFile::Unreadable;
+  ui::UniqueFile file(CreateFileW(verbatim.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file) return GetLastError() == ERROR_FILE_NOT_FOUND ? LinkFile::Missing : LinkFile::Unreadable;
+  if (GetFileType(file.get()) != FILE_TYPE_DISK) return LinkFile::Unreadable;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(file.get(), &info) && (info.nFileIndexHigh || info.nFileIndexLow))
+    identity = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow, true};
+  bytes.assign(data.nFileSizeLow, '\0');
+  DWORD got = 0;
+  if (!ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr)) return LinkFile::Unreadable;
+  bytes.resize(got);
+  return LinkFile::Read;
+}
+
+// The link object read from a shortcut file's bytes; null when they do not
+// hold a shortcut.
+ui::ComPtr<IShellLinkW> LinkFromBytes(const std::string& bytes) {
+  static const BYTE kHeader[20] = {0x4C, 0, 0, 0, 0x01, 0x14, 0x02, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+  if (bytes.size() < kLinkHeaderSize || memcmp(bytes.data(), kHeader, sizeof kHeader) != 0) return {};
+  ui::ComPtr<IStream> stream;
+  stream.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size())));
+  ui::ComPtr<IShellLinkW> link;
+  ui::ComPtr<IPersistStream> persist;
+  if (!stream ||
+      FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(link.GetAddressOf()))) ||
+      FAILED(link.As(&persist)) || FAILED(persist->Load(stream.Get())))
+    return {};
+  return link;
+}
+
+bool HasIdList(IShellLinkW* link) {
+  UniquePidl list;
+  return SUCCEEDED(link->GetIDList(reinterpret_cast<LPITEMIDLIST*>(list.put()))) && list &&
+         ItemIdListSize(list.get()) > 2;
+}
+
+enum class Presence { There, Folder, Missing };
+
+// Whether a target is there, asked without opening it: a target that the
+// file system refuses to describe (access denied) is left to the shell. A
+// pipe or a device under a file's name, whose attributes Wine refuses as an
+// invalid parameter, is there when the folder lists it. (A server that is
+// not there answers at once under Wine.)
+Presence PresenceOf(const std::wstring& target) {
+  const std::wstring verbatim = VerbatimPath(target);
+  DWORD attributes = GetFileAttributesW(verbatim.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES)
+    return attributes & FILE_ATTRIBUTE_DIRECTORY ? Presence::Folder : Presence::There;
+  const DWORD error = GetLastError();
+  if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) return Presence::There;
+  if (error != ERROR_INVALID_PARAMETER) return Presence::Missing;
+  WIN32_FIND_DATAW data{};
+  ui::UniqueFind find(FindFirstFileW(verbatim.c_str(), &data));
+  return find ? Presence::There : Presence::Missing;
+}
+
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
+std::wstring FullPathOf(const std::wstring& path) {
+  wchar_t full[MAX_PATH * 2] = {};
+  DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH * 2, full, nullptr);
+  return n > 0 && n < MAX_PATH * 2 ? std::wstring(full, n) : path;
+}
+
 template <typename T, typename Read>
 T ReadOne(const std::wstring& link_file, Read read) {
   ui::ComInit com;
@@ -119,6 +227,65 @@ WORD GetShortcutHotKey(const std::wstring& link_file) { return ReadOne<WORD>(lin
 int GetShortcutShowCmd(const std::wstring& link_file) { return ReadOne<int>(link_file, ReadShowCmd); }
 
 TShortcutInfo GetShortcutInfo(const std::wstring& link_file) { return ReadOne<TShortcutInfo>(link_file, ReadInfo); }
+
+std::wstring ShortcutNotValid(const std::wstring& name) { return L"The shortcut \"" + name + L"\" is not valid."; }
+
+std::wstring ShortcutTargetMissing(const std::wstring& target) {
+  return L"The item \"" + target + L"\" that this shortcut refers to is not available.";
+}
+
+std::wstring ShortcutPointsToItself(const std::wstring& name) {
+  return L"The shortcut \"" + name + L"\" points to itself.";
+}
+
+std::wstring ShortcutChainTooLong(const std::wstring& name) {
+  return L"The shortcut \"" + name + L"\" leads through too many shortcuts.";
+}
+
+std::wstring ShortcutGone(const std::wstring& name) { return L"The shortcut \"" + name + L"\" is no longer there."; }
+
+std::wstring ShortcutRefusal(const std::wstring& link_file) {
+  ui::ComInit com;
+  const std::wstring name = RemoveFileExt(link_file);
+  std::vector<std::wstring> seen_paths{FullPathOf(link_file)};
+  std::vector<FileIdentity> seen_files;
+  std::wstring current = link_file;
+  for (int steps = 1;; ++steps) {
+    std::string bytes;
+    FileIdentity identity;
+    LinkFile state = ReadLinkBytes(current, bytes, identity);
+    // The chosen file gone since it was listed: the shell tells that in its
+    // own words. A target that went meanwhile is not available.
+    if (state == LinkFile::Missing) return steps == 1 ? std::wstring() : ShortcutTargetMissing(current);
+    if (state == LinkFile::Folder) return {};  // a folder named like a shortcut is no shortcut
+    // The same file under another spelling (a short name, a symbolic link).
+    for (const FileIdentity& seen : seen_files)
+      if (seen == identity) return ShortcutPointsToItself(name);
+    seen_files.push_back(identity);
+    ui::ComPtr<IShellLinkW> link;
+    if (state == LinkFile::Read) link = LinkFromBytes(bytes);
+    if (!link) return ShortcutNotValid(RemoveFileExt(current));
+    const std::wstring target = ReadTarget(link.Get());
+    // A target outside the file system (an applet, a virtual folder) is the
+    // shell's to find.
+    if (target.empty()) return HasIdList(link.Get()) ? std::wstring() : ShortcutNotValid(RemoveFileExt(current));
+    // A device under a file's name (Wine stores a target named so as the
+    // device itself, "\\.\COM1"): opening it, even to look, would open the
+    // device.
+    if (IsDeviceName(target)) return DeviceNameOpenRefusal(L"item", target.substr(target.find_last_of(L"\\/:") + 1));
+    const Presence presence = PresenceOf(target);
+    if (presence == Presence::Missing) return ShortcutTargetMissing(target);
+    if (presence == Presence::Folder || !HasExtension(target, L"lnk")) return {};
+    // A shortcut to a shortcut: followed here, so that the shell is never
+    // handed a chain that does not end.
+    const std::wstring full = FullPathOf(target);
+    for (const std::wstring& seen : seen_paths)
+      if (SamePath(seen, full)) return ShortcutPointsToItself(name);
+    if (steps >= kMaxShortcutSteps) return ShortcutChainTooLong(name);
+    seen_paths.push_back(full);
+    current = full;
+  }
+}
 
 TShortcutReader::TShortcutReader() = default;
 TShortcutReader::~TShortcutReader() = default;  // the object goes before COM (members in reverse)

@@ -1,28 +1,19 @@
 // Entry of every test executable: a crash ends the process with a non-zero
-// code at once (no crash dialog, no racy exit code), COM and the common
-// controls are ready, and the application object exists, as in the program.
+// code at once (no crash dialog, no racy exit code), with its line on the
+// error output (also a stack overflow, which under Wine ends a 64-bit thread
+// without a word), COM and the common controls are ready, and the
+// application object exists, as in the program.
 #include <windows.h>
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "app/MainForm.h"
 #include "ui/Application.h"
 #include "ui/Com.h"
-
-namespace {
-LONG WINAPI CrashFilter(EXCEPTION_POINTERS* info) {
-  std::fprintf(stderr, "Unhandled exception 0x%08lX at %p\n", info->ExceptionRecord->ExceptionCode,
-               info->ExceptionRecord->ExceptionAddress);
-  std::fflush(stderr);
-  TerminateProcess(GetCurrentProcess(), 3);
-  return EXCEPTION_EXECUTE_HANDLER;
-}
-}  // namespace
+#include "ui/ErrorLog.h"
 
 int wmain(int argc, wchar_t** argv) {
-  SetUnhandledExceptionFilter(CrashFilter);
+  ui::InstallCrashHandler(3, true);
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
   ui::OleInit ole;
   InitializeApplication();
