@@ -135,6 +135,18 @@ void RemoveRenameCommands(IContextMenu* handler, HMENU menu) {
   }
 }
 
+// Whether command id of handler is its "open". The shell's handler may take
+// it and start nothing (Wine's does, for a file); the item's default action,
+// which the menus run on a click, opens it and says why when it cannot.
+bool IsOpenCommand(IContextMenu* handler, UINT id) {
+  wchar_t verb[64] = {};
+  if (FAILED(handler->GetCommandString(id - kFirstCommand, GCS_VERBW, nullptr, reinterpret_cast<LPSTR>(verb),
+                                       static_cast<UINT>(std::size(verb)))))
+    return false;
+  verb[std::size(verb) - 1] = 0;
+  return _wcsicmp(verb, L"open") == 0;
+}
+
 void InsertLine(HMENU menu, UINT position, UINT flags, const std::wstring& text) {
   InsertMenuW(menu, position, MF_BYPOSITION | MF_STRING | flags, 0, text.c_str());
 }
@@ -193,13 +205,19 @@ TContextCommand ShowMenu(HWND owner, IShellFolder* folder, const ITEMIDLIST* rel
   UINT id = ui::ShowPopupMenu(menu.get(), flags, at.x, at.y, owner);
   forwarder.reset();
   if (id == 0) return {};
+  TContextCommand command;
+  if (IsOpenCommand(handler.Get(), id)) {
+    UniquePidl own = ConcatItemIdLists(nullptr, relative);
+    if (own) command = TContextCommand(std::move(handler), ui::ComPtr<IShellFolder>(folder), std::move(own));
+  }
+  if (!command) command = TContextCommand(std::move(handler), std::move(menu), id);
   if (!placement.Nested) {
-    RunContextMenuCommand(handler.Get(), id);
+    command.Run();
     return {};
   }
   // Every open menu closes first; the command waits for the caller.
   EndMenu();
-  return TContextCommand(std::move(handler), std::move(menu), id);
+  return command;
 }
 
 TContextCommand ShowOnPath(HWND owner, const std::wstring& path, bool link, const TContextMenuPlacement& placement) {
@@ -217,7 +235,9 @@ TContextCommand ShowOnPath(HWND owner, const std::wstring& path, bool link, cons
 // path places it below a folder whose list is that of its drive and path.
 UniquePidl PathPlacedList(const ITEMIDLIST* absolute) {
   wchar_t path[MAX_PATH] = {};
-  if (!SHGetPathFromIDListW(absolute, path) || !path[0]) return {};
+  // A path of MAX_PATH - 1 characters may have been cut (Wine cuts and still
+  // succeeds): it could name another object.
+  if (!SHGetPathFromIDListW(absolute, path) || !path[0] || wcslen(path) >= MAX_PATH - 1) return {};
   ui::ComPtr<IShellFolder> desktop;
   if (FAILED(SHGetDesktopFolder(desktop.GetAddressOf())) || !desktop) return {};
   UniquePidl parsed;
@@ -232,7 +252,12 @@ void TContextCommand::Run() {
   if (!handler_) return;
   ui::ComPtr<IContextMenu> handler = std::move(handler_);
   ui::UniqueMenu menu = std::move(menu_);
-  RunContextMenuCommand(handler.Get(), id_);
+  ui::ComPtr<IShellFolder> folder = std::move(folder_);
+  UniquePidl relative = std::move(relative_);
+  if (folder)
+    InvokeDefaultVerb(folder.Get(), relative.get());
+  else
+    RunContextMenuCommand(handler.Get(), id_);
 }
 
 TContextCommand ShowContextMenu(HWND owner, IShellFolder* folder, const ITEMIDLIST* relative, const std::wstring& path,

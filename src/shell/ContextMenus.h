@@ -21,6 +21,7 @@
 #include <string>
 #include <utility>
 
+#include "shell/ShellRoutines.h"
 #include "ui/Com.h"
 #include "ui/Handles.h"
 
@@ -44,12 +45,17 @@ class TContextCommand {
   TContextCommand() = default;
   TContextCommand(ui::ComPtr<IContextMenu> handler, ui::UniqueMenu menu, UINT id)
       : handler_(std::move(handler)), menu_(std::move(menu)), id_(id) {}
+  // The object's default action instead of the handler's command (its
+  // "open", which the shell's handler may accept and not run).
+  TContextCommand(ui::ComPtr<IContextMenu> handler, ui::ComPtr<IShellFolder> folder, UniquePidl relative)
+      : handler_(std::move(handler)), folder_(std::move(folder)), relative_(std::move(relative)) {}
   TContextCommand(TContextCommand&&) noexcept = default;
   TContextCommand& operator=(TContextCommand&&) noexcept = default;
   TContextCommand(const TContextCommand&) = delete;
   TContextCommand& operator=(const TContextCommand&) = delete;
   explicit operator bool() const { return handler_ != nullptr; }
-  // Runs the command as the shell would (RunContextMenuCommand), once; the
+  // Runs the command as the shell would (RunContextMenuCommand), or the
+  // object's default action (InvokeDefaultVerb) for its "open", once; the
   // object is empty afterwards, also when the command raises.
   void Run();
 
@@ -57,6 +63,8 @@ class TContextCommand {
   ui::ComPtr<IContextMenu> handler_;
   ui::UniqueMenu menu_;
   UINT id_ = 0;
+  ui::ComPtr<IShellFolder> folder_;  // set for the default action
+  UniquePidl relative_;
 };
 
 // Each menu below returns the command chosen in it when placement.Nested is

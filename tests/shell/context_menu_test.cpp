@@ -434,4 +434,70 @@ TEST_F(ContextMenuTest, ChoosingAShellCommandRunsIt) {
   EXPECT_TRUE(errors_.Messages().empty());
 }
 
+// The shell's "Open" runs the object's default action: the file opens in its
+// program (Wine's handler takes the verb and starts nothing), and a shortcut
+// goes through the same check as a click on it, which says why it will not
+// open; from a nested menu both wait for the caller.
+TEST_F(ContextMenuTest, OpenRunsTheDefaultActionOfTheObject) {
+  const std::wstring file = fixture_.MakeFile(L"opened from its menu.txt", "hello");
+  const std::wstring self = fixture_.Path() + L"\\Self.lnk";
+  ASSERT_TRUE(WriteLink(self, {self}));
+  struct Case {
+    std::wstring path;
+    bool link;
+    bool nested;
+    std::wstring window;   // a window of the program it opens in, by title
+    std::wstring message;  // or the one refusal
+  } cases[] = {
+      {file, false, false, L"opened from its menu.txt", L""},
+      {file, false, true, L"opened from its menu.txt", L""},
+      {self, true, false, L"", L"The shortcut \"Self\" points to itself."},
+  };
+  for (const Case& c : cases) {
+    const size_t reported = errors_.Messages().size();
+    int open_at = -1;
+    bool chosen = false;
+    std::vector<std::function<bool()>> steps = {[&] {
+      if (HMENU menu = InnermostOpenMenu()) {
+        auto lines = ReadMenu(menu);
+        for (size_t i = 0; i < lines.size(); ++i)
+          if (ui::StripFirstAmpersand(lines[i].text) == L"Open") open_at = static_cast<int>(i);
+      }
+      if (open_at < 0) SendMenuKey(VK_ESCAPE);
+      return open_at >= 0;
+    }};
+    for (int i = 0; i < 40; ++i)
+      steps.push_back([&] {
+        HMENU menu = InnermostOpenMenu();
+        if (chosen || !menu) return true;
+        if (GetMenuState(menu, open_at, MF_BYPOSITION) & MF_HILITE) {
+          SendMenuKey(VK_RETURN);
+          chosen = true;
+        } else {
+          SendMenuKey(VK_DOWN);
+        }
+        return true;
+      });
+    TContextCommand command;
+    {
+      TimerScript script(steps, 60);
+      TContextMenuPlacement placement{std::nullopt, c.nested};
+      command = c.link ? ShowLinkContextMenuOnPath(Owner(), c.path, placement)
+                       : ShowContextMenuOnPath(Owner(), c.path, placement);
+    }
+    ASSERT_GE(open_at, 2) << ui::ToUtf8(c.path) << ": the shell's Open below our own lines";
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(static_cast<bool>(command), c.nested);
+    command.Run();
+    if (!c.window.empty()) {
+      EXPECT_TRUE(WaitFor([&] { return !testsupport::WindowsTitled(c.window).empty(); }, 10000)) << c.nested;
+      EXPECT_TRUE(testsupport::CloseWindowsTitled(c.window));
+      EXPECT_EQ(errors_.Messages().size(), reported);
+    } else {
+      ASSERT_EQ(errors_.Messages().size(), reported + 1);
+      EXPECT_EQ(errors_.Messages().back(), c.message);
+    }
+  }
+}
+
 }  // namespace
