@@ -1,8 +1,8 @@
 // Exit of Pathwick.exe beside that of the bare tray program: the time from the
 // choice of Exit to the process gone, watched from outside the same way for
-// both. Pathwick.exe is asked through its /exit hand-over (the message a later
-// "Pathwick.exe /exit" sends, which runs the menu's Exit item), the bare
-// program through its own Exit item's command. Pathwick.exe is measured
+// both. Pathwick.exe is asked through the hand-over its form posts itself
+// for a later "Pathwick.exe /exit" (which runs the menu's Exit item), posted
+// here as the bare program's own Exit item's command is. Pathwick.exe is measured
 // fresh (icon in the tray, nothing shown yet) and with the settings window on
 // screen (shown through the /settings hand-over, its pages built). Runs
 // alternate between the three; one round warms the caches first; figures are
@@ -152,9 +152,12 @@ bool RunPathwick(Figures& f, bool shown, Run run) {
     }
     Sleep(300);  // the window painted and at rest
   }
+  // The Exit item's action, posted as the bare program's Exit is: the form
+  // runs a hand-over posted to itself as the choice of its Exit item (a later
+  // start's hand-over is a sent message first, answered before it runs).
   const double since = bench::NowMs();
-  if (!HandOver(form, app::Action::Exit)) {
-    std::fprintf(stderr, "%s: the exit hand-over was not taken\n", name);
+  if (!PostMessageW(form, app::HandOverMessage(), static_cast<WPARAM>(app::Action::Exit), app::kHandOverRun)) {
+    std::fprintf(stderr, "%s: the exit request could not be posted\n", name);
     return false;
   }
   if (!Keep(f, WatchExit(child, since, run == Run::Polled), run)) {
