@@ -4,8 +4,11 @@
 // for a later "Pathwick.exe /exit" (which runs the menu's Exit item), posted
 // here as the bare program's own Exit item's command is. Pathwick.exe is measured
 // fresh (icon in the tray, nothing shown yet) and with the settings window on
-// screen (shown through the /settings hand-over, its pages built). Runs
-// alternate between the three; one round warms the caches first; figures are
+// screen (shown through the /settings hand-over, its pages built), the bare
+// program likewise without and with a window on screen ("/window": the
+// desktop repaints what a window covered, whoever ends), and each Pathwick
+// figure is held against the bare one of the same kind. Runs
+// alternate between the four; one round warms the caches first; figures are
 // medians. The times to the process gone are taken from runs watched by a
 // wait on the process alone; the times to the icon and the windows gone from
 // runs of their own, which poll the tray and the windows (each poll a call
@@ -13,13 +16,15 @@
 // they watch).
 //
 //   bench exit.bare VALUE ms               Exit to the process gone
+//   bench exit.bare.shown VALUE ms         the same, the bare program showing
+//                                          a window of the settings window's size
 //   bench exit.pathwick VALUE ms           the same, fresh
 //   bench exit.pathwick.shown VALUE ms     the same, the settings window shown
 //   bench exit.pathwick.icon VALUE ms      Exit to the icon gone from the tray, fresh
 //   bench exit.pathwick.shown.icon VALUE ms
 //   bench exit.pathwick.shown.hidden VALUE ms  Exit to no window of the program visible
 //   ratio exit.gone.fresh VALUE            exit.pathwick / exit.bare
-//   ratio exit.gone.shown VALUE            exit.pathwick.shown / exit.bare
+//   ratio exit.gone.shown VALUE            exit.pathwick.shown / exit.bare.shown
 //   ratio exit.gone VALUE                  the larger of the two
 #include <windows.h>
 
@@ -100,8 +105,9 @@ bool Keep(Figures& f, const Times& t, Run run) {
   return true;
 }
 
-bool StartChild(bench::TrayChild& child, const std::wstring& exe, const char* name) {
-  if (!child.Start(exe)) {
+bool StartChild(bench::TrayChild& child, const std::wstring& exe, const char* name,
+                const std::wstring& arguments = {}) {
+  if (!child.Start(exe, arguments)) {
     std::fprintf(stderr, "%s: cannot start %ls (error %lu)\n", name, exe.c_str(), GetLastError());
     return false;
   }
@@ -113,10 +119,17 @@ bool StartChild(bench::TrayChild& child, const std::wstring& exe, const char* na
   return true;
 }
 
-bool RunBare(Figures& f, Run run) {
+bool RunBare(Figures& f, bool shown, Run run) {
   bench::TrayChild child;
-  if (!StartChild(child, bench::BareTrayExe(), "exit.bare")) return false;
+  if (!StartChild(child, bench::BareTrayExe(), "exit.bare", shown ? L"/window" : L"")) return false;
   HWND window = WindowOfClass(child, bench::kBareTrayClass, false);
+  if (shown) {
+    if (!WindowOfClass(child, bench::kBareShownClass, true)) {
+      std::fprintf(stderr, "exit.bare.shown: the window did not come up\n");
+      return false;
+    }
+    Sleep(300);  // the window painted and at rest, as Pathwick's below
+  }
   const double since = bench::NowMs();
   PostMessageW(window, WM_COMMAND, MAKEWPARAM(bench::kBareExitCommand, 0), 0);
   if (!Keep(f, WatchExit(child, since, run == Run::Polled), run)) {
@@ -171,14 +184,19 @@ bool RunPathwick(Figures& f, bool shown, Run run) {
 }  // namespace
 
 int wmain() {
-  Figures bare, fresh, shown;
+  Figures bare, bare_shown, fresh, shown;
   for (int round = 0; round <= kRuns + kPolledRuns; ++round) {
     const Run run = round == 0 ? Run::Warm : round <= kRuns ? Run::Timed : Run::Polled;
-    if (!RunBare(bare, run)) {
+    if (!RunBare(bare, false, run)) {
       std::printf("bench exit.bare FAILED ms\n");
       return 1;
     }
     Sleep(200);  // let the tray settle after the icon went
+    if (!RunBare(bare_shown, true, run)) {
+      std::printf("bench exit.bare.shown FAILED ms\n");
+      return 1;
+    }
+    Sleep(200);
     if (!RunPathwick(fresh, false, run)) {
       std::printf("bench exit.pathwick FAILED ms\n");
       return 1;
@@ -190,14 +208,16 @@ int wmain() {
     }
     Sleep(200);
   }
-  const double b = bench::Median(bare.gone), p = bench::Median(fresh.gone), s = bench::Median(shown.gone);
+  const double b = bench::Median(bare.gone), bs = bench::Median(bare_shown.gone), p = bench::Median(fresh.gone),
+               s = bench::Median(shown.gone);
   std::printf("bench exit.bare %.1f ms\n", b);
+  std::printf("bench exit.bare.shown %.1f ms\n", bs);
   std::printf("bench exit.pathwick %.1f ms\n", p);
   std::printf("bench exit.pathwick.shown %.1f ms\n", s);
   std::printf("bench exit.pathwick.icon %.1f ms\n", bench::Median(fresh.icon));
   std::printf("bench exit.pathwick.shown.icon %.1f ms\n", bench::Median(shown.icon));
   std::printf("bench exit.pathwick.shown.hidden %.1f ms\n", bench::Median(shown.hidden));
-  const double rf = b > 0 ? p / b : 0.0, rs = b > 0 ? s / b : 0.0;
+  const double rf = b > 0 ? p / b : 0.0, rs = bs > 0 ? s / bs : 0.0;
   std::printf("ratio exit.gone.fresh %.2f\n", rf);
   std::printf("ratio exit.gone.shown %.2f\n", rs);
   std::printf("ratio exit.gone %.2f\n", std::max(rf, rs));

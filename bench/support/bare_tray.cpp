@@ -8,11 +8,15 @@
 // on WM_CLOSE, and through its own "Exit" item (the menu opens on a button
 // release over the icon; the benchmarks post the item's WM_COMMAND), which
 // does what a plain tray program does: removes the icon, destroys the window
-// and leaves the loop.
+// and leaves the loop. Started with "/window" it also shows a plain
+// top-level window of the settings window's size, which its Exit destroys
+// too: the floor of a tray program that ends with a window on screen (the
+// desktop repaints what the window covered).
 #include <windows.h>
 #include <shellapi.h>
 
 #include <cwchar>
+#include <utility>
 
 #include "bare_tray.h"
 
@@ -21,6 +25,7 @@ namespace {
 const UINT kTrayCallback = WM_USER + 1;
 
 NOTIFYICONDATAW icon_data{};
+HWND shown_window = nullptr;
 
 void ShowMenu(HWND hwnd) {
   HMENU menu = CreatePopupMenu();
@@ -47,6 +52,7 @@ LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (LOWORD(wp) == bench::kBareExitCommand) {
         Shell_NotifyIconW(NIM_DELETE, &icon_data);
         icon_data.hWnd = nullptr;
+        if (shown_window) DestroyWindow(std::exchange(shown_window, nullptr));
         DestroyWindow(hwnd);
       }
       return 0;
@@ -57,7 +63,7 @@ LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE inst, HINSTANCE, PWSTR, int) {
+int WINAPI wWinMain(HINSTANCE inst, HINSTANCE, PWSTR command_line, int) {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = WndProc;
@@ -75,6 +81,24 @@ int WINAPI wWinMain(HINSTANCE inst, HINSTANCE, PWSTR, int) {
   icon_data.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
   wcscpy(icon_data.szTip, L"bare");
   if (!Shell_NotifyIconW(NIM_ADD, &icon_data)) return 2;
+  if (command_line && wcsstr(command_line, L"/window")) {
+    WNDCLASSEXW shown{};
+    shown.cbSize = sizeof shown;
+    shown.lpfnWndProc = DefWindowProcW;
+    shown.hInstance = inst;
+    shown.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    shown.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    shown.lpszClassName = bench::kBareShownClass;
+    RegisterClassExW(&shown);
+    RECT frame{0, 0, bench::kBareShownWidth, bench::kBareShownHeight};
+    AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
+    shown_window = CreateWindowExW(0, shown.lpszClassName, L"bare window", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                   CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                                   inst, nullptr);
+    if (!shown_window) return 3;
+    ShowWindow(shown_window, SW_SHOWNORMAL);
+    UpdateWindow(shown_window);
+  }
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);

@@ -69,8 +69,8 @@ class TrayChild {
 
   // Starts exe in its own folder; the clock of the start figures starts here,
   // before the process exists.
-  bool Start(const std::wstring& exe) {
-    std::wstring cmd = L"\"" + exe + L"\"";
+  bool Start(const std::wstring& exe, const std::wstring& arguments = {}) {
+    std::wstring cmd = L"\"" + exe + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
     std::wstring dir = exe.substr(0, exe.find_last_of(L'\\'));
     STARTUPINFOW si{};
     si.cb = sizeof si;
