@@ -92,9 +92,9 @@ int WINAPI wWinMain(HINSTANCE inst, HINSTANCE, PWSTR command_line, int) {
     RegisterClassExW(&shown);
     RECT frame{0, 0, bench::kBareShownWidth, bench::kBareShownHeight};
     AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
-    shown_window = CreateWindowExW(0, shown.lpszClassName, L"bare window", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                                   CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                                   inst, nullptr);
+    shown_window =
+        CreateWindowExW(0, shown.lpszClassName, L"bare window", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                        frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, inst, nullptr);
     if (!shown_window) return 3;
     ShowWindow(shown_window, SW_SHOWNORMAL);
     UpdateWindow(shown_window);
