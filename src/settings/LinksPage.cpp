@@ -21,6 +21,7 @@
 #include "settings/LinksPage.h"
 
 #include "links/LinksFolder.h"
+#include "settings/FileDrag.h"
 #include "options/Options.h"
 #include "shell/ContextMenus.h"
 #include "shell/DeviceNames.h"
@@ -440,4 +441,38 @@ void TLinksPage::ListViewMouseUp(ui::TComponent*, TMouseButton button, TShiftSta
   POINT pt{x, y};
   ClientToScreen(ListView->Handle(), &pt);
   PopupMenuListView->Show(pt.x, pt.y, TPM_LEFTALIGN | TPM_RIGHTBUTTON, host_.OwnerWindow());
+}
+
+void TLinksPage::FileDragDrop(const std::vector<std::wstring>& paths) {
+  std::wstring refused, failed, failure;
+  for (const auto& name : paths) {
+    // Its link would be named after a device: writing it would open the
+    // device instead.
+    if (IsDeviceName(RemoveFileExt(name))) {
+      refused += (refused.empty() ? L"\"" : L", \"") + name.substr(name.find_last_of(L'\\') + 1) + L"\"";
+      continue;
+    }
+    // A shortcut that cannot be written is told after the others of the
+    // drop are made, with the system's reason.
+    HRESULT hr = E_FAIL;
+    try {
+      hr = CreateLinkForFile(name);
+    } catch (const std::exception&) {
+    }
+    if (FAILED(hr)) {
+      failed += (failed.empty() ? L"\"" : L", \"") + name.substr(name.find_last_of(L'\\') + 1) + L"\"";
+      failure = ui::SysErrorMessage(static_cast<DWORD>(hr)) + L".";
+    }
+  }
+  if (!refused.empty())
+    ui::Application().HandleException(ui::Error(L"No link was made for " + refused +
+                                                L": a link of that name would be the name of a device on Windows."));
+  if (!failed.empty())
+    ui::Application().HandleException(ui::Error(L"No link could be written for " + failed + L": " + failure));
+}
+
+void TLinksPage::CreateFileDrag() {
+  file_drag_ = new TFileDrag(ListView);
+  file_drag_->SetEnableDrop(true);
+  file_drag_->OnDrop = [this](const std::vector<std::wstring>& paths) { FileDragDrop(paths); };
 }
