@@ -137,8 +137,6 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   ui::TGlobalHotKey menu_hot_key_;
 };
 
-extern TMainForm* MainForm;
-
 // The program's set-up of the user-interface thread before any form exists:
 // the common controls, the application's title "Pathwick" and its window.
 // COM is the caller's (a ui::ComInit for the thread's lifetime).
