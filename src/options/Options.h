@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "shell/FolderWalk.h"
+
 struct TOptionsType {
   bool ShowIcons = true;
   bool ShowFiles = true;
@@ -34,6 +36,10 @@ struct TOptionsType {
 
 // The one options record; holds the defaults until LoadOptions.
 extern TOptionsType Options;
+
+// The order names are listed in, by SortLikeExplorer: the shell's logical
+// order (numbers by value) when on, the locale's otherwise; case never counts.
+NameOrder ListingOrder(const TOptionsType& options);
 
 // Reads the fourteen values into Options, in field order, each field assigned
 // right after its value is read. Absent values (or an absent subkey) give the

@@ -285,10 +285,7 @@ void TLinksPage::FillLinksList() {
     UpdateScope update(ListView);
     ListView->Clear();
     std::wstring dir = GetLinksDir();
-    std::vector<std::wstring> names;
-    ListFiles(dir + L"\\", names, L"*.lnk", false, false, false, false);
-    const NameOrder order = Options.SortLikeExplorer ? NameOrder::Logical : NameOrder::Locale;
-    SortNames(names, order);
+    const std::vector<std::wstring> names = ListLinkFiles(dir, ListingOrder(Options));
     RowFiles() = names;
     // One link object for the whole fill, one load of it per link for all five
     // values; the icon follows from them. The texts are kept by column.

@@ -167,7 +167,9 @@ TEST_F(LinksPageTest, FillListsOrdinaryLinksSortedWithTheirProperties) {
   CreateDirectoryW(LinkPath(L"Folder.lnk").c_str(), nullptr);
 
   Page()->FillLinksList();
-  EXPECT_EQ(Captions(), (std::vector<std::wstring>{L"A", L"b", L"c", L"corrupt", L"empty"}));
+  // A hidden link is a link of the folder as any other (the Links submenu
+  // lists it too); a name starting with a dot and a folder are not.
+  EXPECT_EQ(Captions(), (std::vector<std::wstring>{L"A", L"b", L"c", L"corrupt", L"empty", L"hidden"}));
   auto row = [&](const std::wstring& caption) {
     std::vector<std::wstring> values;
     int r = Row(caption);
@@ -193,7 +195,7 @@ TEST_F(LinksPageTest, FillListsOrdinaryLinksSortedWithTheirProperties) {
   EXPECT_TRUE(Page()->SpeedButtonProperties->Enabled());
   DeleteFileW(LinkPath(L"b.lnk").c_str());
   Page()->FillLinksList();
-  EXPECT_EQ(Captions(), (std::vector<std::wstring>{L"A", L"c", L"corrupt", L"empty"}));
+  EXPECT_EQ(Captions(), (std::vector<std::wstring>{L"A", L"c", L"corrupt", L"empty", L"hidden"}));
   EXPECT_EQ(List()->Selected(), -1);
   EXPECT_FALSE(Page()->SpeedButtonProperties->Enabled()) << "nothing selected after a refill";
 }
