@@ -2,8 +2,9 @@
 // item font, starting at sign-in, the menu's hot key, and Apply.
 //
 // The boxes hold the pending choices; Options changes only on Apply. Every
-// click (and every state set from code) enables Apply, which is why start-up
-// disables it again after filling the boxes.
+// click (and every state set from code) enables Apply through the one
+// "changed" path, OptionsChanged, which is why start-up disables it again
+// after filling the boxes.
 #include "settings/OptionsPage.h"
 
 #include "options/Options.h"
@@ -89,8 +90,8 @@ void PaintSampleMenu(ui::TCanvas& canvas, const RECT& client) {
 
 TOptionsPage::TOptionsPage(ui::TComponent* owner, ui::TPageControl* pages, ui::TTabSheet* sheet, TSettingsHost& host)
     : ui::TComponent(owner), pages_(pages), sheet_(sheet), host_(host) {
-  auto check = [this](ui::TWinControl* parent, const wchar_t* name, const wchar_t* caption, int l, int t, int w,
-                      int h, void (TOptionsPage::*handler)(ui::TComponent*)) {
+  auto check = [this](ui::TWinControl* parent, const wchar_t* name, const wchar_t* caption, int l, int t, int w, int h,
+                      void (TOptionsPage::*handler)(ui::TComponent*)) {
     auto* box = new ui::TCheckBox(this, parent, caption, l, t, w, h);
     box->Name = name;
     box->OnClick = [this, handler](ui::TComponent* s) { (this->*handler)(s); };
@@ -99,8 +100,8 @@ TOptionsPage::TOptionsPage(ui::TComponent* owner, ui::TPageControl* pages, ui::T
 
   GroupBox1 = new ui::TGroupBox(this, sheet_, L"Appearance", 3, 5, 221, 242);
   GroupBox1->Name = L"GroupBox1";
-  CheckBoxShowIcons = check(GroupBox1, L"CheckBoxShowIcons", L"Show icons in menu", 8, 17, 158, 17,
-                            &TOptionsPage::CheckBoxShowIconsClick);
+  CheckBoxShowIcons =
+      check(GroupBox1, L"CheckBoxShowIcons", L"Show icons in menu", 8, 17, 158, 17, &TOptionsPage::OptionsChanged);
   Image1 = new ui::TImage(this, GroupBox1, 8, 36, 118, 146);
   Image1->Name = L"Image1";
   Image1->OnPaint = PaintSampleMenu;
@@ -109,48 +110,47 @@ TOptionsPage::TOptionsPage(ui::TComponent* owner, ui::TPageControl* pages, ui::T
   LabelMenuHotKey->Name = L"LabelMenuHotKey";
   HotKeyMenu = new ui::THotKey(this, GroupBox1, 134, 66, 79, 21);
   HotKeyMenu->Name = L"HotKeyMenu";
-  HotKeyMenu->OnChange = [this](ui::TComponent* s) { HotKeyMenuChange(s); };
+  HotKeyMenu->OnChange = [this](ui::TComponent* s) { OptionsChanged(s); };
   // Under the hot key, beside the sample, in as many lines as the caption takes.
   CheckBoxSortLikeExplorer =
       check(GroupBox1, L"CheckBoxSortLikeExplorer", L"Sort numbers in names by value (as Explorer)", 134, 96, 79, 70,
-            &TOptionsPage::CheckBoxSortLikeExplorerClick);
+            &TOptionsPage::OptionsChanged);
   SetWindowLongPtrW(CheckBoxSortLikeExplorer->Handle(), GWL_STYLE,
                     GetWindowLongPtrW(CheckBoxSortLikeExplorer->Handle(), GWL_STYLE) | BS_MULTILINE | BS_TOP);
   Label1 = new ui::TLabel(this, GroupBox1, L"Menu item font:", 8, 195);
   Label1->Name = L"Label1";
   FontComboBox = new TFontComboBox(this, GroupBox1, 8, 211, 205, 22);
   FontComboBox->Name = L"FontComboBox";
-  FontComboBox->OnChange = [this](ui::TComponent* s) { FontComboBoxChange(s); };
+  FontComboBox->OnChange = [this](ui::TComponent* s) { OptionsChanged(s); };
 
   GroupBox2 = new ui::TGroupBox(this, sheet_, L"Menu Items", 228, 5, 221, 242);
   GroupBox2->Name = L"GroupBox2";
   CheckBoxShowFiles =
       check(GroupBox2, L"CheckBoxShowFiles", L"Show files", 8, 17, 97, 17, &TOptionsPage::CheckBoxShowFilesClick);
   CheckBoxShowHiddenFiles = check(GroupBox2, L"CheckBoxShowHiddenFiles", L"Show hidden files", 28, 39, 147, 17,
-                                  &TOptionsPage::CheckBoxShowHiddenFilesClick);
+                                  &TOptionsPage::OptionsChanged);
   CheckBoxShowFloppyDrives = check(GroupBox2, L"CheckBoxShowFloppyDrives", L"Show floppy drives", 8, 64, 170, 17,
-                                   &TOptionsPage::CheckBoxShowFloppyDrivesClick);
+                                   &TOptionsPage::OptionsChanged);
   CheckBoxShowOtherObjectsThanDrives =
       check(GroupBox2, L"CheckBoxShowOtherObjectsThanDrives", L"Show other objects than drives", 8, 89, 210, 17,
             &TOptionsPage::CheckBoxShowOtherObjectsThanDrivesClick);
-  CheckBoxShowRecycleBin = check(GroupBox2, L"CheckBoxShowRecycleBin", L"Show Recycle Bin", 28, 111, 180, 17,
-                                 &TOptionsPage::CheckBoxShowRecycleBinClick);
-  CheckBoxShowNetworkNeighborhood =
-      check(GroupBox2, L"CheckBoxShowNetworkNeighborhood", L"Show Network Neighborhood", 28, 133, 190, 17,
-            &TOptionsPage::CheckBoxShowNetworkNeighborhoodClick);
+  CheckBoxShowRecycleBin =
+      check(GroupBox2, L"CheckBoxShowRecycleBin", L"Show Recycle Bin", 28, 111, 180, 17, &TOptionsPage::OptionsChanged);
+  CheckBoxShowNetworkNeighborhood = check(GroupBox2, L"CheckBoxShowNetworkNeighborhood", L"Show Network Neighborhood",
+                                          28, 133, 190, 17, &TOptionsPage::OptionsChanged);
   LabelIfApplicable = new ui::TLabel(this, GroupBox2, L"(if applicable)", 121, 152);
   LabelIfApplicable->Name = L"LabelIfApplicable";
   CheckBoxShowControlPanel = check(GroupBox2, L"CheckBoxShowControlPanel", L"Show Control Panel", 28, 169, 159, 17,
-                                   &TOptionsPage::CheckBoxShowControlPanelClick);
-  CheckBoxShowPrinters = check(GroupBox2, L"CheckBoxShowPrinters", L"Show Printers", 28, 191, 135, 17,
-                               &TOptionsPage::CheckBoxShowPrintersClick);
-  CheckBoxShowRemainingObjects = check(GroupBox2, L"CheckBoxShowRemainingObjects", L"Show remaining objects", 28,
-                                       213, 178, 17, &TOptionsPage::CheckBoxShowRemainingObjectsClick);
+                                   &TOptionsPage::OptionsChanged);
+  CheckBoxShowPrinters =
+      check(GroupBox2, L"CheckBoxShowPrinters", L"Show Printers", 28, 191, 135, 17, &TOptionsPage::OptionsChanged);
+  CheckBoxShowRemainingObjects = check(GroupBox2, L"CheckBoxShowRemainingObjects", L"Show remaining objects", 28, 213,
+                                       178, 17, &TOptionsPage::OptionsChanged);
 
   // Under the groups: starting at sign-in on the left, Apply at the right
   // edge of the groups.
   CheckBoxStartAtSignIn = check(sheet_, L"CheckBoxStartAtSignIn", L"Start Pathwick when I sign in", 11, 259, 200, 17,
-                                &TOptionsPage::CheckBoxStartAtSignInClick);
+                                &TOptionsPage::OptionsChanged);
 
   // Between the two, in two lines: the hot key in the box is not in force
   // (the column beside the sample takes it in four lines, where three fit).
@@ -194,17 +194,14 @@ void TOptionsPage::SetOptionsPageFromOptions() {
   LabelIfApplicable->SetEnabled(others);
 }
 
-void TOptionsPage::CheckBoxShowIconsClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
+void TOptionsPage::OptionsChanged(ui::TComponent*) { ButtonApply->SetEnabled(true); }
 
-void TOptionsPage::CheckBoxShowFilesClick(ui::TComponent*) {
+void TOptionsPage::CheckBoxShowFilesClick(ui::TComponent* sender) {
   CheckBoxShowHiddenFiles->SetEnabled(CheckBoxShowFiles->Checked());
-  ButtonApply->SetEnabled(true);
+  OptionsChanged(sender);
 }
 
-void TOptionsPage::CheckBoxShowHiddenFilesClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
-void TOptionsPage::CheckBoxShowFloppyDrivesClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
-
-void TOptionsPage::CheckBoxShowOtherObjectsThanDrivesClick(ui::TComponent*) {
+void TOptionsPage::CheckBoxShowOtherObjectsThanDrivesClick(ui::TComponent* sender) {
   bool others = CheckBoxShowOtherObjectsThanDrives->Checked();
   CheckBoxShowControlPanel->SetEnabled(others);
   CheckBoxShowRemainingObjects->SetEnabled(others);
@@ -212,18 +209,8 @@ void TOptionsPage::CheckBoxShowOtherObjectsThanDrivesClick(ui::TComponent*) {
   CheckBoxShowPrinters->SetEnabled(others);
   CheckBoxShowRecycleBin->SetEnabled(others);
   LabelIfApplicable->SetEnabled(others);
-  ButtonApply->SetEnabled(true);
+  OptionsChanged(sender);
 }
-
-void TOptionsPage::CheckBoxShowRecycleBinClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
-void TOptionsPage::CheckBoxShowNetworkNeighborhoodClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
-void TOptionsPage::CheckBoxShowControlPanelClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
-void TOptionsPage::CheckBoxShowPrintersClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
-void TOptionsPage::CheckBoxShowRemainingObjectsClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
-void TOptionsPage::FontComboBoxChange(ui::TComponent*) { ButtonApply->SetEnabled(true); }
-void TOptionsPage::CheckBoxStartAtSignInClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
-void TOptionsPage::HotKeyMenuChange(ui::TComponent*) { ButtonApply->SetEnabled(true); }
-void TOptionsPage::CheckBoxSortLikeExplorerClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
 
 void TOptionsPage::PageControlChange(ui::TComponent*) {
   if (pages_->ActivePage() != sheet_) return;
