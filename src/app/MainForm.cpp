@@ -74,7 +74,7 @@ TMainForm::TMainForm(ui::TComponent* owner) : ui::TForm(owner, L"Pathwick", 459,
   Watcher->OnChange = [this] { LinksFolderChanged(); };
   DesktopWatcher = std::make_unique<TDesktopWatcher>(*this, *TrayMenu);
 
-  TrayIcon = new TKelmTrayIcon(this);
+  TrayIcon = new TTrayIcon(this);
   TrayIcon->Name = L"TrayIcon";
   TrayIcon->SetHint(L"Pathwick");
   TrayIcon->SetSeparateIcon(true);

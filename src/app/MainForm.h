@@ -107,7 +107,7 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   ui::TMenuItem* MenuItemLinks = nullptr;
   ui::TMenuItem* MenuItemSettings = nullptr;
   ui::TMenuItem* MenuItemExit = nullptr;
-  TKelmTrayIcon* TrayIcon = nullptr;
+  TTrayIcon* TrayIcon = nullptr;
   std::unique_ptr<TLinksWatcher> Watcher;  // started at start-up, stopped first when the form goes
   // Rebuilds the tray menu's top level when the desktop changes; started after
   // its first build, gone before anything else when the form goes.
@@ -127,8 +127,8 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   TOptionsPage* OptionsPage = nullptr;
   TAboutPage* AboutPage = nullptr;
 
-  // The canvas all menu text is measured with (DummyLabel's): 8 points,
-  // regular, the face chosen at start-up or on Apply.
+  // The canvas all menu text is measured with, on a memory device context of
+  // the form's own: 8 points, regular, the face chosen at start-up or on Apply.
   ui::TCanvas& MeasuringCanvas() override { return measuring_canvas_; }
 
  private:

@@ -205,12 +205,12 @@ bool SameNameIgnoringCase(const std::wstring& a, const std::wstring& b) {
 
 TLinksPage::TLinksPage(ui::TComponent* owner, ui::TTabSheet* sheet, TSettingsHost& host)
     : ui::TComponent(owner), sheet_(sheet), host_(host) {
-  StaticText1 = new ui::TStaticText(
+  StaticTextHowTo = new ui::TStaticText(
       this, sheet_,
       L"Drag items from the explorer or the desktop to create links. Right-click for options. Click a selected link "
       L"to rename it.",
       0, 0, 318, 29, ui::SysColor(COLOR_INFOBK));
-  StaticText1->Name = L"StaticText1";
+  StaticTextHowTo->Name = L"StaticTextHowTo";
 
   auto button = [this](const wchar_t* name, const wchar_t* hint, int left, int group,
                        void (*glyph)(HDC, const RECT&, bool)) {
@@ -233,11 +233,6 @@ TLinksPage::TLinksPage(ui::TComponent* owner, ui::TTabSheet* sheet, TSettingsHos
   SpeedButtonSmallIcons->OnClick = [this](ui::TComponent* s) { SpeedButtonSmallIconsClick(s); };
   SpeedButtonList->OnClick = [this](ui::TComponent* s) { SpeedButtonListClick(s); };
   SpeedButtonDetails->OnClick = [this](ui::TComponent* s) { SpeedButtonDetailsClick(s); };
-
-  // The measuring label is never seen: it lies under the list and stays hidden.
-  DummyLabel = new ui::TLabel(this, sheet_, L"DummyLabel", 128, 136, 60, 13);
-  DummyLabel->Name = L"DummyLabel";
-  DummyLabel->SetVisible(false);
 
   ListView = new ui::TListView(this, sheet_, 0, 29, 451, 257);
   ListView->Name = L"ListView";

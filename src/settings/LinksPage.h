@@ -12,7 +12,6 @@
 #include "ui/Component.h"
 
 namespace ui {
-class TLabel;
 class TListView;
 class TMenuItem;
 class TPopupMenu;
@@ -57,14 +56,13 @@ class TLinksPage : public ui::TComponent {
   // Makes a link for each dropped path, in order; tells which got none.
   void FileDragDrop(const std::vector<std::wstring>& paths);
 
-  ui::TStaticText* StaticText1 = nullptr;
+  ui::TStaticText* StaticTextHowTo = nullptr;
   ui::TSpeedButton* SpeedButtonProperties = nullptr;
   ui::TSpeedButton* SpeedButtonLargeIcons = nullptr;
   ui::TSpeedButton* SpeedButtonSmallIcons = nullptr;
   ui::TSpeedButton* SpeedButtonList = nullptr;
   ui::TSpeedButton* SpeedButtonDetails = nullptr;
   ui::TListView* ListView = nullptr;
-  ui::TLabel* DummyLabel = nullptr;
   ui::TPopupMenu* PopupMenuListView = nullptr;
   ui::TMenuItem* MenuItemView = nullptr;
   ui::TMenuItem* MenuItemLargeIcons = nullptr;

@@ -98,54 +98,55 @@ TOptionsPage::TOptionsPage(ui::TComponent* owner, ui::TPageControl* pages, ui::T
     return box;
   };
 
-  GroupBox1 = new ui::TGroupBox(this, sheet_, L"Appearance", 3, 5, 221, 242);
-  GroupBox1->Name = L"GroupBox1";
-  CheckBoxShowIcons =
-      check(GroupBox1, L"CheckBoxShowIcons", L"Show icons in menu", 8, 17, 158, 17, &TOptionsPage::OptionsChanged);
-  Image1 = new ui::TImage(this, GroupBox1, 8, 36, 118, 146);
-  Image1->Name = L"Image1";
-  Image1->OnPaint = PaintSampleMenu;
+  GroupBoxAppearance = new ui::TGroupBox(this, sheet_, L"Appearance", 3, 5, 221, 242);
+  GroupBoxAppearance->Name = L"GroupBoxAppearance";
+  CheckBoxShowIcons = check(GroupBoxAppearance, L"CheckBoxShowIcons", L"Show icons in menu", 8, 17, 158, 17,
+                            &TOptionsPage::OptionsChanged);
+  ImageSampleMenu = new ui::TImage(this, GroupBoxAppearance, 8, 36, 118, 146);
+  ImageSampleMenu->Name = L"ImageSampleMenu";
+  ImageSampleMenu->OnPaint = PaintSampleMenu;
   // Beside the sample: the hot key, under a label of two lines.
-  LabelMenuHotKey = new ui::TLabel(this, GroupBox1, L"Open the menu with", 134, 36, 79, 28);
+  LabelMenuHotKey = new ui::TLabel(this, GroupBoxAppearance, L"Open the menu with", 134, 36, 79, 28);
   LabelMenuHotKey->Name = L"LabelMenuHotKey";
-  HotKeyMenu = new ui::THotKey(this, GroupBox1, 134, 66, 79, 21);
+  HotKeyMenu = new ui::THotKey(this, GroupBoxAppearance, 134, 66, 79, 21);
   HotKeyMenu->Name = L"HotKeyMenu";
   HotKeyMenu->OnChange = [this](ui::TComponent* s) { OptionsChanged(s); };
   // Under the hot key, beside the sample, in as many lines as the caption takes.
   CheckBoxSortLikeExplorer =
-      check(GroupBox1, L"CheckBoxSortLikeExplorer", L"Sort numbers in names by value (as Explorer)", 134, 96, 79, 70,
-            &TOptionsPage::OptionsChanged);
+      check(GroupBoxAppearance, L"CheckBoxSortLikeExplorer", L"Sort numbers in names by value (as Explorer)", 134, 96,
+            79, 70, &TOptionsPage::OptionsChanged);
   SetWindowLongPtrW(CheckBoxSortLikeExplorer->Handle(), GWL_STYLE,
                     GetWindowLongPtrW(CheckBoxSortLikeExplorer->Handle(), GWL_STYLE) | BS_MULTILINE | BS_TOP);
-  Label1 = new ui::TLabel(this, GroupBox1, L"Menu item font:", 8, 195);
-  Label1->Name = L"Label1";
-  FontComboBox = new TFontComboBox(this, GroupBox1, 8, 211, 205, 22);
+  LabelMenuItemFont = new ui::TLabel(this, GroupBoxAppearance, L"Menu item font:", 8, 195);
+  LabelMenuItemFont->Name = L"LabelMenuItemFont";
+  FontComboBox = new TFontComboBox(this, GroupBoxAppearance, 8, 211, 205, 22);
   FontComboBox->Name = L"FontComboBox";
   FontComboBox->OnChange = [this](ui::TComponent* s) { OptionsChanged(s); };
 
-  GroupBox2 = new ui::TGroupBox(this, sheet_, L"Menu Items", 228, 5, 221, 242);
-  GroupBox2->Name = L"GroupBox2";
-  CheckBoxShowFiles =
-      check(GroupBox2, L"CheckBoxShowFiles", L"Show files", 8, 17, 97, 17, &TOptionsPage::CheckBoxShowFilesClick);
-  CheckBoxShowHiddenFiles = check(GroupBox2, L"CheckBoxShowHiddenFiles", L"Show hidden files", 28, 39, 147, 17,
+  GroupBoxMenuItems = new ui::TGroupBox(this, sheet_, L"Menu Items", 228, 5, 221, 242);
+  GroupBoxMenuItems->Name = L"GroupBoxMenuItems";
+  CheckBoxShowFiles = check(GroupBoxMenuItems, L"CheckBoxShowFiles", L"Show files", 8, 17, 97, 17,
+                            &TOptionsPage::CheckBoxShowFilesClick);
+  CheckBoxShowHiddenFiles = check(GroupBoxMenuItems, L"CheckBoxShowHiddenFiles", L"Show hidden files", 28, 39, 147, 17,
                                   &TOptionsPage::OptionsChanged);
-  CheckBoxShowFloppyDrives = check(GroupBox2, L"CheckBoxShowFloppyDrives", L"Show floppy drives", 8, 64, 170, 17,
-                                   &TOptionsPage::OptionsChanged);
+  CheckBoxShowFloppyDrives = check(GroupBoxMenuItems, L"CheckBoxShowFloppyDrives", L"Show floppy drives", 8, 64, 170,
+                                   17, &TOptionsPage::OptionsChanged);
   CheckBoxShowOtherObjectsThanDrives =
-      check(GroupBox2, L"CheckBoxShowOtherObjectsThanDrives", L"Show other objects than drives", 8, 89, 210, 17,
+      check(GroupBoxMenuItems, L"CheckBoxShowOtherObjectsThanDrives", L"Show other objects than drives", 8, 89, 210, 17,
             &TOptionsPage::CheckBoxShowOtherObjectsThanDrivesClick);
-  CheckBoxShowRecycleBin =
-      check(GroupBox2, L"CheckBoxShowRecycleBin", L"Show Recycle Bin", 28, 111, 180, 17, &TOptionsPage::OptionsChanged);
-  CheckBoxShowNetworkNeighborhood = check(GroupBox2, L"CheckBoxShowNetworkNeighborhood", L"Show Network Neighborhood",
-                                          28, 133, 190, 17, &TOptionsPage::OptionsChanged);
-  LabelIfApplicable = new ui::TLabel(this, GroupBox2, L"(if applicable)", 121, 152);
+  CheckBoxShowRecycleBin = check(GroupBoxMenuItems, L"CheckBoxShowRecycleBin", L"Show Recycle Bin", 28, 111, 180, 17,
+                                 &TOptionsPage::OptionsChanged);
+  CheckBoxShowNetworkNeighborhood =
+      check(GroupBoxMenuItems, L"CheckBoxShowNetworkNeighborhood", L"Show Network Neighborhood", 28, 133, 190, 17,
+            &TOptionsPage::OptionsChanged);
+  LabelIfApplicable = new ui::TLabel(this, GroupBoxMenuItems, L"(if applicable)", 121, 152);
   LabelIfApplicable->Name = L"LabelIfApplicable";
-  CheckBoxShowControlPanel = check(GroupBox2, L"CheckBoxShowControlPanel", L"Show Control Panel", 28, 169, 159, 17,
-                                   &TOptionsPage::OptionsChanged);
-  CheckBoxShowPrinters =
-      check(GroupBox2, L"CheckBoxShowPrinters", L"Show Printers", 28, 191, 135, 17, &TOptionsPage::OptionsChanged);
-  CheckBoxShowRemainingObjects = check(GroupBox2, L"CheckBoxShowRemainingObjects", L"Show remaining objects", 28, 213,
-                                       178, 17, &TOptionsPage::OptionsChanged);
+  CheckBoxShowControlPanel = check(GroupBoxMenuItems, L"CheckBoxShowControlPanel", L"Show Control Panel", 28, 169, 159,
+                                   17, &TOptionsPage::OptionsChanged);
+  CheckBoxShowPrinters = check(GroupBoxMenuItems, L"CheckBoxShowPrinters", L"Show Printers", 28, 191, 135, 17,
+                               &TOptionsPage::OptionsChanged);
+  CheckBoxShowRemainingObjects = check(GroupBoxMenuItems, L"CheckBoxShowRemainingObjects", L"Show remaining objects",
+                                       28, 213, 178, 17, &TOptionsPage::OptionsChanged);
 
   // Under the groups: starting at sign-in on the left, Apply at the right
   // edge of the groups.

@@ -38,12 +38,12 @@ class TOptionsPage : public ui::TComponent {
   void PageControlChange(ui::TComponent* sender);
   void ButtonApplyClick(ui::TComponent* sender);
 
-  ui::TGroupBox* GroupBox1 = nullptr;
+  ui::TGroupBox* GroupBoxAppearance = nullptr;
   ui::TCheckBox* CheckBoxShowIcons = nullptr;
-  ui::TImage* Image1 = nullptr;
-  ui::TLabel* Label1 = nullptr;
+  ui::TImage* ImageSampleMenu = nullptr;
+  ui::TLabel* LabelMenuItemFont = nullptr;
   TFontComboBox* FontComboBox = nullptr;
-  ui::TGroupBox* GroupBox2 = nullptr;
+  ui::TGroupBox* GroupBoxMenuItems = nullptr;
   ui::TCheckBox* CheckBoxShowFiles = nullptr;
   ui::TCheckBox* CheckBoxShowHiddenFiles = nullptr;
   ui::TCheckBox* CheckBoxShowFloppyDrives = nullptr;

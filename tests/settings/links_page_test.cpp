@@ -99,7 +99,7 @@ class LinksPageTest : public ::testing::Test, public LinksPageReading {
 };
 
 TEST_F(LinksPageTest, LayoutOfThePage) {
-  EXPECT_EQ(Page()->StaticText1->Text(),
+  EXPECT_EQ(Page()->StaticTextHowTo->Text(),
             L"Drag items from the explorer or the desktop to create links. Right-click for options. Click a selected "
             L"link to rename it.");
   const wchar_t* hints[] = {L"Properties", L"Large Icons", L"Small Icons", L"List", L"Details"};
@@ -129,8 +129,6 @@ TEST_F(LinksPageTest, LayoutOfThePage) {
   for (ui::TMenuItem* item : StyleItems()) views.push_back(item->Caption());
   EXPECT_EQ(views, (std::vector<std::wstring>{L"Large Icons", L"Small Icons", L"List", L"Details"}));
   EXPECT_EQ(ShownStyle(), 3);
-  ASSERT_NE(Page()->DummyLabel, nullptr);
-  EXPECT_EQ(Page()->DummyLabel->Text(), L"DummyLabel");
 }
 
 // Fitted to their headers, the columns of an empty list show their whole
