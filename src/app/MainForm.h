@@ -96,6 +96,8 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   HIMAGELIST LargeImages() override;  // made on first need
   void MeasuringFontChanged() override;
   void OptionsApplied() override;
+  // The program's one record, which the menu engine reads too.
+  TOptionsType& ProgramOptions() override { return Options; }
   // Registers the menu's hot key on this window in place of the one before,
   // which stays when the new one is refused (also at start-up).
   bool SetMenuHotKey(WORD hot_key, std::wstring& refusal) override;

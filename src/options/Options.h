@@ -57,8 +57,10 @@ void LoadOptions();
 // Writes all fourteen values, every time. Raises "Failed to create key
 // Pathwick" when the subkey cannot be created or opened for writing, and
 // "Failed to set data for '<name>'" when a value cannot be written; values
-// written before the failure stay written.
+// written before the failure stay written. The second form stores the record
+// given (the first stores Options).
 void SaveOptions();
+void SaveOptions(const TOptionsType& options);
 // What the user is told when SaveOptions failed at the program's end: the
 // failure, that the options were not saved, and where the log with the
 // details is (no place when log_path is empty), e.g. "Failed to create key

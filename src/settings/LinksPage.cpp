@@ -265,10 +265,11 @@ void TLinksPage::SetUpLinksPage() {
   ListView->SetSmallImages(host_.SmallImages());
   ListView->SetLargeImages(host_.LargeImages());
   for (int c = 0; c < ListView->ColumnCount(); ++c) ListView->SetColumnWidth(c, LVSCW_AUTOSIZE_USEHEADER);
-  SetViewStyle(Options.ViewStyle);
+  const uint8_t style = host_.ProgramOptions().ViewStyle;
+  SetViewStyle(style);
   UpdateViewMenu();
   ui::TSpeedButton* buttons[] = {SpeedButtonLargeIcons, SpeedButtonSmallIcons, SpeedButtonList, SpeedButtonDetails};
-  if (Options.ViewStyle < 4) buttons[Options.ViewStyle]->SetDown(true);
+  if (style < 4) buttons[style]->SetDown(true);
 }
 
 void TLinksPage::FillLinksList() {
@@ -280,7 +281,7 @@ void TLinksPage::FillLinksList() {
     UpdateScope update(ListView);
     ListView->Clear();
     std::wstring dir = GetLinksDir();
-    const std::vector<std::wstring> names = ListLinkFiles(dir, ListingOrder(Options));
+    const std::vector<std::wstring> names = ListLinkFiles(dir, ListingOrder(host_.ProgramOptions()));
     RowFiles() = names;
     // One link object for the whole fill, one load of it per link for all five
     // values; the icon follows from them. The texts are kept by column.
@@ -356,7 +357,7 @@ void TLinksPage::UpdateViewMenu() {
 void TLinksPage::ChangeViewStyle(int style, ui::TSpeedButton* press) {
   SetViewStyle(style);
   if (press) press->SetDown(true);
-  Options.ViewStyle = static_cast<uint8_t>(ViewStyle());
+  host_.ProgramOptions().ViewStyle = static_cast<uint8_t>(ViewStyle());
   UpdateViewMenu();
 }
 

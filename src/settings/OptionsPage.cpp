@@ -1,10 +1,10 @@
 // The Options page: the check boxes of what the tray menu shows, the menu
 // item font, starting at sign-in, the menu's hot key, and Apply.
 //
-// The boxes hold the pending choices; Options changes only on Apply. Every
-// click (and every state set from code) enables Apply through the one
-// "changed" path, OptionsChanged, which is why start-up disables it again
-// after filling the boxes.
+// The boxes hold the pending choices; the host's options record changes only
+// on Apply. Every click (and every state set from code) enables Apply through
+// the one "changed" path, OptionsChanged, which is why start-up disables it
+// again after filling the boxes.
 #include "settings/OptionsPage.h"
 
 #include "options/Options.h"
@@ -166,24 +166,25 @@ TOptionsPage::TOptionsPage(ui::TComponent* owner, ui::TPageControl* pages, ui::T
 }
 
 void TOptionsPage::SetOptionsPageFromOptions() {
+  const TOptionsType& options = host_.ProgramOptions();
   // The boxes, in this order; each change runs its click handler.
-  CheckBoxShowIcons->SetChecked(Options.ShowIcons);
-  CheckBoxShowFiles->SetChecked(Options.ShowFiles);
-  CheckBoxShowHiddenFiles->SetChecked(Options.ShowHiddenFiles);
-  CheckBoxShowControlPanel->SetChecked(Options.ShowControlPanel);
-  CheckBoxShowFloppyDrives->SetChecked(Options.ShowFloppyDrives);
-  CheckBoxShowOtherObjectsThanDrives->SetChecked(Options.ShowOtherObjectsThanDrives);
-  CheckBoxShowRecycleBin->SetChecked(Options.ShowRecycleBin);
-  CheckBoxShowNetworkNeighborhood->SetChecked(Options.ShowNetworkNeighborhood);
-  CheckBoxShowPrinters->SetChecked(Options.ShowPrinters);
-  CheckBoxShowRemainingObjects->SetChecked(Options.ShowRemainingObjects);
+  CheckBoxShowIcons->SetChecked(options.ShowIcons);
+  CheckBoxShowFiles->SetChecked(options.ShowFiles);
+  CheckBoxShowHiddenFiles->SetChecked(options.ShowHiddenFiles);
+  CheckBoxShowControlPanel->SetChecked(options.ShowControlPanel);
+  CheckBoxShowFloppyDrives->SetChecked(options.ShowFloppyDrives);
+  CheckBoxShowOtherObjectsThanDrives->SetChecked(options.ShowOtherObjectsThanDrives);
+  CheckBoxShowRecycleBin->SetChecked(options.ShowRecycleBin);
+  CheckBoxShowNetworkNeighborhood->SetChecked(options.ShowNetworkNeighborhood);
+  CheckBoxShowPrinters->SetChecked(options.ShowPrinters);
+  CheckBoxShowRemainingObjects->SetChecked(options.ShowRemainingObjects);
   // Whether the system starts the program is the system's to say: the Run
   // key, not the options.
   CheckBoxStartAtSignIn->SetChecked(StartsAtSignIn());
-  HotKeyMenu->SetHotKey(Options.MenuHotKey);
+  HotKeyMenu->SetHotKey(options.MenuHotKey);
   // A stored key another program held at start-up is shown with the note.
-  LabelHotKeyNotInForce->SetVisible(Options.MenuHotKey != 0 && host_.MenuHotKeyInForce() != Options.MenuHotKey);
-  CheckBoxSortLikeExplorer->SetChecked(Options.SortLikeExplorer);
+  LabelHotKeyNotInForce->SetVisible(options.MenuHotKey != 0 && host_.MenuHotKeyInForce() != options.MenuHotKey);
+  CheckBoxSortLikeExplorer->SetChecked(options.SortLikeExplorer);
   // The dependent controls, whether or not a box changed above.
   CheckBoxShowHiddenFiles->SetEnabled(CheckBoxShowFiles->Checked());
   bool others = CheckBoxShowOtherObjectsThanDrives->Checked();
@@ -218,7 +219,7 @@ void TOptionsPage::PageControlChange(ui::TComponent*) {
   // Show the stored font; an unapplied choice is discarded. No match (a face
   // that is not installed) leaves the selection as it was.
   for (int i = 0; i < FontComboBox->ItemCount(); ++i) {
-    if (FontComboBox->Item(i) == Options.FontName) {
+    if (FontComboBox->Item(i) == host_.ProgramOptions().FontName) {
       FontComboBox->SetItemIndex(i);
       break;
     }
@@ -226,22 +227,23 @@ void TOptionsPage::PageControlChange(ui::TComponent*) {
 }
 
 void TOptionsPage::ButtonApplyClick(ui::TComponent*) {
+  TOptionsType& options = host_.ProgramOptions();
   // The boxes into the options.
-  Options.ShowFiles = CheckBoxShowFiles->Checked();
-  Options.ShowIcons = CheckBoxShowIcons->Checked();
-  Options.ShowHiddenFiles = CheckBoxShowHiddenFiles->Checked();
-  Options.ShowFloppyDrives = CheckBoxShowFloppyDrives->Checked();
-  Options.ShowOtherObjectsThanDrives = CheckBoxShowOtherObjectsThanDrives->Checked();
-  Options.ShowRecycleBin = CheckBoxShowRecycleBin->Checked();
-  Options.ShowNetworkNeighborhood = CheckBoxShowNetworkNeighborhood->Checked();
-  Options.ShowControlPanel = CheckBoxShowControlPanel->Checked();
-  Options.ShowPrinters = CheckBoxShowPrinters->Checked();
-  Options.ShowRemainingObjects = CheckBoxShowRemainingObjects->Checked();
-  Options.SortLikeExplorer = CheckBoxSortLikeExplorer->Checked();
+  options.ShowFiles = CheckBoxShowFiles->Checked();
+  options.ShowIcons = CheckBoxShowIcons->Checked();
+  options.ShowHiddenFiles = CheckBoxShowHiddenFiles->Checked();
+  options.ShowFloppyDrives = CheckBoxShowFloppyDrives->Checked();
+  options.ShowOtherObjectsThanDrives = CheckBoxShowOtherObjectsThanDrives->Checked();
+  options.ShowRecycleBin = CheckBoxShowRecycleBin->Checked();
+  options.ShowNetworkNeighborhood = CheckBoxShowNetworkNeighborhood->Checked();
+  options.ShowControlPanel = CheckBoxShowControlPanel->Checked();
+  options.ShowPrinters = CheckBoxShowPrinters->Checked();
+  options.ShowRemainingObjects = CheckBoxShowRemainingObjects->Checked();
+  options.SortLikeExplorer = CheckBoxSortLikeExplorer->Checked();
   // No selection stores the empty name.
-  Options.FontName = FontComboBox->SelectedText();
+  options.FontName = FontComboBox->SelectedText();
   // Unlike start-up, no check that the face is installed.
-  host_.MeasuringCanvas().Font.SetName(Options.FontName);
+  host_.MeasuringCanvas().Font.SetName(options.FontName);
   // The menu's measures follow the face.
   host_.MeasuringFontChanged();
   // The hot key before the store: one the system refuses is neither in force
@@ -249,11 +251,11 @@ void TOptionsPage::ButtonApplyClick(ui::TComponent*) {
   std::wstring refusal;
   const WORD hot_key = HotKeyMenu->HotKey();
   const bool hot_key_taken = !host_.SetMenuHotKey(hot_key, refusal);
-  if (!hot_key_taken) Options.MenuHotKey = hot_key;
+  if (!hot_key_taken) options.MenuHotKey = hot_key;
   // The key in the box is in force now, or is not for this refusal.
   LabelHotKeyNotInForce->SetVisible(hot_key_taken);
   // Stored; a failure leaves the menu as it is and Apply enabled.
-  SaveOptions();
+  SaveOptions(options);
   // The top level is built again; the Links submenu picks the options up when it is next rebuilt.
   host_.OptionsApplied();
   SetStartAtSignIn(CheckBoxStartAtSignIn->Checked());

@@ -356,6 +356,31 @@ TEST_F(LinksPageTest, StartUpTakesTheStoredStyle) {
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(StyleButtons()[i]->Down()) << i;
 }
 
+// The page takes its options from its host: the start style and the order of
+// the rows from the host's record, and a chosen style goes into that record,
+// not into the program's.
+TEST_F(LinksPageTest, TheHostsRecordGivesStyleAndOrderAndTakesTheChosenStyle) {
+  std::wstring target = fixture_.MakeFile(L"t.txt");
+  for (const wchar_t* name : {L"file10.lnk", L"file9.lnk"}) ASSERT_TRUE(WriteLink(LinkPath(name), {target}));
+  TOptionsType mine;
+  mine.ViewStyle = 1;
+  mine.SortLikeExplorer = true;
+  host_->options = &mine;
+  Page()->SetUpLinksPage();
+  Page()->FillLinksList();
+  EXPECT_EQ(List()->ViewStyle(), 1);
+  EXPECT_TRUE(StyleButtons()[1]->Down());
+  EXPECT_TRUE(StyleItems()[1]->Checked());
+  EXPECT_EQ(Captions(), (std::vector<std::wstring>{L"file9", L"file10"})) << "numbers by value";
+  mine.SortLikeExplorer = false;
+  Page()->FillLinksList();
+  EXPECT_EQ(Captions(), (std::vector<std::wstring>{L"file10", L"file9"})) << "the locale's order";
+  Page()->MenuItemListClick(Page()->MenuItemList);
+  EXPECT_EQ(mine.ViewStyle, 2);
+  EXPECT_EQ(Options.ViewStyle, 3) << "the program's record is not the page's";
+  host_->options = &Options;
+}
+
 TEST_F(LinksPageTest, PropertiesButtonFollowsTheSelection) {
   ASSERT_TRUE(WriteLink(LinkPath(L"one.lnk"), {fixture_.MakeFile(L"t.txt")}));
   Page()->FillLinksList();

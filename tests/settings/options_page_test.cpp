@@ -326,6 +326,39 @@ TEST_F(OptionsPage, EachBoxEnablesApplyAndApplyStoresItsTick) {
   for (const wchar_t* name : kBoolNames) EXPECT_EQ(GetStored(name).type, static_cast<DWORD>(REG_SZ));
 }
 
+// The page reads and writes the options through its host: a host with a
+// record of its own has the boxes from that record, Apply writes and stores
+// that record, and the program's record is left alone.
+TEST_F(OptionsPage, ThePageShowsAndAppliesTheHostsRecord) {
+  Options = TOptionsType{};
+  TOptionsType mine;
+  mine.ShowIcons = false;
+  mine.ShowPrinters = false;
+  mine.SortLikeExplorer = true;
+  host_ = std::make_unique<TestPageHost>();
+  host_->options = &mine;
+  page_ = new TOptionsPage(&host_->Window, host_->Pages, host_->SheetOptions, *host_);
+  page_->SetOptionsPageFromOptions();
+  page_->ButtonApply->SetEnabled(false);
+  EXPECT_FALSE(page_->CheckBoxShowIcons->Checked());
+  EXPECT_FALSE(page_->CheckBoxShowPrinters->Checked());
+  EXPECT_TRUE(page_->CheckBoxSortLikeExplorer->Checked());
+  EXPECT_TRUE(page_->CheckBoxShowFiles->Checked());
+
+  Click(page_->CheckBoxShowPrinters);
+  Click(page_->ButtonApply);
+  EXPECT_FALSE(ApplyEnabled());
+  EXPECT_TRUE(mine.ShowPrinters);
+  EXPECT_FALSE(mine.ShowIcons);
+  EXPECT_TRUE(mine.SortLikeExplorer);
+  EXPECT_EQ(GetStored(L"ShowIcons").text, L"0") << "the host's record is stored";
+  EXPECT_EQ(GetStored(L"ShowPrinters").text, L"1");
+  EXPECT_EQ(GetStored(L"SortLikeExplorer").text, L"1");
+  EXPECT_TRUE(Options.ShowIcons) << "the program's record is not the page's";
+  EXPECT_FALSE(Options.SortLikeExplorer);
+  EXPECT_EQ(host_->options_applied, 1);
+}
+
 TEST_F(OptionsPage, EnteringThePageSelectsTheStoredFontWithoutCountingAsAChange) {
   PutText(L"FontName", L"Tahoma");
   Start();
