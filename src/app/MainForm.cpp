@@ -27,8 +27,6 @@
 using ui::TMouseButton;
 using ui::TShiftState;
 
-TMainForm* MainForm = nullptr;
-
 ui::TErrorLog& ProgramErrorLog() {
   static ui::TErrorLog log;
   return log;
@@ -53,7 +51,6 @@ void InitializeApplication() {
 }
 
 TMainForm::TMainForm(ui::TComponent* owner) : ui::TForm(owner, L"Pathwick", 459, 314) {
-  MainForm = this;
   SetShellOwnerWindow(Handle());
 
   ui::WindowDC screen(nullptr);
@@ -77,7 +74,7 @@ TMainForm::TMainForm(ui::TComponent* owner) : ui::TForm(owner, L"Pathwick", 459,
   Watcher->OnChange = [this] { LinksFolderChanged(); };
   DesktopWatcher = std::make_unique<TDesktopWatcher>(*this, *TrayMenu);
 
-  TrayIcon = new TKelmTrayIcon(this);
+  TrayIcon = new TTrayIcon(this);
   TrayIcon->Name = L"TrayIcon";
   TrayIcon->SetHint(L"Pathwick");
   TrayIcon->SetSeparateIcon(true);
@@ -116,7 +113,6 @@ TMainForm::~TMainForm() {
   DesktopWatcher.reset();
   // The watcher's handler works on this form: no change may reach it from now.
   if (Watcher) Watcher->StopLinksWatcher();
-  if (MainForm == this) MainForm = nullptr;
   SetShellOwnerWindow(nullptr);
 }
 

@@ -96,6 +96,8 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   HIMAGELIST LargeImages() override;  // made on first need
   void MeasuringFontChanged() override;
   void OptionsApplied() override;
+  // The program's one record, which the menu engine reads too.
+  TOptionsType& ProgramOptions() override { return Options; }
   // Registers the menu's hot key on this window in place of the one before,
   // which stays when the new one is refused (also at start-up).
   bool SetMenuHotKey(WORD hot_key, std::wstring& refusal) override;
@@ -107,7 +109,7 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   ui::TMenuItem* MenuItemLinks = nullptr;
   ui::TMenuItem* MenuItemSettings = nullptr;
   ui::TMenuItem* MenuItemExit = nullptr;
-  TKelmTrayIcon* TrayIcon = nullptr;
+  TTrayIcon* TrayIcon = nullptr;
   std::unique_ptr<TLinksWatcher> Watcher;  // started at start-up, stopped first when the form goes
   // Rebuilds the tray menu's top level when the desktop changes; started after
   // its first build, gone before anything else when the form goes.
@@ -127,8 +129,8 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   TOptionsPage* OptionsPage = nullptr;
   TAboutPage* AboutPage = nullptr;
 
-  // The canvas all menu text is measured with (DummyLabel's): 8 points,
-  // regular, the face chosen at start-up or on Apply.
+  // The canvas all menu text is measured with, on a memory device context of
+  // the form's own: 8 points, regular, the face chosen at start-up or on Apply.
   ui::TCanvas& MeasuringCanvas() override { return measuring_canvas_; }
 
  private:
@@ -136,8 +138,6 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   ui::UniqueMemDC measuring_dc_;
   ui::TGlobalHotKey menu_hot_key_;
 };
-
-extern TMainForm* MainForm;
 
 // The program's set-up of the user-interface thread before any form exists:
 // the common controls, the application's title "Pathwick" and its window.

@@ -51,6 +51,13 @@ std::wstring GetLinksDir() {
   return dir;
 }
 
+std::vector<std::wstring> ListLinkFiles(const std::wstring& links_dir, NameOrder order) {
+  std::vector<std::wstring> names;
+  ListFiles(links_dir + L"\\", names, L"*.lnk", true, true, true, true);
+  SortNames(names, order);
+  return names;
+}
+
 std::wstring LinkFilePath(const std::wstring& name) { return LinkFilePath(GetLinksDir(), name); }
 
 std::wstring LinkFilePath(const std::wstring& links_dir, const std::wstring& name) {

@@ -6,11 +6,20 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
+
+#include "shell/FolderWalk.h"
 
 // Full path of the links folder, without a trailing backslash; the folder is
 // created (with missing parents) when it does not exist. The path is returned
 // even when it cannot be created.
 std::wstring GetLinksDir();
+
+// The file names ("Name.lnk") of the links in links_dir, in the given order:
+// every "*.lnk" file, also a hidden, system, read-only or archived one, and no
+// folder nor name starting with a dot. The Links submenu and the Links page
+// both list these, so they show the same links.
+std::vector<std::wstring> ListLinkFiles(const std::wstring& links_dir, NameOrder order);
 
 // The shortcut file of the link called name: "<links folder>\<name>.lnk".
 // The first form finds (and, when missing, makes) the links folder as

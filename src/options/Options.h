@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "shell/FolderWalk.h"
+
 struct TOptionsType {
   bool ShowIcons = true;
   bool ShowFiles = true;
@@ -35,6 +37,10 @@ struct TOptionsType {
 // The one options record; holds the defaults until LoadOptions.
 extern TOptionsType Options;
 
+// The order names are listed in, by SortLikeExplorer: the shell's logical
+// order (numbers by value) when on, the locale's otherwise; case never counts.
+NameOrder ListingOrder(const TOptionsType& options);
+
 // Reads the fourteen values into Options, in field order, each field assigned
 // right after its value is read. Absent values (or an absent subkey) give the
 // defaults; integers are decimal, "0x"/"0X" hex (text longer than two
@@ -51,8 +57,10 @@ void LoadOptions();
 // Writes all fourteen values, every time. Raises "Failed to create key
 // Pathwick" when the subkey cannot be created or opened for writing, and
 // "Failed to set data for '<name>'" when a value cannot be written; values
-// written before the failure stay written.
+// written before the failure stay written. The second form stores the record
+// given (the first stores Options).
 void SaveOptions();
+void SaveOptions(const TOptionsType& options);
 // What the user is told when SaveOptions failed at the program's end: the
 // failure, that the options were not saved, and where the log with the
 // details is (no place when log_path is empty), e.g. "Failed to create key

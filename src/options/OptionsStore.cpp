@@ -175,7 +175,9 @@ void LoadOptions() {
   if (!wrong_types.empty()) throw ui::Error(WrongTypeMessage(wrong_types));
 }
 
-void SaveOptions() {
+void SaveOptions() { SaveOptions(Options); }
+
+void SaveOptions(const TOptionsType& options) {
   const TOptionsStoreLocation& at = OptionsStoreLocation();
   ui::TRegistryKey store = ui::TRegistryKey::Create(at.Root, at.Key, KEY_CREATE_SUB_KEY);
 
@@ -187,11 +189,11 @@ void SaveOptions() {
     if (section.WriteString(name, text) != ERROR_SUCCESS)
       throw ui::Error(std::wstring(L"Failed to set data for '") + name + L"'");
   };
-  for (const BoolField& f : kBoolFields) write(f.name, Options.*f.field ? L"1" : L"0");
-  write(kFontName, Options.FontName);
-  write(kViewStyle, std::to_wstring(Options.ViewStyle));
-  write(kMenuHotKey, Options.MenuHotKey ? std::to_wstring(Options.MenuHotKey) : std::wstring());
-  write(kSortLikeExplorer.name, Options.SortLikeExplorer ? L"1" : L"0");
+  for (const BoolField& f : kBoolFields) write(f.name, options.*f.field ? L"1" : L"0");
+  write(kFontName, options.FontName);
+  write(kViewStyle, std::to_wstring(options.ViewStyle));
+  write(kMenuHotKey, options.MenuHotKey ? std::to_wstring(options.MenuHotKey) : std::wstring());
+  write(kSortLikeExplorer.name, options.SortLikeExplorer ? L"1" : L"0");
 }
 
 std::wstring OptionsNotSavedText(const std::wstring& failure, const std::wstring& log_path) {

@@ -2,17 +2,8 @@
 
 #include <shellapi.h>
 
-#include "links/LinksFolder.h"
-#include "settings/LinksPage.h"
-#include "shell/DeviceNames.h"
-#include "shell/ShellRoutines.h"
-#include "ui/Application.h"
-#include "ui/Errors.h"
 #include "ui/Handles.h"
-#include "ui/ListView.h"
 #include "ui/Window.h"
-
-TFileDrag* FileDrag = nullptr;
 
 namespace {
 
@@ -44,7 +35,6 @@ TFileDrag::TFileDrag(ui::TComponent* owner) : ui::TComponent(owner) {
 }
 
 TFileDrag::~TFileDrag() {
-  if (FileDrag == this) FileDrag = nullptr;
   if (window_handle_ && IsWindow(window_handle_)) SetEnableDrop(false);
   hook_.reset();
 }
@@ -94,45 +84,7 @@ void TFileDrag::Drop(HDROP drop) {
     extension_.push_back(std::move(ext));
   }
   owner.reset();
-  if (OnDrop) OnDrop(this);
+  // The handler gets a copy: a drop that arrives while it runs (an error box
+  // pumps messages) refills the lists, never the paths it is going through.
+  if (OnDrop) OnDrop(std::vector<std::wstring>(name_with_path_));
 }
-
-void TLinksPage::FileDragDrop(ui::TComponent* sender) {
-  auto* drag = dynamic_cast<TFileDrag*>(sender);
-  if (!drag) drag = ::FileDrag;
-  if (!drag) return;
-  const std::vector<std::wstring> names = drag->NameWithPath();
-  std::wstring refused, failed, failure;
-  for (const auto& name : names) {
-    // Its link would be named after a device: writing it would open the
-    // device instead.
-    if (IsDeviceName(RemoveFileExt(name))) {
-      refused += (refused.empty() ? L"\"" : L", \"") + name.substr(name.find_last_of(L'\\') + 1) + L"\"";
-      continue;
-    }
-    // A shortcut that cannot be written is told after the others of the
-    // drop are made, with the system's reason.
-    HRESULT hr = E_FAIL;
-    try {
-      hr = CreateLinkForFile(name);
-    } catch (const std::exception&) {
-    }
-    if (FAILED(hr)) {
-      failed += (failed.empty() ? L"\"" : L", \"") + name.substr(name.find_last_of(L'\\') + 1) + L"\"";
-      failure = ui::SysErrorMessage(static_cast<DWORD>(hr)) + L".";
-    }
-  }
-  if (!refused.empty())
-    ui::Application().HandleException(ui::Error(L"No link was made for " + refused +
-                                                L": a link of that name would be the name of a device on Windows."));
-  if (!failed.empty())
-    ui::Application().HandleException(ui::Error(L"No link could be written for " + failed + L": " + failure));
-}
-
-void TLinksPage::CreateFileDrag() {
-  ::FileDrag = new TFileDrag(ListView);
-  ::FileDrag->SetEnableDrop(true);
-  ::FileDrag->OnDrop = [this](ui::TComponent* sender) { FileDragDrop(sender); };
-}
-
-TFileDrag* TLinksPage::FileDrag() const { return ::FileDrag; }

@@ -40,8 +40,9 @@ class TFileDrag : public ui::TComponent {
   // Registers or unregisters the window as a drop target at once.
   void SetEnableDrop(bool enable);
 
-  // Raised once per drop, after the lists are filled; sender is this object.
-  std::function<void(ui::TComponent* sender)> OnDrop;
+  // Raised once per drop, after the lists are filled and the drop handle is
+  // released, with the dropped full paths in the shell's order.
+  std::function<void(const std::vector<std::wstring>& paths)> OnDrop;
 
   HWND WindowHandle() const { return window_handle_; }
 
@@ -60,6 +61,3 @@ class TFileDrag : public ui::TComponent {
   HWND window_handle_ = nullptr;  // borrowed: the owner's window
   ui::TMessageHookHandle hook_;
 };
-
-// The drop target of the Links page's list view (made by CreateFileDrag).
-extern TFileDrag* FileDrag;

@@ -21,6 +21,7 @@
 #include "settings/LinksPage.h"
 
 #include "links/LinksFolder.h"
+#include "settings/FileDrag.h"
 #include "options/Options.h"
 #include "shell/ContextMenus.h"
 #include "shell/DeviceNames.h"
@@ -204,12 +205,12 @@ bool SameNameIgnoringCase(const std::wstring& a, const std::wstring& b) {
 
 TLinksPage::TLinksPage(ui::TComponent* owner, ui::TTabSheet* sheet, TSettingsHost& host)
     : ui::TComponent(owner), sheet_(sheet), host_(host) {
-  StaticText1 = new ui::TStaticText(
+  StaticTextHowTo = new ui::TStaticText(
       this, sheet_,
       L"Drag items from the explorer or the desktop to create links. Right-click for options. Click a selected link "
       L"to rename it.",
       0, 0, 318, 29, ui::SysColor(COLOR_INFOBK));
-  StaticText1->Name = L"StaticText1";
+  StaticTextHowTo->Name = L"StaticTextHowTo";
 
   auto button = [this](const wchar_t* name, const wchar_t* hint, int left, int group,
                        void (*glyph)(HDC, const RECT&, bool)) {
@@ -232,11 +233,6 @@ TLinksPage::TLinksPage(ui::TComponent* owner, ui::TTabSheet* sheet, TSettingsHos
   SpeedButtonSmallIcons->OnClick = [this](ui::TComponent* s) { SpeedButtonSmallIconsClick(s); };
   SpeedButtonList->OnClick = [this](ui::TComponent* s) { SpeedButtonListClick(s); };
   SpeedButtonDetails->OnClick = [this](ui::TComponent* s) { SpeedButtonDetailsClick(s); };
-
-  // The measuring label is never seen: it lies under the list and stays hidden.
-  DummyLabel = new ui::TLabel(this, sheet_, L"DummyLabel", 128, 136, 60, 13);
-  DummyLabel->Name = L"DummyLabel";
-  DummyLabel->SetVisible(false);
 
   ListView = new ui::TListView(this, sheet_, 0, 29, 451, 257);
   ListView->Name = L"ListView";
@@ -269,10 +265,11 @@ void TLinksPage::SetUpLinksPage() {
   ListView->SetSmallImages(host_.SmallImages());
   ListView->SetLargeImages(host_.LargeImages());
   for (int c = 0; c < ListView->ColumnCount(); ++c) ListView->SetColumnWidth(c, LVSCW_AUTOSIZE_USEHEADER);
-  SetViewStyle(Options.ViewStyle);
+  const uint8_t style = host_.ProgramOptions().ViewStyle;
+  SetViewStyle(style);
   UpdateViewMenu();
   ui::TSpeedButton* buttons[] = {SpeedButtonLargeIcons, SpeedButtonSmallIcons, SpeedButtonList, SpeedButtonDetails};
-  if (Options.ViewStyle < 4) buttons[Options.ViewStyle]->SetDown(true);
+  if (style < 4) buttons[style]->SetDown(true);
 }
 
 void TLinksPage::FillLinksList() {
@@ -284,10 +281,7 @@ void TLinksPage::FillLinksList() {
     UpdateScope update(ListView);
     ListView->Clear();
     std::wstring dir = GetLinksDir();
-    std::vector<std::wstring> names;
-    ListFiles(dir + L"\\", names, L"*.lnk", false, false, false, false);
-    const NameOrder order = Options.SortLikeExplorer ? NameOrder::Logical : NameOrder::Locale;
-    SortNames(names, order);
+    const std::vector<std::wstring> names = ListLinkFiles(dir, ListingOrder(host_.ProgramOptions()));
     RowFiles() = names;
     // One link object for the whole fill, one load of it per link for all five
     // values; the icon follows from them. The texts are kept by column.
@@ -363,7 +357,7 @@ void TLinksPage::UpdateViewMenu() {
 void TLinksPage::ChangeViewStyle(int style, ui::TSpeedButton* press) {
   SetViewStyle(style);
   if (press) press->SetDown(true);
-  Options.ViewStyle = static_cast<uint8_t>(ViewStyle());
+  host_.ProgramOptions().ViewStyle = static_cast<uint8_t>(ViewStyle());
   UpdateViewMenu();
 }
 
@@ -440,4 +434,38 @@ void TLinksPage::ListViewMouseUp(ui::TComponent*, TMouseButton button, TShiftSta
   POINT pt{x, y};
   ClientToScreen(ListView->Handle(), &pt);
   PopupMenuListView->Show(pt.x, pt.y, TPM_LEFTALIGN | TPM_RIGHTBUTTON, host_.OwnerWindow());
+}
+
+void TLinksPage::FileDragDrop(const std::vector<std::wstring>& paths) {
+  std::wstring refused, failed, failure;
+  for (const auto& name : paths) {
+    // Its link would be named after a device: writing it would open the
+    // device instead.
+    if (IsDeviceName(RemoveFileExt(name))) {
+      refused += (refused.empty() ? L"\"" : L", \"") + name.substr(name.find_last_of(L'\\') + 1) + L"\"";
+      continue;
+    }
+    // A shortcut that cannot be written is told after the others of the
+    // drop are made, with the system's reason.
+    HRESULT hr = E_FAIL;
+    try {
+      hr = CreateLinkForFile(name);
+    } catch (const std::exception&) {
+    }
+    if (FAILED(hr)) {
+      failed += (failed.empty() ? L"\"" : L", \"") + name.substr(name.find_last_of(L'\\') + 1) + L"\"";
+      failure = ui::SysErrorMessage(static_cast<DWORD>(hr)) + L".";
+    }
+  }
+  if (!refused.empty())
+    ui::Application().HandleException(ui::Error(L"No link was made for " + refused +
+                                                L": a link of that name would be the name of a device on Windows."));
+  if (!failed.empty())
+    ui::Application().HandleException(ui::Error(L"No link could be written for " + failed + L": " + failure));
+}
+
+void TLinksPage::CreateFileDrag() {
+  file_drag_ = new TFileDrag(ListView);
+  file_drag_->SetEnableDrop(true);
+  file_drag_->OnDrop = [this](const std::vector<std::wstring>& paths) { FileDragDrop(paths); };
 }

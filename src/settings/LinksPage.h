@@ -5,13 +5,13 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "settings/SettingsHost.h"
 #include "ui/Events.h"
 #include "ui/Component.h"
 
 namespace ui {
-class TLabel;
 class TListView;
 class TMenuItem;
 class TPopupMenu;
@@ -33,7 +33,7 @@ class TLinksPage : public ui::TComponent {
   // Run at start-up after the first fill: the drop target on the list.
   void CreateFileDrag();
   // The drop target CreateFileDrag made (null before; it goes with the list).
-  TFileDrag* FileDrag() const;
+  TFileDrag* FileDrag() const { return file_drag_; }
 
   std::wstring SelectedLinkPath();
   void UpdateViewMenu();
@@ -53,16 +53,16 @@ class TLinksPage : public ui::TComponent {
   void SpeedButtonPropertiesClick(ui::TComponent* sender);
   void ListViewEdited(ui::TComponent* sender, std::wstring& text, bool& accept);
   void ListViewMouseUp(ui::TComponent* sender, ui::TMouseButton button, ui::TShiftState shift, int x, int y);
-  void FileDragDrop(ui::TComponent* sender);  // settings/FileDrag.cpp
+  // Makes a link for each dropped path, in order; tells which got none.
+  void FileDragDrop(const std::vector<std::wstring>& paths);
 
-  ui::TStaticText* StaticText1 = nullptr;
+  ui::TStaticText* StaticTextHowTo = nullptr;
   ui::TSpeedButton* SpeedButtonProperties = nullptr;
   ui::TSpeedButton* SpeedButtonLargeIcons = nullptr;
   ui::TSpeedButton* SpeedButtonSmallIcons = nullptr;
   ui::TSpeedButton* SpeedButtonList = nullptr;
   ui::TSpeedButton* SpeedButtonDetails = nullptr;
   ui::TListView* ListView = nullptr;
-  ui::TLabel* DummyLabel = nullptr;
   ui::TPopupMenu* PopupMenuListView = nullptr;
   ui::TMenuItem* MenuItemView = nullptr;
   ui::TMenuItem* MenuItemLargeIcons = nullptr;
@@ -80,4 +80,5 @@ class TLinksPage : public ui::TComponent {
 
   ui::TTabSheet* sheet_;
   TSettingsHost& host_;
+  TFileDrag* file_drag_ = nullptr;  // a component of ListView, which it goes with
 };

@@ -1,9 +1,10 @@
 // The Options page: the check boxes of what the tray menu shows, the menu
 // item font, starting at sign-in, the menu's hot key, and Apply.
 //
-// The boxes hold the pending choices; Options changes only on Apply. Every
-// click (and every state set from code) enables Apply, which is why start-up
-// disables it again after filling the boxes.
+// The boxes hold the pending choices; the host's options record changes only
+// on Apply. Every click (and every state set from code) enables Apply through
+// the one "changed" path, OptionsChanged, which is why start-up disables it
+// again after filling the boxes.
 #include "settings/OptionsPage.h"
 
 #include "options/Options.h"
@@ -89,68 +90,68 @@ void PaintSampleMenu(ui::TCanvas& canvas, const RECT& client) {
 
 TOptionsPage::TOptionsPage(ui::TComponent* owner, ui::TPageControl* pages, ui::TTabSheet* sheet, TSettingsHost& host)
     : ui::TComponent(owner), pages_(pages), sheet_(sheet), host_(host) {
-  auto check = [this](ui::TWinControl* parent, const wchar_t* name, const wchar_t* caption, int l, int t, int w,
-                      int h, void (TOptionsPage::*handler)(ui::TComponent*)) {
+  auto check = [this](ui::TWinControl* parent, const wchar_t* name, const wchar_t* caption, int l, int t, int w, int h,
+                      void (TOptionsPage::*handler)(ui::TComponent*)) {
     auto* box = new ui::TCheckBox(this, parent, caption, l, t, w, h);
     box->Name = name;
     box->OnClick = [this, handler](ui::TComponent* s) { (this->*handler)(s); };
     return box;
   };
 
-  GroupBox1 = new ui::TGroupBox(this, sheet_, L"Appearance", 3, 5, 221, 242);
-  GroupBox1->Name = L"GroupBox1";
-  CheckBoxShowIcons = check(GroupBox1, L"CheckBoxShowIcons", L"Show icons in menu", 8, 17, 158, 17,
-                            &TOptionsPage::CheckBoxShowIconsClick);
-  Image1 = new ui::TImage(this, GroupBox1, 8, 36, 118, 146);
-  Image1->Name = L"Image1";
-  Image1->OnPaint = PaintSampleMenu;
+  GroupBoxAppearance = new ui::TGroupBox(this, sheet_, L"Appearance", 3, 5, 221, 242);
+  GroupBoxAppearance->Name = L"GroupBoxAppearance";
+  CheckBoxShowIcons = check(GroupBoxAppearance, L"CheckBoxShowIcons", L"Show icons in menu", 8, 17, 158, 17,
+                            &TOptionsPage::OptionsChanged);
+  ImageSampleMenu = new ui::TImage(this, GroupBoxAppearance, 8, 36, 118, 146);
+  ImageSampleMenu->Name = L"ImageSampleMenu";
+  ImageSampleMenu->OnPaint = PaintSampleMenu;
   // Beside the sample: the hot key, under a label of two lines.
-  LabelMenuHotKey = new ui::TLabel(this, GroupBox1, L"Open the menu with", 134, 36, 79, 28);
+  LabelMenuHotKey = new ui::TLabel(this, GroupBoxAppearance, L"Open the menu with", 134, 36, 79, 28);
   LabelMenuHotKey->Name = L"LabelMenuHotKey";
-  HotKeyMenu = new ui::THotKey(this, GroupBox1, 134, 66, 79, 21);
+  HotKeyMenu = new ui::THotKey(this, GroupBoxAppearance, 134, 66, 79, 21);
   HotKeyMenu->Name = L"HotKeyMenu";
-  HotKeyMenu->OnChange = [this](ui::TComponent* s) { HotKeyMenuChange(s); };
+  HotKeyMenu->OnChange = [this](ui::TComponent* s) { OptionsChanged(s); };
   // Under the hot key, beside the sample, in as many lines as the caption takes.
   CheckBoxSortLikeExplorer =
-      check(GroupBox1, L"CheckBoxSortLikeExplorer", L"Sort numbers in names by value (as Explorer)", 134, 96, 79, 70,
-            &TOptionsPage::CheckBoxSortLikeExplorerClick);
+      check(GroupBoxAppearance, L"CheckBoxSortLikeExplorer", L"Sort numbers in names by value (as Explorer)", 134, 96,
+            79, 70, &TOptionsPage::OptionsChanged);
   SetWindowLongPtrW(CheckBoxSortLikeExplorer->Handle(), GWL_STYLE,
                     GetWindowLongPtrW(CheckBoxSortLikeExplorer->Handle(), GWL_STYLE) | BS_MULTILINE | BS_TOP);
-  Label1 = new ui::TLabel(this, GroupBox1, L"Menu item font:", 8, 195);
-  Label1->Name = L"Label1";
-  FontComboBox = new TFontComboBox(this, GroupBox1, 8, 211, 205, 22);
+  LabelMenuItemFont = new ui::TLabel(this, GroupBoxAppearance, L"Menu item font:", 8, 195);
+  LabelMenuItemFont->Name = L"LabelMenuItemFont";
+  FontComboBox = new TFontComboBox(this, GroupBoxAppearance, 8, 211, 205, 22);
   FontComboBox->Name = L"FontComboBox";
-  FontComboBox->OnChange = [this](ui::TComponent* s) { FontComboBoxChange(s); };
+  FontComboBox->OnChange = [this](ui::TComponent* s) { OptionsChanged(s); };
 
-  GroupBox2 = new ui::TGroupBox(this, sheet_, L"Menu Items", 228, 5, 221, 242);
-  GroupBox2->Name = L"GroupBox2";
-  CheckBoxShowFiles =
-      check(GroupBox2, L"CheckBoxShowFiles", L"Show files", 8, 17, 97, 17, &TOptionsPage::CheckBoxShowFilesClick);
-  CheckBoxShowHiddenFiles = check(GroupBox2, L"CheckBoxShowHiddenFiles", L"Show hidden files", 28, 39, 147, 17,
-                                  &TOptionsPage::CheckBoxShowHiddenFilesClick);
-  CheckBoxShowFloppyDrives = check(GroupBox2, L"CheckBoxShowFloppyDrives", L"Show floppy drives", 8, 64, 170, 17,
-                                   &TOptionsPage::CheckBoxShowFloppyDrivesClick);
+  GroupBoxMenuItems = new ui::TGroupBox(this, sheet_, L"Menu Items", 228, 5, 221, 242);
+  GroupBoxMenuItems->Name = L"GroupBoxMenuItems";
+  CheckBoxShowFiles = check(GroupBoxMenuItems, L"CheckBoxShowFiles", L"Show files", 8, 17, 97, 17,
+                            &TOptionsPage::CheckBoxShowFilesClick);
+  CheckBoxShowHiddenFiles = check(GroupBoxMenuItems, L"CheckBoxShowHiddenFiles", L"Show hidden files", 28, 39, 147, 17,
+                                  &TOptionsPage::OptionsChanged);
+  CheckBoxShowFloppyDrives = check(GroupBoxMenuItems, L"CheckBoxShowFloppyDrives", L"Show floppy drives", 8, 64, 170,
+                                   17, &TOptionsPage::OptionsChanged);
   CheckBoxShowOtherObjectsThanDrives =
-      check(GroupBox2, L"CheckBoxShowOtherObjectsThanDrives", L"Show other objects than drives", 8, 89, 210, 17,
+      check(GroupBoxMenuItems, L"CheckBoxShowOtherObjectsThanDrives", L"Show other objects than drives", 8, 89, 210, 17,
             &TOptionsPage::CheckBoxShowOtherObjectsThanDrivesClick);
-  CheckBoxShowRecycleBin = check(GroupBox2, L"CheckBoxShowRecycleBin", L"Show Recycle Bin", 28, 111, 180, 17,
-                                 &TOptionsPage::CheckBoxShowRecycleBinClick);
+  CheckBoxShowRecycleBin = check(GroupBoxMenuItems, L"CheckBoxShowRecycleBin", L"Show Recycle Bin", 28, 111, 180, 17,
+                                 &TOptionsPage::OptionsChanged);
   CheckBoxShowNetworkNeighborhood =
-      check(GroupBox2, L"CheckBoxShowNetworkNeighborhood", L"Show Network Neighborhood", 28, 133, 190, 17,
-            &TOptionsPage::CheckBoxShowNetworkNeighborhoodClick);
-  LabelIfApplicable = new ui::TLabel(this, GroupBox2, L"(if applicable)", 121, 152);
+      check(GroupBoxMenuItems, L"CheckBoxShowNetworkNeighborhood", L"Show Network Neighborhood", 28, 133, 190, 17,
+            &TOptionsPage::OptionsChanged);
+  LabelIfApplicable = new ui::TLabel(this, GroupBoxMenuItems, L"(if applicable)", 121, 152);
   LabelIfApplicable->Name = L"LabelIfApplicable";
-  CheckBoxShowControlPanel = check(GroupBox2, L"CheckBoxShowControlPanel", L"Show Control Panel", 28, 169, 159, 17,
-                                   &TOptionsPage::CheckBoxShowControlPanelClick);
-  CheckBoxShowPrinters = check(GroupBox2, L"CheckBoxShowPrinters", L"Show Printers", 28, 191, 135, 17,
-                               &TOptionsPage::CheckBoxShowPrintersClick);
-  CheckBoxShowRemainingObjects = check(GroupBox2, L"CheckBoxShowRemainingObjects", L"Show remaining objects", 28,
-                                       213, 178, 17, &TOptionsPage::CheckBoxShowRemainingObjectsClick);
+  CheckBoxShowControlPanel = check(GroupBoxMenuItems, L"CheckBoxShowControlPanel", L"Show Control Panel", 28, 169, 159,
+                                   17, &TOptionsPage::OptionsChanged);
+  CheckBoxShowPrinters = check(GroupBoxMenuItems, L"CheckBoxShowPrinters", L"Show Printers", 28, 191, 135, 17,
+                               &TOptionsPage::OptionsChanged);
+  CheckBoxShowRemainingObjects = check(GroupBoxMenuItems, L"CheckBoxShowRemainingObjects", L"Show remaining objects",
+                                       28, 213, 178, 17, &TOptionsPage::OptionsChanged);
 
   // Under the groups: starting at sign-in on the left, Apply at the right
   // edge of the groups.
   CheckBoxStartAtSignIn = check(sheet_, L"CheckBoxStartAtSignIn", L"Start Pathwick when I sign in", 11, 259, 200, 17,
-                                &TOptionsPage::CheckBoxStartAtSignInClick);
+                                &TOptionsPage::OptionsChanged);
 
   // Between the two, in two lines: the hot key in the box is not in force
   // (the column beside the sample takes it in four lines, where three fit).
@@ -165,24 +166,25 @@ TOptionsPage::TOptionsPage(ui::TComponent* owner, ui::TPageControl* pages, ui::T
 }
 
 void TOptionsPage::SetOptionsPageFromOptions() {
+  const TOptionsType& options = host_.ProgramOptions();
   // The boxes, in this order; each change runs its click handler.
-  CheckBoxShowIcons->SetChecked(Options.ShowIcons);
-  CheckBoxShowFiles->SetChecked(Options.ShowFiles);
-  CheckBoxShowHiddenFiles->SetChecked(Options.ShowHiddenFiles);
-  CheckBoxShowControlPanel->SetChecked(Options.ShowControlPanel);
-  CheckBoxShowFloppyDrives->SetChecked(Options.ShowFloppyDrives);
-  CheckBoxShowOtherObjectsThanDrives->SetChecked(Options.ShowOtherObjectsThanDrives);
-  CheckBoxShowRecycleBin->SetChecked(Options.ShowRecycleBin);
-  CheckBoxShowNetworkNeighborhood->SetChecked(Options.ShowNetworkNeighborhood);
-  CheckBoxShowPrinters->SetChecked(Options.ShowPrinters);
-  CheckBoxShowRemainingObjects->SetChecked(Options.ShowRemainingObjects);
+  CheckBoxShowIcons->SetChecked(options.ShowIcons);
+  CheckBoxShowFiles->SetChecked(options.ShowFiles);
+  CheckBoxShowHiddenFiles->SetChecked(options.ShowHiddenFiles);
+  CheckBoxShowControlPanel->SetChecked(options.ShowControlPanel);
+  CheckBoxShowFloppyDrives->SetChecked(options.ShowFloppyDrives);
+  CheckBoxShowOtherObjectsThanDrives->SetChecked(options.ShowOtherObjectsThanDrives);
+  CheckBoxShowRecycleBin->SetChecked(options.ShowRecycleBin);
+  CheckBoxShowNetworkNeighborhood->SetChecked(options.ShowNetworkNeighborhood);
+  CheckBoxShowPrinters->SetChecked(options.ShowPrinters);
+  CheckBoxShowRemainingObjects->SetChecked(options.ShowRemainingObjects);
   // Whether the system starts the program is the system's to say: the Run
   // key, not the options.
   CheckBoxStartAtSignIn->SetChecked(StartsAtSignIn());
-  HotKeyMenu->SetHotKey(Options.MenuHotKey);
+  HotKeyMenu->SetHotKey(options.MenuHotKey);
   // A stored key another program held at start-up is shown with the note.
-  LabelHotKeyNotInForce->SetVisible(Options.MenuHotKey != 0 && host_.MenuHotKeyInForce() != Options.MenuHotKey);
-  CheckBoxSortLikeExplorer->SetChecked(Options.SortLikeExplorer);
+  LabelHotKeyNotInForce->SetVisible(options.MenuHotKey != 0 && host_.MenuHotKeyInForce() != options.MenuHotKey);
+  CheckBoxSortLikeExplorer->SetChecked(options.SortLikeExplorer);
   // The dependent controls, whether or not a box changed above.
   CheckBoxShowHiddenFiles->SetEnabled(CheckBoxShowFiles->Checked());
   bool others = CheckBoxShowOtherObjectsThanDrives->Checked();
@@ -194,17 +196,14 @@ void TOptionsPage::SetOptionsPageFromOptions() {
   LabelIfApplicable->SetEnabled(others);
 }
 
-void TOptionsPage::CheckBoxShowIconsClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
+void TOptionsPage::OptionsChanged(ui::TComponent*) { ButtonApply->SetEnabled(true); }
 
-void TOptionsPage::CheckBoxShowFilesClick(ui::TComponent*) {
+void TOptionsPage::CheckBoxShowFilesClick(ui::TComponent* sender) {
   CheckBoxShowHiddenFiles->SetEnabled(CheckBoxShowFiles->Checked());
-  ButtonApply->SetEnabled(true);
+  OptionsChanged(sender);
 }
 
-void TOptionsPage::CheckBoxShowHiddenFilesClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
-void TOptionsPage::CheckBoxShowFloppyDrivesClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
-
-void TOptionsPage::CheckBoxShowOtherObjectsThanDrivesClick(ui::TComponent*) {
+void TOptionsPage::CheckBoxShowOtherObjectsThanDrivesClick(ui::TComponent* sender) {
   bool others = CheckBoxShowOtherObjectsThanDrives->Checked();
   CheckBoxShowControlPanel->SetEnabled(others);
   CheckBoxShowRemainingObjects->SetEnabled(others);
@@ -212,25 +211,15 @@ void TOptionsPage::CheckBoxShowOtherObjectsThanDrivesClick(ui::TComponent*) {
   CheckBoxShowPrinters->SetEnabled(others);
   CheckBoxShowRecycleBin->SetEnabled(others);
   LabelIfApplicable->SetEnabled(others);
-  ButtonApply->SetEnabled(true);
+  OptionsChanged(sender);
 }
-
-void TOptionsPage::CheckBoxShowRecycleBinClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
-void TOptionsPage::CheckBoxShowNetworkNeighborhoodClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
-void TOptionsPage::CheckBoxShowControlPanelClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
-void TOptionsPage::CheckBoxShowPrintersClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
-void TOptionsPage::CheckBoxShowRemainingObjectsClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
-void TOptionsPage::FontComboBoxChange(ui::TComponent*) { ButtonApply->SetEnabled(true); }
-void TOptionsPage::CheckBoxStartAtSignInClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
-void TOptionsPage::HotKeyMenuChange(ui::TComponent*) { ButtonApply->SetEnabled(true); }
-void TOptionsPage::CheckBoxSortLikeExplorerClick(ui::TComponent*) { ButtonApply->SetEnabled(true); }
 
 void TOptionsPage::PageControlChange(ui::TComponent*) {
   if (pages_->ActivePage() != sheet_) return;
   // Show the stored font; an unapplied choice is discarded. No match (a face
   // that is not installed) leaves the selection as it was.
   for (int i = 0; i < FontComboBox->ItemCount(); ++i) {
-    if (FontComboBox->Item(i) == Options.FontName) {
+    if (FontComboBox->Item(i) == host_.ProgramOptions().FontName) {
       FontComboBox->SetItemIndex(i);
       break;
     }
@@ -238,22 +227,23 @@ void TOptionsPage::PageControlChange(ui::TComponent*) {
 }
 
 void TOptionsPage::ButtonApplyClick(ui::TComponent*) {
+  TOptionsType& options = host_.ProgramOptions();
   // The boxes into the options.
-  Options.ShowFiles = CheckBoxShowFiles->Checked();
-  Options.ShowIcons = CheckBoxShowIcons->Checked();
-  Options.ShowHiddenFiles = CheckBoxShowHiddenFiles->Checked();
-  Options.ShowFloppyDrives = CheckBoxShowFloppyDrives->Checked();
-  Options.ShowOtherObjectsThanDrives = CheckBoxShowOtherObjectsThanDrives->Checked();
-  Options.ShowRecycleBin = CheckBoxShowRecycleBin->Checked();
-  Options.ShowNetworkNeighborhood = CheckBoxShowNetworkNeighborhood->Checked();
-  Options.ShowControlPanel = CheckBoxShowControlPanel->Checked();
-  Options.ShowPrinters = CheckBoxShowPrinters->Checked();
-  Options.ShowRemainingObjects = CheckBoxShowRemainingObjects->Checked();
-  Options.SortLikeExplorer = CheckBoxSortLikeExplorer->Checked();
+  options.ShowFiles = CheckBoxShowFiles->Checked();
+  options.ShowIcons = CheckBoxShowIcons->Checked();
+  options.ShowHiddenFiles = CheckBoxShowHiddenFiles->Checked();
+  options.ShowFloppyDrives = CheckBoxShowFloppyDrives->Checked();
+  options.ShowOtherObjectsThanDrives = CheckBoxShowOtherObjectsThanDrives->Checked();
+  options.ShowRecycleBin = CheckBoxShowRecycleBin->Checked();
+  options.ShowNetworkNeighborhood = CheckBoxShowNetworkNeighborhood->Checked();
+  options.ShowControlPanel = CheckBoxShowControlPanel->Checked();
+  options.ShowPrinters = CheckBoxShowPrinters->Checked();
+  options.ShowRemainingObjects = CheckBoxShowRemainingObjects->Checked();
+  options.SortLikeExplorer = CheckBoxSortLikeExplorer->Checked();
   // No selection stores the empty name.
-  Options.FontName = FontComboBox->SelectedText();
+  options.FontName = FontComboBox->SelectedText();
   // Unlike start-up, no check that the face is installed.
-  host_.MeasuringCanvas().Font.SetName(Options.FontName);
+  host_.MeasuringCanvas().Font.SetName(options.FontName);
   // The menu's measures follow the face.
   host_.MeasuringFontChanged();
   // The hot key before the store: one the system refuses is neither in force
@@ -261,11 +251,11 @@ void TOptionsPage::ButtonApplyClick(ui::TComponent*) {
   std::wstring refusal;
   const WORD hot_key = HotKeyMenu->HotKey();
   const bool hot_key_taken = !host_.SetMenuHotKey(hot_key, refusal);
-  if (!hot_key_taken) Options.MenuHotKey = hot_key;
+  if (!hot_key_taken) options.MenuHotKey = hot_key;
   // The key in the box is in force now, or is not for this refusal.
   LabelHotKeyNotInForce->SetVisible(hot_key_taken);
   // Stored; a failure leaves the menu as it is and Apply enabled.
-  SaveOptions();
+  SaveOptions(options);
   // The top level is built again; the Links submenu picks the options up when it is next rebuilt.
   host_.OptionsApplied();
   SetStartAtSignIn(CheckBoxStartAtSignIn->Checked());

@@ -27,30 +27,23 @@ class TOptionsPage : public ui::TComponent {
   // the dependent states.
   void SetOptionsPageFromOptions();
 
-  void CheckBoxShowIconsClick(ui::TComponent* sender);
+  // Every box's click and every change of the font or the hot key: a choice
+  // is pending, Apply is enabled.
+  void OptionsChanged(ui::TComponent* sender);
+  // Show files and Show other objects than drives also enable the boxes that
+  // depend on them.
   void CheckBoxShowFilesClick(ui::TComponent* sender);
-  void CheckBoxShowHiddenFilesClick(ui::TComponent* sender);
-  void CheckBoxShowFloppyDrivesClick(ui::TComponent* sender);
   void CheckBoxShowOtherObjectsThanDrivesClick(ui::TComponent* sender);
-  void CheckBoxShowRecycleBinClick(ui::TComponent* sender);
-  void CheckBoxShowNetworkNeighborhoodClick(ui::TComponent* sender);
-  void CheckBoxShowControlPanelClick(ui::TComponent* sender);
-  void CheckBoxShowPrintersClick(ui::TComponent* sender);
-  void CheckBoxShowRemainingObjectsClick(ui::TComponent* sender);
-  void FontComboBoxChange(ui::TComponent* sender);
-  void CheckBoxStartAtSignInClick(ui::TComponent* sender);
-  void HotKeyMenuChange(ui::TComponent* sender);
-  void CheckBoxSortLikeExplorerClick(ui::TComponent* sender);
   // The page control's OnChange: does something only when this page is entered.
   void PageControlChange(ui::TComponent* sender);
   void ButtonApplyClick(ui::TComponent* sender);
 
-  ui::TGroupBox* GroupBox1 = nullptr;
+  ui::TGroupBox* GroupBoxAppearance = nullptr;
   ui::TCheckBox* CheckBoxShowIcons = nullptr;
-  ui::TImage* Image1 = nullptr;
-  ui::TLabel* Label1 = nullptr;
+  ui::TImage* ImageSampleMenu = nullptr;
+  ui::TLabel* LabelMenuItemFont = nullptr;
   TFontComboBox* FontComboBox = nullptr;
-  ui::TGroupBox* GroupBox2 = nullptr;
+  ui::TGroupBox* GroupBoxMenuItems = nullptr;
   ui::TCheckBox* CheckBoxShowFiles = nullptr;
   ui::TCheckBox* CheckBoxShowHiddenFiles = nullptr;
   ui::TCheckBox* CheckBoxShowFloppyDrives = nullptr;

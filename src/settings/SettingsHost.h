@@ -11,10 +11,14 @@
 
 #include <string>
 
+#include "options/Options.h"
 #include "ui/Graphics.h"
 
 class TSettingsHost {
  public:
+  // The options record the pages show and Apply writes (the program's one
+  // record). The pages read it through here, never through the global.
+  virtual TOptionsType& ProgramOptions() = 0;
   // The owner of the Links page's view menu and of the link context menus.
   virtual HWND OwnerWindow() = 0;
   // The system's small and large icon lists (shared, never destroyed; may be

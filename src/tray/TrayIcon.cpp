@@ -15,8 +15,8 @@ using ui::ssShift;
 using ui::TMouseButton;
 using ui::TShiftState;
 
-std::function<BOOL(DWORD, NOTIFYICONDATAW*)> TKelmTrayIcon::ShellNotifyIcon;
-std::function<DWORD()> TKelmTrayIcon::WindowsMajorVersion;
+std::function<BOOL(DWORD, NOTIFYICONDATAW*)> TTrayIcon::ShellNotifyIcon;
+std::function<DWORD()> TTrayIcon::WindowsMajorVersion;
 
 namespace {
 
@@ -46,9 +46,9 @@ POINT CursorPos() {
 // The window that receives the shell's callback. It is top-level (hidden,
 // never shown) rather than message-only, because the shell broadcasts
 // TaskbarCreated to top-level windows only.
-class TKelmTrayIcon::HiddenWnd : public ui::TWinControl {
+class TTrayIcon::HiddenWnd : public ui::TWinControl {
  public:
-  explicit HiddenWnd(TKelmTrayIcon& tray) : ui::TWinControl(nullptr), tray_(tray) {
+  explicit HiddenWnd(TTrayIcon& tray) : ui::TWinControl(nullptr), tray_(tray) {
     ui::RegisterOwnClass(kHiddenWindowClass);
     CreateOwnWindow(kHiddenWindowClass, WS_POPUP, WS_EX_TOOLWINDOW, nullptr, L"", 0, 0, 0, 0);
   }
@@ -57,14 +57,14 @@ class TKelmTrayIcon::HiddenWnd : public ui::TWinControl {
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override { return tray_.TrayWndProc(Handle(), msg, wp, lp); }
 
  private:
-  TKelmTrayIcon& tray_;
+  TTrayIcon& tray_;
 };
 
 // The component's handlers in the application's minimise and restore slots.
 // A type of its own, so the destructor can tell whether a slot still holds
 // this component's handler.
-struct TKelmTrayIcon::AppHook {
-  TKelmTrayIcon* self;
+struct TTrayIcon::AppHook {
+  TTrayIcon* self;
   bool minimize;
   void operator()(ui::TApplication* sender) const {
     if (minimize)
@@ -74,7 +74,7 @@ struct TKelmTrayIcon::AppHook {
   }
 };
 
-TKelmTrayIcon::TKelmTrayIcon(ui::TComponent* owner) : ui::TComponent(owner) {
+TTrayIcon::TTrayIcon(ui::TComponent* owner) : ui::TComponent(owner) {
   icon_.Assign(ui::Application().Icon());
 
   DWORD major = WindowsMajorVersion ? WindowsMajorVersion() : QueryWindowsMajorVersion();
@@ -101,7 +101,7 @@ TKelmTrayIcon::TKelmTrayIcon(ui::TComponent* owner) : ui::TComponent(owner) {
     app_minimized_ = placement.showCmd == SW_SHOWMINIMIZED;
 }
 
-TKelmTrayIcon::~TKelmTrayIcon() {
+TTrayIcon::~TTrayIcon() {
   if (active_) RemoveTrayIcon();
   StopReaddTimer();
   hidden_.reset();
@@ -114,9 +114,9 @@ TKelmTrayIcon::~TKelmTrayIcon() {
   }
 }
 
-HWND TKelmTrayIcon::HiddenWindow() const { return hidden_ ? hidden_->Handle() : nullptr; }
+HWND TTrayIcon::HiddenWindow() const { return hidden_ ? hidden_->Handle() : nullptr; }
 
-void TKelmTrayIcon::SetActive(bool active) {
+void TTrayIcon::SetActive(bool active) {
   active_ = active;
   // While active, minimising hides the application window (AppMinimizeHook).
   ui::Application().HideButtonWhenMinimized = active_;
@@ -126,7 +126,7 @@ void TKelmTrayIcon::SetActive(bool active) {
     RemoveTrayIcon();
 }
 
-std::future<void> TKelmTrayIcon::WithdrawIcon() {
+std::future<void> TTrayIcon::WithdrawIcon() {
   const bool shown = icon_shown_ && shell_icons_supported_;
   StopReaddTimer();
   active_ = false;
@@ -146,7 +146,7 @@ std::future<void> TKelmTrayIcon::WithdrawIcon() {
   }
 }
 
-void TKelmTrayIcon::SetSeparateIcon(bool separate) {
+void TTrayIcon::SetSeparateIcon(bool separate) {
   separate_icon_ = separate;
   if (separate_icon_ && active_)
     AddTrayIcon();
@@ -154,14 +154,14 @@ void TKelmTrayIcon::SetSeparateIcon(bool separate) {
     RemoveTrayIcon();
 }
 
-void TKelmTrayIcon::SetHint(const std::wstring& hint) {
+void TTrayIcon::SetHint(const std::wstring& hint) {
   if (hint == hint_) return;
   hint_ = hint;
   CopyHintToTip();
   UpdateTrayIcon();
 }
 
-void TKelmTrayIcon::SetIcon(const ui::TIcon& icon) {
+void TTrayIcon::SetIcon(const ui::TIcon& icon) {
   if (&icon == &icon_) return;
   icon_.Assign(icon.Handle());
   icon_data_.hIcon = icon_.Handle();
@@ -170,7 +170,7 @@ void TKelmTrayIcon::SetIcon(const ui::TIcon& icon) {
 
 // szTip gets the first 63 characters of Hint; a surrogate pair that would be
 // split by the cut is left out whole, so the tip stays valid text.
-void TKelmTrayIcon::CopyHintToTip() {
+void TTrayIcon::CopyHintToTip() {
   std::fill(std::begin(icon_data_.szTip), std::end(icon_data_.szTip), L'\0');
   size_t n = std::min(hint_.size(), TrayTipMaxLength);
   if (n == TrayTipMaxLength && n < hint_.size() && IS_HIGH_SURROGATE(hint_[n - 1])) --n;
@@ -181,12 +181,12 @@ void TKelmTrayIcon::CopyHintToTip() {
     icon_data_.uFlags |= NIF_TIP;
 }
 
-BOOL TKelmTrayIcon::CallShell(DWORD message) {
+BOOL TTrayIcon::CallShell(DWORD message) {
   if (ShellNotifyIcon) return ShellNotifyIcon(message, &icon_data_);
   return Shell_NotifyIconW(message, &icon_data_);
 }
 
-void TKelmTrayIcon::AddTrayIcon() {
+void TTrayIcon::AddTrayIcon() {
   if (!active_ || !shell_icons_supported_ || icon_shown_) return;
   if (!CallShell(NIM_ADD)) throw ui::OutOfResources(L"Cannot create shell notification icon");
   StopReaddTimer();
@@ -194,7 +194,7 @@ void TKelmTrayIcon::AddTrayIcon() {
   readd_refusal_reported_ = false;
 }
 
-void TKelmTrayIcon::RemoveTrayIcon() {
+void TTrayIcon::RemoveTrayIcon() {
   StopReaddTimer();
   if (shell_icons_supported_) CallShell(NIM_DELETE);
   icon_shown_ = false;
@@ -205,7 +205,7 @@ void TKelmTrayIcon::RemoveTrayIcon() {
 // the icon is still there, and then refuses the add: a modify tells the two
 // apart. When the shell takes neither, it may not be ready yet, so a timer
 // tries again a few times; the user hears of it once, not per broadcast.
-void TKelmTrayIcon::ReaddTrayIcon(int tries_left) {
+void TTrayIcon::ReaddTrayIcon(int tries_left) {
   if (!active_ || !shell_icons_supported_) {
     StopReaddTimer();
     return;
@@ -228,17 +228,17 @@ void TKelmTrayIcon::ReaddTrayIcon(int tries_left) {
   }
 }
 
-void TKelmTrayIcon::StopReaddTimer() {
+void TTrayIcon::StopReaddTimer() {
   readd_tries_left_ = 0;
   if (HWND hidden = HiddenWindow()) KillTimer(hidden, kReaddTimer);
 }
 
-void TKelmTrayIcon::UpdateTrayIcon() {
+void TTrayIcon::UpdateTrayIcon() {
   // Also while the icon is not shown: the shell then has nothing to update.
   if (active_ && shell_icons_supported_) CallShell(NIM_MODIFY);
 }
 
-void TKelmTrayIcon::AppMinimizeHook(ui::TApplication* sender) {
+void TTrayIcon::AppMinimizeHook(ui::TApplication* sender) {
   // The minimised state and OnMinimize hold even when the shell refuses the
   // icon; the refusal is reported afterwards.
   std::exception_ptr failure;
@@ -257,7 +257,7 @@ void TKelmTrayIcon::AppMinimizeHook(ui::TApplication* sender) {
   if (failure) std::rethrow_exception(failure);
 }
 
-void TKelmTrayIcon::AppRestoreHook(ui::TApplication* sender) {
+void TTrayIcon::AppRestoreHook(ui::TApplication* sender) {
   if (active_) {
     ShowWindow(ui::Application().Handle(), SW_RESTORE);
     if (!separate_icon_) RemoveTrayIcon();
@@ -266,7 +266,7 @@ void TKelmTrayIcon::AppRestoreHook(ui::TApplication* sender) {
   app_minimized_ = false;
 }
 
-TShiftState TKelmTrayIcon::ReadShiftState() const {
+TShiftState TTrayIcon::ReadShiftState() const {
   TShiftState shift = 0;
   if (GetKeyState(VK_SHIFT) < 0) shift |= ssShift;
   if (GetKeyState(VK_CONTROL) < 0) shift |= ssCtrl;
@@ -274,7 +274,7 @@ TShiftState TKelmTrayIcon::ReadShiftState() const {
   return shift;
 }
 
-void TKelmTrayIcon::DoRightClick() {
+void TTrayIcon::DoRightClick() {
   POINT p = CursorPos();
   if (PopupMenu && (!IsWindowVisible(ui::Application().Handle()) || separate_icon_)) {
     UINT command = PopupMenu->Show(p.x, p.y, TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, HiddenWindow());
@@ -285,7 +285,7 @@ void TKelmTrayIcon::DoRightClick() {
   if (OnRightClick) OnRightClick(this, TMouseButton::Right, 0, p.x, p.y);
 }
 
-LRESULT TKelmTrayIcon::TrayWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT TTrayIcon::TrayWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   POINT p = CursorPos();
   if (msg == TaskbarCreatedMessage() && msg != 0) {
     // Also an icon the shell refused before: a new task bar may take it.

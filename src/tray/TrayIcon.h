@@ -1,5 +1,5 @@
 #pragma once
-// TKelmTrayIcon: one icon with a tip in the notification area, its mouse
+// TTrayIcon: one icon with a tip in the notification area, its mouse
 // activity as events, and the icon and the task bar button tied to the
 // application's minimised state.
 //
@@ -43,10 +43,10 @@ constexpr UINT TrayCallbackMessage = WM_USER + 1;
 // The longest tip, in characters, without the terminating zero.
 constexpr size_t TrayTipMaxLength = 63;
 
-class TKelmTrayIcon : public ui::TComponent {
+class TTrayIcon : public ui::TComponent {
  public:
-  explicit TKelmTrayIcon(ui::TComponent* owner);
-  ~TKelmTrayIcon() override;
+  explicit TTrayIcon(ui::TComponent* owner);
+  ~TTrayIcon() override;
 
   bool Active() const { return active_; }
   void SetActive(bool active);

@@ -133,7 +133,7 @@ TEST_F(MainFormTest, ExitPostsTheQuitRequest) {
 // button alone, goes with the process).
 TEST_F(MainFormTest, ExitTakesTheIconAndTheWindowOffTheScreenAtOnce) {
   std::vector<DWORD> shell_calls;
-  TKelmTrayIcon::ShellNotifyIcon = [&](DWORD message, NOTIFYICONDATAW* data) -> BOOL {
+  TTrayIcon::ShellNotifyIcon = [&](DWORD message, NOTIFYICONDATAW* data) -> BOOL {
     shell_calls.push_back(message);
     return Shell_NotifyIconW(message, data);
   };
@@ -141,7 +141,7 @@ TEST_F(MainFormTest, ExitTakesTheIconAndTheWindowOffTheScreenAtOnce) {
   ASSERT_TRUE(IsWindowVisible(Form()));
   ASSERT_TRUE(form_->TrayIcon->IconShown());
   SendMessageW(Form(), WM_COMMAND, MAKEWPARAM(form_->MenuItemExit->Command(), 0), 0);
-  TKelmTrayIcon::ShellNotifyIcon = nullptr;
+  TTrayIcon::ShellNotifyIcon = nullptr;
   EXPECT_FALSE(IsWindowVisible(Form()));
   EXPECT_FALSE(form_->TrayIcon->IconShown());
   EXPECT_FALSE(form_->TrayIcon->Active());
@@ -181,9 +181,9 @@ TEST(ApplicationRun, ARefusedTrayIconAtTheStartOfTheLoopIsReportedAndTheLoopRuns
   ErrorCapture errors;
   {
     ui::TForm form(nullptr, L"Run", 100, 100);
-    TKelmTrayIcon tray(nullptr);
+    TTrayIcon tray(nullptr);
     int adds = 0;
-    TKelmTrayIcon::ShellNotifyIcon = [&adds](DWORD message, NOTIFYICONDATAW*) -> BOOL {
+    TTrayIcon::ShellNotifyIcon = [&adds](DWORD message, NOTIFYICONDATAW*) -> BOOL {
       if (message != NIM_ADD) return TRUE;
       ++adds;
       return FALSE;
@@ -197,7 +197,7 @@ TEST(ApplicationRun, ARefusedTrayIconAtTheStartOfTheLoopIsReportedAndTheLoopRuns
     ASSERT_EQ(errors.Messages().size(), 1u);
     EXPECT_EQ(errors.Messages()[0], L"Cannot create shell notification icon");
     ui::Application().SetMainForm(nullptr);
-    TKelmTrayIcon::ShellNotifyIcon = nullptr;
+    TTrayIcon::ShellNotifyIcon = nullptr;
   }
 }
 

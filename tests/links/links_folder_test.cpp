@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,57 @@ TEST(LinksFolderPath, TheGivenFolderIsNotMade) {
   std::wstring missing = root / L"missing";
   EXPECT_EQ(LinkFilePath(missing, L"a"), missing + L"\\a.lnk");
   EXPECT_EQ(GetFileAttributesW(missing.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// The links of a folder, as both lists show them: every "*.lnk" file whatever
+// its attributes, no folder, no name starting with a dot, in the order asked.
+TEST(LinksFolderListing, EveryLinkFileWhateverItsAttributesInTheOrderAsked) {
+  TempDir links(L"pwlinklist");
+  struct Case {
+    const wchar_t* file;
+    DWORD attributes;  // 0: a folder of that name
+    bool listed;
+  } cases[] = {
+      {L"plain.lnk", FILE_ATTRIBUTE_NORMAL, true},
+      {L"hidden.lnk", FILE_ATTRIBUTE_HIDDEN, true},
+      {L"system.lnk", FILE_ATTRIBUTE_SYSTEM, true},
+      {L"read-only.lnk", FILE_ATTRIBUTE_READONLY, true},
+      {L"archived.lnk", FILE_ATTRIBUTE_ARCHIVE, true},
+      {L"all.lnk", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY, true},
+      {L"Upper.LNK", FILE_ATTRIBUTE_NORMAL, true},
+      {L"file10.lnk", FILE_ATTRIBUTE_NORMAL, true},
+      {L"file9.lnk", FILE_ATTRIBUTE_NORMAL, true},
+      {L".dotted.lnk", FILE_ATTRIBUTE_NORMAL, false},
+      {L"Folder.lnk", 0, false},
+      {L"notes.txt", FILE_ATTRIBUTE_NORMAL, false},
+  };
+  std::vector<std::wstring> expected;
+  for (const auto& c : cases) {
+    if (c.attributes == 0) {
+      ASSERT_TRUE(CreateDirectoryW((links / c.file).c_str(), nullptr));
+    } else {
+      links.MakeFile(c.file);
+      ASSERT_TRUE(SetFileAttributesW((links / c.file).c_str(), c.attributes)) << ui::ToUtf8(c.file);
+    }
+    if (c.listed) expected.push_back(c.file);
+  }
+  for (NameOrder order : {NameOrder::Locale, NameOrder::Logical}) {
+    SCOPED_TRACE(order == NameOrder::Logical ? "logical" : "locale");
+    std::vector<std::wstring> sorted = expected;
+    SortNames(sorted, order);
+    EXPECT_EQ(ListLinkFiles(links.Path(), order), sorted);
+  }
+  // The two orders differ where a name holds a number.
+  auto position = [](const std::vector<std::wstring>& names, const wchar_t* name) {
+    return std::find(names.begin(), names.end(), name) - names.begin();
+  };
+  std::vector<std::wstring> logical = ListLinkFiles(links.Path(), NameOrder::Logical);
+  std::vector<std::wstring> locale = ListLinkFiles(links.Path(), NameOrder::Locale);
+  EXPECT_LT(position(logical, L"file9.lnk"), position(logical, L"file10.lnk"));
+  EXPECT_LT(position(locale, L"file10.lnk"), position(locale, L"file9.lnk"));
+  EmptyFolder(links.Path());
+  EXPECT_TRUE(ListLinkFiles(links.Path(), NameOrder::Locale).empty());
+  EXPECT_TRUE(ListLinkFiles(links / L"missing", NameOrder::Locale).empty()) << "no folder, no links";
 }
 
 // Which shortcut file a dropped item gets, in a links folder of the test's own.

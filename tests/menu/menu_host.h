@@ -42,7 +42,7 @@ class TestMenuHost : public TTrayMenuHost {
     MenuItemLinks = Fixed.MenuItemLinks;
     MenuItemSettings = Fixed.MenuItemSettings;
     MenuItemExit = Fixed.MenuItemExit;
-    TrayIcon = new TKelmTrayIcon(Window.get());
+    TrayIcon = new TTrayIcon(Window.get());
     Engine = std::make_unique<TTrayMenu>(*this, *M, Fixed);
 
     Window->SetMessageHandler(WM_COMMAND, [this](ui::TMessage& m) {
@@ -103,7 +103,7 @@ class TestMenuHost : public TTrayMenuHost {
   ui::TMenuItem* MenuItemLinks = nullptr;
   ui::TMenuItem* MenuItemSettings = nullptr;
   ui::TMenuItem* MenuItemExit = nullptr;
-  TKelmTrayIcon* TrayIcon = nullptr;  // owned by Window, never shown
+  TTrayIcon* TrayIcon = nullptr;      // owned by Window, never shown
   HIMAGELIST ImageList = nullptr;     // the system's, shared
   std::unique_ptr<TTrayMenu> Engine;
 

@@ -58,7 +58,7 @@ TEST_F(FileDragOnForm, ADeletedDropTargetTakesNoDrops) {
   HWND hwnd = form.Handle();
   int drops = 0;
   auto* drag = new TFileDrag(&form);
-  drag->OnDrop = [&](ui::TComponent*) { ++drops; };
+  drag->OnDrop = [&](const std::vector<std::wstring>&) { ++drops; };
   DropFiles(hwnd, {L"C:\\before.txt"});
   ASSERT_EQ(drops, 1);
   delete drag;
@@ -141,11 +141,11 @@ TEST(FileDragSplit, NameAfterLastBackslashExtensionAfterFirstDot) {
 TEST_F(FileDragOnForm, ADropFillsTheThreeListsInOrderAndRaisesOnDropOnce) {
   TFileDrag drag(&form);
   int drops = 0;
-  ui::TComponent* sender = nullptr;
+  std::vector<std::wstring> paths_in_handler;
   int count_in_handler = -1;
-  drag.OnDrop = [&](ui::TComponent* s) {
+  drag.OnDrop = [&](const std::vector<std::wstring>& dropped) {
     ++drops;
-    sender = s;
+    paths_in_handler = dropped;
     count_in_handler = drag.FileCount();
   };
   std::wstring long_path = L"C:\\" + std::wstring(150, L'a') + L"\\" + std::wstring(140, L'b') + L".part.txt";
@@ -155,7 +155,7 @@ TEST_F(FileDragOnForm, ADropFillsTheThreeListsInOrderAndRaisesOnDropOnce) {
                                      L"C:\\Short.txt"};
   DropFiles(form.Handle(), paths);
   EXPECT_EQ(drops, 1);
-  EXPECT_EQ(sender, &drag);
+  EXPECT_EQ(paths_in_handler, paths) << "the event carries the paths, in the shell's order";
   EXPECT_EQ(count_in_handler, 5);
   ASSERT_EQ(drag.FileCount(), 5);
   EXPECT_EQ(drag.NameWithPath(), paths);
@@ -169,6 +169,7 @@ TEST_F(FileDragOnForm, ADropFillsTheThreeListsInOrderAndRaisesOnDropOnce) {
   // with the grown buffer.
   DropFiles(form.Handle(), {L"C:\\Other\\x.y"});
   EXPECT_EQ(drops, 2);
+  EXPECT_EQ(paths_in_handler, std::vector<std::wstring>{L"C:\\Other\\x.y"});
   ASSERT_EQ(drag.FileCount(), 1);
   EXPECT_EQ(drag.NameWithPath(), std::vector<std::wstring>{L"C:\\Other\\x.y"});
   EXPECT_EQ(drag.NameOnly(), std::vector<std::wstring>{L"x.y"});
@@ -180,7 +181,7 @@ TEST_F(FileDragOnForm, TheDropHandleIsFinishedBeforeOnDrop) {
   TFileDrag drag(&form);
   HDROP drop = MakeDrop({L"C:\\a.txt"});
   UINT flags_in_handler = 0;
-  drag.OnDrop = [&](ui::TComponent*) { flags_in_handler = GlobalFlags(drop); };
+  drag.OnDrop = [&](const std::vector<std::wstring>&) { flags_in_handler = GlobalFlags(drop); };
   SendMessageW(form.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
   EXPECT_EQ(flags_in_handler, static_cast<UINT>(GMEM_INVALID_HANDLE));
 }
@@ -188,7 +189,7 @@ TEST_F(FileDragOnForm, TheDropHandleIsFinishedBeforeOnDrop) {
 TEST_F(FileDragOnForm, AnExceptionOfOnDropGoesToTheErrorBox) {
   ErrorCapture errors;
   TFileDrag drag(&form);
-  drag.OnDrop = [](ui::TComponent*) { throw ui::Error(L"cannot make the link"); };
+  drag.OnDrop = [](const std::vector<std::wstring>&) { throw ui::Error(L"cannot make the link"); };
   DropFiles(form.Handle(), {L"C:\\a.txt"});
   ASSERT_EQ(errors.Messages().size(), 1u);
   EXPECT_EQ(errors.Messages()[0], L"cannot make the link");

@@ -16,13 +16,22 @@ namespace {
 
 std::vector<std::wstring> V(std::initializer_list<std::wstring> names) { return names; }
 
+// A component owned by the drop target, which says when it goes: the drop
+// target destroys what it owns as it goes itself.
+struct GoneProbe : ui::TComponent {
+  GoneProbe(ui::TComponent* owner, bool& gone) : ui::TComponent(owner), gone_(gone) {}
+  ~GoneProbe() override { gone_ = true; }
+  bool& gone_;
+};
+
 }  // namespace
 
 TEST_F(WatcherFormTest, StartUpAttachesTheDropTargetToTheListView) {
-  ASSERT_NE(FileDrag, nullptr);
-  EXPECT_EQ(FileDrag->Owner(), form_->LinksPage->ListView);
-  EXPECT_EQ(FileDrag->WindowHandle(), form_->LinksPage->ListView->Handle());
-  EXPECT_TRUE(FileDrag->EnableDrop());
+  TFileDrag* drag = form_->LinksPage->FileDrag();
+  ASSERT_NE(drag, nullptr);
+  EXPECT_EQ(drag->Owner(), form_->LinksPage->ListView);
+  EXPECT_EQ(drag->WindowHandle(), form_->LinksPage->ListView->Handle());
+  EXPECT_TRUE(drag->EnableDrop());
   EXPECT_TRUE(GetWindowLongPtrW(form_->LinksPage->ListView->Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
   EXPECT_FALSE(GetWindowLongPtrW(form_->Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES) << "only the list view";
 }
@@ -30,8 +39,10 @@ TEST_F(WatcherFormTest, StartUpAttachesTheDropTargetToTheListView) {
 TEST_F(WatcherFormTest, DroppingADottedFileMakesItsShortcut) {
   std::wstring file = fixture_.MakeFile(L"Docs\\Report.final.doc", "report");
   DropFiles(form_->LinksPage->ListView->Handle(), {file});
-  EXPECT_EQ(FileDrag->NameOnly(), V({L"Report.final.doc"}));
-  EXPECT_EQ(FileDrag->Extension(), V({L"final.doc"}));
+  TFileDrag* drag = form_->LinksPage->FileDrag();
+  ASSERT_NE(drag, nullptr);
+  EXPECT_EQ(drag->NameOnly(), V({L"Report.final.doc"}));
+  EXPECT_EQ(drag->Extension(), V({L"final.doc"}));
   std::wstring link = Link(L"Report.final");
   ASSERT_NE(GetFileAttributesW(link.c_str()), INVALID_FILE_ATTRIBUTES) << "written before the drop returns";
   EXPECT_EQ(GetShortcutTarget(link), file);
@@ -46,7 +57,8 @@ TEST_F(WatcherFormTest, DroppingSeveralItemsMakesOneShortcutEachInOrder) {
   std::wstring plain = fixture_.MakeFile(L"d\\Readme");
   std::wstring unicode = fixture_.MakeFile(L"e\\\u65E5\u672C\u8A9E \u00E9t\u00E9.txt");
   DropFiles(form_->LinksPage->ListView->Handle(), {a, b, folder, plain, unicode});
-  EXPECT_EQ(FileDrag->FileCount(), 5);
+  ASSERT_NE(form_->LinksPage->FileDrag(), nullptr);
+  EXPECT_EQ(form_->LinksPage->FileDrag()->FileCount(), 5);
   struct Expect {
     std::wstring name, target;
   } expected[] = {{L"Charlie", a}, {L"Alpha", b}, {L"Bravo", folder}, {L"Readme", plain},
@@ -88,9 +100,14 @@ TEST_F(WatcherFormTest, AShortcutOfTheLinksFolderDroppedBackCreatesNothing) {
 }
 
 TEST_F(WatcherFormTest, DestroyingTheFormLeavesNoDropTargetBehind) {
-  ASSERT_NE(FileDrag, nullptr);
+  TFileDrag* drag = form_->LinksPage->FileDrag();
+  ASSERT_NE(drag, nullptr);
+  bool gone = false;
+  new GoneProbe(drag, gone);
+  HWND list = form_->LinksPage->ListView->Handle();
   form_.reset();  // list view, its window and the drop target go together
-  EXPECT_EQ(FileDrag, nullptr);
+  EXPECT_TRUE(gone);
+  EXPECT_FALSE(IsWindow(list));
   ui::Application().SetMainForm(nullptr);
 }
 

@@ -99,7 +99,7 @@ class LinksPageTest : public ::testing::Test, public LinksPageReading {
 };
 
 TEST_F(LinksPageTest, LayoutOfThePage) {
-  EXPECT_EQ(Page()->StaticText1->Text(),
+  EXPECT_EQ(Page()->StaticTextHowTo->Text(),
             L"Drag items from the explorer or the desktop to create links. Right-click for options. Click a selected "
             L"link to rename it.");
   const wchar_t* hints[] = {L"Properties", L"Large Icons", L"Small Icons", L"List", L"Details"};
@@ -129,8 +129,6 @@ TEST_F(LinksPageTest, LayoutOfThePage) {
   for (ui::TMenuItem* item : StyleItems()) views.push_back(item->Caption());
   EXPECT_EQ(views, (std::vector<std::wstring>{L"Large Icons", L"Small Icons", L"List", L"Details"}));
   EXPECT_EQ(ShownStyle(), 3);
-  ASSERT_NE(Page()->DummyLabel, nullptr);
-  EXPECT_EQ(Page()->DummyLabel->Text(), L"DummyLabel");
 }
 
 // Fitted to their headers, the columns of an empty list show their whole
@@ -167,7 +165,9 @@ TEST_F(LinksPageTest, FillListsOrdinaryLinksSortedWithTheirProperties) {
   CreateDirectoryW(LinkPath(L"Folder.lnk").c_str(), nullptr);
 
   Page()->FillLinksList();
-  EXPECT_EQ(Captions(), (std::vector<std::wstring>{L"A", L"b", L"c", L"corrupt", L"empty"}));
+  // A hidden link is a link of the folder as any other (the Links submenu
+  // lists it too); a name starting with a dot and a folder are not.
+  EXPECT_EQ(Captions(), (std::vector<std::wstring>{L"A", L"b", L"c", L"corrupt", L"empty", L"hidden"}));
   auto row = [&](const std::wstring& caption) {
     std::vector<std::wstring> values;
     int r = Row(caption);
@@ -193,7 +193,7 @@ TEST_F(LinksPageTest, FillListsOrdinaryLinksSortedWithTheirProperties) {
   EXPECT_TRUE(Page()->SpeedButtonProperties->Enabled());
   DeleteFileW(LinkPath(L"b.lnk").c_str());
   Page()->FillLinksList();
-  EXPECT_EQ(Captions(), (std::vector<std::wstring>{L"A", L"c", L"corrupt", L"empty"}));
+  EXPECT_EQ(Captions(), (std::vector<std::wstring>{L"A", L"c", L"corrupt", L"empty", L"hidden"}));
   EXPECT_EQ(List()->Selected(), -1);
   EXPECT_FALSE(Page()->SpeedButtonProperties->Enabled()) << "nothing selected after a refill";
 }
@@ -354,6 +354,31 @@ TEST_F(LinksPageTest, StartUpTakesTheStoredStyle) {
   Page()->SetUpLinksPage();
   EXPECT_EQ(List()->ViewStyle(), 3);
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(StyleButtons()[i]->Down()) << i;
+}
+
+// The page takes its options from its host: the start style and the order of
+// the rows from the host's record, and a chosen style goes into that record,
+// not into the program's.
+TEST_F(LinksPageTest, TheHostsRecordGivesStyleAndOrderAndTakesTheChosenStyle) {
+  std::wstring target = fixture_.MakeFile(L"t.txt");
+  for (const wchar_t* name : {L"file10.lnk", L"file9.lnk"}) ASSERT_TRUE(WriteLink(LinkPath(name), {target}));
+  TOptionsType mine;
+  mine.ViewStyle = 1;
+  mine.SortLikeExplorer = true;
+  host_->options = &mine;
+  Page()->SetUpLinksPage();
+  Page()->FillLinksList();
+  EXPECT_EQ(List()->ViewStyle(), 1);
+  EXPECT_TRUE(StyleButtons()[1]->Down());
+  EXPECT_TRUE(StyleItems()[1]->Checked());
+  EXPECT_EQ(Captions(), (std::vector<std::wstring>{L"file9", L"file10"})) << "numbers by value";
+  mine.SortLikeExplorer = false;
+  Page()->FillLinksList();
+  EXPECT_EQ(Captions(), (std::vector<std::wstring>{L"file10", L"file9"})) << "the locale's order";
+  Page()->MenuItemListClick(Page()->MenuItemList);
+  EXPECT_EQ(mine.ViewStyle, 2);
+  EXPECT_EQ(Options.ViewStyle, 3) << "the program's record is not the page's";
+  host_->options = &Options;
 }
 
 TEST_F(LinksPageTest, PropertiesButtonFollowsTheSelection) {

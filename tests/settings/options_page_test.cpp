@@ -113,25 +113,26 @@ TEST_F(OptionsPage, LayoutCaptionsAndTabOrder) {
     const wchar_t* caption;  // null: not checked
     int l, t, w, h;          // w, h 0: sized to the text
   } rows[] = {
-      {f.GroupBox1, host_->SheetOptions, nullptr, 3, 5, 221, 242},
-      {f.CheckBoxShowIcons, f.GroupBox1, L"Show icons in menu", 8, 17, 158, 17},
-      {f.Image1, f.GroupBox1, nullptr, 8, 36, 118, 146},
-      {f.LabelMenuHotKey, f.GroupBox1, L"Open the menu with", 134, 36, 79, 28},
-      {f.HotKeyMenu, f.GroupBox1, nullptr, 134, 66, 79, 21},
-      {f.CheckBoxSortLikeExplorer, f.GroupBox1, L"Sort numbers in names by value (as Explorer)", 134, 96, 79, 70},
-      {f.Label1, f.GroupBox1, L"Menu item font:", 8, 195, 0, 0},
-      {f.FontComboBox, f.GroupBox1, nullptr, 8, 211, 205, 22},
-      {f.GroupBox2, host_->SheetOptions, nullptr, 228, 5, 221, 242},
-      {f.CheckBoxShowFiles, f.GroupBox2, L"Show files", 8, 17, 97, 17},
-      {f.CheckBoxShowHiddenFiles, f.GroupBox2, L"Show hidden files", 28, 39, 147, 17},
-      {f.CheckBoxShowFloppyDrives, f.GroupBox2, L"Show floppy drives", 8, 64, 170, 17},
-      {f.CheckBoxShowOtherObjectsThanDrives, f.GroupBox2, L"Show other objects than drives", 8, 89, 210, 17},
-      {f.CheckBoxShowRecycleBin, f.GroupBox2, L"Show Recycle Bin", 28, 111, 180, 17},
-      {f.CheckBoxShowNetworkNeighborhood, f.GroupBox2, L"Show Network Neighborhood", 28, 133, 190, 17},
-      {f.LabelIfApplicable, f.GroupBox2, L"(if applicable)", 121, 152, 0, 0},
-      {f.CheckBoxShowControlPanel, f.GroupBox2, L"Show Control Panel", 28, 169, 159, 17},
-      {f.CheckBoxShowPrinters, f.GroupBox2, L"Show Printers", 28, 191, 135, 17},
-      {f.CheckBoxShowRemainingObjects, f.GroupBox2, L"Show remaining objects", 28, 213, 178, 17},
+      {f.GroupBoxAppearance, host_->SheetOptions, nullptr, 3, 5, 221, 242},
+      {f.CheckBoxShowIcons, f.GroupBoxAppearance, L"Show icons in menu", 8, 17, 158, 17},
+      {f.ImageSampleMenu, f.GroupBoxAppearance, nullptr, 8, 36, 118, 146},
+      {f.LabelMenuHotKey, f.GroupBoxAppearance, L"Open the menu with", 134, 36, 79, 28},
+      {f.HotKeyMenu, f.GroupBoxAppearance, nullptr, 134, 66, 79, 21},
+      {f.CheckBoxSortLikeExplorer, f.GroupBoxAppearance, L"Sort numbers in names by value (as Explorer)", 134, 96, 79,
+       70},
+      {f.LabelMenuItemFont, f.GroupBoxAppearance, L"Menu item font:", 8, 195, 0, 0},
+      {f.FontComboBox, f.GroupBoxAppearance, nullptr, 8, 211, 205, 22},
+      {f.GroupBoxMenuItems, host_->SheetOptions, nullptr, 228, 5, 221, 242},
+      {f.CheckBoxShowFiles, f.GroupBoxMenuItems, L"Show files", 8, 17, 97, 17},
+      {f.CheckBoxShowHiddenFiles, f.GroupBoxMenuItems, L"Show hidden files", 28, 39, 147, 17},
+      {f.CheckBoxShowFloppyDrives, f.GroupBoxMenuItems, L"Show floppy drives", 8, 64, 170, 17},
+      {f.CheckBoxShowOtherObjectsThanDrives, f.GroupBoxMenuItems, L"Show other objects than drives", 8, 89, 210, 17},
+      {f.CheckBoxShowRecycleBin, f.GroupBoxMenuItems, L"Show Recycle Bin", 28, 111, 180, 17},
+      {f.CheckBoxShowNetworkNeighborhood, f.GroupBoxMenuItems, L"Show Network Neighborhood", 28, 133, 190, 17},
+      {f.LabelIfApplicable, f.GroupBoxMenuItems, L"(if applicable)", 121, 152, 0, 0},
+      {f.CheckBoxShowControlPanel, f.GroupBoxMenuItems, L"Show Control Panel", 28, 169, 159, 17},
+      {f.CheckBoxShowPrinters, f.GroupBoxMenuItems, L"Show Printers", 28, 191, 135, 17},
+      {f.CheckBoxShowRemainingObjects, f.GroupBoxMenuItems, L"Show remaining objects", 28, 213, 178, 17},
       {f.CheckBoxStartAtSignIn, host_->SheetOptions, L"Start Pathwick when I sign in", 11, 259, 200, 17},
       {f.LabelHotKeyNotInForce, host_->SheetOptions, L"Taken by another program; not in force", 219, 255, 149, 26},
       {f.ButtonApply, host_->SheetOptions, L"Apply", 374, 255, 75, 25},
@@ -160,7 +161,7 @@ TEST_F(OptionsPage, LayoutCaptionsAndTabOrder) {
   // The bottom row: left to right with no overlap, under both groups.
   std::vector<ui::TWinControl*> row = {f.CheckBoxStartAtSignIn, f.ButtonApply};
   RECT groups{};
-  GetWindowRect(f.GroupBox1->Handle(), &groups);
+  GetWindowRect(f.GroupBoxAppearance->Handle(), &groups);
   for (size_t i = 0; i < row.size(); ++i) {
     RECT r{};
     GetWindowRect(row[i]->Handle(), &r);
@@ -181,7 +182,7 @@ TEST_F(OptionsPage, LayoutCaptionsAndTabOrder) {
     RECT label{}, box{}, image{};
     GetWindowRect(f.LabelMenuHotKey->Handle(), &label);
     GetWindowRect(f.HotKeyMenu->Handle(), &box);
-    GetWindowRect(f.Image1->Handle(), &image);
+    GetWindowRect(f.ImageSampleMenu->Handle(), &image);
     EXPECT_LT(label.bottom, box.top);
     EXPECT_GT(label.left, image.right);
     ui::WindowDC dc(f.LabelMenuHotKey->Handle());
@@ -198,8 +199,8 @@ TEST_F(OptionsPage, LayoutCaptionsAndTabOrder) {
     HWND sort = f.CheckBoxSortLikeExplorer->Handle();
     GetWindowRect(sort, &box);
     GetWindowRect(f.HotKeyMenu->Handle(), &hot_key);
-    GetWindowRect(f.Image1->Handle(), &image);
-    GetWindowRect(f.Label1->Handle(), &font_label);
+    GetWindowRect(f.ImageSampleMenu->Handle(), &image);
+    GetWindowRect(f.LabelMenuItemFont->Handle(), &font_label);
     EXPECT_GT(box.top, hot_key.bottom);
     EXPECT_GT(box.left, image.right);
     EXPECT_LT(box.bottom, font_label.top);
@@ -218,10 +219,10 @@ TEST_F(OptionsPage, LayoutCaptionsAndTabOrder) {
     RECT note{}, groups{}, both{};
     HWND label = f.LabelHotKeyNotInForce->Handle();
     GetWindowRect(label, &note);
-    GetWindowRect(f.GroupBox1->Handle(), &groups);
+    GetWindowRect(f.GroupBoxAppearance->Handle(), &groups);
     EXPECT_GE(note.top, groups.bottom);
-    for (ui::TWinControl* other :
-         std::vector<ui::TWinControl*>{f.CheckBoxStartAtSignIn, f.ButtonApply, f.GroupBox1, f.GroupBox2}) {
+    for (ui::TWinControl* other : std::vector<ui::TWinControl*>{f.CheckBoxStartAtSignIn, f.ButtonApply,
+                                                                f.GroupBoxAppearance, f.GroupBoxMenuItems}) {
       RECT r{};
       GetWindowRect(other->Handle(), &r);
       EXPECT_FALSE(IntersectRect(&both, &note, &r)) << testing::PrintToString(other->Name);
@@ -235,7 +236,7 @@ TEST_F(OptionsPage, LayoutCaptionsAndTabOrder) {
   }
   // Tab order inside "Appearance": the icons box, the hot key, the sorting box, the font.
   std::vector<HWND> appearance;
-  for (HWND c = GetWindow(f.GroupBox1->Handle(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+  for (HWND c = GetWindow(f.GroupBoxAppearance->Handle(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
     if (GetWindowLongW(c, GWL_STYLE) & WS_TABSTOP) appearance.push_back(c);
   ASSERT_GE(appearance.size(), 3u);
   EXPECT_EQ(appearance[0], f.CheckBoxShowIcons->Handle());
@@ -243,14 +244,15 @@ TEST_F(OptionsPage, LayoutCaptionsAndTabOrder) {
   EXPECT_EQ(appearance[2], f.CheckBoxSortLikeExplorer->Handle());
   // The group captions.
   std::vector<std::wstring> frames;
-  for (ui::TWinControl* g : {static_cast<ui::TWinControl*>(f.GroupBox1), static_cast<ui::TWinControl*>(f.GroupBox2)})
+  for (ui::TWinControl* g :
+       {static_cast<ui::TWinControl*>(f.GroupBoxAppearance), static_cast<ui::TWinControl*>(f.GroupBoxMenuItems)})
     for (HWND c = GetWindow(g->Handle(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
       if ((GetWindowLongW(c, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX && ClassName(c) == L"Button")
         frames.push_back(WindowText(c));
   EXPECT_EQ(frames, (std::vector<std::wstring>{L"Appearance", L"Menu Items"}));
   // Tab order inside "Menu Items": the rows of the table.
   std::vector<HWND> order;
-  for (HWND c = GetWindow(f.GroupBox2->Handle(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+  for (HWND c = GetWindow(f.GroupBoxMenuItems->Handle(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
     if (GetWindowLongW(c, GWL_STYLE) & WS_TABSTOP) order.push_back(c);
   std::vector<HWND> expected = {
       f.CheckBoxShowFiles->Handle(),
@@ -322,6 +324,39 @@ TEST_F(OptionsPage, EachBoxEnablesApplyAndApplyStoresItsTick) {
   // Every Apply rewrote all fourteen, the untouched ones as "1", never "7".
   EXPECT_EQ(ValueCount(), 14u);
   for (const wchar_t* name : kBoolNames) EXPECT_EQ(GetStored(name).type, static_cast<DWORD>(REG_SZ));
+}
+
+// The page reads and writes the options through its host: a host with a
+// record of its own has the boxes from that record, Apply writes and stores
+// that record, and the program's record is left alone.
+TEST_F(OptionsPage, ThePageShowsAndAppliesTheHostsRecord) {
+  Options = TOptionsType{};
+  TOptionsType mine;
+  mine.ShowIcons = false;
+  mine.ShowPrinters = false;
+  mine.SortLikeExplorer = true;
+  host_ = std::make_unique<TestPageHost>();
+  host_->options = &mine;
+  page_ = new TOptionsPage(&host_->Window, host_->Pages, host_->SheetOptions, *host_);
+  page_->SetOptionsPageFromOptions();
+  page_->ButtonApply->SetEnabled(false);
+  EXPECT_FALSE(page_->CheckBoxShowIcons->Checked());
+  EXPECT_FALSE(page_->CheckBoxShowPrinters->Checked());
+  EXPECT_TRUE(page_->CheckBoxSortLikeExplorer->Checked());
+  EXPECT_TRUE(page_->CheckBoxShowFiles->Checked());
+
+  Click(page_->CheckBoxShowPrinters);
+  Click(page_->ButtonApply);
+  EXPECT_FALSE(ApplyEnabled());
+  EXPECT_TRUE(mine.ShowPrinters);
+  EXPECT_FALSE(mine.ShowIcons);
+  EXPECT_TRUE(mine.SortLikeExplorer);
+  EXPECT_EQ(GetStored(L"ShowIcons").text, L"0") << "the host's record is stored";
+  EXPECT_EQ(GetStored(L"ShowPrinters").text, L"1");
+  EXPECT_EQ(GetStored(L"SortLikeExplorer").text, L"1");
+  EXPECT_TRUE(Options.ShowIcons) << "the program's record is not the page's";
+  EXPECT_FALSE(Options.SortLikeExplorer);
+  EXPECT_EQ(host_->options_applied, 1);
 }
 
 TEST_F(OptionsPage, EnteringThePageSelectsTheStoredFontWithoutCountingAsAChange) {

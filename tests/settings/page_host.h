@@ -64,6 +64,8 @@ class TestPageHost : public TSettingsHost {
   TestPageHost(const TestPageHost&) = delete;
   TestPageHost& operator=(const TestPageHost&) = delete;
 
+  // The program's record unless a test gives the pages one of its own.
+  TOptionsType& ProgramOptions() override { return *options; }
   HWND OwnerWindow() override { return Window.Handle(); }
   HIMAGELIST SmallImages() override { return small_; }
   HIMAGELIST LargeImages() override { return large_; }
@@ -98,6 +100,7 @@ class TestPageHost : public TSettingsHost {
   std::vector<std::wstring> calls;  // in order, with the canvas' face at a remeasure
   std::wstring refuse_with;         // when set, every hot key is refused with this text
   std::optional<WORD> in_force;     // the key in force; unset: the stored one
+  TOptionsType* options = &::Options;  // the record the pages read and Apply writes
 
  private:
   HIMAGELIST small_ = nullptr;

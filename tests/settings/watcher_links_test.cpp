@@ -62,6 +62,34 @@ TEST_F(WatcherFormTest, EachOutsideChangeRefreshesPageAndSubmenu) {
   EXPECT_TRUE(errors_.Messages().empty());
 }
 
+// The page and the submenu list the same links: hidden, system and read-only
+// ones too, in the same order.
+TEST_F(WatcherFormTest, PageAndSubmenuListTheSameLinksWhateverTheirAttributes) {
+  std::wstring doc = fixture_.MakeFile(L"doc.txt");
+  struct Case {
+    const wchar_t* name;
+    DWORD attributes;
+  } cases[] = {
+      {L"plain", FILE_ATTRIBUTE_NORMAL},
+      {L"hidden", FILE_ATTRIBUTE_HIDDEN},
+      {L"system", FILE_ATTRIBUTE_SYSTEM},
+      {L"read-only", FILE_ATTRIBUTE_READONLY},
+      {L"all three", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(WriteLink(Link(c.name), doc)) << ui::ToUtf8(c.name);
+    ASSERT_TRUE(SetFileAttributesW(Link(c.name).c_str(), c.attributes)) << ui::ToUtf8(c.name);
+  }
+  // A last plain link after the attributes are set: the refresh it brings
+  // lists the folder as it now is.
+  ASSERT_TRUE(WriteLink(Link(L"last"), doc));
+  const auto expected = V({L"all three", L"hidden", L"last", L"plain", L"read-only", L"system"});
+  EXPECT_TRUE(WaitFor([&] { return Page() == expected && Submenu() == expected; }))
+      << "page " << Show(Page()) << " submenu " << Show(Submenu());
+  EXPECT_EQ(SubmenuWindowsTexts(), expected);
+  EXPECT_TRUE(errors_.Messages().empty());
+}
+
 // A thousand changes from another thread while the user-interface thread
 // keeps handling messages: both views end up showing exactly the folder.
 TEST_F(WatcherFormTest, ABurstOfAThousandChangesEndsShowingTheFolder) {

@@ -325,7 +325,7 @@ TEST_F(TrayTest, OldWindowsNeverShowsTheIcon) {
   };
   for (const Case c : {Case{3, false}, Case{4, true}, Case{10, true}}) {
     SCOPED_TRACE(testing::Message() << "major version " << c.major);
-    TKelmTrayIcon::WindowsMajorVersion = [&] { return c.major; };
+    TTrayIcon::WindowsMajorVersion = [&] { return c.major; };
     calls.clear();
     MakeTray();
     EXPECT_EQ(tray->ShellIconsSupported(), c.supported);
@@ -398,7 +398,7 @@ TEST_F(TrayTest, TaskbarCreatedWhileTheShellStillHasTheIconModifiesIt) {
   tray->SetSeparateIcon(true);
   tray->SetActive(true);
   ASSERT_EQ(Count(NIM_ADD), 1);
-  TKelmTrayIcon::ShellNotifyIcon = [this](DWORD message, NOTIFYICONDATAW* data) {
+  TTrayIcon::ShellNotifyIcon = [this](DWORD message, NOTIFYICONDATAW* data) {
     calls.push_back({message, *data});
     return message == NIM_ADD ? FALSE : TRUE;  // the icon is there already
   };
@@ -427,19 +427,19 @@ TEST_F(TrayTest, TaskbarCreatedRefusedIsReportedOnceAndTriedAgainByTimer) {
   SendMessageW(tray->HiddenWindow(), taskbar_created, 0, 0);
   EXPECT_EQ(errors.Messages(), std::vector<std::wstring>{L"Cannot create shell notification icon"});
   EXPECT_FALSE(tray->IconShown());
-  ASSERT_EQ(tray->ReaddTriesLeft(), TKelmTrayIcon::kReaddTries);
+  ASSERT_EQ(tray->ReaddTriesLeft(), TTrayIcon::kReaddTries);
   // The tries run out without another word.
   calls.clear();
-  for (int i = 0; i < TKelmTrayIcon::kReaddTries + 2; ++i)
-    SendMessageW(tray->HiddenWindow(), WM_TIMER, TKelmTrayIcon::kReaddTimer, 0);
-  EXPECT_EQ(Count(NIM_ADD), TKelmTrayIcon::kReaddTries);
+  for (int i = 0; i < TTrayIcon::kReaddTries + 2; ++i)
+    SendMessageW(tray->HiddenWindow(), WM_TIMER, TTrayIcon::kReaddTimer, 0);
+  EXPECT_EQ(Count(NIM_ADD), TTrayIcon::kReaddTries);
   EXPECT_EQ(tray->ReaddTriesLeft(), 0);
   EXPECT_EQ(errors.Messages().size(), 1u);
 
   // A later broadcast (Explorer up at last) tries again, still without
   // another report, and the icon is back.
   SendMessageW(tray->HiddenWindow(), taskbar_created, 0, 0);
-  EXPECT_EQ(tray->ReaddTriesLeft(), TKelmTrayIcon::kReaddTries);
+  EXPECT_EQ(tray->ReaddTriesLeft(), TTrayIcon::kReaddTries);
   accept = true;
   SendMessageW(tray->HiddenWindow(), taskbar_created, 0, 0);
   EXPECT_TRUE(tray->IconShown());
@@ -459,10 +459,10 @@ TEST_F(TrayTest, TaskbarCreatedRefusedComesBackOnTheTimer) {
   accept = true;
   calls.clear();
   // The real timer of the hidden window.
-  ASSERT_TRUE(WaitFor([&] { return tray->IconShown(); }, TKelmTrayIcon::kReaddDelayMs + 3000));
+  ASSERT_TRUE(WaitFor([&] { return tray->IconShown(); }, TTrayIcon::kReaddDelayMs + 3000));
   EXPECT_EQ(Count(NIM_ADD), 1);
   EXPECT_EQ(tray->ReaddTriesLeft(), 0);
-  PumpMessages(static_cast<int>(TKelmTrayIcon::kReaddDelayMs) + 500);
+  PumpMessages(static_cast<int>(TTrayIcon::kReaddDelayMs) + 500);
   EXPECT_EQ(Count(NIM_ADD), 1) << "the timer stopped once the icon was back";
   EXPECT_EQ(errors.Messages().size(), 1u);
 }
@@ -499,7 +499,7 @@ TEST_F(TrayTest, DestructionKeepsHandlersInstalledByOthers) {
 
 TEST_F(TrayTest, OwnerDestroysTheComponent) {
   auto owner = std::make_unique<ui::TComponent>(nullptr);
-  auto* owned = new TKelmTrayIcon(owner.get());
+  auto* owned = new TTrayIcon(owner.get());
   owned->SetSeparateIcon(true);
   owned->SetActive(true);
   HWND hidden = owned->HiddenWindow();

@@ -16,7 +16,7 @@ namespace {
 
 class TrayShellTest : public ::testing::Test {
  protected:
-  void SetUp() override { TKelmTrayIcon::ShellNotifyIcon = nullptr; }
+  void SetUp() override { TTrayIcon::ShellNotifyIcon = nullptr; }
   void TearDown() override {
     ui::Application().OnMinimize = nullptr;
     ui::Application().OnRestore = nullptr;
@@ -24,7 +24,7 @@ class TrayShellTest : public ::testing::Test {
 
   // Finds the icon in Wine's task bar by pointing, then clicks it: the
   // component raises down, click, up.
-  static void ClickTheIcon(TKelmTrayIcon& tray);
+  static void ClickTheIcon(TTrayIcon& tray);
 
   // Whether the shell knows an icon of this record (a modify succeeds).
   static bool ShellHasIcon(const NOTIFYICONDATAW& data) {
@@ -36,7 +36,7 @@ class TrayShellTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(TrayShellTest, IconIsAddedChangedAndRemoved) {
-  TKelmTrayIcon tray(nullptr);
+  TTrayIcon tray(nullptr);
   tray.SetHint(L"Pathwick");
   tray.SetSeparateIcon(true);
   ASSERT_NO_THROW(tray.SetActive(true));
@@ -57,7 +57,7 @@ TEST_F(TrayShellTest, IconIsAddedChangedAndRemoved) {
 // The shell's TaskbarCreated while its task bar still holds the icon (as on
 // a display change): the second add is refused by the shell itself.
 TEST_F(TrayShellTest, TaskbarCreatedTwiceWhileTheIconIsThere) {
-  TKelmTrayIcon tray(nullptr);
+  TTrayIcon tray(nullptr);
   tray.SetHint(L"Pathwick");
   tray.SetSeparateIcon(true);
   ASSERT_NO_THROW(tray.SetActive(true));
@@ -77,18 +77,18 @@ TEST_F(TrayShellTest, TaskbarCreatedTwiceWhileTheIconIsThere) {
 // Mouse input on the icon in Wine's task bar comes back as the callback
 // message, and so as the component's events.
 TEST_F(TrayShellTest, MouseOnTheIconRaisesTheEvents) {
-  TKelmTrayIcon tray(nullptr);
+  TTrayIcon tray(nullptr);
   tray.SetHint(L"Pathwick");
   tray.SetSeparateIcon(true);
   tray.SetActive(true);
   ClickTheIcon(tray);
 }
 
-void TrayShellTest::ClickTheIcon(TKelmTrayIcon& tray) {
+void TrayShellTest::ClickTheIcon(TTrayIcon& tray) {
   std::vector<std::string> events;
   // The handlers see this function's list: none may outlive it.
   struct Unhook {
-    TKelmTrayIcon& tray;
+    TTrayIcon& tray;
     ~Unhook() {
       tray.OnMouseMove = nullptr;
       tray.OnMouseDown = nullptr;

@@ -27,7 +27,7 @@ class TrayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetApplication();
-    TKelmTrayIcon::ShellNotifyIcon = [this](DWORD message, NOTIFYICONDATAW* data) {
+    TTrayIcon::ShellNotifyIcon = [this](DWORD message, NOTIFYICONDATAW* data) {
       calls.push_back({message, *data});
       return accept ? TRUE : FALSE;
     };
@@ -35,8 +35,8 @@ class TrayTest : public ::testing::Test {
 
   void TearDown() override {
     tray.reset();
-    TKelmTrayIcon::ShellNotifyIcon = nullptr;
-    TKelmTrayIcon::WindowsMajorVersion = nullptr;
+    TTrayIcon::ShellNotifyIcon = nullptr;
+    TTrayIcon::WindowsMajorVersion = nullptr;
     ResetApplication();
   }
 
@@ -50,8 +50,8 @@ class TrayTest : public ::testing::Test {
     ShowWindow(app.Handle(), SW_HIDE);
   }
 
-  TKelmTrayIcon& MakeTray() {
-    tray = std::make_unique<TKelmTrayIcon>(nullptr);
+  TTrayIcon& MakeTray() {
+    tray = std::make_unique<TTrayIcon>(nullptr);
     return *tray;
   }
 
@@ -92,7 +92,7 @@ class TrayTest : public ::testing::Test {
 
   static bool AppWindowVisible() { return IsWindowVisible(ui::Application().Handle()) != FALSE; }
 
-  std::unique_ptr<TKelmTrayIcon> tray;
+  std::unique_ptr<TTrayIcon> tray;
   std::vector<ShellCall> calls;
   bool accept = true;
   std::vector<std::string> events;
