@@ -136,8 +136,8 @@ void RemoveFolder(const std::wstring& dir) {
   SHFileOperationW(&op);
 }
 
-std::unique_ptr<TSpecialMenuItem> NewFolderItem(const std::wstring& path) {
-  auto item = std::make_unique<TSpecialMenuItem>(path);
+std::unique_ptr<TFolderItem> NewFolderItem(const std::wstring& path) {
+  auto item = std::make_unique<TFolderItem>(path);
   ui::ComPtr<IShellFolder> desktop;
   SHGetDesktopFolder(desktop.GetAddressOf());
   UniquePidl absolute;

@@ -91,7 +91,7 @@ HFONT TTrayMenu::CaptionFontFor(HDC dc, const std::wstring& caption) {
 
 ui::TMenuItem* TTrayMenu::TrayMenuItem(UINT id) const {
   if (id > 0xFFFF) return nullptr;
-  return M_.Items()->Find(static_cast<WORD>(id));
+  return tray_menu_.Items()->Find(static_cast<WORD>(id));
 }
 
 TTrayMenu::TIconBitmapTables::TSchemes& TTrayMenu::TIconBitmapTables::ForSize(int size) {
@@ -161,9 +161,10 @@ void TTrayMenu::MakeOwnerDrawn(ui::TMenuItem* item) {
     MakeOwnerDrawn(child);
     if (child->IsLine()) continue;  // separators stay plain
     // Until the icons are asked for, nothing reads the image lists.
-    if (child->Tag >= 0 && !IconsDeferred()) {
-      EnsureIconBitmap(NormalIconBitmaps[scheme_], child->Tag, colours.menu);
-      EnsureIconBitmap(SelectedIconBitmaps[scheme_], child->ShortCut, colours.highlight);
+    auto* tray_item = dynamic_cast<TTrayItem*>(child);
+    if (tray_item && tray_item->IconIndex >= 0 && !IconsDeferred()) {
+      EnsureIconBitmap(NormalIconBitmaps[scheme_], tray_item->IconIndex, colours.menu);
+      EnsureIconBitmap(SelectedIconBitmaps[scheme_], tray_item->OpenIconIndex, colours.highlight);
     }
     child->SetOwnerDraw(true);
   }
@@ -207,9 +208,10 @@ void TTrayMenu::DrawMenuItem(DRAWITEMSTRUCT* dis) {
   }
   canvas.Rectangle(r.left, r.top, r.right, r.bottom);
 
-  if (Options.ShowIcons && item->Tag >= 0) {
+  auto* tray_item = dynamic_cast<TTrayItem*>(item);
+  if (Options.ShowIcons && tray_item && tray_item->IconIndex >= 0) {
     bool on_menu = canvas.BrushColor == colours.menu;
-    int index = on_menu ? item->Tag : item->ShortCut;
+    int index = on_menu ? tray_item->IconIndex : tray_item->OpenIconIndex;
     auto& table = on_menu ? NormalIconBitmaps[scheme_] : SelectedIconBitmaps[scheme_];
     EnsureIconBitmap(table, index, canvas.BrushColor);
     const int margin = ui::ScaleForDpi(2, dpi_);
@@ -219,7 +221,8 @@ void TTrayMenu::DrawMenuItem(DRAWITEMSTRUCT* dis) {
 
   int x = r.left + IconColumn + ui::ScaleForDpi(2, dpi_);
   int y = r.top + ui::ScaleForDpi(4, dpi_);
-  if (item->Tag == -1) {
+  auto* fixed = dynamic_cast<TFixedItem*>(item);
+  if (fixed && fixed->ShowsApplicationIcon()) {
     // The application icon stands across "Settings" and "Exit": drawn from
     // either item, it lands on the same spot. At the system DPI it has the
     // system's icon size; elsewhere that size scaled.
@@ -227,13 +230,11 @@ void TTrayMenu::DrawMenuItem(DRAWITEMSTRUCT* dis) {
     const int system_dpi = ui::SystemDpi();
     const int scaled = MulDiv(GetSystemMetrics(SM_CXICON), dpi_, system_dpi);
     const int width = dpi_ == system_dpi ? icon_width : scaled;
-    int top = item == items_.MenuItemExit ? y - ItemHeight : y;
-    if (item == items_.MenuItemExit || item == items_.MenuItemSettings) {
-      if (dpi_ == system_dpi)
-        canvas.DrawIcon(r.right - width - 1, top, ui::Application().Icon());
-      else
-        DrawIconEx(dis->hDC, r.right - width - 1, top, ui::Application().Icon(), scaled, scaled, 0, nullptr, DI_NORMAL);
-    }
+    int top = fixed->ItemKind == TFixedItem::Kind::Exit ? y - ItemHeight : y;
+    if (dpi_ == system_dpi)
+      canvas.DrawIcon(r.right - width - 1, top, ui::Application().Icon());
+    else
+      DrawIconEx(dis->hDC, r.right - width - 1, top, ui::Application().Icon(), scaled, scaled, 0, nullptr, DI_NORMAL);
   }
   // The caption, opaque on the brush colour, neither clipped nor shortened.
   const std::wstring& caption = item->Caption();

@@ -1,7 +1,7 @@
-// The engine's shared state: the item measures, the selected item, tracking
-// and the work deferred until the menu closes, and the placeholder child.
+// The engine's own state: the item measures, the selected item, tracking
+// and the work deferred until the menu closes.
 // The destroy observer registered here keeps the plain pointers into the menu
-// tree (SelectedMenuItem, FileListTable) from ever naming a destroyed item.
+// tree (SelectedMenuItem, KeptListings) from ever naming a destroyed item.
 #include "menu/TrayMenu.h"
 
 #include <algorithm>
@@ -17,11 +17,10 @@ namespace {
 // has no other way to find it.
 thread_local TTrayMenu* tracking_engine = nullptr;
 
-std::unique_ptr<ui::TMenuItem> NewItem(const std::wstring& caption, const std::wstring& name, int tag) {
-  auto item = std::make_unique<ui::TMenuItem>(caption);
+TFixedItem* AddFixed(ui::TPopupMenu& M, TFixedItem::Kind kind, const wchar_t* caption, const wchar_t* name) {
+  auto item = std::make_unique<TFixedItem>(kind, caption);
   item->Name = name;
-  item->Tag = tag;
-  return item;
+  return static_cast<TFixedItem*>(M.Items()->Add(std::move(item)));
 }
 
 bool IsPopupMenuWindow(HWND hwnd) {
@@ -60,15 +59,16 @@ void RunChoice(const std::function<void()>& choice) {
 
 TTrayMenuItems CreateFixedItems(ui::TPopupMenu& M) {
   TTrayMenuItems items;
-  items.Separator = M.Items()->Add(NewItem(L"-", L"Separator", 0));
-  items.MenuItemLinks = M.Items()->Add(NewItem(L"Links", L"MenuItemLinks", 0));
-  items.MenuItemSettings = M.Items()->Add(NewItem(L"Settings", L"MenuItemSettings", -1));
-  items.MenuItemExit = M.Items()->Add(NewItem(L"Exit", L"MenuItemExit", -1));
+  using Kind = TFixedItem::Kind;
+  items.Separator = AddFixed(M, Kind::Separator, L"-", L"Separator");
+  items.MenuItemLinks = AddFixed(M, Kind::Links, L"Links", L"MenuItemLinks");
+  items.MenuItemSettings = AddFixed(M, Kind::Settings, L"Settings", L"MenuItemSettings");
+  items.MenuItemExit = AddFixed(M, Kind::Exit, L"Exit", L"MenuItemExit");
   return items;
 }
 
 TTrayMenu::TTrayMenu(TTrayMenuHost& host, ui::TPopupMenu& M, const TTrayMenuItems& items)
-    : host_(host), M_(M), items_(items) {
+    : host_(host), tray_menu_(M), items_(items) {
   caption_font_.SetSize(8);
   icon_colours_.fill({CLR_INVALID, CLR_INVALID});
   scheme_ = ui::CurrentColourScheme();
@@ -83,7 +83,7 @@ void TTrayMenu::ForgetDyingItem(ui::TMenuItem* dying) {
   if (dying == SelectedMenuItem) SelectedMenuItem = nullptr;
   // A command identifier names one living item, so the slot of the dying
   // item's identifier is its own kept walk.
-  FileListTable.Drop(dying->Command());
+  KeptListings.Drop(dying->Command());
   // Nor are its icons left to EnsureIcons (empty once the icons are asked).
   if (!deferred_icons_.empty())
     std::erase_if(deferred_icons_, [dying](const TDeferredIcon& deferred) { return deferred.Item == dying; });
@@ -139,7 +139,7 @@ void TTrayMenu::SetMonitorMeasures(int dpi, const RECT& work_area) {
     fallback_font_tried_ = false;
     // A system that keeps the measures of unchanged items asks again for
     // those of changed ones.
-    RemeasureOwnerDrawn(M_.Items());
+    RemeasureOwnerDrawn(tray_menu_.Items());
   }
   dpi_ = dpi;
   IconColumn = ui::ScaleForDpi(IconColumnWidth, dpi);
@@ -204,8 +204,8 @@ bool TTrayMenu::MenuSpaceKey(const MSG& msg) {
   // With no prefix under way the space stays what the menu loop makes of it:
   // the highlighted item is chosen.
   if (!menu || !type_ahead_.UnderWay(menu, GetTickCount64())) return false;
-  ui::TMenuItem* owner = FindMenuItemByHandle(M_.Items(), menu);
-  if (!owner || owner->Handle() != menu) return false;
+  ui::TMenuItem* owner = FindMenuItemByHandle(tray_menu_.Items(), menu);
+  if (!owner) return false;
 
   // The menu loop sends no WM_MENUCHAR for a space: the engine gets the one
   // it would have sent, and its answer is carried out as the loop would.
@@ -245,7 +245,8 @@ void TTrayMenu::TrackTrayMenu(int x, int y) {
   // The choice comes back here, not as a posted WM_COMMAND: the deferred work
   // below may rebuild the Links submenu, which hands the chosen item's
   // identifier to another item before such a message would be read.
-  UINT chosen = M_.Show(x, y, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON | TPM_RETURNCMD, host_.OwnerWindow());
+  UINT chosen =
+      tray_menu_.Show(x, y, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON | TPM_RETURNCMD, host_.OwnerWindow());
   menu_filter_.reset();
   if (context_key_timer_) KillTimer(nullptr, context_key_timer_);  // the menu closed first
   context_key_timer_ = 0;
@@ -260,7 +261,7 @@ void TTrayMenu::TrackTrayMenu(int x, int y) {
   // as long as it is open.
   TContextCommand command = std::move(chosen_command_);
   chosen_command_ = TContextCommand();
-  if (ui::TMenuItem* item = chosen ? M_.Items()->Find(static_cast<WORD>(chosen)) : nullptr)
+  if (ui::TMenuItem* item = chosen ? tray_menu_.Items()->Find(static_cast<WORD>(chosen)) : nullptr)
     RunChoice([item] { item->Click(); });
   // Work that would have changed the open menu under the user runs now.
   auto work = std::move(deferred_);
@@ -271,8 +272,8 @@ void TTrayMenu::TrackTrayMenu(int x, int y) {
 
 LRESULT TTrayMenu::MenuChar(WPARAM wparam, LPARAM lparam) {
   auto menu = reinterpret_cast<HMENU>(lparam);
-  ui::TMenuItem* owner = menu ? FindMenuItemByHandle(M_.Items(), menu) : nullptr;
-  if (!owner || owner->Handle() != menu) return DefWindowProcW(host_.OwnerWindow(), WM_MENUCHAR, wparam, lparam);
+  ui::TMenuItem* owner = menu ? FindMenuItemByHandle(tray_menu_.Items(), menu) : nullptr;
+  if (!owner) return DefWindowProcW(host_.OwnerWindow(), WM_MENUCHAR, wparam, lparam);
   // The model's children sit at their own positions in the menu.
   std::vector<typeahead::Entry> entries = TypeAheadEntries(owner);
   int highlighted = typeahead::HighlightedPosition(menu);
@@ -295,24 +296,4 @@ LRESULT TTrayMenu::MenuChar(WPARAM wparam, LPARAM lparam) {
   if (off_screen.matches == 0) return MAKELRESULT(0, MNC_IGNORE);
   if (JumpTo(owner, menu, entries, highlighted, off_screen, matches == 1) && matches == 1) type_ahead_.Reset();
   return MAKELRESULT(0, MNC_IGNORE);
-}
-
-std::unique_ptr<ui::TMenuItem> PlaceholderItem() {
-  auto item = std::make_unique<ui::TMenuItem>();
-  item->ShortCut = 0;
-  item->SetChecked(false);
-  item->SetEnabled(false);
-  item->HelpContext = 0;
-  item->Name = menutext::PlaceholderName;
-  return item;
-}
-
-void ShowEmptyOrDropPlaceholder(ui::TMenuItem* item) {
-  if (item->Count() == 1) {
-    ui::TMenuItem* placeholder = item->Item(0);
-    placeholder->SetCaption(menutext::Empty);
-    placeholder->Tag = menutext::NoIconTag;
-  } else {
-    item->Delete(0);
-  }
 }

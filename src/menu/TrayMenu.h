@@ -5,21 +5,30 @@
 // TTrayMenu is the engine: one object per tray menu, made and owned by its
 // host (TTrayMenuHost), which also owns the popup menu M and its fixed items;
 // the engine holds those by reference. Everything the engine keeps between
-// messages (the measures, the selected item, the file lists, the icon
-// bitmaps, the open-menu state) is its own, so two engines share nothing.
+// messages (the measures, the selected item, the kept listings, the icon
+// bitmaps, the open-menu state) is its own. What two engines on one thread
+// share: the options (the global Options), the registry of item destroy
+// observers (ui::TMenuItem's, one registration per engine), the application
+// icon's width (read once per process), and two thread_local pointers that a
+// hook and a timer procedure find their engine by: the engine tracking its
+// menu (set only while TrackTrayMenu runs, the outer one restored after) and
+// the engine whose context-key timer is pending (one at a time: the key
+// belongs to the menu loop of the innermost tracked menu).
+//
+// The items are typed (menu/MenuItems.h): what an item is, is its class.
 //
 // Ownership. Every item of the tray menu is owned by its parent item; the
 // root items are owned by the root of M and are destroyed when the root menu
-// is rebuilt. A TSpecialMenuItem shares the identifier lists of the
+// is rebuilt. A TShellObjectItem shares the identifier lists of the
 // enumerated object it was made from (SharedPidl): the lists are freed with
 // their last holder, item or object. A fill walks its folder once
 // (TFolderChildren) and the walk lives only while the fill runs, except when
-// the folder's subfolders or files overflow: FileListTable then keeps it for
-// the "Folders" and "Files" continuations of that folder item, until the last
-// subfolder and the last file have been shown, a later fill replaces it, or
-// the folder item is destroyed, whichever comes first.
+// the folder's subfolders or files overflow: KeptListings then keeps it for
+// the continuations of that folder item, until the last subfolder and the
+// last file have been shown, a later fill replaces it, or the folder item is
+// destroyed, whichever comes first.
 //
-// Plain pointers into the tree (SelectedMenuItem, the FileListTable slots)
+// Plain pointers into the tree (SelectedMenuItem, the KeptListings slots)
 // are cleared by a destroy observer the engine registers for its lifetime, so
 // none of them ever refers to a destroyed item.
 
@@ -36,6 +45,7 @@
 #include <vector>
 
 #include "menu/FolderReader.h"
+#include "menu/MenuItems.h"
 #include "menu/TrayMenuHost.h"
 #include "menu/TypeAhead.h"
 #include "shell/ContextMenus.h"
@@ -46,45 +56,6 @@
 #include "ui/Handles.h"
 #include "ui/Menu.h"
 #include "ui/Theme.h"
-
-// A menu item that carries a shell object.
-class TSpecialMenuItem : public ui::TMenuItem {
- public:
-  using ui::TMenuItem::TMenuItem;
-  SharedPidl ItemIdList;                  // absolute, shared with the enumerated object
-  ui::ComPtr<IShellFolder> ShellFolder;   // one counted reference
-  SharedPidl RelativeIdList;              // relative to the folder that lists the object
-};
-
-// The item's own folder interface: top-level items are made without one (the
-// build never binds a drive's or a folder's own folder) and bind on first
-// use. False when the item has no list or the bind fails.
-bool EnsureItemFolder(TSpecialMenuItem* item);
-
-// A new placeholder child: empty caption, disabled, name "AnItem".
-std::unique_ptr<ui::TMenuItem> PlaceholderItem();
-// The end of every fill: a lone placeholder becomes the "Empty..." entry;
-// otherwise the placeholder (always the first child) goes.
-void ShowEmptyOrDropPlaceholder(ui::TMenuItem* item);
-
-// Captions, names and hints the engine gives its own items.
-namespace menutext {
-inline constexpr wchar_t ThereIsMore[] = L"There is more...";
-inline constexpr wchar_t Empty[] = L"Empty...";
-inline constexpr wchar_t ThereIsMoreName[] = L"ThereIsMoreItem";
-inline constexpr wchar_t PlaceholderName[] = L"AnItem";
-inline constexpr wchar_t HintFolders[] = L"Folders";
-inline constexpr wchar_t HintFiles[] = L"Files";
-// The entries of a folder whose read has not ended, or has failed.
-inline constexpr wchar_t Reading[] = L"Reading...";
-inline constexpr wchar_t NotAvailable[] = L"Not available";
-inline constexpr wchar_t ReadingName[] = L"ReadingItem";
-inline constexpr wchar_t NotAvailableName[] = L"NotAvailableItem";
-// Tag of the entries without an icon and without an object.
-inline constexpr int NoIconTag = -100;
-// Icon indexes 0 to 10000 have cached bitmaps.
-inline constexpr int IconTableSize = 10001;
-}  // namespace menutext
 
 // The icon column at 96 DPI; TTrayMenu::IconColumn is its width at the
 // menu's DPI.
@@ -136,30 +107,13 @@ class TKeptListings {
   std::unordered_map<WORD, std::unique_ptr<TKeptListing>> slots_;
 };
 
-// A "There is more..." item: a continuation of its folder's folders (Hint
-// "Folders") or files (Hint "Files"), and where in that group its entries
-// start. A folder's own fill makes them with the start unknown; their fill
-// then finds it after the entry before them and records it.
-class TContinuationItem : public ui::TMenuItem {
- public:
-  using ui::TMenuItem::TMenuItem;
-  static constexpr size_t UnknownStart = static_cast<size_t>(-1);
-  size_t Start = UnknownStart;
-  // Set while a type-ahead jump has pointed the item at a match further on:
-  // where and in which group it started before. The next opening of the
-  // tray menu puts it back, so browsing reaches the entries the jump passed
-  // over again.
-  bool Redirected = false;
-  size_t NaturalStart = UnknownStart;
-  std::wstring NaturalHint;
-};
-
+// The item whose submenu is handle: start itself or an item below it; null
+// when there is none (a menu that is not of this tree).
 ui::TMenuItem* FindMenuItemByHandle(ui::TMenuItem* start, HMENU handle);
 // The folder item that owns item's submenu, past any "There is more..."
 // items; null at the top.
-ui::TMenuItem* FindOwnerFolderItem(ui::TMenuItem* item);
+TFolderItem* FindOwnerFolderItem(ui::TMenuItem* item);
 
-// The engine is large (its tables take some 1 MB): make it on the heap.
 // Item context menus. The right button released on an item of the open tray
 // menu reaches the owner window as WM_MENURBUTTONUP, which names the item
 // (its menu and position); where only WM_RBUTTONDOWN arrives, the item is
@@ -167,9 +121,8 @@ ui::TMenuItem* FindOwnerFolderItem(ui::TMenuItem* item);
 // key and Shift+F10 open the menu of the highlighted item of the innermost
 // open menu, at that item. An item's object is the shell object it carries,
 // by its absolute list, asked of the folder that lists it (its parent); a
-// link item's is its link file. Only an item with no object at all has the
-// file-system path guessed from the captions (MenuItemPath), which otherwise
-// gives the menu its title only. The menus themselves are the shell's
+// link item's is its link file. The path guessed from the captions
+// (MenuItemPath) gives the menu its title. The menus themselves are the shell's
 // (shell/ContextMenus.h), owned by the host's window, nested in the open
 // tray menu: a command chosen in one closes every menu, and runs once the
 // tray menu's tracking has ended, as a chosen item's click does.
@@ -178,7 +131,8 @@ ui::TMenuItem* FindOwnerFolderItem(ui::TMenuItem* item);
 int MenuItemDepth(const ui::TMenuItem* item);
 // The path guessed from the captions: the drive of the top-level ancestor
 // ("Local Disk (C:)" gives "C:"), then the captions below the top level
-// ("There is more..." items left out). Always ends in "\".
+// (continuations left out). Always ends in "\". It titles a context menu;
+// nothing is looked up by it.
 std::wstring MenuItemPath(const ui::TMenuItem* item);
 
 class TTrayMenu {
@@ -195,7 +149,7 @@ class TTrayMenu {
   ui::TMenuItem* SelectedMenuItem = nullptr;
   // The walks of folder items kept for their continuations, by the item's
   // command identifier.
-  TKeptListings FileListTable;
+  TKeptListings KeptListings;
   // The folder reads of folder items whose read outlasted its wait
   // (menu/FolderReader.h); tests replace its reader.
   TFolderReads FolderReads;
@@ -284,7 +238,7 @@ class TTrayMenu {
   // Folder submenus.
   void InitMenuPopup(HMENU menu);
   void FillFolderMenu(ui::TMenuItem* item);
-  void FillContinuationMenu(ui::TMenuItem* item);
+  void FillContinuationMenu(TContinuationItem* item);
 
   // Rebuilds the Links submenu from the links folder (menu/LinksMenu.cpp:
   // never under an open tray menu).
@@ -325,7 +279,7 @@ class TTrayMenu {
   void AddMyComputerChildren(const SharedPidl& drives_list);
   void RebuildLinksMenuNow();
   // Gives a link of the Links submenu its icon.
-  void SetLinkIcon(ui::TMenuItem* item, const std::wstring& path);
+  void SetLinkIcon(TLinkItem* item, const std::wstring& path);
   // Whether builds leave the icons to EnsureIcons now.
   bool IconsDeferred() const { return IconsOnFirstNeed && !icons_asked_; }
   // The My Computer entry's picture for the tray and its index for "Links".
@@ -334,11 +288,10 @@ class TTrayMenu {
   // closed icon for the highlight too, or its open one), or a link. An item
   // that dies first takes its entry with it (ForgetDyingItem).
   struct TDeferredIcon {
-    ui::TMenuItem* Item = nullptr;
+    TTrayItem* Item = nullptr;
     ShellObjectPtr Object;  // a top-level object, with the folder it is listed in
     SharedPidl FolderList;
     bool OpenWhenHighlighted = false;
-    std::wstring LinkPath;  // a link's file
   };
   std::vector<TDeferredIcon> deferred_icons_;
   SharedPidl deferred_drives_list_;  // My Computer, for its icons
@@ -350,10 +303,10 @@ class TTrayMenu {
   // The end of a fill, for the folder item and the continuation alike.
   void FinishFill(ui::TMenuItem* item);
   // The first fill of a folder item from its walk.
-  void FillFromWalk(ui::TMenuItem* item, std::unique_ptr<TKeptListing> kept);
+  void FillFromWalk(TFolderItem* item, std::unique_ptr<TKeptListing> kept);
   // The first fill from the ended read of the item's folder: its items, or
   // "Not available".
-  void FillFromRead(ui::TMenuItem* item);
+  void FillFromRead(TFolderItem* item);
   // A read that outlasted its wait has ended: an open submenu is shown again
   // (and filled from it), a closed one drops it.
   void FolderReadEnded(UINT key);
@@ -410,7 +363,7 @@ class TTrayMenu {
               const TOffScreenMatch& match, bool choose);
 
   TTrayMenuHost& host_;
-  ui::TPopupMenu& M_;
+  ui::TPopupMenu& tray_menu_;
   TTrayMenuItems items_;
   bool tray_menu_open_ = false;
   bool item_menu_open_ = false;   // an item's context menu is being shown

@@ -10,6 +10,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "menu/MenuItems.h"
 #include "ui/Graphics.h"
 #include "ui/Menu.h"
 
@@ -31,10 +32,10 @@ class TTrayMenuHost {
 
 // The fixed tail of the tray menu, below the shell's objects.
 struct TTrayMenuItems {
-  ui::TMenuItem* Separator = nullptr;
-  ui::TMenuItem* MenuItemLinks = nullptr;
-  ui::TMenuItem* MenuItemSettings = nullptr;
-  ui::TMenuItem* MenuItemExit = nullptr;
+  TFixedItem* Separator = nullptr;
+  TFixedItem* MenuItemLinks = nullptr;
+  TFixedItem* MenuItemSettings = nullptr;
+  TFixedItem* MenuItemExit = nullptr;
 };
 
 // Adds "-", "Links", "Settings" and "Exit" to M; the caller wires the clicks

@@ -153,10 +153,10 @@ class ColourScheme : public MenuEngineTest {
     SendMessageW(host_->Handle(), WM_SETTINGCHANGE, wparam, reinterpret_cast<LPARAM>(area));
   }
 
-  ui::TMenuItem* AddItem(const wchar_t* caption, int tag = menutext::NoIconTag, WORD shortcut = 0) {
-    auto item = std::make_unique<ui::TMenuItem>(caption);
-    item->Tag = tag;
-    item->ShortCut = shortcut;
+  ui::TMenuItem* AddItem(const wchar_t* caption, int tag = menutext::NoIcon, WORD shortcut = 0) {
+    auto item = std::make_unique<TTrayItem>(caption);
+    item->IconIndex = tag;
+    item->OpenIconIndex = shortcut;
     ui::TMenuItem* added = host_->MenuItemLinks->Add(std::move(item));
     E().MakeOwnerDrawn(host_->M->Items());
     return added;
@@ -256,8 +256,8 @@ TEST_F(ColourScheme, LightThemeIsPixelForPixelTheSystemColours) {
 // Through the real menu loop: open in dark, switch to light while running
 // (the value set to 1, the setting change sent), open again: light.
 TEST_F(ColourScheme, RealMenuFollowsASwitchBetweenPaints) {
-  ui::TMenuItem* item = host_->M->Items()->Insert(0, std::make_unique<ui::TMenuItem>(L"Documents"));
-  item->Tag = menutext::NoIconTag;
+  auto* item = static_cast<TTrayItem*>(host_->M->Items()->Insert(0, std::make_unique<TTrayItem>(L"Documents")));
+  item->IconIndex = menutext::NoIcon;
   E().MakeOwnerDrawn(host_->M->Items());
   const int h = E().ItemHeight;
   Surface painted(200, h);

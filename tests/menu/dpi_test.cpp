@@ -82,9 +82,9 @@ class MenuDpi : public MenuEngineTest {
     MenuEngineTest::TearDown();
   }
   ui::TMenuItem* AddItem(const wchar_t* caption, int tag, WORD shortcut) {
-    auto item = std::make_unique<ui::TMenuItem>(caption);
-    item->Tag = tag;
-    item->ShortCut = shortcut;
+    auto item = std::make_unique<TTrayItem>(caption);
+    item->IconIndex = tag;
+    item->OpenIconIndex = shortcut;
     ui::TMenuItem* added = host_->MenuItemLinks->Add(std::move(item));
     E().MakeOwnerDrawn(host_->M->Items());
     return added;

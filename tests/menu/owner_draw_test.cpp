@@ -80,14 +80,15 @@ TEST_F(OwnerDraw, EveryItemButTheSeparatorsKeepingIdsAndSubmenus) {
   testsupport::TempDir dir;
   dir.MakeDir(L"sub");
   dir.MakeFile(L"f.txt");
-  TSpecialMenuItem* f = AddFolder(dir.Path());
-  ui::TMenuItem* line = host_->MenuItemLinks->Add(std::make_unique<ui::TMenuItem>(L"-"));
-  ui::TMenuItem* link = host_->MenuItemLinks->Add(std::make_unique<ui::TMenuItem>(L"link"));
+  TShellObjectItem* f = AddFolder(dir.Path());
+  auto* line = static_cast<TTrayItem*>(host_->MenuItemLinks->Add(std::make_unique<TTrayItem>(L"-")));
+  auto* link = static_cast<TTrayItem*>(host_->MenuItemLinks->Add(std::make_unique<TTrayItem>(L"link")));
   E().MakeOwnerDrawn(host_->M->Items());
   E().FillFolderMenu(f);
   HMENU root = host_->M->Handle();
-  for (ui::TMenuItem* item : {static_cast<ui::TMenuItem*>(f), f->Item(0), f->Item(0)->Item(0), f->Item(1),
-                              host_->MenuItemLinks, link, host_->MenuItemSettings, host_->MenuItemExit}) {
+  for (ui::TMenuItem* item :
+       {static_cast<ui::TMenuItem*>(f), f->Item(0), f->Item(0)->Item(0), f->Item(1), host_->MenuItemLinks,
+        static_cast<ui::TMenuItem*>(link), host_->MenuItemSettings, host_->MenuItemExit}) {
     EXPECT_TRUE(ItemType(root, item->Command()) & MFT_OWNERDRAW) << ui::ToUtf8(item->Caption());
   }
   EXPECT_TRUE(ItemType(root, host_->Separator->Command()) & MFT_SEPARATOR);
@@ -103,17 +104,17 @@ TEST_F(OwnerDraw, EveryItemButTheSeparatorsKeepingIdsAndSubmenus) {
 }
 
 TEST_F(OwnerDraw, IconBitmapsAreMadeOncePerIndex) {
-  auto item = std::make_unique<ui::TMenuItem>(L"x");
-  item->Tag = 3;
-  item->ShortCut = 4;
-  ui::TMenuItem* a = host_->MenuItemLinks->Add(std::move(item));
-  auto none = std::make_unique<ui::TMenuItem>(L"none");
-  none->Tag = -100;
-  none->ShortCut = 9999;
+  auto item = std::make_unique<TTrayItem>(L"x");
+  item->IconIndex = 3;
+  item->OpenIconIndex = 4;
+  auto* a = static_cast<TTrayItem*>(host_->MenuItemLinks->Add(std::move(item)));
+  auto none = std::make_unique<TTrayItem>(L"none");
+  none->IconIndex = -100;
+  none->OpenIconIndex = 9999;
   host_->MenuItemLinks->Add(std::move(none));
-  auto big = std::make_unique<ui::TMenuItem>(L"big");
-  big->Tag = 10001;
-  big->ShortCut = 10000;
+  auto big = std::make_unique<TTrayItem>(L"big");
+  big->IconIndex = 10001;
+  big->OpenIconIndex = 10000;
   host_->MenuItemLinks->Add(std::move(big));
   E().NormalIconBitmaps[ui::LightScheme][9999].reset();
   E().SelectedIconBitmaps[ui::LightScheme][9999].reset();
@@ -126,7 +127,7 @@ TEST_F(OwnerDraw, IconBitmapsAreMadeOncePerIndex) {
   EXPECT_EQ(E().NormalIconBitmaps[ui::LightScheme][3]->Height(), 16);
   ui::TBitmap* made = E().NormalIconBitmaps[ui::LightScheme][3].get();
   long gui = ui::LiveGuiObjects();
-  a->Tag = 3;
+  a->IconIndex = 3;
   E().MakeOwnerDrawn(host_->M->Items());
   EXPECT_EQ(E().NormalIconBitmaps[ui::LightScheme][3].get(), made);
   EXPECT_EQ(ui::LiveGuiObjects(), gui);
@@ -171,9 +172,9 @@ TEST_F(OwnerDraw, MeasureIsTextWidthPlus24ByItemHeight) {
 
 TEST_F(OwnerDraw, DrawPaintsBackgroundIconAndRecordsTheSelection) {
   auto make = [&](const wchar_t* caption, int tag, WORD shortcut) {
-    auto item = std::make_unique<ui::TMenuItem>(caption);
-    item->Tag = tag;
-    item->ShortCut = shortcut;
+    auto item = std::make_unique<TTrayItem>(caption);
+    item->IconIndex = tag;
+    item->OpenIconIndex = shortcut;
     return host_->MenuItemLinks->Add(std::move(item));
   };
   ui::TMenuItem* icon_item = make(L"icon", 3, 4);
@@ -254,8 +255,8 @@ TEST_F(OwnerDraw, ApplicationIconStandsAcrossSettingsAndExit) {
 // points, opaque on the menu colour: it matches a reference written so, and
 // another face gives other pixels.
 TEST_F(OwnerDraw, CaptionIsWrittenInTheOptionsFaceAtEightPoints) {
-  auto* item = host_->MenuItemLinks->Add(std::make_unique<ui::TMenuItem>(L"Wg Mixed 123"));
-  item->Tag = -100;
+  auto* item = static_cast<TTrayItem*>(host_->MenuItemLinks->Add(std::make_unique<TTrayItem>(L"Wg Mixed 123")));
+  item->IconIndex = -100;
   E().MakeOwnerDrawn(host_->M->Items());
   const COLORREF menu = GetSysColor(COLOR_MENU);
   const int w = 200, h = E().ItemHeight;
@@ -352,8 +353,8 @@ class CaptionFallback : public MenuEngineTest {
     ASSERT_TRUE(menu_font_);
   }
   ui::TMenuItem* AddItem(const std::wstring& caption) {
-    auto* item = host_->MenuItemLinks->Add(std::make_unique<ui::TMenuItem>(caption));
-    item->Tag = -100;
+    auto* item = static_cast<TTrayItem*>(host_->MenuItemLinks->Add(std::make_unique<TTrayItem>(caption)));
+    item->IconIndex = -100;
     E().MakeOwnerDrawn(host_->M->Items());
     return item;
   }
@@ -429,8 +430,8 @@ TEST_F(CaptionFallback, MenuFontIsMadeOnceAndKept) {
 // has painted for a Cyrillic item come from the menu font.
 TEST_F(CaptionFallback, RealMenuMeasuresAndPaintsInTheMenuFont) {
   const std::wstring caption = L"Документы и файлы";
-  ui::TMenuItem* item = host_->M->Items()->Insert(0, std::make_unique<ui::TMenuItem>(caption));
-  item->Tag = -100;
+  auto* item = static_cast<TTrayItem*>(host_->M->Items()->Insert(0, std::make_unique<TTrayItem>(caption)));
+  item->IconIndex = -100;
   E().MakeOwnerDrawn(host_->M->Items());
   const int h = E().ItemHeight;
   UINT measured = 0;

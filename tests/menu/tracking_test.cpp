@@ -16,11 +16,11 @@ TEST_F(Tracking, KeyboardOpensAFolderFilledAtThatMoment) {
   for (int i = 1; i <= 3; ++i) dir.MakeDir(Numbered(L"folder", i));
   for (int i = 1; i <= 40; ++i) dir.MakeFile(Numbered(L"file", i, i % 2 ? L".txt" : L".exe"));
   E().MaxItems = 20;
-  TSpecialMenuItem* f = AddFolder(dir.Path());
+  TShellObjectItem* f = AddFolder(dir.Path());
   f->SetCaption(L"Fixture");
   GetSysIconIndex(f->ItemIdList.get());
-  f->Tag = GetSysIconIndex(f->ItemIdList.get());
-  f->ShortCut = static_cast<WORD>(GetSysOpenIconIndex(f->ItemIdList.get()));
+  f->IconIndex = GetSysIconIndex(f->ItemIdList.get());
+  f->OpenIconIndex = static_cast<WORD>(GetSysOpenIconIndex(f->ItemIdList.get()));
   E().MakeOwnerDrawn(host_->M->Items());
   ASSERT_EQ(host_->M->Items()->Item(0), f);
 
@@ -80,7 +80,7 @@ TEST_F(Tracking, ContinuationOpensFromTheMenu) {
   testsupport::TempDir dir;
   for (int i = 1; i <= 30; ++i) dir.MakeFile(Numbered(L"file", i, L".txt"));
   E().MaxItems = 10;
-  TSpecialMenuItem* f = AddFolder(dir.Path());
+  TShellObjectItem* f = AddFolder(dir.Path());
   E().MakeOwnerDrawn(host_->M->Items());
   std::vector<std::wstring> continuation;
   ui::TMenuItem* more = nullptr;
