@@ -251,7 +251,7 @@ void TTrayMenu::FillFromWalk(TFolderItem* item, std::unique_ptr<TKeptListing> ke
     const TFolderChildren& children = kept->Children;
     TInFolderNames names(source.folder, source.list);
     for (size_t i = 0; i < children.FolderCount(); ++i) {
-      if (item->Count() == MaxItems - 3) {
+      if (item->Count() == painter_.MaxItems - 3) {
         item->Add(ContinuationItem(item, ListingGroup::Folders));
         kept->FoldersLeft = true;
         break;
@@ -260,7 +260,7 @@ void TTrayMenu::FillFromWalk(TFolderItem* item, std::unique_ptr<TKeptListing> ke
     }
     if (Options.ShowFiles) {
       for (size_t i = 0; i < children.FileCount(); ++i) {
-        if (item->Count() >= MaxItems - 1) {
+        if (item->Count() >= painter_.MaxItems - 1) {
           item->Add(ContinuationItem(item, ListingGroup::Files));
           kept->FilesLeft = true;
           break;
@@ -333,7 +333,7 @@ void TTrayMenu::FillContinuationMenu(TContinuationItem* item) {
     item->Start = start;
     TInFolderNames names(source.folder, source.list);
     for (size_t i = start; i < group.size(); ++i) {
-      if (item->Count() >= MaxItems - 1) {
+      if (item->Count() >= painter_.MaxItems - 1) {
         item->Add(ContinuationItem(owner, item->Group, i));
         break;
       }

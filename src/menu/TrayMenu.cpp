@@ -68,12 +68,7 @@ TTrayMenuItems CreateFixedItems(ui::TPopupMenu& M) {
 }
 
 TTrayMenu::TTrayMenu(TTrayMenuHost& host, ui::TPopupMenu& M, const TTrayMenuItems& items)
-    : host_(host), tray_menu_(M), items_(items) {
-  caption_font_.SetSize(8);
-  icon_colours_.fill({CLR_INVALID, CLR_INVALID});
-  scheme_ = ui::CurrentColourScheme();
-  const ui::MenuColours colours = ui::MenuColoursFor(scheme_);
-  icon_colours_[scheme_] = {colours.menu, colours.highlight};
+    : host_(host), painter_(host), tray_menu_(M), items_(items) {
   observer_id_ = ui::TMenuItem::AddDestroyObserver([this](ui::TMenuItem* dying) { ForgetDyingItem(dying); });
 }
 
@@ -89,78 +84,25 @@ void TTrayMenu::ForgetDyingItem(ui::TMenuItem* dying) {
     std::erase_if(deferred_icons_, [dying](const TDeferredIcon& deferred) { return deferred.Item == dying; });
 }
 
-HFONT TTrayMenu::ScaledMeasuringFont() const {
-  const ui::TFont& font = host_.MeasuringCanvas().Font;
-  // The canvas's font was made at the system DPI: there it measures as is.
-  const int system_dpi = ui::SystemDpi();
-  if (dpi_ == system_dpi) return nullptr;
-  // By its size in points, as the caption font is made: a height scaled
-  // from the system DPI's pixels would round twice.
-  const int height = font.Height() < 0 ? -MulDiv(font.Size(), dpi_, 72) : MulDiv(font.Height(), dpi_, system_dpi);
-  std::pair<std::wstring, int> key{font.Name(), height};
-  if (!measuring_font_ || measuring_font_key_ != key) {
-    measuring_font_.reset(CreateFontW(height, 0, 0, 0, font.Bold() ? FW_BOLD : FW_NORMAL, FALSE, font.Underline(),
-                                      FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                      DEFAULT_PITCH | FF_DONTCARE, font.Name().c_str()));
-    measuring_font_key_ = std::move(key);
-  }
-  return measuring_font_.get();
-}
-
-SIZE TTrayMenu::MeasuringExtent(const std::wstring& text) const {
-  ui::TCanvas& canvas = host_.MeasuringCanvas();
-  HFONT scaled = ScaledMeasuringFont();
-  if (!scaled) return canvas.TextExtent(text);
-  ui::SelectScope selected(canvas.Handle(), scaled);
-  SIZE size{};
-  GetTextExtentPoint32W(canvas.Handle(), text.c_str(), static_cast<int>(text.size()), &size);
-  return size;
-}
-
-int TTrayMenu::ComputeItemHeight() const {
-  // Never lower than the icon below its top margin: rounded margins of some
-  // DPIs would otherwise leave the icon's last row to the next item.
-  return (std::max)(static_cast<int>(MeasuringExtent(L"Wg").cy) + ui::ScaleForDpi(5, dpi_),
-                    ui::ScaleForDpi(2, dpi_) + IconSize);
-}
-
-int TTrayMenu::ComputeMaxItems() const { return (work_area_.bottom - work_area_.top) / ItemHeight; }
-
-void TTrayMenu::UpdateMeasures() {
-  ItemHeight = ComputeItemHeight();
-  MaxItems = ComputeMaxItems();
-}
+void TTrayMenu::FollowMonitorAt(POINT at) { SetMonitorMeasures(ui::DpiAt(at), ui::WorkAreaAt(at)); }
 
 void TTrayMenu::SetMonitorMeasures(int dpi, const RECT& work_area) {
-  work_area_ = work_area;
-  if (dpi != dpi_) {
-    // The fallback font takes the caption font's height: made again on use.
-    fallback_font_.reset();
-    fallback_font_tried_ = false;
-    // A system that keeps the measures of unchanged items asks again for
-    // those of changed ones.
-    RemeasureOwnerDrawn(tray_menu_.Items());
-  }
-  dpi_ = dpi;
-  IconColumn = ui::ScaleForDpi(IconColumnWidth, dpi);
-  IconSize = ui::ScaleForDpi(16, dpi);
-  NormalIconBitmaps.SetSize(IconSize);
-  SelectedIconBitmaps.SetSize(IconSize);
-  caption_font_.SetHeight(-MulDiv(8, dpi, 72));
-  UpdateMeasures();
+  painter_.SetMonitorMeasures(dpi, work_area, tray_menu_.Items());
 }
 
-void TTrayMenu::RemeasureOwnerDrawn(ui::TMenuItem* item) {
-  for (int i = 0; i < item->Count(); ++i) {
-    ui::TMenuItem* child = item->Item(i);
-    RemeasureOwnerDrawn(child);
-    if (!child->OwnerDraw()) continue;
-    child->SetOwnerDraw(false);
-    child->SetOwnerDraw(true);
-  }
+ui::TMenuItem* TTrayMenu::TrayMenuItem(UINT id) const {
+  if (id > 0xFFFF) return nullptr;
+  return tray_menu_.Items()->Find(static_cast<WORD>(id));
 }
 
-void TTrayMenu::FollowMonitorAt(POINT at) { SetMonitorMeasures(ui::DpiAt(at), ui::WorkAreaAt(at)); }
+void TTrayMenu::MeasureMenuItem(MEASUREITEMSTRUCT* mis) {
+  if (ui::TMenuItem* item = TrayMenuItem(mis->itemID)) painter_.Measure(item, mis);
+}
+
+void TTrayMenu::DrawMenuItem(DRAWITEMSTRUCT* dis) {
+  ui::TMenuItem* item = TrayMenuItem(dis->itemID);
+  if (item && painter_.Draw(item, dis)) SelectedMenuItem = item;
+}
 
 void TTrayMenu::DeferUntilMenuClosed(std::function<void()> work) {
   if (!tray_menu_open_) {

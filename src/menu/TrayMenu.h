@@ -16,6 +16,12 @@
 // belongs to the menu loop of the innermost tracked menu).
 //
 // The items are typed (menu/MenuItems.h): what an item is, is its class.
+// The measures, fonts, colour scheme, icon bitmaps and the owner drawing are
+// the painter's (TMenuPainter, menu/MenuPainter.h), which the engine owns and
+// passes WM_MEASUREITEM and WM_DRAWITEM on to; the rest of the engine is
+// spread over RootMenu.cpp (the top level and the icons on first need),
+// FolderMenu.cpp (folder fills, continuations, kept listings and the
+// type-ahead over them), LinksMenu.cpp and ItemContextMenu.cpp.
 //
 // Ownership. Every item of the tray menu is owned by its parent item; the
 // root items are owned by the root of M and are destroyed when the root menu
@@ -45,6 +51,7 @@
 #include <vector>
 
 #include "menu/FolderReader.h"
+#include "menu/MenuPainter.h"
 #include "menu/MenuItems.h"
 #include "menu/TrayMenuHost.h"
 #include "menu/TypeAhead.h"
@@ -56,10 +63,6 @@
 #include "ui/Handles.h"
 #include "ui/Menu.h"
 #include "ui/Theme.h"
-
-// The icon column at 96 DPI; TTrayMenu::IconColumn is its width at the
-// menu's DPI.
-inline constexpr int IconColumnWidth = 19;
 
 // The walk of a folder item's folder, kept for its continuations: each group
 // stays while some of its children are still to be shown.
@@ -142,8 +145,10 @@ class TTrayMenu {
   TTrayMenu(const TTrayMenu&) = delete;
   TTrayMenu& operator=(const TTrayMenu&) = delete;
 
-  int ItemHeight = 18;
-  int MaxItems = 30;
+  // The measures, fonts, colour scheme and icon bitmaps (menu/MenuPainter.h).
+  TMenuPainter& Painter() { return painter_; }
+  const TMenuPainter& Painter() const { return painter_; }
+
   // The item last painted selected; never refers to a destroyed item (null
   // once the item it named is gone).
   ui::TMenuItem* SelectedMenuItem = nullptr;
@@ -153,53 +158,12 @@ class TTrayMenu {
   // The folder reads of folder items whose read outlasted its wait
   // (menu/FolderReader.h); tests replace its reader.
   TFolderReads FolderReads;
-  // Entry [s][i]: system icon i at the icon size in force (IconSize) on
-  // colour scheme s's menu / highlight colour; made once, kept for the
-  // engine's lifetime, so a change of scheme never shows an icon on another
-  // scheme's background, and a menu on a monitor of another DPI gets icons
-  // of its own size without redrawing those of the first.
-  using TIconBitmaps = std::array<std::unique_ptr<ui::TBitmap>, menutext::IconTableSize>;
-  class TIconBitmapTables {
-   public:
-    using TSchemes = std::array<TIconBitmaps, ui::ColourSchemeCount>;
-    explicit TIconBitmapTables(int size) : size_(size) {}
-    TIconBitmaps& operator[](int scheme) { return ForSize(size_)[scheme]; }
-    // The tables of one icon size, made when first asked for.
-    TSchemes& ForSize(int size);
-    int Size() const { return size_; }
-    void SetSize(int size) { size_ = size; }
-    // Drops scheme's bitmaps of every size.
-    void ResetScheme(int scheme);
-
-   private:
-    int size_;
-    std::map<int, std::unique_ptr<TSchemes>> sizes_;
-  };
-  TIconBitmapTables NormalIconBitmaps{ui::ScaleForDpi(16, ui::SystemDpi())};
-  TIconBitmapTables SelectedIconBitmaps{ui::ScaleForDpi(16, ui::SystemDpi())};
-  ui::TIcon ScratchIcon;
-  // An icon at its image list's size, before it is scaled down to IconSize
-  // (only where no list has icons of that size).
-  std::unique_ptr<ui::TBitmap> ScratchBitmap;
-  // The icon column's width and the icons' size at the menu's DPI:
-  // IconColumnWidth and 16 at 96 DPI.
-  int IconColumn = ui::ScaleForDpi(IconColumnWidth, ui::SystemDpi());
-  int IconSize = ui::ScaleForDpi(16, ui::SystemDpi());
-
-  // Measures.
-  int ComputeItemHeight() const;
-  int ComputeMaxItems() const;
-  // ItemHeight, then MaxItems, from the measuring canvas at the menu's DPI
-  // and the work area of the menu's monitor.
-  void UpdateMeasures();
-  // The DPI the menu is measured and painted at: the system DPI until a menu
-  // is placed on a monitor.
-  int Dpi() const { return dpi_; }
-  // Measures, fonts and icons for dpi and a monitor whose work area is
-  // work_area.
-  void SetMonitorMeasures(int dpi, const RECT& work_area);
-  // The same for the monitor that holds the point the menu opens at.
+  // The painter's measures for the monitor that holds the point the menu
+  // opens at, and for dpi and a work area (the tray menu's items are measured
+  // again on a change of DPI).
   void FollowMonitorAt(POINT at);
+  void SetMonitorMeasures(int dpi, const RECT& work_area);
+  void UpdateMeasures() { painter_.UpdateMeasures(); }
 
   // Root menu: ClearRootMenu detaches and destroys every item above Separator.
   void ClearRootMenu();
@@ -217,23 +181,17 @@ class TTrayMenu {
   // True while a build has left icons to EnsureIcons.
   bool IconsPending() const { return IconsDeferred() && (deferred_drives_list_ || !deferred_icons_.empty()); }
 
-  // Owner drawing. CreateOwnerDrawScratch makes the scratch icon and bitmap
-  // (run at start-up, before the first build).
-  void CreateOwnerDrawScratch();
-  void MakeOwnerDrawn(ui::TMenuItem* item);
-  void MakeIconBitmap(COLORREF colour, int icon_index, ui::TBitmap& bitmap);
+  // Owner drawing, by the painter: MakeOwnerDrawn gives item's descendants
+  // their icon bitmaps unless the icons wait for EnsureIcons; the measure and
+  // the paint find the item by its command identifier (nothing for another
+  // menu's), and a paint of the selected item records it in SelectedMenuItem.
+  void CreateOwnerDrawScratch() { painter_.CreateOwnerDrawScratch(); }
+  void MakeOwnerDrawn(ui::TMenuItem* item) { painter_.MakeOwnerDrawn(item, !IconsDeferred()); }
   void MeasureMenuItem(MEASUREITEMSTRUCT* mis);
   void DrawMenuItem(DRAWITEMSTRUCT* dis);
-
-  // The colour scheme items are painted in: read when the engine is made and
-  // again by FollowColourScheme.
-  ui::ColourScheme Scheme() const { return scheme_; }
-  // Reads the user's scheme afresh, for the next paint, and has the system
-  // draw its own menus and the owner window's title bar to match.
-  void FollowColourScheme();
-  // WM_SETTINGCHANGE: a change of the apps theme or of high contrast is
-  // followed; other settings are left alone.
-  void SettingChange(WPARAM wparam, LPARAM lparam);
+  ui::ColourScheme Scheme() const { return painter_.Scheme(); }
+  void FollowColourScheme() { painter_.FollowColourScheme(); }
+  void SettingChange(WPARAM wparam, LPARAM lparam) { painter_.SettingChange(wparam, lparam); }
 
   // Folder submenus.
   void InitMenuPopup(HMENU menu);
@@ -296,8 +254,6 @@ class TTrayMenu {
   std::vector<TDeferredIcon> deferred_icons_;
   SharedPidl deferred_drives_list_;  // My Computer, for its icons
   bool icons_asked_ = false;
-  // Makes table[index] once.
-  void EnsureIconBitmap(TIconBitmaps& table, int index, COLORREF colour);
   // The item of M with this command identifier, or null.
   ui::TMenuItem* TrayMenuItem(UINT id) const;
   // The end of a fill, for the folder item and the continuation alike.
@@ -313,12 +269,6 @@ class TTrayMenu {
   // Shows the ended read of key in its submenu if that is still on screen,
   // and with may_retry checks a little later that it was shown.
   void ShowEndedRead(UINT key, bool may_retry);
-  // The font a caption is measured and painted in: the caption font, or the
-  // fallback font when the caption font lacks one of its characters. dc is
-  // the DC it is meant for; its selection is left as it was.
-  HFONT CaptionFontFor(HDC dc, const std::wstring& caption);
-  // Made on first use, then kept; null when the system names no menu font.
-  HFONT FallbackFont();
   // The context menu of item's object; nothing for the root and the fixed
   // items, a refusal for a device name.
   void ShowItemContextMenu(ui::TMenuItem* item, TContextMenuPlacement placement);
@@ -363,10 +313,11 @@ class TTrayMenu {
               const TOffScreenMatch& match, bool choose);
 
   TTrayMenuHost& host_;
+  TMenuPainter painter_;
   ui::TPopupMenu& tray_menu_;
   TTrayMenuItems items_;
   bool tray_menu_open_ = false;
-  bool item_menu_open_ = false;   // an item's context menu is being shown
+  bool item_menu_open_ = false;  // an item's context menu is being shown
   // Chosen in an item's context menu while the tray menu was open: run once
   // it has closed.
   TContextCommand chosen_command_;
@@ -374,28 +325,7 @@ class TTrayMenu {
   UINT_PTR context_key_timer_ = 0;     // a context key waits for the menu loop
   std::vector<std::function<void()>> deferred_;
   bool links_rebuild_pending_ = false;  // a rebuild waits for the menu to close
-  // The caption font: 8 points, regular, in Options.FontName. Kept between
-  // paints, so painting an item makes no font unless the face has changed.
-  ui::TFont caption_font_;
-  // The system's menu font at the caption font's size, for captions the
-  // caption font has no glyphs for.
-  ui::UniqueFont fallback_font_;
-  bool fallback_font_tried_ = false;
   int observer_id_ = 0;
-  // What the menu is measured for (SetMonitorMeasures).
-  int dpi_ = ui::SystemDpi();
-  RECT work_area_ = ui::WorkAreaAt(POINT{0, 0});
-  // The measuring canvas's face at the menu's DPI, made where that DPI is
-  // not the one the canvas's font was made for; keyed by face and height.
-  HFONT ScaledMeasuringFont() const;
-  SIZE MeasuringExtent(const std::wstring& text) const;
-  // Has the system measure item's owner-drawn descendants again.
-  void RemeasureOwnerDrawn(ui::TMenuItem* item);
-  mutable ui::UniqueFont measuring_font_;
-  mutable std::pair<std::wstring, int> measuring_font_key_;
-  ui::ColourScheme scheme_ = ui::LightScheme;
-  // Per scheme: the menu and highlight colours its icon bitmaps are drawn on.
-  std::array<std::pair<COLORREF, COLORREF>, ui::ColourSchemeCount> icon_colours_;
   // What has been typed into the open menu.
   typeahead::TPrefix type_ahead_;
   // The order the Links submenu was last built in.

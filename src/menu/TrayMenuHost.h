@@ -11,15 +11,14 @@
 #include <commctrl.h>
 
 #include "menu/MenuItems.h"
+#include "menu/MenuPainter.h"
 #include "ui/Graphics.h"
 #include "ui/Menu.h"
 
-class TTrayMenuHost {
+// The owner window, the small icons and the measuring canvas are the
+// painter's (TMenuPainterHost).
+class TTrayMenuHost : public TMenuPainterHost {
  public:
-  virtual HWND OwnerWindow() = 0;
-  // May be null: items are then drawn without icons.
-  virtual HIMAGELIST SmallImages() = 0;
-  virtual ui::TCanvas& MeasuringCanvas() = 0;
   virtual void SetTrayPicture(const ui::TIcon& icon) = 0;
   // A click on an item that carries a shell object.
   virtual void MenuItemObjectClick(ui::TMenuItem* sender) = 0;

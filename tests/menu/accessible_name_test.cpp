@@ -79,7 +79,7 @@ TEST_F(AccessibleNames, EveryOwnerDrawnItemOfTheTrayMenuNamesItsCaption) {
       static_cast<TShellObjectItem*>(root->Insert(host_->Separator->MenuIndex(), menutest::FolderItemFor(dir.Path())));
   ASSERT_TRUE(folder->ShellFolder);
   folder->SetCaption(L"Fixture");
-  E().MaxItems = 8;
+  E().Painter().MaxItems = 8;
   E().MakeOwnerDrawn(root);
   E().FillFolderMenu(folder);
   ui::TMenuItem* empty_folder = nullptr;

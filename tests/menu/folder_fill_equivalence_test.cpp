@@ -302,7 +302,7 @@ class FolderFillEquivalence : public MenuEngineTest {
 
   // Both fills of dir_ with the options as set; the number of objects shown.
   size_t Compare(int max_items) {
-    E().MaxItems = max_items;
+    E().Painter().MaxItems = max_items;
     TShellObjectItem* f = AddFolder(dir_.Path());
     ReferenceFill reference(f->ShellFolder.Get(), f->ItemIdList.get(), max_items);
     std::vector<Row> before = reference.First();
@@ -355,7 +355,7 @@ TEST_F(FolderFillEquivalence, OneKindOnlyAcrossTheLimits) {
   for (const TempDir* dir : {&files_only, &folders_only}) {
     for (int max_items : {8, 30, 49, 50}) {
       SCOPED_TRACE(testing::Message() << ui::ToUtf8(dir->Path()) << " MaxItems " << max_items);
-      E().MaxItems = max_items;
+      E().Painter().MaxItems = max_items;
       TShellObjectItem* f = AddFolder(dir->Path());
       ReferenceFill reference(f->ShellFolder.Get(), f->ItemIdList.get(), max_items);
       std::vector<Row> before = reference.First();
@@ -373,7 +373,7 @@ TEST_F(FolderFillEquivalence, NumbersByValueWithTheOption) {
   for (bool by_value : {false, true}) {
     SCOPED_TRACE(by_value ? "by value" : "by the locale");
     Options.SortLikeExplorer = by_value;
-    E().MaxItems = 400;
+    E().Painter().MaxItems = 400;
     TShellObjectItem* f = AddFolder(dir_.Path());
     E().FillFolderMenu(f);
     std::vector<std::wstring> shown = Captions(f);

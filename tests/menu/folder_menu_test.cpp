@@ -40,7 +40,7 @@ class FolderMenu : public MenuEngineTest {};
 TEST_F(FolderMenu, FortyFoldersAndFortyFilesGiveTheDocumentedChain) {
   TempDir dir;
   MakeTree(dir, 40, 40);
-  E().MaxItems = 30;
+  E().Painter().MaxItems = 30;
   TShellObjectItem* f = AddFolder(dir.Path());
   E().FillFolderMenu(f);
 
@@ -110,7 +110,7 @@ TEST_F(FolderMenu, FirstLevelCountsAroundTheLimits) {
                                     << " files");
     TempDir dir;
     MakeTree(dir, c.folders, c.files);
-    E().MaxItems = c.max_items;
+    E().Painter().MaxItems = c.max_items;
     TShellObjectItem* f = AddFolder(dir.Path());
     E().FillFolderMenu(f);
     std::vector<std::wstring> expected = Range(L"dir", 1, c.shown_folders);
@@ -119,7 +119,7 @@ TEST_F(FolderMenu, FirstLevelCountsAroundTheLimits) {
     expected.insert(expected.end(), files.begin(), files.end());
     if (c.files_more) expected.push_back(kMore);
     EXPECT_EQ(Captions(f), expected);
-    EXPECT_LE(f->Count(), E().MaxItems - 1);
+    EXPECT_LE(f->Count(), E().Painter().MaxItems - 1);
     const TKeptListing* kept = E().KeptListings.Find(f->Command());
     EXPECT_EQ(kept != nullptr, c.files_more || c.folders_more);
     if (kept) {
@@ -323,7 +323,7 @@ TEST_F(FolderMenu, InitMenuPopupFindsTheItemByItsSubmenu) {
 TEST_F(FolderMenu, ContinuationWhoseStartIsGoneShowsEmpty) {
   TempDir dir;
   MakeTree(dir, 0, 12);
-  E().MaxItems = 10;
+  E().Painter().MaxItems = 10;
   TShellObjectItem* f = AddFolder(dir.Path());
   E().FillFolderMenu(f);
   ASSERT_EQ(f->Count(), 9);
@@ -349,7 +349,7 @@ TEST_F(FolderMenu, OnlyTheChildrenShownAreCompleted) {
   // completed.
   for (int i = 1; i <= 60; ++i) dir.MakeFile(Numbered(L"pic", i, L".ico"));
   Options.ShowIcons = true;
-  E().MaxItems = 10;
+  E().Painter().MaxItems = 10;
   TShellObjectItem* f = AddFolder(dir.Path());
   const uint64_t asked = ShellIconRequestCount();
   E().FillFolderMenu(f);
@@ -363,7 +363,7 @@ TEST_F(FolderMenu, OnlyTheChildrenShownAreCompleted) {
 TEST_F(FolderMenu, KeptWalkGoesWithItsFolderItem) {
   TempDir dir;
   MakeTree(dir, 0, 20);
-  E().MaxItems = 10;
+  E().Painter().MaxItems = 10;
   TShellObjectItem* f = AddFolder(dir.Path());
   E().FillFolderMenu(f);
   WORD command = f->Command();
@@ -375,7 +375,7 @@ TEST_F(FolderMenu, KeptWalkGoesWithItsFolderItem) {
 TEST_F(FolderMenu, LiveItemsAndGuiObjectsReturnAfterManyFills) {
   TempDir dir;
   MakeTree(dir, 5, 40);
-  E().MaxItems = 20;
+  E().Painter().MaxItems = 20;
   auto one_round = [&] {
     TShellObjectItem* f = AddFolder(dir.Path());
     E().FillFolderMenu(f);

@@ -56,8 +56,8 @@ class MenuEngineTest : public ::testing::Test {
     saved_options_ = Options;
     Options = TOptionsType{};
     host_ = std::make_unique<TestMenuHost>();
-    E().ItemHeight = E().ComputeItemHeight();
-    E().MaxItems = 30;
+    E().Painter().ItemHeight = E().Painter().ComputeItemHeight();
+    E().Painter().MaxItems = 30;
     E().CreateOwnerDrawScratch();
   }
   void TearDown() override {

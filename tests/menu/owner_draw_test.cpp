@@ -116,34 +116,34 @@ TEST_F(OwnerDraw, IconBitmapsAreMadeOncePerIndex) {
   big->IconIndex = 10001;
   big->OpenIconIndex = 10000;
   host_->MenuItemLinks->Add(std::move(big));
-  E().NormalIconBitmaps[ui::LightScheme][9999].reset();
-  E().SelectedIconBitmaps[ui::LightScheme][9999].reset();
+  E().Painter().NormalIconBitmaps[ui::LightScheme][9999].reset();
+  E().Painter().SelectedIconBitmaps[ui::LightScheme][9999].reset();
   E().MakeOwnerDrawn(host_->M->Items());
-  ASSERT_TRUE(E().NormalIconBitmaps[ui::LightScheme][3]);
-  ASSERT_TRUE(E().SelectedIconBitmaps[ui::LightScheme][4]);
-  EXPECT_FALSE(E().SelectedIconBitmaps[ui::LightScheme][9999]) << "a negative Tag gets no bitmaps";
-  EXPECT_TRUE(E().SelectedIconBitmaps[ui::LightScheme][10000]) << "the selected index is looked at on its own";
-  EXPECT_EQ(E().NormalIconBitmaps[ui::LightScheme][3]->Width(), 16);
-  EXPECT_EQ(E().NormalIconBitmaps[ui::LightScheme][3]->Height(), 16);
-  ui::TBitmap* made = E().NormalIconBitmaps[ui::LightScheme][3].get();
+  ASSERT_TRUE(E().Painter().NormalIconBitmaps[ui::LightScheme][3]);
+  ASSERT_TRUE(E().Painter().SelectedIconBitmaps[ui::LightScheme][4]);
+  EXPECT_FALSE(E().Painter().SelectedIconBitmaps[ui::LightScheme][9999]) << "a negative Tag gets no bitmaps";
+  EXPECT_TRUE(E().Painter().SelectedIconBitmaps[ui::LightScheme][10000]) << "the selected index is looked at on its own";
+  EXPECT_EQ(E().Painter().NormalIconBitmaps[ui::LightScheme][3]->Width(), 16);
+  EXPECT_EQ(E().Painter().NormalIconBitmaps[ui::LightScheme][3]->Height(), 16);
+  ui::TBitmap* made = E().Painter().NormalIconBitmaps[ui::LightScheme][3].get();
   long gui = ui::LiveGuiObjects();
   a->IconIndex = 3;
   E().MakeOwnerDrawn(host_->M->Items());
-  EXPECT_EQ(E().NormalIconBitmaps[ui::LightScheme][3].get(), made);
+  EXPECT_EQ(E().Painter().NormalIconBitmaps[ui::LightScheme][3].get(), made);
   EXPECT_EQ(ui::LiveGuiObjects(), gui);
 }
 
 TEST_F(OwnerDraw, IconBitmapIsTheIconOnItsColour) {
   ui::TBitmap plain, icon;
   COLORREF colour = RGB(10, 200, 30);
-  E().MakeIconBitmap(colour, 100000, plain);  // not in the image list
+  E().Painter().MakeIconBitmap(colour, 100000, plain);  // not in the image list
   EXPECT_EQ(plain.Width(), 16);
   bool all_colour = true;
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x) all_colour &= BitmapPixel(plain, x, y) == colour;
   EXPECT_TRUE(all_colour);
   ASSERT_GT(ImageList_GetImageCount(host_->ImageList), 1);
-  E().MakeIconBitmap(colour, 1, icon);
+  E().Painter().MakeIconBitmap(colour, 1, icon);
   bool other = false;
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x) other |= BitmapPixel(icon, x, y) != colour;
@@ -157,7 +157,7 @@ TEST_F(OwnerDraw, MeasureIsTextWidthPlus24ByItemHeight) {
     MEASUREITEMSTRUCT mis{ODT_MENU, 0, item->Command(), 0, 0, 0};  // type, control, id, width, height, data
     E().MeasureMenuItem(&mis);
     EXPECT_EQ(mis.itemWidth, static_cast<UINT>(host_->MeasuringCanvas().TextWidth(item->Caption()) + 24));
-    EXPECT_EQ(mis.itemHeight, static_cast<UINT>(E().ItemHeight));
+    EXPECT_EQ(mis.itemHeight, static_cast<UINT>(E().Painter().ItemHeight));
   }
   MEASUREITEMSTRUCT empty{ODT_MENU, 0, placeholder->Command(), 0, 0, 0};
   E().MeasureMenuItem(&empty);
@@ -182,7 +182,7 @@ TEST_F(OwnerDraw, DrawPaintsBackgroundIconAndRecordsTheSelection) {
   ui::TMenuItem* more = make(L"There is more...", -100, 0);
   E().MakeOwnerDrawn(host_->M->Items());
   const COLORREF menu = GetSysColor(COLOR_MENU), highlight = GetSysColor(COLOR_HIGHLIGHT);
-  const RECT r{0, 0, 200, E().ItemHeight};
+  const RECT r{0, 0, 200, E().Painter().ItemHeight};
   const RECT icon_area{2, 2, 18, 18};
 
   struct Case {
@@ -190,8 +190,8 @@ TEST_F(OwnerDraw, DrawPaintsBackgroundIconAndRecordsTheSelection) {
     bool selected, show_icons;
     ui::TBitmap* expected;  // the bitmap at (2, 2), or null for none
   } cases[] = {
-      {icon_item, false, true, E().NormalIconBitmaps[ui::LightScheme][3].get()},
-      {icon_item, true, true, E().SelectedIconBitmaps[ui::LightScheme][4].get()},
+      {icon_item, false, true, E().Painter().NormalIconBitmaps[ui::LightScheme][3].get()},
+      {icon_item, true, true, E().Painter().SelectedIconBitmaps[ui::LightScheme][4].get()},
       {icon_item, false, false, nullptr},
       {no_icon, false, true, nullptr},
       {more, true, true, nullptr},
@@ -200,13 +200,13 @@ TEST_F(OwnerDraw, DrawPaintsBackgroundIconAndRecordsTheSelection) {
     SCOPED_TRACE(testing::Message() << ui::ToUtf8(c.item->Caption()) << (c.selected ? " selected" : "")
                                     << (c.show_icons ? "" : " ShowIcons off"));
     Options.ShowIcons = c.show_icons;
-    Surface s(200, E().ItemHeight);
+    Surface s(200, E().Painter().ItemHeight);
     E().SelectedMenuItem = host_->M->Items();
     DRAWITEMSTRUCT dis = DrawRequest(c.item, s.dc(), r, c.selected);
     E().DrawMenuItem(&dis);
     COLORREF bg = c.selected ? highlight : menu;
     EXPECT_EQ(s.At(1, 1), bg);
-    EXPECT_EQ(s.At(199, E().ItemHeight - 1), bg);
+    EXPECT_EQ(s.At(199, E().Painter().ItemHeight - 1), bg);
     EXPECT_EQ(E().SelectedMenuItem, c.selected ? c.item : host_->M->Items());
     if (c.expected) {
       bool same = true;
@@ -217,22 +217,22 @@ TEST_F(OwnerDraw, DrawPaintsBackgroundIconAndRecordsTheSelection) {
       EXPECT_FALSE(s.AnyOtherThan(icon_area, bg)) << "no icon";
     }
     // The caption starts 21 pixels in, whatever the icon.
-    EXPECT_FALSE(s.AnyOtherThan(RECT{18, 0, 21, E().ItemHeight}, bg));
-    EXPECT_TRUE(s.AnyOtherThan(RECT{21, 4, 60, E().ItemHeight}, bg)) << "caption drawn";
+    EXPECT_FALSE(s.AnyOtherThan(RECT{18, 0, 21, E().Painter().ItemHeight}, bg));
+    EXPECT_TRUE(s.AnyOtherThan(RECT{21, 4, 60, E().Painter().ItemHeight}, bg)) << "caption drawn";
   }
 
   // An identifier of no tray menu item paints nothing.
-  Surface s(200, E().ItemHeight);
+  Surface s(200, E().Painter().ItemHeight);
   ui::TMenuItem stranger(L"stranger");
   E().SelectedMenuItem = host_->M->Items();
   DRAWITEMSTRUCT dis = DrawRequest(&stranger, s.dc(), r, true);
   E().DrawMenuItem(&dis);
-  EXPECT_FALSE(s.AnyOtherThan(RECT{0, 0, 200, E().ItemHeight}, RGB(1, 2, 3)));
+  EXPECT_FALSE(s.AnyOtherThan(RECT{0, 0, 200, E().Painter().ItemHeight}, RGB(1, 2, 3)));
   EXPECT_EQ(E().SelectedMenuItem, host_->M->Items());
 }
 
 TEST_F(OwnerDraw, ApplicationIconStandsAcrossSettingsAndExit) {
-  const int w = 200, h = E().ItemHeight;
+  const int w = 200, h = E().Painter().ItemHeight;
   const COLORREF menu = GetSysColor(COLOR_MENU);
   // Settings in the row 0..h, Exit in the row h..2h: each painted alone.
   Surface settings(w, 2 * h + 40), exit(w, 2 * h + 40);
@@ -259,7 +259,7 @@ TEST_F(OwnerDraw, CaptionIsWrittenInTheOptionsFaceAtEightPoints) {
   item->IconIndex = -100;
   E().MakeOwnerDrawn(host_->M->Items());
   const COLORREF menu = GetSysColor(COLOR_MENU);
-  const int w = 200, h = E().ItemHeight;
+  const int w = 200, h = E().Painter().ItemHeight;
   auto drawn = [&](const wchar_t* face, Surface& s) {
     Options.FontName = face;
     DRAWITEMSTRUCT dis = DrawRequest(item, s.dc(), RECT{0, 0, w, h}, false);
@@ -364,7 +364,7 @@ class CaptionFallback : public MenuEngineTest {
     return mis.itemWidth;
   }
   void Paint(ui::TMenuItem* item, Surface& s) {
-    DRAWITEMSTRUCT dis = DrawRequest(item, s.dc(), RECT{0, 0, kWidth, E().ItemHeight}, false);
+    DRAWITEMSTRUCT dis = DrawRequest(item, s.dc(), RECT{0, 0, kWidth, E().Painter().ItemHeight}, false);
     E().DrawMenuItem(&dis);
   }
 
@@ -380,7 +380,7 @@ TEST_F(CaptionFallback, OtherScriptsAreMeasuredAndPaintedInTheMenuFont) {
   for (const wchar_t* caption : {L"Документы", L"Έγγραφα", L"Docs: Мои файлы"}) {
     SCOPED_TRACE(ui::ToUtf8(caption));
     ui::TMenuItem* item = AddItem(caption);
-    const int h = E().ItemHeight;
+    const int h = E().Painter().ItemHeight;
     EXPECT_EQ(Measured(item), static_cast<UINT>(TextWidthIn(menu_font_.get(), caption) + 24));
     Surface painted(kWidth, h), in_menu_font(kWidth, h), in_bitmap_face(kWidth, h);
     Paint(item, painted);
@@ -397,7 +397,7 @@ TEST_F(CaptionFallback, LatinCaptionsKeepTheOptionsFace) {
   for (const wchar_t* caption : {L"Documents", L"There is more...", L"Settings", L"Caf\u00e9 & Co (1)"}) {
     SCOPED_TRACE(ui::ToUtf8(caption));
     ui::TMenuItem* item = AddItem(caption);
-    const int h = E().ItemHeight;
+    const int h = E().Painter().ItemHeight;
     EXPECT_EQ(Measured(item), static_cast<UINT>(host_->MeasuringCanvas().TextWidth(caption) + 24));
     Surface painted(kWidth, h), expected(kWidth, h);
     Paint(item, painted);
@@ -411,7 +411,7 @@ TEST_F(CaptionFallback, LatinCaptionsKeepTheOptionsFace) {
 TEST_F(CaptionFallback, MenuFontIsMadeOnceAndKept) {
   ui::TMenuItem* latin = AddItem(L"Documents");
   ui::TMenuItem* cyrillic = AddItem(L"Документы");
-  Surface s(kWidth, E().ItemHeight);
+  Surface s(kWidth, E().Painter().ItemHeight);
   Paint(latin, s);
   Measured(latin);
   const long before = ui::LiveGuiObjects();
@@ -433,7 +433,7 @@ TEST_F(CaptionFallback, RealMenuMeasuresAndPaintsInTheMenuFont) {
   auto* item = static_cast<TTrayItem*>(host_->M->Items()->Insert(0, std::make_unique<TTrayItem>(caption)));
   item->IconIndex = -100;
   E().MakeOwnerDrawn(host_->M->Items());
-  const int h = E().ItemHeight;
+  const int h = E().Painter().ItemHeight;
   UINT measured = 0;
   Surface painted(kWidth, h);
   bool drawn = false;

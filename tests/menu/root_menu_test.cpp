@@ -243,14 +243,14 @@ TEST_F(RootMenu, RebuildsFreeTheOldItemsAndClearSelectedMenuItem) {
 }
 
 TEST_F(RootMenu, MeasuresFollowTheFontAndTheScreen) {
-  EXPECT_EQ(E().ComputeItemHeight(), host_->MeasuringCanvas().TextHeight(L"Wg") + 5);
-  int saved = E().ItemHeight;
-  E().ItemHeight = 18;
+  EXPECT_EQ(E().Painter().ComputeItemHeight(), host_->MeasuringCanvas().TextHeight(L"Wg") + 5);
+  int saved = E().Painter().ItemHeight;
+  E().Painter().ItemHeight = 18;
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 768);
-  EXPECT_EQ(E().ComputeMaxItems(), 42);
-  E().ItemHeight = 25;
-  EXPECT_EQ(E().ComputeMaxItems(), 30);
-  E().ItemHeight = saved;
+  EXPECT_EQ(E().Painter().ComputeMaxItems(), 42);
+  E().Painter().ItemHeight = 25;
+  EXPECT_EQ(E().Painter().ComputeMaxItems(), 30);
+  E().Painter().ItemHeight = saved;
 }
 
 TEST_F(RootMenu, PlaceholderIsAnEmptyDisabledAnItem) {

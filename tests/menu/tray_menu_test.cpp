@@ -28,7 +28,7 @@ void DrawSelected(TTrayMenu& engine, ui::TMenuItem* item) {
   dis.itemID = item->Command();
   dis.itemState = ODS_SELECTED;
   dis.hDC = dc.get();
-  dis.rcItem = RECT{0, 0, 200, engine.ItemHeight};
+  dis.rcItem = RECT{0, 0, 200, engine.Painter().ItemHeight};
   engine.DrawMenuItem(&dis);
 }
 
@@ -46,7 +46,7 @@ TEST(TrayMenu, TwoEnginesKeepTheirOwnState) {
     TestMenuHost b;
     for (TTrayMenu* engine : {a->Engine.get(), b.Engine.get()}) {
       engine->UpdateMeasures();
-      engine->MaxItems = 10;
+      engine->Painter().MaxItems = 10;
       engine->CreateOwnerDrawScratch();
     }
     TShellObjectItem* fa = AddFolderTo(*a, dir.Path());

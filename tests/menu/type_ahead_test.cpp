@@ -247,7 +247,7 @@ TEST_F(TypeAhead, CharactersTypedIntoTheFolderMenu) {
 }
 
 TEST_F(TypeAhead, ContinuationsAreItemsLikeTheOthers) {
-  E().MaxItems = 8;
+  E().Painter().MaxItems = 8;
   MakeFixture();
   // The first fill shows the four folders, two files and "There is more...";
   // the continuation the next six files and one more continuation.
