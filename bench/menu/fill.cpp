@@ -136,8 +136,8 @@ void RemoveFolder(const std::wstring& dir) {
   SHFileOperationW(&op);
 }
 
-std::unique_ptr<TSpecialMenuItem> NewFolderItem(const std::wstring& path) {
-  auto item = std::make_unique<TSpecialMenuItem>(path);
+std::unique_ptr<TFolderItem> NewFolderItem(const std::wstring& path) {
+  auto item = std::make_unique<TFolderItem>(path);
   ui::ComPtr<IShellFolder> desktop;
   SHGetDesktopFolder(desktop.GetAddressOf());
   UniquePidl absolute;
@@ -272,7 +272,7 @@ int wmain() {
   engine.CreateOwnerDrawScratch();
   // The fill's own cost, however long the read takes: no "Reading..." here.
   engine.FolderReads.WaitMs = INFINITE;
-  std::printf("info MaxItems %d ItemHeight %d\n", engine.MaxItems, engine.ItemHeight);
+  std::printf("info MaxItems %d ItemHeight %d\n", engine.Painter().MaxItems, engine.Painter().ItemHeight);
 
   for (int n : {1000, 10000, 100000}) {
     std::wstring dir = MakeFolder(std::to_wstring(n), n, 0);

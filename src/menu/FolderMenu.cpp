@@ -2,13 +2,13 @@
 //
 // A folder item starts with a single empty, disabled placeholder child, which
 // gives it a submenu. WM_INITMENUPOPUP for that submenu fills it: subfolders
-// (at most MaxItems - 4, then a "There is more..." item with hint "Folders"),
+// (at most MaxItems - 4, then a "There is more..." item for the folders),
 // then files up to MaxItems - 1 entries in all (then a "There is more..." item
-// with hint "Files"), each group sorted by parsing name without regard to
+// for the files), each group sorted by parsing name without regard to
 // case (or in the shell's logical order, Options.SortLikeExplorer).
 // Continuation items (TContinuationItem) carry a placeholder of their own and
 // are filled the same way when they open, from their start in their group,
-// out of the folder's walk that FileListTable keeps for the owning folder
+// out of the folder's walk that KeptListings keeps for the owning folder
 // item. A type-ahead jump points one at any entry (menu/TypeAhead.h).
 //
 // Cost. A fill walks its folder once (TFolderChildren: per child only the
@@ -36,7 +36,7 @@ struct FolderSource {
 };
 
 FolderSource SourceOf(ui::TMenuItem* item) {
-  auto* special = dynamic_cast<TSpecialMenuItem*>(item);
+  auto* special = dynamic_cast<TShellObjectItem*>(item);
   if (!special || !special->ShellFolder) return {};
   FolderSource source;
   source.folder_ref = special->ShellFolder;
@@ -48,20 +48,14 @@ FolderSource SourceOf(ui::TMenuItem* item) {
 // The order the walks sort each group in.
 NameOrder ListingOrder() { return Options.SortLikeExplorer ? NameOrder::Logical : NameOrder::Locale; }
 
-std::unique_ptr<TContinuationItem> ContinuationItem(const wchar_t* hint,
+std::unique_ptr<TContinuationItem> ContinuationItem(TFolderItem* owner, ListingGroup group,
                                                     size_t start = TContinuationItem::UnknownStart) {
-  auto item = std::make_unique<TContinuationItem>(menutext::ThereIsMore);
-  item->Start = start;
-  item->Name = menutext::ThereIsMoreName;
-  item->Hint = hint;
-  item->Tag = menutext::NoIconTag;
-  item->ShortCut = 0;
-  item->Add(PlaceholderItem());
-  return item;
+  return std::make_unique<TContinuationItem>(owner, group, start);
 }
 
-std::unique_ptr<TSpecialMenuItem> ObjectItem(const TShellSpaceObject& object, const ClickAction& on_click) {
-  auto item = std::make_unique<TSpecialMenuItem>(object.InFolderName);
+template <class Item>
+std::unique_ptr<Item> ObjectItem(const TShellSpaceObject& object, const ClickAction& on_click) {
+  auto item = std::make_unique<Item>(object.InFolderName);
   item->ItemIdList = object.ItemIdList;
   item->RelativeIdList = object.RelativeIdList;
   item->OnClick = on_click;
@@ -77,11 +71,8 @@ ShellObjectPtr ShownObject(const FolderSource& source, const TFolderChildren& ch
 }
 
 void AddFolderItem(ui::TMenuItem* parent, const TShellSpaceObject& object, const ClickAction& on_click) {
-  auto item = ObjectItem(object, on_click);
-  if (Options.ShowIcons) {
-    item->Tag = object.IconIndex;
-    item->ShortCut = static_cast<WORD>(object.OpenIconIndex);
-  }
+  auto item = ObjectItem<TFolderItem>(object, on_click);
+  if (Options.ShowIcons) item->SetIcons(object.IconIndex, object.OpenIconIndex);
   item->ShellFolder = object.ShellFolder;
   item->Add(PlaceholderItem());
   parent->Add(std::move(item));
@@ -91,11 +82,8 @@ void AddFolderItem(ui::TMenuItem* parent, const TShellSpaceObject& object, const
 // open icon (the same for ordinary files).
 void AddFileItem(ui::TMenuItem* parent, const FolderSource& source, const TShellSpaceObject& object, bool continuation,
                  const ClickAction& on_click) {
-  auto item = ObjectItem(object, on_click);
-  if (Options.ShowIcons) {
-    item->Tag = object.IconIndex;
-    item->ShortCut = static_cast<WORD>(continuation ? object.OpenIconIndex : object.IconIndex);
-  }
+  auto item = ObjectItem<TShellObjectItem>(object, on_click);
+  if (Options.ShowIcons) item->SetIcons(object.IconIndex, continuation ? object.OpenIconIndex : object.IconIndex);
   item->ShellFolder = source.folder_ref;
   parent->Add(std::move(item));
 }
@@ -116,12 +104,10 @@ size_t StartAfter(const FolderSource& source, const Group& group, const std::wst
   return group.size();
 }
 
-bool Untouched(ui::TMenuItem* item) { return item->Count() == 1 && item->Item(0)->Caption().empty(); }
-
 // A filled item back to its lone placeholder, for a fill of its own when it
 // next opens. The placeholder goes in first, so the item keeps its submenu.
 void EmptyForAFill(ui::TMenuItem* item) {
-  if (Untouched(item)) return;
+  if (Unfilled(item)) return;
   item->Insert(0, PlaceholderItem());
   while (item->Count() > 1) item->Delete(item->Count() - 1);
 }
@@ -147,19 +133,22 @@ void TTrayMenu::FinishFill(ui::TMenuItem* item) {
 }
 
 void TTrayMenu::InitMenuPopup(HMENU menu) {
-  ui::TMenuItem* item = FindMenuItemByHandle(M_.Items(), menu);
-  if (item->Handle() != M_.Handle()) {
+  // A menu that is not the tray menu's (a shell context menu's own submenu,
+  // a menu of a settings page) is left alone.
+  ui::TMenuItem* item = FindMenuItemByHandle(tray_menu_.Items(), menu);
+  if (!item) return;
+  if (item != tray_menu_.Items()) {
     FillFolderMenu(item);
     return;
   }
   // A new opening of the tray menu: the items get the icons the builds left.
   EnsureIcons();
-  RestoreRedirectedContinuations(M_.Items());
+  RestoreRedirectedContinuations(tray_menu_.Items());
   // A read that ended while the user was elsewhere in the last opening is
   // of that opening: the next one reads the folder as it is now.
   for (UINT key : FolderReads.EndedKeys()) {
     FolderReads.Forget(key);
-    if (ui::TMenuItem* reading = M_.Items()->Find(static_cast<WORD>(key))) {
+    if (ui::TMenuItem* reading = tray_menu_.Items()->Find(static_cast<WORD>(key))) {
       ResetToPlaceholder(reading);
       MakeOwnerDrawn(reading);
     }
@@ -167,21 +156,20 @@ void TTrayMenu::InitMenuPopup(HMENU menu) {
 }
 
 ui::TMenuItem* FindMenuItemByHandle(ui::TMenuItem* start, HMENU handle) {
+  if (!handle) return nullptr;
+  if (start->Handle() == handle) return start;
   for (int i = 0; i < start->Count(); ++i) {
     ui::TMenuItem* child = start->Item(i);
-    if (child->Handle() == handle) return child;
-    if (child->Count() > 0) {
-      ui::TMenuItem* found = FindMenuItemByHandle(child, handle);
-      if (found != child) return found;
-    }
+    if (child->Count() == 0) continue;
+    if (ui::TMenuItem* found = FindMenuItemByHandle(child, handle)) return found;
   }
-  return start;
+  return nullptr;
 }
 
-ui::TMenuItem* FindOwnerFolderItem(ui::TMenuItem* item) {
-  ui::TMenuItem* owner = item->Parent();
-  while (owner && owner->Caption() == menutext::ThereIsMore) owner = owner->Parent();
-  return owner;
+TFolderItem* FindOwnerFolderItem(ui::TMenuItem* item) {
+  ui::TMenuItem* parent = item->Parent();
+  if (auto* more = dynamic_cast<TContinuationItem*>(parent)) return more->Owner;
+  return dynamic_cast<TFolderItem*>(parent);
 }
 
 // A folder item's folder is read on a worker (menu/FolderReader.h): the fill
@@ -192,19 +180,19 @@ void TTrayMenu::FillFolderMenu(ui::TMenuItem* item) {
   if (FolderReads.Has(key)) {
     // A read that outlasted an earlier opening: "Reading..." stays until it
     // has ended, and no second read starts.
-    if (FolderReads.Finished(key)) FillFromRead(item);
+    if (auto* folder = dynamic_cast<TFolderItem*>(item); folder && FolderReads.Finished(key)) FillFromRead(folder);
     return;
   }
-  if (!Untouched(item)) return;
-  if (item->Caption() == menutext::ThereIsMore) {
-    FillContinuationMenu(item);
+  if (!Unfilled(item)) return;
+  if (auto* more = dynamic_cast<TContinuationItem*>(item)) {
+    FillContinuationMenu(more);
     return;
   }
-  FolderSource source = SourceOf(item);
-  auto* special = dynamic_cast<TSpecialMenuItem*>(item);
+  auto* folder = dynamic_cast<TFolderItem*>(item);
+  FolderSource source = SourceOf(folder);
   // A top-level item binds its folder once the read has ended (FillFromWalk).
-  const bool unbound = special && !special->ShellFolder && special->ItemIdList;
-  if (unbound) source.list = special->ItemIdList.get();
+  const bool unbound = folder && !folder->ShellFolder && folder->ItemIdList;
+  if (unbound) source.list = folder->ItemIdList.get();
   if (!source.folder && !unbound) {
     FinishFill(item);
     return;
@@ -213,7 +201,7 @@ void TTrayMenu::FillFolderMenu(ui::TMenuItem* item) {
     // Without its own list a worker cannot bind the folder: walked here.
     auto kept = std::make_unique<TKeptListing>();
     kept->Children.Walk(source.folder, source.list, HiddenFlag(), Options.ShowFiles, ListingOrder());
-    FillFromWalk(item, std::move(kept));
+    FillFromWalk(folder, std::move(kept));
     return;
   }
   if (!FolderReads.OnFinished) FolderReads.OnFinished = [this](UINT ended) { FolderReadEnded(ended); };
@@ -227,49 +215,44 @@ void TTrayMenu::FillFolderMenu(ui::TMenuItem* item) {
   request.WithFiles = Options.ShowFiles;
   request.Order = ListingOrder();
   if (FolderReads.Start(key, request)) {
-    FillFromRead(item);
+    FillFromRead(folder);
     return;
   }
-  ui::TMenuItem* reading = item->Item(0);
-  reading->SetCaption(menutext::Reading);
-  reading->Name = menutext::ReadingName;
-  reading->Tag = menutext::NoIconTag;
+  if (auto* reading = dynamic_cast<TPlaceholderItem*>(item->Item(0)))
+    reading->SetState(TPlaceholderItem::State::Reading);
   MakeOwnerDrawn(item);
 }
 
-void TTrayMenu::FillFromRead(ui::TMenuItem* item) {
+void TTrayMenu::FillFromRead(TFolderItem* item) {
   auto kept = std::make_unique<TKeptListing>();
   TFolderReadResult result;
   const HRESULT status = FolderReads.Take(item->Command(), result);
   kept->Children = std::move(result.Children);
   // A top-level item gets its folder the way the worker made it, without
   // the desktop.ini lookup of a bind of its own.
-  auto* special = dynamic_cast<TSpecialMenuItem*>(item);
-  if (SUCCEEDED(status) && special && !special->ShellFolder && special->ItemIdList && result.Binding)
-    result.Binding.Make(special->ItemIdList.get(), special->ShellFolder);
+  if (SUCCEEDED(status) && !item->ShellFolder && item->ItemIdList && result.Binding)
+    result.Binding.Make(item->ItemIdList.get(), item->ShellFolder);
   ResetToPlaceholder(item);
   if (FAILED(status)) {
-    ui::TMenuItem* failed = item->Item(0);
-    failed->SetCaption(menutext::NotAvailable);
-    failed->Name = menutext::NotAvailableName;
+    auto* failed = static_cast<TPlaceholderItem*>(item->Item(0));
+    failed->SetState(TPlaceholderItem::State::NotAvailable);
     failed->Hint = ReadFailureText(status);
-    failed->Tag = menutext::NoIconTag;
     MakeOwnerDrawn(item);
     return;
   }
   FillFromWalk(item, std::move(kept));
 }
 
-void TTrayMenu::FillFromWalk(ui::TMenuItem* item, std::unique_ptr<TKeptListing> kept) {
+void TTrayMenu::FillFromWalk(TFolderItem* item, std::unique_ptr<TKeptListing> kept) {
   ClickAction on_click = [this](ui::TMenuItem* sender) { host_.MenuItemObjectClick(sender); };
-  if (auto* special = dynamic_cast<TSpecialMenuItem*>(item)) EnsureItemFolder(special);
+  EnsureItemFolder(item);
   FolderSource source = SourceOf(item);
   if (source.folder) {
     const TFolderChildren& children = kept->Children;
     TInFolderNames names(source.folder, source.list);
     for (size_t i = 0; i < children.FolderCount(); ++i) {
-      if (item->Count() == MaxItems - 3) {
-        item->Add(ContinuationItem(menutext::HintFolders));
+      if (item->Count() == painter_.MaxItems - 3) {
+        item->Add(ContinuationItem(item, ListingGroup::Folders));
         kept->FoldersLeft = true;
         break;
       }
@@ -277,8 +260,8 @@ void TTrayMenu::FillFromWalk(ui::TMenuItem* item, std::unique_ptr<TKeptListing> 
     }
     if (Options.ShowFiles) {
       for (size_t i = 0; i < children.FileCount(); ++i) {
-        if (item->Count() >= MaxItems - 1) {
-          item->Add(ContinuationItem(menutext::HintFiles));
+        if (item->Count() >= painter_.MaxItems - 1) {
+          item->Add(ContinuationItem(item, ListingGroup::Files));
           kept->FilesLeft = true;
           break;
         }
@@ -288,7 +271,7 @@ void TTrayMenu::FillFromWalk(ui::TMenuItem* item, std::unique_ptr<TKeptListing> 
     // Continuations need the order only, which the walk has settled.
     if (kept->FoldersLeft || kept->FilesLeft) {
       kept->Children.DropKeys();
-      FileListTable[item->Command()] = std::move(kept);
+      KeptListings[item->Command()] = std::move(kept);
     }
   }
   FinishFill(item);
@@ -310,12 +293,12 @@ void TTrayMenu::FolderReadEnded(UINT key) {
 // pointer resting over the popups only highlights what is under it once the
 // submenu is back.
 void TTrayMenu::ShowEndedRead(UINT key, bool may_retry) {
-  ui::TMenuItem* item = M_.Items()->Find(static_cast<WORD>(key));
+  ui::TMenuItem* item = tray_menu_.Items()->Find(static_cast<WORD>(key));
   if (!item || !item->Parent()) {
     FolderReads.Forget(key);
     return;
   }
-  if (!typeahead::PopupWindowOf(M_.Handle())) {
+  if (!typeahead::PopupWindowOf(tray_menu_.Handle())) {
     // Nobody is looking: the result goes, and the next opening reads anew.
     FolderReads.Forget(key);
     ResetToPlaceholder(item);
@@ -334,25 +317,24 @@ void TTrayMenu::ShowEndedRead(UINT key, bool may_retry) {
   if (may_retry) FolderReads.RecheckAfter(key, 400);
 }
 
-void TTrayMenu::FillContinuationMenu(ui::TMenuItem* item) {
+void TTrayMenu::FillContinuationMenu(TContinuationItem* item) {
   ClickAction on_click = [this](ui::TMenuItem* sender) { host_.MenuItemObjectClick(sender); };
-  ui::TMenuItem* owner = FindOwnerFolderItem(item);
+  TFolderItem* owner = item->Owner;
   ui::TMenuItem* parent = item->Parent();
   int index = item->MenuIndex();
   FolderSource source = owner ? SourceOf(owner) : FolderSource{};
-  const bool folders = item->Hint == menutext::HintFolders;
-  TKeptListing* kept = owner ? FileListTable.Find(owner->Command()) : nullptr;
-  if (source.folder && parent && index > 0 && kept && (folders || item->Hint == menutext::HintFiles)) {
+  const bool folders = item->Group == ListingGroup::Folders;
+  TKeptListing* kept = owner ? KeptListings.Find(owner->Command()) : nullptr;
+  if (source.folder && parent && index > 0 && kept) {
     const Group group{kept->Children, folders};
     bool& left = folders ? kept->FoldersLeft : kept->FilesLeft;
-    auto* continuation = dynamic_cast<TContinuationItem*>(item);
-    size_t start = continuation ? continuation->Start : TContinuationItem::UnknownStart;
+    size_t start = item->Start;
     if (start == TContinuationItem::UnknownStart) start = StartAfter(source, group, parent->Item(index - 1)->Caption());
-    if (continuation) continuation->Start = start;
+    item->Start = start;
     TInFolderNames names(source.folder, source.list);
     for (size_t i = start; i < group.size(); ++i) {
-      if (item->Count() >= MaxItems - 1) {
-        item->Add(ContinuationItem(folders ? menutext::HintFolders : menutext::HintFiles, i));
+      if (item->Count() >= painter_.MaxItems - 1) {
+        item->Add(ContinuationItem(owner, item->Group, i));
         break;
       }
       ShellObjectPtr object = ShownObject(source, kept->Children, group[i], names);
@@ -362,7 +344,7 @@ void TTrayMenu::FillContinuationMenu(ui::TMenuItem* item) {
         AddFileItem(item, source, *object, true, on_click);
       if (i + 1 == group.size()) left = false;  // the last of its group is shown
     }
-    if (!kept->Jumped && !kept->FoldersLeft && !kept->FilesLeft) FileListTable.Drop(owner->Command());
+    if (!kept->Jumped && !kept->FoldersLeft && !kept->FilesLeft) KeptListings.Drop(owner->Command());
   }
   FinishFill(item);
 }
@@ -385,13 +367,13 @@ Portion PortionOf(ui::TMenuItem* item) {
   size_t objects = 0, folder_items = 0;
   for (int i = 0; i < item->Count(); ++i) {
     const ui::TMenuItem* child = item->Item(i);
-    if (!dynamic_cast<const TSpecialMenuItem*>(child)) continue;
+    if (!dynamic_cast<const TShellObjectItem*>(child)) continue;
     ++objects;
-    // A folder's own fill shows its subfolders (items with a submenu) first.
-    if (child->Count() > 0 && objects == folder_items + 1) ++folder_items;
+    // A folder's own fill shows its subfolders (folder items) first.
+    if (dynamic_cast<const TFolderItem*>(child) && objects == folder_items + 1) ++folder_items;
   }
   if (auto* continuation = dynamic_cast<TContinuationItem*>(item)) {
-    const int g = item->Hint == menutext::HintFolders ? 0 : 1;
+    const int g = continuation->Group == ListingGroup::Folders ? 0 : 1;
     const size_t start = continuation->Start == TContinuationItem::UnknownStart ? 0 : continuation->Start;
     portion.begin[g] = start;
     portion.end[g] = start + objects;
@@ -419,18 +401,18 @@ std::wstring_view CaptionAt(TKeptListing& kept, IShellFolder* folder, size_t at)
 void CollectShown(ui::TMenuItem* item, bool folders, TFolderChildren& out) {
   while (item) {
     ui::TMenuItem* next = nullptr;
-    const bool continuation = dynamic_cast<TContinuationItem*>(item) != nullptr;
-    bool in_folders = continuation ? item->Hint == menutext::HintFolders : true;
+    auto* continuation = dynamic_cast<TContinuationItem*>(item);
+    bool in_folders = continuation ? continuation->Group == ListingGroup::Folders : true;
     for (int i = 0; i < item->Count(); ++i) {
       ui::TMenuItem* child = item->Item(i);
       if (auto* more = dynamic_cast<TContinuationItem*>(child)) {
-        if ((more->Hint == menutext::HintFolders) == folders) next = more;
+        if ((more->Group == ListingGroup::Folders) == folders) next = more;
         continue;
       }
-      auto* special = dynamic_cast<TSpecialMenuItem*>(child);
+      auto* special = dynamic_cast<TShellObjectItem*>(child);
       if (!special) continue;
-      // A folder's own fill shows its subfolders (with submenus) first.
-      if (!continuation && in_folders && child->Count() == 0) in_folders = false;
+      // A folder's own fill shows its subfolders (folder items) first.
+      if (!continuation && in_folders && !dynamic_cast<TFolderItem*>(child)) in_folders = false;
       if (in_folders != folders) continue;
       SFGAOF attrs = SFGAO_FOLDER;
       const ITEMIDLIST* one[1] = {special->RelativeIdList.get()};
@@ -446,11 +428,11 @@ void CollectShown(ui::TMenuItem* item, bool folders, TFolderChildren& out) {
 TTrayMenu::TOffScreenMatch TTrayMenu::FindOffScreen(ui::TMenuItem* item, const std::wstring& wanted) {
   TOffScreenMatch match;
   if (wanted.empty()) return match;
-  const bool continuation = dynamic_cast<TContinuationItem*>(item) != nullptr;
-  ui::TMenuItem* owner = continuation ? FindOwnerFolderItem(item) : item;
-  if (!owner || (!continuation && !dynamic_cast<TSpecialMenuItem*>(item))) return match;
+  auto* continuation = dynamic_cast<TContinuationItem*>(item);
+  TFolderItem* owner = continuation ? continuation->Owner : dynamic_cast<TFolderItem*>(item);
+  if (!owner) return match;
   FolderSource source = SourceOf(owner);
-  TKeptListing* kept = FileListTable.Find(owner->Command());
+  TKeptListing* kept = KeptListings.Find(owner->Command());
   if (source.folder && !kept) {
     // Every child has been shown and the walk let go: the items hold the
     // whole folder, in order, as a walk again, without enumerating it.
@@ -460,7 +442,7 @@ TTrayMenu::TOffScreenMatch TTrayMenu::FindOffScreen(ui::TMenuItem* item, const s
       auto rebuilt = std::make_unique<TKeptListing>();
       CollectShown(owner, true, rebuilt->Children);
       CollectShown(owner, false, rebuilt->Children);
-      kept = (FileListTable[owner->Command()] = std::move(rebuilt)).get();
+      kept = (KeptListings[owner->Command()] = std::move(rebuilt)).get();
     }
   }
   if (!source.folder || !kept || kept->Count() == 0) return match;
@@ -486,7 +468,7 @@ void TTrayMenu::RestoreRedirectedContinuations(ui::TMenuItem* item) {
     if (more && more->Redirected) {
       more->Redirected = false;
       more->Start = more->NaturalStart;
-      more->Hint = more->NaturalHint;
+      more->Group = more->NaturalGroup;
       EmptyForAFill(more);
       continue;
     }
@@ -499,14 +481,14 @@ bool TTrayMenu::JumpTo(ui::TMenuItem* item, HMENU menu, const std::vector<typeah
   if (!match.kept || match.matches == 0) return false;
   const size_t folder_count = match.kept->Children.FolderCount();
   const bool folder = match.first < folder_count;
-  const wchar_t* hint = folder ? menutext::HintFolders : menutext::HintFiles;
+  const ListingGroup group = folder ? ListingGroup::Folders : ListingGroup::Files;
   // The item that leads on from this portion, in the match's own group if it can.
   TContinuationItem* more = nullptr;
   for (int i = item->Count() - 1; i >= 0; --i) {
     auto* candidate = dynamic_cast<TContinuationItem*>(item->Item(i));
     if (!candidate) continue;
-    if (!more || candidate->Hint == hint) more = candidate;
-    if (candidate->Hint == hint) break;
+    if (!more || candidate->Group == group) more = candidate;
+    if (candidate->Group == group) break;
   }
   HWND popup = typeahead::PopupWindowOf(menu);
   if (!more || !popup) return false;
@@ -514,9 +496,9 @@ bool TTrayMenu::JumpTo(ui::TMenuItem* item, HMENU menu, const std::vector<typeah
   if (!more->Redirected) {
     more->Redirected = true;
     more->NaturalStart = more->Start;
-    more->NaturalHint = more->Hint;
+    more->NaturalGroup = more->Group;
   }
-  more->Hint = hint;
+  more->Group = group;
   more->Start = folder ? match.first : match.first - folder_count;
   // Filled before: emptied for the fill from the match when it opens.
   EmptyForAFill(more);

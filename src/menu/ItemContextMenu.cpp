@@ -2,7 +2,6 @@
 #include <exception>
 #include <vector>
 
-#include "links/LinksFolder.h"
 #include "menu/TrayMenu.h"
 #include "shell/ContextMenus.h"
 #include "shell/DeviceNames.h"
@@ -20,11 +19,9 @@ namespace {
 // file item that is the item's own ShellFolder; a folder item's own
 // ShellFolder is the folder itself, which does not know the item's
 // RelativeIdList.
-IShellFolder* ListingFolder(TSpecialMenuItem* item) {
-  ui::TMenuItem* owner = FindOwnerFolderItem(item);
-  if (auto* special = dynamic_cast<TSpecialMenuItem*>(owner); special && special->ShellFolder)
-    return special->ShellFolder.Get();
-  if (item->Count() == 0) return item->ShellFolder.Get();
+IShellFolder* ListingFolder(TShellObjectItem* item) {
+  if (TFolderItem* owner = FindOwnerFolderItem(item); owner && owner->ShellFolder) return owner->ShellFolder.Get();
+  if (!dynamic_cast<TFolderItem*>(item)) return item->ShellFolder.Get();
   return nullptr;
 }
 
@@ -58,7 +55,7 @@ int MenuItemDepth(const ui::TMenuItem* item) {
 std::wstring MenuItemPath(const ui::TMenuItem* item) {
   std::wstring result;
   for (int n = MenuItemDepth(item) - 1; n > 0; --n) {
-    if (item->Caption() != menutext::ThereIsMore) result = item->Caption() + L"\\" + result;
+    if (!dynamic_cast<const TContinuationItem*>(item)) result = item->Caption() + L"\\" + result;
     item = item->Parent();
   }
   const std::wstring& caption = item->Caption();
@@ -69,9 +66,8 @@ std::wstring MenuItemPath(const ui::TMenuItem* item) {
 
 ui::TMenuItem* TTrayMenu::ItemAt(HMENU menu, int position) const {
   if (!menu) return nullptr;
-  ui::TMenuItem* parent = menu == M_.Handle() ? M_.Items() : FindMenuItemByHandle(M_.Items(), menu);
-  // The search ends on its start when no submenu has this handle.
-  if (parent->Handle() != menu || position < 0 || position >= parent->Count()) return nullptr;
+  ui::TMenuItem* parent = FindMenuItemByHandle(tray_menu_.Items(), menu);
+  if (!parent || position < 0 || position >= parent->Count()) return nullptr;
   return parent->Item(position);
 }
 
@@ -122,7 +118,7 @@ void TTrayMenu::ShowHighlightedItemContextMenu() {
   std::vector<HWND> popups = VisiblePopups();
   if (popups.empty()) return;
   auto menu = reinterpret_cast<HMENU>(SendMessageW(popups.front(), MN_GETHMENU, 0, 0));
-  if (menu != M_.Handle() && FindMenuItemByHandle(M_.Items(), menu)->Handle() != menu) return;
+  if (!FindMenuItemByHandle(tray_menu_.Items(), menu)) return;
 
   int count = GetMenuItemCount(menu);
   for (int position = 0; position < count; ++position) {
@@ -142,24 +138,30 @@ void TTrayMenu::RemoveLeftoverMenuWindows() {
     auto menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
     // Only windows of our own menus; the system has none left on screen once
     // tracking has returned, but a nested menu can leave a submenu's behind.
-    if (menu == M_.Handle() || FindMenuItemByHandle(M_.Items(), menu)->Handle() == menu) DestroyWindow(popup);
+    if (FindMenuItemByHandle(tray_menu_.Items(), menu)) DestroyWindow(popup);
   }
 }
 
 void TTrayMenu::ShowItemContextMenu(ui::TMenuItem* item, TContextMenuPlacement placement) {
-  // The root of M (nothing painted highlighted since the last rebuild) stands
-  // for no object: its guessed path "\" names nothing.
-  if (!item || !item->Parent()) return;
-  if (item == items_.MenuItemLinks || item == items_.MenuItemSettings || item == items_.MenuItemExit) return;
-
-  std::wstring path = MenuItemPath(item);
-  if (path.size() > 3) path.pop_back();
-  if (item->Parent() == items_.MenuItemLinks) path = LinkFilePath(item->Caption());
-  // The shell's commands on such a file would open the device.
-  if (path.size() > 3 && IsDeviceName(path)) {
+  // The root of M (nothing painted highlighted since the last rebuild) and
+  // the fixed items stand for no object.
+  if (!item || !item->Parent() || dynamic_cast<TFixedItem*>(item)) return;
+  // A continuation stands for the folder it continues.
+  auto* more = dynamic_cast<TContinuationItem*>(item);
+  auto* object = more ? more->Owner : dynamic_cast<TShellObjectItem*>(item);
+  auto* link = dynamic_cast<TLinkItem*>(item);
+  // Placeholders carry nothing.
+  if (!object && !link) return;
+  // The shell's commands on such a file would open the device. A top-level
+  // item is a drive or a namespace object, never such a file.
+  const ui::TMenuItem* named = more ? static_cast<ui::TMenuItem*>(object) : item;
+  if ((link || MenuItemDepth(named) > 1) && IsDeviceName(named->Caption())) {
     ui::Application().HandleException(ui::Error(DeviceNameOpenRefusal(L"item", item->Caption())));
     return;
   }
+  // The guessed path titles the menu.
+  std::wstring title = MenuItemPath(item);
+  if (title.size() > 3) title.pop_back();
 
   struct OpenFlag {
     bool& flag;
@@ -170,32 +172,27 @@ void TTrayMenu::ShowItemContextMenu(ui::TMenuItem* item, TContextMenuPlacement p
   // the folder that lists it: the path guessed from the captions can name
   // another file ("report" for report.txt with extensions hidden, beside a
   // file "report"), and an item's own ShellFolder is the folder itself for a
-  // folder item. The guess serves the title, and the items that carry no
-  // object (the Links submenu's, whose object is the link file the caption
-  // names).
-  auto* special = item->Parent() == items_.MenuItemLinks ? nullptr : dynamic_cast<TSpecialMenuItem*>(item);
+  // folder item. A link's object is its link file.
   TContextCommand command;
-  if (special && special->ItemIdList) {
-    // A share of our own: the menu loop below may outlive the item.
-    SharedPidl absolute = special->ItemIdList;
-    OpenFlag open(item_menu_open_);
-    SetForegroundWindow(GetDesktopWindow());
-    command = ShowContextMenuOf(host_.OwnerWindow(), absolute.get(), path, placement);
-  } else if (ui::ComPtr<IShellFolder> folder = special && special->RelativeIdList ? ListingFolder(special) : nullptr) {
-    // An object without an absolute list, known only by the folder that
-    // lists it (references of our own, as above).
-    SharedPidl relative = special->RelativeIdList;
-    OpenFlag open(item_menu_open_);
-    SetForegroundWindow(GetDesktopWindow());
-    command = ShowContextMenu(host_.OwnerWindow(), folder.Get(), relative.get(), path, placement);
-  } else {
+  if (link) {
+    const std::wstring path = link->LinkPath;
     if (!PathExists(path)) return;
     OpenFlag open(item_menu_open_);
     SetForegroundWindow(GetDesktopWindow());
-    if (HasExtension(path, L"lnk"))
-      command = ShowLinkContextMenuOnPath(host_.OwnerWindow(), path, placement);
-    else
-      command = ShowContextMenuOnPath(host_.OwnerWindow(), path, placement);
+    command = ShowLinkContextMenuOnPath(host_.OwnerWindow(), path, placement);
+  } else if (object && object->ItemIdList) {
+    // A share of our own: the menu loop below may outlive the item.
+    SharedPidl absolute = object->ItemIdList;
+    OpenFlag open(item_menu_open_);
+    SetForegroundWindow(GetDesktopWindow());
+    command = ShowContextMenuOf(host_.OwnerWindow(), absolute.get(), title, placement);
+  } else if (ui::ComPtr<IShellFolder> folder = object && object->RelativeIdList ? ListingFolder(object) : nullptr) {
+    // An object without an absolute list, known only by the folder that
+    // lists it (references of our own, as above).
+    SharedPidl relative = object->RelativeIdList;
+    OpenFlag open(item_menu_open_);
+    SetForegroundWindow(GetDesktopWindow());
+    command = ShowContextMenu(host_.OwnerWindow(), folder.Get(), relative.get(), title, placement);
   }
   if (!command) return;
   // Chosen in a menu nested in the tray menu, which is closing now: the

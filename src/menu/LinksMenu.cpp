@@ -51,8 +51,9 @@ void TTrayMenu::RebuildLinksMenuNow() {
   links_rebuild_pending_ = false;
   ui::TMenuItem* links = items_.MenuItemLinks;
   links->Clear();
-  auto placeholder = std::make_unique<ui::TMenuItem>(L"");
-  placeholder->Name = L"dummy";
+  // The submenu's placeholder stays enabled, as its "Empty..." entry does.
+  auto placeholder = PlaceholderItem();
+  placeholder->SetEnabled(true);
   links->Add(std::move(placeholder));
 
   std::wstring dir = GetLinksDir();
@@ -62,23 +63,22 @@ void TTrayMenu::RebuildLinksMenuNow() {
   SortNames(names, links_order_);
 
   for (const std::wstring& name : names) {
-    auto item = std::make_unique<ui::TMenuItem>(name);
-    item->Name = L"FileItem";
-    item->OnClick = [this](ui::TMenuItem* sender) { host_.MenuItemALinkClick(sender); };
     // ListFiles only lists "*.lnk" names, so the last four characters are the
-    // extension and the caption finds the file again.
-    item->SetCaption(name.size() >= 4 ? name.substr(0, name.size() - 4) : std::wstring());
-    ui::TMenuItem* added = links->Add(std::move(item));
+    // extension.
+    auto item = std::make_unique<TLinkItem>(name.size() >= 4 ? name.substr(0, name.size() - 4) : std::wstring());
+    item->LinkPath = dir + L"\\" + name;
+    item->OnClick = [this](ui::TMenuItem* sender) { host_.MenuItemALinkClick(sender); };
+    auto* added = static_cast<TLinkItem*>(links->Add(std::move(item)));
     if (Options.ShowIcons && IconsDeferred()) {
-      added->Tag = menutext::NoIconTag;
-      deferred_icons_.push_back({added, nullptr, nullptr, false, dir + L"\\" + name});
+      added->IconIndex = menutext::NoIcon;
+      deferred_icons_.push_back({added, nullptr, nullptr, false});
     } else if (Options.ShowIcons) {
-      SetLinkIcon(added, dir + L"\\" + name);
+      SetLinkIcon(added, added->LinkPath);
     }
   }
 
   ShowEmptyOrDropPlaceholder(links);
-  MakeOwnerDrawn(M_.Items());
+  MakeOwnerDrawn(tray_menu_.Items());
 }
 
 void TTrayMenu::BuildLinksMenu() {
@@ -87,10 +87,9 @@ void TTrayMenu::BuildLinksMenu() {
   DeferUntilMenuClosed([this] { RebuildLinksMenuNow(); });
 }
 
-void TTrayMenu::SetLinkIcon(ui::TMenuItem* item, const std::wstring& path) {
+void TTrayMenu::SetLinkIcon(TLinkItem* item, const std::wstring& path) {
   int index = SmallIconIndex(host_.SmallImages(), path);
-  item->Tag = index;
-  item->ShortCut = static_cast<WORD>(index);
+  item->SetIcons(index, index);
 }
 
 bool TTrayMenu::LinksMenuInOrder() const {
@@ -98,10 +97,12 @@ bool TTrayMenu::LinksMenuInOrder() const {
 }
 
 void TTrayMenu::OpenLinkItem(ui::TMenuItem* sender) {
-  if (IsDeviceName(sender->Caption())) {
+  auto* link = dynamic_cast<TLinkItem*>(sender);
+  if (!link) return;
+  if (IsDeviceName(link->Caption())) {
     ui::Application().HandleException(
-        ui::Error(DeviceNameOpenRefusal(L"link", sender->Caption()) + L" Rename it on the Links page."));
+        ui::Error(DeviceNameOpenRefusal(L"link", link->Caption()) + L" Rename it on the Links page."));
     return;
   }
-  OpenPath(LinkFilePath(sender->Caption()));
+  OpenPath(link->LinkPath);
 }

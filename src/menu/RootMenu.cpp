@@ -19,8 +19,8 @@
 
 namespace {
 
-std::unique_ptr<TSpecialMenuItem> RootItem(const TShellSpaceObject& object) {
-  auto item = std::make_unique<TSpecialMenuItem>(object.DisplayName);
+std::unique_ptr<TFolderItem> RootItem(const TShellSpaceObject& object) {
+  auto item = std::make_unique<TFolderItem>(object.DisplayName);
   item->ShellFolder = object.ShellFolder;
   item->ItemIdList = object.ItemIdList;
   item->RelativeIdList = nullptr;
@@ -63,18 +63,17 @@ void TTrayMenu::AddMyComputerChildren(const SharedPidl& drives_pidl) {
   const bool later = IconsDeferred();
   EnumShellFolder(drives.Get(), drives_list, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, children, true,
                   Options.ShowIcons && !later, true);
-  ui::TMenuItem* root = M_.Items();
+  ui::TMenuItem* root = tray_menu_.Items();
   const TSpecialFolderTest special{CSIDL_CONTROLS, CSIDL_PRINTERS};
   for (const auto& entry : children) {
     const TShellSpaceObject& child = *entry.Object;
     if (!IncludeMyComputerChild(child, special)) continue;
     auto item = RootItem(child);
     if (Options.ShowIcons && later) {
-      item->Tag = menutext::NoIconTag;
-      deferred_icons_.push_back({item.get(), entry.Object, drives_pidl, true, {}});
+      item->IconIndex = menutext::NoIcon;
+      deferred_icons_.push_back({item.get(), entry.Object, drives_pidl, true});
     } else if (Options.ShowIcons) {
-      item->Tag = child.IconIndex;
-      item->ShortCut = static_cast<WORD>(child.OpenIconIndex);
+      item->SetIcons(child.IconIndex, child.OpenIconIndex);
     }
     item->Add(PlaceholderItem());
     root->Insert(items_.Separator->MenuIndex(), std::move(item));
@@ -90,8 +89,7 @@ void TTrayMenu::SetMyComputerIcons(const ITEMIDLIST* drives_list) {
     icon.Adopt(info.hIcon);
     if (!icon.Empty()) host_.SetTrayPicture(icon);  // the tray icon keeps its own copy
   }
-  items_.MenuItemLinks->Tag = info.iIcon;
-  items_.MenuItemLinks->ShortCut = static_cast<WORD>(info.iIcon);
+  items_.MenuItemLinks->SetIcons(info.iIcon, info.iIcon);
 }
 
 void TTrayMenu::EnsureIcons() {
@@ -100,21 +98,20 @@ void TTrayMenu::EnsureIcons() {
   if (deferred_drives_list_) SetMyComputerIcons(deferred_drives_list_.get());
   deferred_drives_list_.reset();
   for (const TDeferredIcon& deferred : deferred_icons_) {
-    ui::TMenuItem* item = deferred.Item;
+    TTrayItem* item = deferred.Item;
     if (deferred.Object) {
       AddTopLevelIcons(deferred.FolderList.get(), *deferred.Object);
-      item->Tag = deferred.Object->IconIndex;
-      item->ShortCut =
-          static_cast<WORD>(deferred.OpenWhenHighlighted ? deferred.Object->OpenIconIndex : deferred.Object->IconIndex);
-    } else {
-      SetLinkIcon(item, deferred.LinkPath);
+      item->SetIcons(deferred.Object->IconIndex,
+                     deferred.OpenWhenHighlighted ? deferred.Object->OpenIconIndex : deferred.Object->IconIndex);
+    } else if (auto* link = dynamic_cast<TLinkItem*>(item)) {
+      SetLinkIcon(link, link->LinkPath);
     }
   }
   deferred_icons_.clear();
 }
 
 void TTrayMenu::ClearRootMenu() {
-  ui::TMenuItem* root = M_.Items();
+  ui::TMenuItem* root = tray_menu_.Items();
   // Nothing else refers to a detached item (the destroy observer clears the
   // pointers that did), so it goes at once with its submenus.
   while (root->Count() > 0 && root->Item(0) != items_.Separator) root->Remove(root->Item(0));
@@ -122,7 +119,7 @@ void TTrayMenu::ClearRootMenu() {
 
 void TTrayMenu::BuildRootMenu() {
   ClearRootMenu();
-  ui::TMenuItem* root = M_.Items();
+  ui::TMenuItem* root = tray_menu_.Items();
 
   UniquePidl drives_unique;
   SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, drives_unique.put());
@@ -134,7 +131,7 @@ void TTrayMenu::BuildRootMenu() {
   const bool later = IconsDeferred();
   if (drives_list && later) {
     deferred_drives_list_ = drives_list;
-    items_.MenuItemLinks->Tag = menutext::NoIconTag;
+    items_.MenuItemLinks->IconIndex = menutext::NoIcon;
   } else if (drives_list) {
     SetMyComputerIcons(drives_list.get());
   }
@@ -158,11 +155,10 @@ void TTrayMenu::BuildRootMenu() {
     auto item = RootItem(child);
     item->OnClick = [this](ui::TMenuItem* sender) { host_.MenuItemObjectClick(sender); };
     if (Options.ShowIcons && later) {
-      item->Tag = menutext::NoIconTag;
-      deferred_icons_.push_back({item.get(), entry.Object, desktop_list, false, {}});
+      item->IconIndex = menutext::NoIcon;
+      deferred_icons_.push_back({item.get(), entry.Object, desktop_list, false});
     } else if (Options.ShowIcons) {
-      item->Tag = child.IconIndex;
-      item->ShortCut = static_cast<WORD>(child.IconIndex);
+      item->SetIcons(child.IconIndex, child.IconIndex);
     }
     item->Add(PlaceholderItem());
     root->Insert(0, std::move(item));
@@ -172,28 +168,13 @@ void TTrayMenu::BuildRootMenu() {
   SelectedMenuItem = root;
 }
 
-bool EnsureItemFolder(TSpecialMenuItem* item) {
-  if (item->ShellFolder) return true;
-  const ITEMIDLIST* list = item->ItemIdList.get();
-  if (!list) return false;
-  ui::ComPtr<IShellFolder> desktop;
-  if (FAILED(SHGetDesktopFolder(desktop.GetAddressOf())) || !desktop) return false;
-  if (list->mkid.cb == 0) {
-    item->ShellFolder = desktop;
-    return true;
-  }
-  ui::ComPtr<IShellFolder> folder;
-  if (desktop->BindToObject(list, nullptr, IID_PPV_ARGS(folder.GetAddressOf())) != S_OK || !folder) return false;
-  item->ShellFolder = folder;
-  return true;
-}
-
 void TTrayMenu::RunObjectItem(ui::TMenuItem* sender) {
-  auto* item = dynamic_cast<TSpecialMenuItem*>(sender);
+  auto* item = dynamic_cast<TShellObjectItem*>(sender);
   if (!item) return;
   // A file item holds the folder that lists it: the default command is that
   // folder's for the item's relative list.
-  if (item->ShellFolder && item->RelativeIdList && item->Count() == 0) {
+  const bool folder_item = dynamic_cast<TFolderItem*>(item) != nullptr;
+  if (item->ShellFolder && item->RelativeIdList && !folder_item) {
     InvokeDefaultVerb(item->ShellFolder.Get(), item->RelativeIdList.get());
     return;
   }

@@ -1,7 +1,7 @@
-// The engine's shared state: the item measures, the selected item, tracking
-// and the work deferred until the menu closes, and the placeholder child.
+// The engine's own state: the item measures, the selected item, tracking
+// and the work deferred until the menu closes.
 // The destroy observer registered here keeps the plain pointers into the menu
-// tree (SelectedMenuItem, FileListTable) from ever naming a destroyed item.
+// tree (SelectedMenuItem, KeptListings) from ever naming a destroyed item.
 #include "menu/TrayMenu.h"
 
 #include <algorithm>
@@ -17,11 +17,10 @@ namespace {
 // has no other way to find it.
 thread_local TTrayMenu* tracking_engine = nullptr;
 
-std::unique_ptr<ui::TMenuItem> NewItem(const std::wstring& caption, const std::wstring& name, int tag) {
-  auto item = std::make_unique<ui::TMenuItem>(caption);
+TFixedItem* AddFixed(ui::TPopupMenu& M, TFixedItem::Kind kind, const wchar_t* caption, const wchar_t* name) {
+  auto item = std::make_unique<TFixedItem>(kind, caption);
   item->Name = name;
-  item->Tag = tag;
-  return item;
+  return static_cast<TFixedItem*>(M.Items()->Add(std::move(item)));
 }
 
 bool IsPopupMenuWindow(HWND hwnd) {
@@ -60,20 +59,16 @@ void RunChoice(const std::function<void()>& choice) {
 
 TTrayMenuItems CreateFixedItems(ui::TPopupMenu& M) {
   TTrayMenuItems items;
-  items.Separator = M.Items()->Add(NewItem(L"-", L"Separator", 0));
-  items.MenuItemLinks = M.Items()->Add(NewItem(L"Links", L"MenuItemLinks", 0));
-  items.MenuItemSettings = M.Items()->Add(NewItem(L"Settings", L"MenuItemSettings", -1));
-  items.MenuItemExit = M.Items()->Add(NewItem(L"Exit", L"MenuItemExit", -1));
+  using Kind = TFixedItem::Kind;
+  items.Separator = AddFixed(M, Kind::Separator, L"-", L"Separator");
+  items.MenuItemLinks = AddFixed(M, Kind::Links, L"Links", L"MenuItemLinks");
+  items.MenuItemSettings = AddFixed(M, Kind::Settings, L"Settings", L"MenuItemSettings");
+  items.MenuItemExit = AddFixed(M, Kind::Exit, L"Exit", L"MenuItemExit");
   return items;
 }
 
 TTrayMenu::TTrayMenu(TTrayMenuHost& host, ui::TPopupMenu& M, const TTrayMenuItems& items)
-    : host_(host), M_(M), items_(items) {
-  caption_font_.SetSize(8);
-  icon_colours_.fill({CLR_INVALID, CLR_INVALID});
-  scheme_ = ui::CurrentColourScheme();
-  const ui::MenuColours colours = ui::MenuColoursFor(scheme_);
-  icon_colours_[scheme_] = {colours.menu, colours.highlight};
+    : host_(host), painter_(host), tray_menu_(M), items_(items) {
   observer_id_ = ui::TMenuItem::AddDestroyObserver([this](ui::TMenuItem* dying) { ForgetDyingItem(dying); });
 }
 
@@ -83,84 +78,31 @@ void TTrayMenu::ForgetDyingItem(ui::TMenuItem* dying) {
   if (dying == SelectedMenuItem) SelectedMenuItem = nullptr;
   // A command identifier names one living item, so the slot of the dying
   // item's identifier is its own kept walk.
-  FileListTable.Drop(dying->Command());
+  KeptListings.Drop(dying->Command());
   // Nor are its icons left to EnsureIcons (empty once the icons are asked).
   if (!deferred_icons_.empty())
     std::erase_if(deferred_icons_, [dying](const TDeferredIcon& deferred) { return deferred.Item == dying; });
 }
 
-HFONT TTrayMenu::ScaledMeasuringFont() const {
-  const ui::TFont& font = host_.MeasuringCanvas().Font;
-  // The canvas's font was made at the system DPI: there it measures as is.
-  const int system_dpi = ui::SystemDpi();
-  if (dpi_ == system_dpi) return nullptr;
-  // By its size in points, as the caption font is made: a height scaled
-  // from the system DPI's pixels would round twice.
-  const int height = font.Height() < 0 ? -MulDiv(font.Size(), dpi_, 72) : MulDiv(font.Height(), dpi_, system_dpi);
-  std::pair<std::wstring, int> key{font.Name(), height};
-  if (!measuring_font_ || measuring_font_key_ != key) {
-    measuring_font_.reset(CreateFontW(height, 0, 0, 0, font.Bold() ? FW_BOLD : FW_NORMAL, FALSE, font.Underline(),
-                                      FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                      DEFAULT_PITCH | FF_DONTCARE, font.Name().c_str()));
-    measuring_font_key_ = std::move(key);
-  }
-  return measuring_font_.get();
-}
-
-SIZE TTrayMenu::MeasuringExtent(const std::wstring& text) const {
-  ui::TCanvas& canvas = host_.MeasuringCanvas();
-  HFONT scaled = ScaledMeasuringFont();
-  if (!scaled) return canvas.TextExtent(text);
-  ui::SelectScope selected(canvas.Handle(), scaled);
-  SIZE size{};
-  GetTextExtentPoint32W(canvas.Handle(), text.c_str(), static_cast<int>(text.size()), &size);
-  return size;
-}
-
-int TTrayMenu::ComputeItemHeight() const {
-  // Never lower than the icon below its top margin: rounded margins of some
-  // DPIs would otherwise leave the icon's last row to the next item.
-  return (std::max)(static_cast<int>(MeasuringExtent(L"Wg").cy) + ui::ScaleForDpi(5, dpi_),
-                    ui::ScaleForDpi(2, dpi_) + IconSize);
-}
-
-int TTrayMenu::ComputeMaxItems() const { return (work_area_.bottom - work_area_.top) / ItemHeight; }
-
-void TTrayMenu::UpdateMeasures() {
-  ItemHeight = ComputeItemHeight();
-  MaxItems = ComputeMaxItems();
-}
+void TTrayMenu::FollowMonitorAt(POINT at) { SetMonitorMeasures(ui::DpiAt(at), ui::WorkAreaAt(at)); }
 
 void TTrayMenu::SetMonitorMeasures(int dpi, const RECT& work_area) {
-  work_area_ = work_area;
-  if (dpi != dpi_) {
-    // The fallback font takes the caption font's height: made again on use.
-    fallback_font_.reset();
-    fallback_font_tried_ = false;
-    // A system that keeps the measures of unchanged items asks again for
-    // those of changed ones.
-    RemeasureOwnerDrawn(M_.Items());
-  }
-  dpi_ = dpi;
-  IconColumn = ui::ScaleForDpi(IconColumnWidth, dpi);
-  IconSize = ui::ScaleForDpi(16, dpi);
-  NormalIconBitmaps.SetSize(IconSize);
-  SelectedIconBitmaps.SetSize(IconSize);
-  caption_font_.SetHeight(-MulDiv(8, dpi, 72));
-  UpdateMeasures();
+  painter_.SetMonitorMeasures(dpi, work_area, tray_menu_.Items());
 }
 
-void TTrayMenu::RemeasureOwnerDrawn(ui::TMenuItem* item) {
-  for (int i = 0; i < item->Count(); ++i) {
-    ui::TMenuItem* child = item->Item(i);
-    RemeasureOwnerDrawn(child);
-    if (!child->OwnerDraw()) continue;
-    child->SetOwnerDraw(false);
-    child->SetOwnerDraw(true);
-  }
+ui::TMenuItem* TTrayMenu::TrayMenuItem(UINT id) const {
+  if (id > 0xFFFF) return nullptr;
+  return tray_menu_.Items()->Find(static_cast<WORD>(id));
 }
 
-void TTrayMenu::FollowMonitorAt(POINT at) { SetMonitorMeasures(ui::DpiAt(at), ui::WorkAreaAt(at)); }
+void TTrayMenu::MeasureMenuItem(MEASUREITEMSTRUCT* mis) {
+  if (ui::TMenuItem* item = TrayMenuItem(mis->itemID)) painter_.Measure(item, mis);
+}
+
+void TTrayMenu::DrawMenuItem(DRAWITEMSTRUCT* dis) {
+  ui::TMenuItem* item = TrayMenuItem(dis->itemID);
+  if (item && painter_.Draw(item, dis)) SelectedMenuItem = item;
+}
 
 void TTrayMenu::DeferUntilMenuClosed(std::function<void()> work) {
   if (!tray_menu_open_) {
@@ -204,8 +146,8 @@ bool TTrayMenu::MenuSpaceKey(const MSG& msg) {
   // With no prefix under way the space stays what the menu loop makes of it:
   // the highlighted item is chosen.
   if (!menu || !type_ahead_.UnderWay(menu, GetTickCount64())) return false;
-  ui::TMenuItem* owner = FindMenuItemByHandle(M_.Items(), menu);
-  if (!owner || owner->Handle() != menu) return false;
+  ui::TMenuItem* owner = FindMenuItemByHandle(tray_menu_.Items(), menu);
+  if (!owner) return false;
 
   // The menu loop sends no WM_MENUCHAR for a space: the engine gets the one
   // it would have sent, and its answer is carried out as the loop would.
@@ -245,7 +187,8 @@ void TTrayMenu::TrackTrayMenu(int x, int y) {
   // The choice comes back here, not as a posted WM_COMMAND: the deferred work
   // below may rebuild the Links submenu, which hands the chosen item's
   // identifier to another item before such a message would be read.
-  UINT chosen = M_.Show(x, y, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON | TPM_RETURNCMD, host_.OwnerWindow());
+  UINT chosen =
+      tray_menu_.Show(x, y, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON | TPM_RETURNCMD, host_.OwnerWindow());
   menu_filter_.reset();
   if (context_key_timer_) KillTimer(nullptr, context_key_timer_);  // the menu closed first
   context_key_timer_ = 0;
@@ -260,7 +203,7 @@ void TTrayMenu::TrackTrayMenu(int x, int y) {
   // as long as it is open.
   TContextCommand command = std::move(chosen_command_);
   chosen_command_ = TContextCommand();
-  if (ui::TMenuItem* item = chosen ? M_.Items()->Find(static_cast<WORD>(chosen)) : nullptr)
+  if (ui::TMenuItem* item = chosen ? tray_menu_.Items()->Find(static_cast<WORD>(chosen)) : nullptr)
     RunChoice([item] { item->Click(); });
   // Work that would have changed the open menu under the user runs now.
   auto work = std::move(deferred_);
@@ -271,8 +214,8 @@ void TTrayMenu::TrackTrayMenu(int x, int y) {
 
 LRESULT TTrayMenu::MenuChar(WPARAM wparam, LPARAM lparam) {
   auto menu = reinterpret_cast<HMENU>(lparam);
-  ui::TMenuItem* owner = menu ? FindMenuItemByHandle(M_.Items(), menu) : nullptr;
-  if (!owner || owner->Handle() != menu) return DefWindowProcW(host_.OwnerWindow(), WM_MENUCHAR, wparam, lparam);
+  ui::TMenuItem* owner = menu ? FindMenuItemByHandle(tray_menu_.Items(), menu) : nullptr;
+  if (!owner) return DefWindowProcW(host_.OwnerWindow(), WM_MENUCHAR, wparam, lparam);
   // The model's children sit at their own positions in the menu.
   std::vector<typeahead::Entry> entries = TypeAheadEntries(owner);
   int highlighted = typeahead::HighlightedPosition(menu);
@@ -295,24 +238,4 @@ LRESULT TTrayMenu::MenuChar(WPARAM wparam, LPARAM lparam) {
   if (off_screen.matches == 0) return MAKELRESULT(0, MNC_IGNORE);
   if (JumpTo(owner, menu, entries, highlighted, off_screen, matches == 1) && matches == 1) type_ahead_.Reset();
   return MAKELRESULT(0, MNC_IGNORE);
-}
-
-std::unique_ptr<ui::TMenuItem> PlaceholderItem() {
-  auto item = std::make_unique<ui::TMenuItem>();
-  item->ShortCut = 0;
-  item->SetChecked(false);
-  item->SetEnabled(false);
-  item->HelpContext = 0;
-  item->Name = menutext::PlaceholderName;
-  return item;
-}
-
-void ShowEmptyOrDropPlaceholder(ui::TMenuItem* item) {
-  if (item->Count() == 1) {
-    ui::TMenuItem* placeholder = item->Item(0);
-    placeholder->SetCaption(menutext::Empty);
-    placeholder->Tag = menutext::NoIconTag;
-  } else {
-    item->Delete(0);
-  }
 }

@@ -5,21 +5,36 @@
 // TTrayMenu is the engine: one object per tray menu, made and owned by its
 // host (TTrayMenuHost), which also owns the popup menu M and its fixed items;
 // the engine holds those by reference. Everything the engine keeps between
-// messages (the measures, the selected item, the file lists, the icon
-// bitmaps, the open-menu state) is its own, so two engines share nothing.
+// messages (the measures, the selected item, the kept listings, the icon
+// bitmaps, the open-menu state) is its own. What two engines on one thread
+// share: the options (the global Options), the registry of item destroy
+// observers (ui::TMenuItem's, one registration per engine), the application
+// icon's width (read once per process), and two thread_local pointers that a
+// hook and a timer procedure find their engine by: the engine tracking its
+// menu (set only while TrackTrayMenu runs, the outer one restored after) and
+// the engine whose context-key timer is pending (one at a time: the key
+// belongs to the menu loop of the innermost tracked menu).
+//
+// The items are typed (menu/MenuItems.h): what an item is, is its class.
+// The measures, fonts, colour scheme, icon bitmaps and the owner drawing are
+// the painter's (TMenuPainter, menu/MenuPainter.h), which the engine owns and
+// passes WM_MEASUREITEM and WM_DRAWITEM on to; the rest of the engine is
+// spread over RootMenu.cpp (the top level and the icons on first need),
+// FolderMenu.cpp (folder fills, continuations, kept listings and the
+// type-ahead over them), LinksMenu.cpp and ItemContextMenu.cpp.
 //
 // Ownership. Every item of the tray menu is owned by its parent item; the
 // root items are owned by the root of M and are destroyed when the root menu
-// is rebuilt. A TSpecialMenuItem shares the identifier lists of the
+// is rebuilt. A TShellObjectItem shares the identifier lists of the
 // enumerated object it was made from (SharedPidl): the lists are freed with
 // their last holder, item or object. A fill walks its folder once
 // (TFolderChildren) and the walk lives only while the fill runs, except when
-// the folder's subfolders or files overflow: FileListTable then keeps it for
-// the "Folders" and "Files" continuations of that folder item, until the last
-// subfolder and the last file have been shown, a later fill replaces it, or
-// the folder item is destroyed, whichever comes first.
+// the folder's subfolders or files overflow: KeptListings then keeps it for
+// the continuations of that folder item, until the last subfolder and the
+// last file have been shown, a later fill replaces it, or the folder item is
+// destroyed, whichever comes first.
 //
-// Plain pointers into the tree (SelectedMenuItem, the FileListTable slots)
+// Plain pointers into the tree (SelectedMenuItem, the KeptListings slots)
 // are cleared by a destroy observer the engine registers for its lifetime, so
 // none of them ever refers to a destroyed item.
 
@@ -36,6 +51,8 @@
 #include <vector>
 
 #include "menu/FolderReader.h"
+#include "menu/MenuPainter.h"
+#include "menu/MenuItems.h"
 #include "menu/TrayMenuHost.h"
 #include "menu/TypeAhead.h"
 #include "shell/ContextMenus.h"
@@ -46,49 +63,6 @@
 #include "ui/Handles.h"
 #include "ui/Menu.h"
 #include "ui/Theme.h"
-
-// A menu item that carries a shell object.
-class TSpecialMenuItem : public ui::TMenuItem {
- public:
-  using ui::TMenuItem::TMenuItem;
-  SharedPidl ItemIdList;                  // absolute, shared with the enumerated object
-  ui::ComPtr<IShellFolder> ShellFolder;   // one counted reference
-  SharedPidl RelativeIdList;              // relative to the folder that lists the object
-};
-
-// The item's own folder interface: top-level items are made without one (the
-// build never binds a drive's or a folder's own folder) and bind on first
-// use. False when the item has no list or the bind fails.
-bool EnsureItemFolder(TSpecialMenuItem* item);
-
-// A new placeholder child: empty caption, disabled, name "AnItem".
-std::unique_ptr<ui::TMenuItem> PlaceholderItem();
-// The end of every fill: a lone placeholder becomes the "Empty..." entry;
-// otherwise the placeholder (always the first child) goes.
-void ShowEmptyOrDropPlaceholder(ui::TMenuItem* item);
-
-// Captions, names and hints the engine gives its own items.
-namespace menutext {
-inline constexpr wchar_t ThereIsMore[] = L"There is more...";
-inline constexpr wchar_t Empty[] = L"Empty...";
-inline constexpr wchar_t ThereIsMoreName[] = L"ThereIsMoreItem";
-inline constexpr wchar_t PlaceholderName[] = L"AnItem";
-inline constexpr wchar_t HintFolders[] = L"Folders";
-inline constexpr wchar_t HintFiles[] = L"Files";
-// The entries of a folder whose read has not ended, or has failed.
-inline constexpr wchar_t Reading[] = L"Reading...";
-inline constexpr wchar_t NotAvailable[] = L"Not available";
-inline constexpr wchar_t ReadingName[] = L"ReadingItem";
-inline constexpr wchar_t NotAvailableName[] = L"NotAvailableItem";
-// Tag of the entries without an icon and without an object.
-inline constexpr int NoIconTag = -100;
-// Icon indexes 0 to 10000 have cached bitmaps.
-inline constexpr int IconTableSize = 10001;
-}  // namespace menutext
-
-// The icon column at 96 DPI; TTrayMenu::IconColumn is its width at the
-// menu's DPI.
-inline constexpr int IconColumnWidth = 19;
 
 // The walk of a folder item's folder, kept for its continuations: each group
 // stays while some of its children are still to be shown.
@@ -136,30 +110,13 @@ class TKeptListings {
   std::unordered_map<WORD, std::unique_ptr<TKeptListing>> slots_;
 };
 
-// A "There is more..." item: a continuation of its folder's folders (Hint
-// "Folders") or files (Hint "Files"), and where in that group its entries
-// start. A folder's own fill makes them with the start unknown; their fill
-// then finds it after the entry before them and records it.
-class TContinuationItem : public ui::TMenuItem {
- public:
-  using ui::TMenuItem::TMenuItem;
-  static constexpr size_t UnknownStart = static_cast<size_t>(-1);
-  size_t Start = UnknownStart;
-  // Set while a type-ahead jump has pointed the item at a match further on:
-  // where and in which group it started before. The next opening of the
-  // tray menu puts it back, so browsing reaches the entries the jump passed
-  // over again.
-  bool Redirected = false;
-  size_t NaturalStart = UnknownStart;
-  std::wstring NaturalHint;
-};
-
+// The item whose submenu is handle: start itself or an item below it; null
+// when there is none (a menu that is not of this tree).
 ui::TMenuItem* FindMenuItemByHandle(ui::TMenuItem* start, HMENU handle);
 // The folder item that owns item's submenu, past any "There is more..."
 // items; null at the top.
-ui::TMenuItem* FindOwnerFolderItem(ui::TMenuItem* item);
+TFolderItem* FindOwnerFolderItem(ui::TMenuItem* item);
 
-// The engine is large (its tables take some 1 MB): make it on the heap.
 // Item context menus. The right button released on an item of the open tray
 // menu reaches the owner window as WM_MENURBUTTONUP, which names the item
 // (its menu and position); where only WM_RBUTTONDOWN arrives, the item is
@@ -167,9 +124,8 @@ ui::TMenuItem* FindOwnerFolderItem(ui::TMenuItem* item);
 // key and Shift+F10 open the menu of the highlighted item of the innermost
 // open menu, at that item. An item's object is the shell object it carries,
 // by its absolute list, asked of the folder that lists it (its parent); a
-// link item's is its link file. Only an item with no object at all has the
-// file-system path guessed from the captions (MenuItemPath), which otherwise
-// gives the menu its title only. The menus themselves are the shell's
+// link item's is its link file. The path guessed from the captions
+// (MenuItemPath) gives the menu its title. The menus themselves are the shell's
 // (shell/ContextMenus.h), owned by the host's window, nested in the open
 // tray menu: a command chosen in one closes every menu, and runs once the
 // tray menu's tracking has ended, as a chosen item's click does.
@@ -178,7 +134,8 @@ ui::TMenuItem* FindOwnerFolderItem(ui::TMenuItem* item);
 int MenuItemDepth(const ui::TMenuItem* item);
 // The path guessed from the captions: the drive of the top-level ancestor
 // ("Local Disk (C:)" gives "C:"), then the captions below the top level
-// ("There is more..." items left out). Always ends in "\".
+// (continuations left out). Always ends in "\". It titles a context menu;
+// nothing is looked up by it.
 std::wstring MenuItemPath(const ui::TMenuItem* item);
 
 class TTrayMenu {
@@ -188,64 +145,25 @@ class TTrayMenu {
   TTrayMenu(const TTrayMenu&) = delete;
   TTrayMenu& operator=(const TTrayMenu&) = delete;
 
-  int ItemHeight = 18;
-  int MaxItems = 30;
+  // The measures, fonts, colour scheme and icon bitmaps (menu/MenuPainter.h).
+  TMenuPainter& Painter() { return painter_; }
+  const TMenuPainter& Painter() const { return painter_; }
+
   // The item last painted selected; never refers to a destroyed item (null
   // once the item it named is gone).
   ui::TMenuItem* SelectedMenuItem = nullptr;
   // The walks of folder items kept for their continuations, by the item's
   // command identifier.
-  TKeptListings FileListTable;
+  TKeptListings KeptListings;
   // The folder reads of folder items whose read outlasted its wait
   // (menu/FolderReader.h); tests replace its reader.
   TFolderReads FolderReads;
-  // Entry [s][i]: system icon i at the icon size in force (IconSize) on
-  // colour scheme s's menu / highlight colour; made once, kept for the
-  // engine's lifetime, so a change of scheme never shows an icon on another
-  // scheme's background, and a menu on a monitor of another DPI gets icons
-  // of its own size without redrawing those of the first.
-  using TIconBitmaps = std::array<std::unique_ptr<ui::TBitmap>, menutext::IconTableSize>;
-  class TIconBitmapTables {
-   public:
-    using TSchemes = std::array<TIconBitmaps, ui::ColourSchemeCount>;
-    explicit TIconBitmapTables(int size) : size_(size) {}
-    TIconBitmaps& operator[](int scheme) { return ForSize(size_)[scheme]; }
-    // The tables of one icon size, made when first asked for.
-    TSchemes& ForSize(int size);
-    int Size() const { return size_; }
-    void SetSize(int size) { size_ = size; }
-    // Drops scheme's bitmaps of every size.
-    void ResetScheme(int scheme);
-
-   private:
-    int size_;
-    std::map<int, std::unique_ptr<TSchemes>> sizes_;
-  };
-  TIconBitmapTables NormalIconBitmaps{ui::ScaleForDpi(16, ui::SystemDpi())};
-  TIconBitmapTables SelectedIconBitmaps{ui::ScaleForDpi(16, ui::SystemDpi())};
-  ui::TIcon ScratchIcon;
-  // An icon at its image list's size, before it is scaled down to IconSize
-  // (only where no list has icons of that size).
-  std::unique_ptr<ui::TBitmap> ScratchBitmap;
-  // The icon column's width and the icons' size at the menu's DPI:
-  // IconColumnWidth and 16 at 96 DPI.
-  int IconColumn = ui::ScaleForDpi(IconColumnWidth, ui::SystemDpi());
-  int IconSize = ui::ScaleForDpi(16, ui::SystemDpi());
-
-  // Measures.
-  int ComputeItemHeight() const;
-  int ComputeMaxItems() const;
-  // ItemHeight, then MaxItems, from the measuring canvas at the menu's DPI
-  // and the work area of the menu's monitor.
-  void UpdateMeasures();
-  // The DPI the menu is measured and painted at: the system DPI until a menu
-  // is placed on a monitor.
-  int Dpi() const { return dpi_; }
-  // Measures, fonts and icons for dpi and a monitor whose work area is
-  // work_area.
-  void SetMonitorMeasures(int dpi, const RECT& work_area);
-  // The same for the monitor that holds the point the menu opens at.
+  // The painter's measures for the monitor that holds the point the menu
+  // opens at, and for dpi and a work area (the tray menu's items are measured
+  // again on a change of DPI).
   void FollowMonitorAt(POINT at);
+  void SetMonitorMeasures(int dpi, const RECT& work_area);
+  void UpdateMeasures() { painter_.UpdateMeasures(); }
 
   // Root menu: ClearRootMenu detaches and destroys every item above Separator.
   void ClearRootMenu();
@@ -263,28 +181,22 @@ class TTrayMenu {
   // True while a build has left icons to EnsureIcons.
   bool IconsPending() const { return IconsDeferred() && (deferred_drives_list_ || !deferred_icons_.empty()); }
 
-  // Owner drawing. CreateOwnerDrawScratch makes the scratch icon and bitmap
-  // (run at start-up, before the first build).
-  void CreateOwnerDrawScratch();
-  void MakeOwnerDrawn(ui::TMenuItem* item);
-  void MakeIconBitmap(COLORREF colour, int icon_index, ui::TBitmap& bitmap);
+  // Owner drawing, by the painter: MakeOwnerDrawn gives item's descendants
+  // their icon bitmaps unless the icons wait for EnsureIcons; the measure and
+  // the paint find the item by its command identifier (nothing for another
+  // menu's), and a paint of the selected item records it in SelectedMenuItem.
+  void CreateOwnerDrawScratch() { painter_.CreateOwnerDrawScratch(); }
+  void MakeOwnerDrawn(ui::TMenuItem* item) { painter_.MakeOwnerDrawn(item, !IconsDeferred()); }
   void MeasureMenuItem(MEASUREITEMSTRUCT* mis);
   void DrawMenuItem(DRAWITEMSTRUCT* dis);
-
-  // The colour scheme items are painted in: read when the engine is made and
-  // again by FollowColourScheme.
-  ui::ColourScheme Scheme() const { return scheme_; }
-  // Reads the user's scheme afresh, for the next paint, and has the system
-  // draw its own menus and the owner window's title bar to match.
-  void FollowColourScheme();
-  // WM_SETTINGCHANGE: a change of the apps theme or of high contrast is
-  // followed; other settings are left alone.
-  void SettingChange(WPARAM wparam, LPARAM lparam);
+  ui::ColourScheme Scheme() const { return painter_.Scheme(); }
+  void FollowColourScheme() { painter_.FollowColourScheme(); }
+  void SettingChange(WPARAM wparam, LPARAM lparam) { painter_.SettingChange(wparam, lparam); }
 
   // Folder submenus.
   void InitMenuPopup(HMENU menu);
   void FillFolderMenu(ui::TMenuItem* item);
-  void FillContinuationMenu(ui::TMenuItem* item);
+  void FillContinuationMenu(TContinuationItem* item);
 
   // Rebuilds the Links submenu from the links folder (menu/LinksMenu.cpp:
   // never under an open tray menu).
@@ -325,7 +237,7 @@ class TTrayMenu {
   void AddMyComputerChildren(const SharedPidl& drives_list);
   void RebuildLinksMenuNow();
   // Gives a link of the Links submenu its icon.
-  void SetLinkIcon(ui::TMenuItem* item, const std::wstring& path);
+  void SetLinkIcon(TLinkItem* item, const std::wstring& path);
   // Whether builds leave the icons to EnsureIcons now.
   bool IconsDeferred() const { return IconsOnFirstNeed && !icons_asked_; }
   // The My Computer entry's picture for the tray and its index for "Links".
@@ -334,38 +246,29 @@ class TTrayMenu {
   // closed icon for the highlight too, or its open one), or a link. An item
   // that dies first takes its entry with it (ForgetDyingItem).
   struct TDeferredIcon {
-    ui::TMenuItem* Item = nullptr;
+    TTrayItem* Item = nullptr;
     ShellObjectPtr Object;  // a top-level object, with the folder it is listed in
     SharedPidl FolderList;
     bool OpenWhenHighlighted = false;
-    std::wstring LinkPath;  // a link's file
   };
   std::vector<TDeferredIcon> deferred_icons_;
   SharedPidl deferred_drives_list_;  // My Computer, for its icons
   bool icons_asked_ = false;
-  // Makes table[index] once.
-  void EnsureIconBitmap(TIconBitmaps& table, int index, COLORREF colour);
   // The item of M with this command identifier, or null.
   ui::TMenuItem* TrayMenuItem(UINT id) const;
   // The end of a fill, for the folder item and the continuation alike.
   void FinishFill(ui::TMenuItem* item);
   // The first fill of a folder item from its walk.
-  void FillFromWalk(ui::TMenuItem* item, std::unique_ptr<TKeptListing> kept);
+  void FillFromWalk(TFolderItem* item, std::unique_ptr<TKeptListing> kept);
   // The first fill from the ended read of the item's folder: its items, or
   // "Not available".
-  void FillFromRead(ui::TMenuItem* item);
+  void FillFromRead(TFolderItem* item);
   // A read that outlasted its wait has ended: an open submenu is shown again
   // (and filled from it), a closed one drops it.
   void FolderReadEnded(UINT key);
   // Shows the ended read of key in its submenu if that is still on screen,
   // and with may_retry checks a little later that it was shown.
   void ShowEndedRead(UINT key, bool may_retry);
-  // The font a caption is measured and painted in: the caption font, or the
-  // fallback font when the caption font lacks one of its characters. dc is
-  // the DC it is meant for; its selection is left as it was.
-  HFONT CaptionFontFor(HDC dc, const std::wstring& caption);
-  // Made on first use, then kept; null when the system names no menu font.
-  HFONT FallbackFont();
   // The context menu of item's object; nothing for the root and the fixed
   // items, a refusal for a device name.
   void ShowItemContextMenu(ui::TMenuItem* item, TContextMenuPlacement placement);
@@ -410,10 +313,11 @@ class TTrayMenu {
               const TOffScreenMatch& match, bool choose);
 
   TTrayMenuHost& host_;
-  ui::TPopupMenu& M_;
+  TMenuPainter painter_;
+  ui::TPopupMenu& tray_menu_;
   TTrayMenuItems items_;
   bool tray_menu_open_ = false;
-  bool item_menu_open_ = false;   // an item's context menu is being shown
+  bool item_menu_open_ = false;  // an item's context menu is being shown
   // Chosen in an item's context menu while the tray menu was open: run once
   // it has closed.
   TContextCommand chosen_command_;
@@ -421,28 +325,7 @@ class TTrayMenu {
   UINT_PTR context_key_timer_ = 0;     // a context key waits for the menu loop
   std::vector<std::function<void()>> deferred_;
   bool links_rebuild_pending_ = false;  // a rebuild waits for the menu to close
-  // The caption font: 8 points, regular, in Options.FontName. Kept between
-  // paints, so painting an item makes no font unless the face has changed.
-  ui::TFont caption_font_;
-  // The system's menu font at the caption font's size, for captions the
-  // caption font has no glyphs for.
-  ui::UniqueFont fallback_font_;
-  bool fallback_font_tried_ = false;
   int observer_id_ = 0;
-  // What the menu is measured for (SetMonitorMeasures).
-  int dpi_ = ui::SystemDpi();
-  RECT work_area_ = ui::WorkAreaAt(POINT{0, 0});
-  // The measuring canvas's face at the menu's DPI, made where that DPI is
-  // not the one the canvas's font was made for; keyed by face and height.
-  HFONT ScaledMeasuringFont() const;
-  SIZE MeasuringExtent(const std::wstring& text) const;
-  // Has the system measure item's owner-drawn descendants again.
-  void RemeasureOwnerDrawn(ui::TMenuItem* item);
-  mutable ui::UniqueFont measuring_font_;
-  mutable std::pair<std::wstring, int> measuring_font_key_;
-  ui::ColourScheme scheme_ = ui::LightScheme;
-  // Per scheme: the menu and highlight colours its icon bitmaps are drawn on.
-  std::array<std::pair<COLORREF, COLORREF>, ui::ColourSchemeCount> icon_colours_;
   // What has been typed into the open menu.
   typeahead::TPrefix type_ahead_;
   // The order the Links submenu was last built in.

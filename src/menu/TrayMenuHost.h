@@ -10,15 +10,15 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "menu/MenuItems.h"
+#include "menu/MenuPainter.h"
 #include "ui/Graphics.h"
 #include "ui/Menu.h"
 
-class TTrayMenuHost {
+// The owner window, the small icons and the measuring canvas are the
+// painter's (TMenuPainterHost).
+class TTrayMenuHost : public TMenuPainterHost {
  public:
-  virtual HWND OwnerWindow() = 0;
-  // May be null: items are then drawn without icons.
-  virtual HIMAGELIST SmallImages() = 0;
-  virtual ui::TCanvas& MeasuringCanvas() = 0;
   virtual void SetTrayPicture(const ui::TIcon& icon) = 0;
   // A click on an item that carries a shell object.
   virtual void MenuItemObjectClick(ui::TMenuItem* sender) = 0;
@@ -31,10 +31,10 @@ class TTrayMenuHost {
 
 // The fixed tail of the tray menu, below the shell's objects.
 struct TTrayMenuItems {
-  ui::TMenuItem* Separator = nullptr;
-  ui::TMenuItem* MenuItemLinks = nullptr;
-  ui::TMenuItem* MenuItemSettings = nullptr;
-  ui::TMenuItem* MenuItemExit = nullptr;
+  TFixedItem* Separator = nullptr;
+  TFixedItem* MenuItemLinks = nullptr;
+  TFixedItem* MenuItemSettings = nullptr;
+  TFixedItem* MenuItemExit = nullptr;
 };
 
 // Adds "-", "Links", "Settings" and "Exit" to M; the caller wires the clicks

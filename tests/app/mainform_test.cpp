@@ -49,8 +49,8 @@ TEST_F(MainFormTest, FixedTailOfTheTrayMenu) {
   EXPECT_EQ(root->Item(n - 3)->Caption(), L"Links");
   EXPECT_EQ(root->Item(n - 2)->Caption(), L"Settings");
   EXPECT_EQ(root->Item(n - 1)->Caption(), L"Exit");
-  EXPECT_EQ(form_->MenuItemSettings->Tag, -1);
-  EXPECT_EQ(form_->MenuItemExit->Tag, -1);
+  EXPECT_EQ(dynamic_cast<TTrayItem*>(form_->MenuItemSettings)->IconIndex, -1);
+  EXPECT_EQ(dynamic_cast<TTrayItem*>(form_->MenuItemExit)->IconIndex, -1);
   EXPECT_FALSE(form_->M->AutoPopup);
 }
 

@@ -50,8 +50,8 @@ TEST_F(OptionsPage, ApplySetsTheMeasuringFaceAndRecomputesTheItemHeight) {
   EXPECT_EQ(Options.FontName, L"Tahoma");
   EXPECT_EQ(GetStored(L"FontName").text, L"Tahoma");
   EXPECT_EQ(form_->MeasuringCanvas().Font.Name(), L"Tahoma");
-  EXPECT_EQ(form_->TrayMenu->ItemHeight, form_->TrayMenu->ComputeItemHeight());
-  EXPECT_EQ(form_->TrayMenu->MaxItems, form_->TrayMenu->ComputeMaxItems());
+  EXPECT_EQ(form_->TrayMenu->Painter().ItemHeight, form_->TrayMenu->Painter().ComputeItemHeight());
+  EXPECT_EQ(form_->TrayMenu->Painter().MaxItems, form_->TrayMenu->Painter().ComputeMaxItems());
 }
 
 TEST_F(OptionsPage, ApplyRebuildsTheRootMenu) {

@@ -79,8 +79,8 @@ std::vector<std::pair<int, int>> Icons(const ui::TMenuItem* root, const ui::TMen
   std::vector<std::pair<int, int>> out;
   for (const ui::TMenuItem* menu : {root, links})
     for (int i = 0; i < menu->Count(); ++i)
-      if (!menu->Item(i)->IsLine() && menu->Item(i)->Tag != -1)
-        out.emplace_back(menu->Item(i)->Tag, menu->Item(i)->ShortCut);
+      if (auto* item = dynamic_cast<const TTrayItem*>(menu->Item(i)); item && !item->IsLine() && item->IconIndex != -1)
+        out.emplace_back(item->IconIndex, static_cast<WORD>(item->OpenIconIndex));
   return out;
 }
 
@@ -97,7 +97,7 @@ TEST_F(StartUpPagesTest, TrayIconAndMenuFirstTheirIconsWhenTheyAreNearThePagesWh
   // No item has an icon yet.
   ASSERT_TRUE(form_->TrayMenu->IconsPending());
   for (const auto& [closed, highlighted] : Icons(form_->M->Items(), form_->MenuItemLinks))
-    EXPECT_EQ(closed, menutext::NoIconTag);
+    EXPECT_EQ(closed, menutext::NoIcon);
 
   // The pointer comes over the tray icon: every item has the icons a build
   // gives when it asks at once, as every later build does.

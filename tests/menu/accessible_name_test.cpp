@@ -76,10 +76,10 @@ TEST_F(AccessibleNames, EveryOwnerDrawnItemOfTheTrayMenuNamesItsCaption) {
   E().BuildLinksMenu();
   ui::TMenuItem* root = host_->M->Items();
   auto* folder =
-      static_cast<TSpecialMenuItem*>(root->Insert(host_->Separator->MenuIndex(), menutest::FolderItemFor(dir.Path())));
+      static_cast<TShellObjectItem*>(root->Insert(host_->Separator->MenuIndex(), menutest::FolderItemFor(dir.Path())));
   ASSERT_TRUE(folder->ShellFolder);
   folder->SetCaption(L"Fixture");
-  E().MaxItems = 8;
+  E().Painter().MaxItems = 8;
   E().MakeOwnerDrawn(root);
   E().FillFolderMenu(folder);
   ui::TMenuItem* empty_folder = nullptr;

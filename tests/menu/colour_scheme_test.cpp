@@ -153,10 +153,10 @@ class ColourScheme : public MenuEngineTest {
     SendMessageW(host_->Handle(), WM_SETTINGCHANGE, wparam, reinterpret_cast<LPARAM>(area));
   }
 
-  ui::TMenuItem* AddItem(const wchar_t* caption, int tag = menutext::NoIconTag, WORD shortcut = 0) {
-    auto item = std::make_unique<ui::TMenuItem>(caption);
-    item->Tag = tag;
-    item->ShortCut = shortcut;
+  ui::TMenuItem* AddItem(const wchar_t* caption, int tag = menutext::NoIcon, WORD shortcut = 0) {
+    auto item = std::make_unique<TTrayItem>(caption);
+    item->IconIndex = tag;
+    item->OpenIconIndex = shortcut;
     ui::TMenuItem* added = host_->MenuItemLinks->Add(std::move(item));
     E().MakeOwnerDrawn(host_->M->Items());
     return added;
@@ -202,10 +202,10 @@ TEST_F(ColourScheme, DarkThemePaintsDarkWithLightCaptions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << ui::ToUtf8(c.item->Caption()) << " state " << c.state);
-    Surface s(200, E().ItemHeight);
+    Surface s(200, E().Painter().ItemHeight);
     Paint(c.item, s, c.state);
     EXPECT_EQ(s.At(1, 1), c.background);
-    EXPECT_EQ(s.At(199, E().ItemHeight - 1), c.background);
+    EXPECT_EQ(s.At(199, E().Painter().ItemHeight - 1), c.background);
     CaptionPixels caption = Caption(s, c.background, c.text);
     EXPECT_TRUE(caption.has_colour) << "caption written in its colour";
     EXPECT_TRUE(caption.none_darker) << "no dark text on the dark background";
@@ -239,7 +239,7 @@ TEST_F(ColourScheme, LightThemeIsPixelForPixelTheSystemColours) {
     } cases[] = {
         {item, 0, menu, text}, {item, ODS_SELECTED, highlight, highlight_text}, {disabled, ODS_GRAYED, menu, text}};
     for (const Case& c : cases) {
-      Surface painted(200, E().ItemHeight), expected(200, E().ItemHeight);
+      Surface painted(200, E().Painter().ItemHeight), expected(200, E().Painter().ItemHeight);
       Paint(c.item, painted, c.state);
       Reference(expected, c.item, c.background, c.text);
       EXPECT_TRUE(painted.SameAs(expected)) << ui::ToUtf8(c.item->Caption()) << " state " << c.state;
@@ -247,7 +247,7 @@ TEST_F(ColourScheme, LightThemeIsPixelForPixelTheSystemColours) {
   }
   SetAppsTheme(0);
   SettingChanged();
-  Surface painted(200, E().ItemHeight), light(200, E().ItemHeight);
+  Surface painted(200, E().Painter().ItemHeight), light(200, E().Painter().ItemHeight);
   Paint(item, painted, 0);
   Reference(light, item, menu, text);
   EXPECT_FALSE(painted.SameAs(light)) << "the dark theme paints otherwise";
@@ -256,10 +256,10 @@ TEST_F(ColourScheme, LightThemeIsPixelForPixelTheSystemColours) {
 // Through the real menu loop: open in dark, switch to light while running
 // (the value set to 1, the setting change sent), open again: light.
 TEST_F(ColourScheme, RealMenuFollowsASwitchBetweenPaints) {
-  ui::TMenuItem* item = host_->M->Items()->Insert(0, std::make_unique<ui::TMenuItem>(L"Documents"));
-  item->Tag = menutext::NoIconTag;
+  auto* item = static_cast<TTrayItem*>(host_->M->Items()->Insert(0, std::make_unique<TTrayItem>(L"Documents")));
+  item->IconIndex = menutext::NoIcon;
   E().MakeOwnerDrawn(host_->M->Items());
-  const int h = E().ItemHeight;
+  const int h = E().Painter().ItemHeight;
   Surface painted(200, h);
   COLORREF outside = RGB(1, 2, 3);  // beyond the item's width: the background expected
   bool drawn = false;
@@ -338,7 +338,7 @@ TEST_F(ColourScheme, HighContrastTakesTheSystemColours) {
   EXPECT_EQ(E().Scheme(), ui::HighContrastScheme);
   for (UINT state : {0u, static_cast<UINT>(ODS_SELECTED)}) {
     bool selected = state == ODS_SELECTED;
-    Surface painted(200, E().ItemHeight), expected(200, E().ItemHeight);
+    Surface painted(200, E().Painter().ItemHeight), expected(200, E().Painter().ItemHeight);
     Paint(item, painted, state);
     Reference(expected, item, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_MENU),
               GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
@@ -356,8 +356,8 @@ TEST_F(ColourScheme, HighContrastTakesTheSystemColours) {
 TEST_F(ColourScheme, IconBitmapsPerSchemeMadeOnce) {
   ASSERT_GT(ImageList_GetImageCount(host_->ImageList), 2);
   ui::TMenuItem* item = AddItem(L"icon", 1, 2);
-  auto& normal = E().NormalIconBitmaps;
-  auto& selected = E().SelectedIconBitmaps;
+  auto& normal = E().Painter().NormalIconBitmaps;
+  auto& selected = E().Painter().SelectedIconBitmaps;
   ASSERT_TRUE(normal[ui::LightScheme][1]);
   ASSERT_TRUE(selected[ui::LightScheme][2]);
   EXPECT_FALSE(normal[ui::DarkScheme][1]);
@@ -367,7 +367,7 @@ TEST_F(ColourScheme, IconBitmapsPerSchemeMadeOnce) {
   SetAppsTheme(0);
   SettingChanged();
   // Painted in the dark before it was prepared for it: its dark bitmaps are made then.
-  Surface s(200, E().ItemHeight);
+  Surface s(200, E().Painter().ItemHeight);
   Paint(item, s, 0);
   ASSERT_TRUE(normal[ui::DarkScheme][1]);
   EXPECT_TRUE(IconAreaIs(s, *normal[ui::DarkScheme][1]));
@@ -375,7 +375,7 @@ TEST_F(ColourScheme, IconBitmapsPerSchemeMadeOnce) {
   ASSERT_TRUE(selected[ui::DarkScheme][2]);
   EXPECT_TRUE(IconAreaIs(s, *selected[ui::DarkScheme][2]));
   ui::TBitmap reference;
-  E().MakeIconBitmap(kDarkMenu, 1, reference);
+  E().Painter().MakeIconBitmap(kDarkMenu, 1, reference);
   EXPECT_TRUE(SameBitmaps(*normal[ui::DarkScheme][1], reference)) << "the icon on the dark menu colour";
   EXPECT_FALSE(SameBitmaps(*normal[ui::DarkScheme][1], *light_normal));
   EXPECT_FALSE(SameBitmaps(*selected[ui::DarkScheme][2], *light_selected));
@@ -411,12 +411,12 @@ TEST_F(ColourScheme, NewSystemColoursRedrawTheIcons) {
   INT element = COLOR_MENU;
   ASSERT_TRUE(SetSysColors(1, &element, &new_menu));
   SendMessageW(host_->Handle(), WM_SYSCOLORCHANGE, 0, 0);
-  Surface s(200, E().ItemHeight);
+  Surface s(200, E().Painter().ItemHeight);
   Paint(item, s, 0);
   SetSysColors(1, &element, &old_menu);
   SendMessageW(host_->Handle(), WM_SYSCOLORCHANGE, 0, 0);
   EXPECT_EQ(s.At(1, 1), new_menu);
   ui::TBitmap reference;
-  E().MakeIconBitmap(new_menu, 1, reference);
+  E().Painter().MakeIconBitmap(new_menu, 1, reference);
   EXPECT_TRUE(IconAreaIs(s, reference)) << "the icon on the new menu colour";
 }

@@ -21,7 +21,10 @@ using contexttest::StubFolder;
 
 namespace {
 
-std::unique_ptr<ui::TMenuItem> Item(const std::wstring& caption) { return std::make_unique<ui::TMenuItem>(caption); }
+std::unique_ptr<ui::TMenuItem> Item(const std::wstring& caption) {
+  if (caption == menutext::ThereIsMore) return std::make_unique<TContinuationItem>(nullptr, ListingGroup::Files, 0);
+  return std::make_unique<ui::TMenuItem>(caption);
+}
 
 TEST(ContextMenuPath, DepthAndGuessedPathOfItems) {
   ui::TMenuItem root;
@@ -156,8 +159,10 @@ TEST_F(TrayRightClickTest, OnTheFixedItemsAndTheRootNothingHappens) {
 
 TEST_F(TrayRightClickTest, OnADriveShowsItsObjectMenuTitledWithTheRoot) {
   // A top-level drive item like the root menu's, for Z: (the fixture's drive).
-  auto drive = std::make_unique<TSpecialMenuItem>(L" (Z:)");
-  TSpecialMenuItem* item = static_cast<TSpecialMenuItem*>(Form()->M->Items()->Insert(0, std::move(drive)));
+  auto drive = std::make_unique<TFolderItem>(L" (Z:)");
+  drive->ItemIdList = MakeShared(testsupport::ParseAbsolute(L"Z:\\"));
+  ASSERT_TRUE(drive->ItemIdList);
+  TShellObjectItem* item = static_cast<TShellObjectItem*>(Form()->M->Items()->Insert(0, std::move(drive)));
   Seen seen = RightClickInTrayMenu([&] { E().SelectedMenuItem = item; });
   Form()->M->Items()->Delete(0);
   ASSERT_EQ(seen.popups_during, 2u);
@@ -188,11 +193,17 @@ TEST_F(TrayRightClickTest, ShellObjectItemsAskTheFolderThatListsThem) {
     own.asked.clear();
     {
       ui::TMenuItem root;  // stands for the root of the tray menu
-      auto parent = std::make_unique<TSpecialMenuItem>(L"Entire Network (NW)");
+      auto parent = std::make_unique<TFolderItem>(L"Entire Network (NW)");
       parent->ShellFolder = &listing;
-      ui::TMenuItem* holder = root.Add(std::move(parent));
-      if (c.through_continuation) holder = holder->Add(std::make_unique<ui::TMenuItem>(L"There is more..."));
-      auto child = std::make_unique<TSpecialMenuItem>(L"Virtual Thing");
+      auto* folder = static_cast<TFolderItem*>(root.Add(std::move(parent)));
+      ui::TMenuItem* holder = folder;
+      if (c.through_continuation)
+        holder = holder->Add(std::make_unique<TContinuationItem>(folder, ListingGroup::Folders, 0));
+      std::unique_ptr<TShellObjectItem> child;
+      if (c.folder_item)
+        child = std::make_unique<TFolderItem>(L"Virtual Thing");
+      else
+        child = std::make_unique<TShellObjectItem>(L"Virtual Thing");
       child->RelativeIdList = shared;
       if (c.folder_item) {
         child->ShellFolder = &own;
@@ -200,7 +211,7 @@ TEST_F(TrayRightClickTest, ShellObjectItemsAskTheFolderThatListsThem) {
       } else {
         child->ShellFolder = &listing;
       }
-      TSpecialMenuItem* target = static_cast<TSpecialMenuItem*>(holder->Add(std::move(child)));
+      TShellObjectItem* target = static_cast<TShellObjectItem*>(holder->Add(std::move(child)));
       Seen seen = RightClickInTrayMenu([&] { E().SelectedMenuItem = target; });
       EXPECT_EQ(seen.popups_during, 2u) << c.name;
       ASSERT_FALSE(seen.innermost.empty()) << c.name;

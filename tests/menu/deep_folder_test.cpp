@@ -106,7 +106,7 @@ TEST_F(DeepFolder, EachLevelShowsItsEntriesAndALevelBeyondTheShellsReachSaysWhy)
     SCOPED_TRACE(c.name);
     DeepTree tree(root.Path(), c.names);
     ASSERT_TRUE(tree.Made());
-    TSpecialMenuItem* top = AddFolder(root.Path());
+    TShellObjectItem* top = AddFolder(root.Path());
     ASSERT_EQ(Open(top), (std::vector<std::wstring>{tree.Name(1)}));
     ui::TMenuItem* item = top->Item(0);
     int level = 1;
@@ -133,10 +133,10 @@ TEST_F(DeepFolder, EachLevelShowsItsEntriesAndALevelBeyondTheShellsReachSaysWhy)
     if (c.end == End::NotAvailable) EXPECT_TRUE(refused);
     if (refused) {
       EXPECT_GE(tree.Path(level).size(), kListed);
-      EXPECT_EQ(item->Item(0)->Hint, ui::SysErrorMessage(ERROR_FILENAME_EXCED_RANGE));
+      EXPECT_EQ(GroupOf(item->Item(0)), ui::SysErrorMessage(ERROR_FILENAME_EXCED_RANGE));
       EXPECT_FALSE(item->Item(0)->Enabled());
       // The item's list names the folder by its whole path, past any cut.
-      EXPECT_EQ(FileSystemPathOf(dynamic_cast<TSpecialMenuItem*>(item)->ItemIdList.get()), tree.Path(level));
+      EXPECT_EQ(FileSystemPathOf(dynamic_cast<TShellObjectItem*>(item)->ItemIdList.get()), tree.Path(level));
     }
     host_->M->Items()->Delete(top->MenuIndex());
   }
@@ -208,7 +208,7 @@ TEST_F(DeepFolder, AFolderLinkLoopShowsItsEntriesLevelAfterLevelThenSaysWhy) {
     testsupport::TempDir loop(L"pw loop");
     loop.MakeFile(L"a.txt");
     if (!MakeUnixLink(loop.Path(), c.link, L".")) GTEST_SKIP() << "no Unix symbolic link can be made here";
-    TSpecialMenuItem* top = AddFolder(loop.Path());
+    TShellObjectItem* top = AddFolder(loop.Path());
     const std::vector<std::wstring> entries = {c.link, L"a.txt"};
     ASSERT_EQ(Open(top), entries);
     ui::TMenuItem* item = top->Item(0);
@@ -224,7 +224,7 @@ TEST_F(DeepFolder, AFolderLinkLoopShowsItsEntriesLevelAfterLevelThenSaysWhy) {
       item = item->Item(0);
     }
     ASSERT_EQ(shown, std::vector<std::wstring>{L"Not available"});
-    const std::wstring hint = item->Item(0)->Hint;
+    const std::wstring hint = GroupOf(item->Item(0));
     if (path.size() >= kListed) {
       EXPECT_EQ(hint, ui::SysErrorMessage(ERROR_FILENAME_EXCED_RANGE)) << path.size();
     } else {
@@ -245,11 +245,11 @@ TEST_F(DeepFolder, AFolderGoneSinceItsItemWasMadeIsNotAvailable) {
   testsupport::TempDir root(L"pw deep gone");
   const std::wstring gone = root.MakeDir(L"Gone");
   root.MakeFile(L"Gone\\a.txt");
-  TSpecialMenuItem* top = AddFolder(root.Path());
+  TShellObjectItem* top = AddFolder(root.Path());
   ASSERT_EQ(Open(top), (std::vector<std::wstring>{L"Gone"}));
   ASSERT_TRUE(DeleteFileW((gone + L"\\a.txt").c_str()));
   ASSERT_TRUE(RemoveDirectoryW(gone.c_str()));
   ui::TMenuItem* item = top->Item(0);
   EXPECT_EQ(Open(item), std::vector<std::wstring>{L"Not available"});
-  EXPECT_EQ(item->Item(0)->Hint, ui::SysErrorMessage(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(GroupOf(item->Item(0)), ui::SysErrorMessage(ERROR_PATH_NOT_FOUND));
 }

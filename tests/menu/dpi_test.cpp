@@ -82,9 +82,9 @@ class MenuDpi : public MenuEngineTest {
     MenuEngineTest::TearDown();
   }
   ui::TMenuItem* AddItem(const wchar_t* caption, int tag, WORD shortcut) {
-    auto item = std::make_unique<ui::TMenuItem>(caption);
-    item->Tag = tag;
-    item->ShortCut = shortcut;
+    auto item = std::make_unique<TTrayItem>(caption);
+    item->IconIndex = tag;
+    item->OpenIconIndex = shortcut;
     ui::TMenuItem* added = host_->MenuItemLinks->Add(std::move(item));
     E().MakeOwnerDrawn(host_->M->Items());
     return added;
@@ -96,7 +96,7 @@ class MenuDpi : public MenuEngineTest {
     dis.itemAction = ODA_DRAWENTIRE;
     dis.itemState = selected ? ODS_SELECTED : 0;
     dis.hDC = s.dc();
-    dis.rcItem = RECT{0, 0, width, E().ItemHeight};
+    dis.rcItem = RECT{0, 0, width, E().Painter().ItemHeight};
     E().DrawMenuItem(&dis);
   }
 };
@@ -116,16 +116,16 @@ TEST_F(MenuDpi, MeasuresScaleWithTheDpiAndTheColumnWithTheWorkArea) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.dpi << " DPI, work area " << c.work_height);
     E().SetMonitorMeasures(c.dpi, RECT{0, 40, 800, 40 + c.work_height});
-    EXPECT_EQ(E().Dpi(), c.dpi);
+    EXPECT_EQ(E().Painter().Dpi(), c.dpi);
     // Tall enough for the caption, and for the icon below its top margin.
-    EXPECT_EQ(E().ItemHeight, std::max(TahomaHeight(c.char_height) + c.margin, c.dpi / 48 + c.icon_size));
-    EXPECT_EQ(E().MaxItems, c.work_height / E().ItemHeight);
-    EXPECT_EQ(E().IconColumn, c.icon_column);
-    EXPECT_EQ(E().IconSize, c.icon_size);
+    EXPECT_EQ(E().Painter().ItemHeight, std::max(TahomaHeight(c.char_height) + c.margin, c.dpi / 48 + c.icon_size));
+    EXPECT_EQ(E().Painter().MaxItems, c.work_height / E().Painter().ItemHeight);
+    EXPECT_EQ(E().Painter().IconColumn, c.icon_column);
+    EXPECT_EQ(E().Painter().IconSize, c.icon_size);
   }
   // 96 again: what it was before any other DPI.
   E().SetMonitorMeasures(96, RECT{0, 0, 1024, 768});
-  EXPECT_EQ(E().ItemHeight, host_->MeasuringCanvas().TextHeight(L"Wg") + 5);
+  EXPECT_EQ(E().Painter().ItemHeight, host_->MeasuringCanvas().TextHeight(L"Wg") + 5);
 }
 
 TEST_F(MenuDpi, MeasureAnswersAreInTheFontOfThatDpi) {
@@ -141,7 +141,7 @@ TEST_F(MenuDpi, MeasureAnswersAreInTheFontOfThatDpi) {
   SIZE size{};
   GetTextExtentPoint32W(dc.get(), L"Measured caption", 16, &size);
   EXPECT_EQ(mis.itemWidth, static_cast<UINT>(size.cx + 29 + 8));
-  EXPECT_EQ(mis.itemHeight, static_cast<UINT>(E().ItemHeight));
+  EXPECT_EQ(mis.itemHeight, static_cast<UINT>(E().Painter().ItemHeight));
   EXPECT_GT(mis.itemWidth, static_cast<UINT>(host_->MeasuringCanvas().TextWidth(L"Measured caption") + 24));
 }
 
@@ -155,9 +155,9 @@ TEST_F(MenuDpi, CaptionIsPaintedInTheFontOfThatDpi) {
   int i = 0;
   for (int dpi : {96, 144}) {
     E().SetMonitorMeasures(dpi, RECT{0, 0, 1024, 768});
-    Surface s(200, E().ItemHeight);
+    Surface s(200, E().Painter().ItemHeight);
     Paint(item, s, 200);
-    ink[i++] = s.InkHeight(E().IconColumn + 1, 200, menu);
+    ink[i++] = s.InkHeight(E().Painter().IconColumn + 1, 200, menu);
   }
   ASSERT_GT(ink[0], 0);
   EXPECT_NEAR(ink[1] * 2, ink[0] * 3, 4) << ink[0] << " px at 96, " << ink[1] << " px at 144";
@@ -169,7 +169,7 @@ TEST_F(MenuDpi, CaptionIsPaintedInTheFontOfThatDpi) {
 TEST_F(MenuDpi, IconsHaveTheSizeOfTheDpiAndEachSizeItsOwnBitmaps) {
   ASSERT_GT(ImageList_GetImageCount(host_->ImageList), 2);
   ui::TMenuItem* item = AddItem(L"icon", 2, 2);
-  ui::TBitmap* small = E().NormalIconBitmaps[ui::LightScheme][2].get();
+  ui::TBitmap* small = E().Painter().NormalIconBitmaps[ui::LightScheme][2].get();
   ASSERT_TRUE(small);
   EXPECT_EQ(small->Width(), 16);
 
@@ -179,9 +179,9 @@ TEST_F(MenuDpi, IconsHaveTheSizeOfTheDpiAndEachSizeItsOwnBitmaps) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dpi);
     E().SetMonitorMeasures(c.dpi, RECT{0, 0, 1024, 768});
-    Surface s(200, E().ItemHeight);
+    Surface s(200, E().Painter().ItemHeight);
     Paint(item, s, 200);
-    ui::TBitmap* made = E().NormalIconBitmaps[ui::LightScheme][2].get();
+    ui::TBitmap* made = E().Painter().NormalIconBitmaps[ui::LightScheme][2].get();
     ASSERT_TRUE(made);
     EXPECT_NE(made, small);
     EXPECT_EQ(made->Width(), c.size);
@@ -195,12 +195,12 @@ TEST_F(MenuDpi, IconsHaveTheSizeOfTheDpiAndEachSizeItsOwnBitmaps) {
   }
   // Back to 96 and to 144: the bitmaps made before are used, none is made again.
   E().SetMonitorMeasures(96, RECT{0, 0, 1024, 768});
-  EXPECT_EQ(E().NormalIconBitmaps[ui::LightScheme][2].get(), small);
+  EXPECT_EQ(E().Painter().NormalIconBitmaps[ui::LightScheme][2].get(), small);
   E().SetMonitorMeasures(144, RECT{0, 0, 1024, 768});
-  ui::TBitmap* at_144 = E().NormalIconBitmaps[ui::LightScheme][2].get();
-  Surface s(200, E().ItemHeight);
+  ui::TBitmap* at_144 = E().Painter().NormalIconBitmaps[ui::LightScheme][2].get();
+  Surface s(200, E().Painter().ItemHeight);
   Paint(item, s, 200);
-  EXPECT_EQ(E().NormalIconBitmaps[ui::LightScheme][2].get(), at_144);
+  EXPECT_EQ(E().Painter().NormalIconBitmaps[ui::LightScheme][2].get(), at_144);
 }
 
 // 32 is the exact size of the large list: its icon unscaled, not the small
@@ -218,9 +218,9 @@ TEST_F(MenuDpi, AnIconOfAListOfItsSizeIsDrawnUnscaled) {
   canvas.FillRect(RECT{0, 0, 32, 32});
   ui::UniqueIcon icon(ImageList_GetIcon(large, 2, ILD_NORMAL));
   DrawIconEx(canvas.Handle(), 0, 0, icon.get(), 32, 32, 0, nullptr, DI_NORMAL);
-  Surface s(200, E().ItemHeight);
+  Surface s(200, E().Painter().ItemHeight);
   Paint(item, s, 200);
-  ui::TBitmap* made = E().NormalIconBitmaps[ui::LightScheme][2].get();
+  ui::TBitmap* made = E().Painter().NormalIconBitmaps[ui::LightScheme][2].get();
   ASSERT_TRUE(made);
   int differing = 0;
   for (int y = 0; y < 32; ++y)

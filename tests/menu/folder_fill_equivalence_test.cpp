@@ -4,7 +4,7 @@
 // "Folders" continuations enumerating again. The
 // reference below is that algorithm; both fills run on the same folders, and
 // every entry of every level (continuations opened all the way down) must
-// match: caption, name, hint, icons, the object and whether it has a submenu.
+// match: caption, kind, group, icons, the object and whether it has a submenu.
 #include "menu_fixture.h"
 
 #include <shlwapi.h>
@@ -133,6 +133,7 @@ class ReferenceFill {
     FillShellSpaceObject(folder_, list_, object, Options.ShowIcons);
     Row r;
     r.caption = object.InFolderName;
+    r.name = folder ? L"folder" : L"object";
     r.id = ObjectName(object.ItemIdList.get());
     r.submenu = folder;
     if (Options.ShowIcons) {
@@ -176,13 +177,13 @@ std::vector<Row> ReadBack(TTrayMenu& engine, ui::TMenuItem* item) {
     ui::TMenuItem* child = item->Item(i);
     Row r;
     r.caption = child->Caption();
-    r.name = child->Name;
-    r.hint = child->Hint;
-    r.tag = child->Tag;
-    r.shortcut = child->ShortCut;
+    r.name = KindName(child);
+    r.hint = GroupOf(child);
+    r.tag = IconOf(child);
+    r.shortcut = OpenIconOf(child);
     r.submenu = child->Count() > 0;
-    if (auto* special = dynamic_cast<TSpecialMenuItem*>(child)) r.id = ObjectName(special->ItemIdList.get());
-    if (child->Caption() == L"There is more...") {
+    if (auto* special = dynamic_cast<TShellObjectItem*>(child)) r.id = ObjectName(special->ItemIdList.get());
+    if (dynamic_cast<TContinuationItem*>(child)) {
       engine.FillFolderMenu(child);
       r.more = ReadBack(engine, child);
     }
@@ -301,8 +302,8 @@ class FolderFillEquivalence : public MenuEngineTest {
 
   // Both fills of dir_ with the options as set; the number of objects shown.
   size_t Compare(int max_items) {
-    E().MaxItems = max_items;
-    TSpecialMenuItem* f = AddFolder(dir_.Path());
+    E().Painter().MaxItems = max_items;
+    TShellObjectItem* f = AddFolder(dir_.Path());
     ReferenceFill reference(f->ShellFolder.Get(), f->ItemIdList.get(), max_items);
     std::vector<Row> before = reference.First();
     E().FillFolderMenu(f);
@@ -354,13 +355,13 @@ TEST_F(FolderFillEquivalence, OneKindOnlyAcrossTheLimits) {
   for (const TempDir* dir : {&files_only, &folders_only}) {
     for (int max_items : {8, 30, 49, 50}) {
       SCOPED_TRACE(testing::Message() << ui::ToUtf8(dir->Path()) << " MaxItems " << max_items);
-      E().MaxItems = max_items;
-      TSpecialMenuItem* f = AddFolder(dir->Path());
+      E().Painter().MaxItems = max_items;
+      TShellObjectItem* f = AddFolder(dir->Path());
       ReferenceFill reference(f->ShellFolder.Get(), f->ItemIdList.get(), max_items);
       std::vector<Row> before = reference.First();
       E().FillFolderMenu(f);
       ExpectSame(ReadBack(E(), f), before, "fill");
-      EXPECT_EQ(E().FileListTable.Find(f->Command()), nullptr) << "released once every child is shown";
+      EXPECT_EQ(E().KeptListings.Find(f->Command()), nullptr) << "released once every child is shown";
       host_->M->Items()->Remove(f);
     }
   }
@@ -372,8 +373,8 @@ TEST_F(FolderFillEquivalence, NumbersByValueWithTheOption) {
   for (bool by_value : {false, true}) {
     SCOPED_TRACE(by_value ? "by value" : "by the locale");
     Options.SortLikeExplorer = by_value;
-    E().MaxItems = 400;
-    TSpecialMenuItem* f = AddFolder(dir_.Path());
+    E().Painter().MaxItems = 400;
+    TShellObjectItem* f = AddFolder(dir_.Path());
     E().FillFolderMenu(f);
     std::vector<std::wstring> shown = Captions(f);
     auto at = [&](const std::wstring& caption) {

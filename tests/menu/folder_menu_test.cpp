@@ -40,8 +40,8 @@ class FolderMenu : public MenuEngineTest {};
 TEST_F(FolderMenu, FortyFoldersAndFortyFilesGiveTheDocumentedChain) {
   TempDir dir;
   MakeTree(dir, 40, 40);
-  E().MaxItems = 30;
-  TSpecialMenuItem* f = AddFolder(dir.Path());
+  E().Painter().MaxItems = 30;
+  TShellObjectItem* f = AddFolder(dir.Path());
   E().FillFolderMenu(f);
 
   // 26 subfolders, "There is more..." (Folders), 1 file, "There is more..." (Files).
@@ -49,39 +49,39 @@ TEST_F(FolderMenu, FortyFoldersAndFortyFilesGiveTheDocumentedChain) {
   EXPECT_EQ(Captions(f), Concat({Range(L"dir", 1, 26), {kMore}, {L"file001.txt"}, {kMore}}));
   ui::TMenuItem* more_folders = f->Item(26);
   ui::TMenuItem* more_files = f->Item(28);
-  EXPECT_EQ(more_folders->Hint, L"Folders");
-  EXPECT_EQ(more_files->Hint, L"Files");
+  EXPECT_EQ(GroupOf(more_folders), L"Folders");
+  EXPECT_EQ(GroupOf(more_files), L"Files");
   for (ui::TMenuItem* more : {more_folders, more_files}) {
-    EXPECT_EQ(more->Name, L"ThereIsMoreItem");
-    EXPECT_EQ(more->Tag, -100);
+    EXPECT_EQ(KindName(more), L"ThereIsMoreItem");
+    EXPECT_EQ(IconOf(more), -100);
     EXPECT_TRUE(more->Enabled());
     EXPECT_FALSE(more->OnClick);
     ASSERT_EQ(more->Count(), 1);
-    EXPECT_EQ(more->Item(0)->Name, L"AnItem");
+    EXPECT_EQ(KindName(more->Item(0)), L"AnItem");
   }
-  ASSERT_NE(E().FileListTable.Find(f->Command()), nullptr) << "the walk is kept for the continuations";
-  EXPECT_EQ(E().FileListTable.Find(f->Command())->Children.FolderCount(), 40u);
-  EXPECT_EQ(E().FileListTable.Find(f->Command())->Children.FileCount(), 40u);
-  EXPECT_TRUE(E().FileListTable.Find(f->Command())->FoldersLeft);
-  EXPECT_TRUE(E().FileListTable.Find(f->Command())->FilesLeft);
+  ASSERT_NE(E().KeptListings.Find(f->Command()), nullptr) << "the walk is kept for the continuations";
+  EXPECT_EQ(E().KeptListings.Find(f->Command())->Children.FolderCount(), 40u);
+  EXPECT_EQ(E().KeptListings.Find(f->Command())->Children.FileCount(), 40u);
+  EXPECT_TRUE(E().KeptListings.Find(f->Command())->FoldersLeft);
+  EXPECT_TRUE(E().KeptListings.Find(f->Command())->FilesLeft);
 
   E().FillFolderMenu(more_folders);
   EXPECT_EQ(Captions(more_folders), Range(L"dir", 27, 40));
   EXPECT_EQ(FindOwnerFolderItem(more_folders), f);
-  ASSERT_NE(E().FileListTable.Find(f->Command()), nullptr) << "kept while files remain unshown";
-  EXPECT_FALSE(E().FileListTable.Find(f->Command())->FoldersLeft) << "the last subfolder is shown";
+  ASSERT_NE(E().KeptListings.Find(f->Command()), nullptr) << "kept while files remain unshown";
+  EXPECT_FALSE(E().KeptListings.Find(f->Command())->FoldersLeft) << "the last subfolder is shown";
 
   E().FillFolderMenu(more_files);
   ASSERT_EQ(more_files->Count(), 29);
   EXPECT_EQ(Captions(more_files), Concat({Range(L"file", 2, 29, L".txt"), {kMore}}));
   ui::TMenuItem* more_files2 = more_files->Item(28);
-  EXPECT_EQ(more_files2->Hint, L"Files");
+  EXPECT_EQ(GroupOf(more_files2), L"Files");
   EXPECT_EQ(FindOwnerFolderItem(more_files2), f);
-  EXPECT_NE(E().FileListTable.Find(f->Command()), nullptr) << "kept while files remain unshown";
+  EXPECT_NE(E().KeptListings.Find(f->Command()), nullptr) << "kept while files remain unshown";
 
   E().FillFolderMenu(more_files2);
   EXPECT_EQ(Captions(more_files2), Range(L"file", 30, 40, L".txt"));
-  EXPECT_EQ(E().FileListTable.Find(f->Command()), nullptr) << "released once the last file is shown";
+  EXPECT_EQ(E().KeptListings.Find(f->Command()), nullptr) << "released once the last file is shown";
 }
 
 // How many subfolders and files show at the first level, and whether each
@@ -110,8 +110,8 @@ TEST_F(FolderMenu, FirstLevelCountsAroundTheLimits) {
                                     << " files");
     TempDir dir;
     MakeTree(dir, c.folders, c.files);
-    E().MaxItems = c.max_items;
-    TSpecialMenuItem* f = AddFolder(dir.Path());
+    E().Painter().MaxItems = c.max_items;
+    TShellObjectItem* f = AddFolder(dir.Path());
     E().FillFolderMenu(f);
     std::vector<std::wstring> expected = Range(L"dir", 1, c.shown_folders);
     if (c.folders_more) expected.push_back(kMore);
@@ -119,8 +119,8 @@ TEST_F(FolderMenu, FirstLevelCountsAroundTheLimits) {
     expected.insert(expected.end(), files.begin(), files.end());
     if (c.files_more) expected.push_back(kMore);
     EXPECT_EQ(Captions(f), expected);
-    EXPECT_LE(f->Count(), E().MaxItems - 1);
-    const TKeptListing* kept = E().FileListTable.Find(f->Command());
+    EXPECT_LE(f->Count(), E().Painter().MaxItems - 1);
+    const TKeptListing* kept = E().KeptListings.Find(f->Command());
     EXPECT_EQ(kept != nullptr, c.files_more || c.folders_more);
     if (kept) {
       EXPECT_EQ(kept->FoldersLeft, c.folders_more);
@@ -135,11 +135,11 @@ TEST_F(FolderMenu, FolderAndFileItemsCarryTheirObjects) {
   dir.MakeDir(L"sub");
   dir.MakeFile(L"note.txt");
   Options.ShowIcons = true;
-  TSpecialMenuItem* f = AddFolder(dir.Path());
+  TShellObjectItem* f = AddFolder(dir.Path());
   E().FillFolderMenu(f);
   ASSERT_EQ(f->Count(), 2);
-  auto* sub = dynamic_cast<TSpecialMenuItem*>(f->Item(0));
-  auto* note = dynamic_cast<TSpecialMenuItem*>(f->Item(1));
+  auto* sub = dynamic_cast<TShellObjectItem*>(f->Item(0));
+  auto* note = dynamic_cast<TShellObjectItem*>(f->Item(1));
   ASSERT_TRUE(sub && note);
   EXPECT_EQ(sub->Caption(), L"sub");
   EXPECT_EQ(note->Caption(), L"note.txt");
@@ -148,19 +148,19 @@ TEST_F(FolderMenu, FolderAndFileItemsCarryTheirObjects) {
   ASSERT_TRUE(sub->ShellFolder);
   EXPECT_NE(sub->ShellFolder.Get(), f->ShellFolder.Get());
   ASSERT_EQ(sub->Count(), 1);
-  EXPECT_EQ(sub->Item(0)->Name, L"AnItem");
+  EXPECT_EQ(KindName(sub->Item(0)), L"AnItem");
   EXPECT_TRUE(sub->Item(0)->Caption().empty());
   EXPECT_FALSE(sub->Item(0)->Enabled());
   EXPECT_TRUE(sub->OnClick);
-  EXPECT_EQ(sub->Tag, GetSysIconIndex(sub->ItemIdList.get()));
-  EXPECT_EQ(sub->ShortCut, static_cast<WORD>(GetSysOpenIconIndex(sub->ItemIdList.get())));
+  EXPECT_EQ(IconOf(sub), GetSysIconIndex(sub->ItemIdList.get()));
+  EXPECT_EQ(OpenIconOf(sub), static_cast<WORD>(GetSysOpenIconIndex(sub->ItemIdList.get())));
 
   // The file item: the listing folder's interface, so its verb can run.
   EXPECT_EQ(note->ShellFolder.Get(), f->ShellFolder.Get());
   EXPECT_EQ(note->Count(), 0);
   EXPECT_TRUE(note->OnClick);
-  EXPECT_EQ(note->Tag, GetSysIconIndex(note->ItemIdList.get()));
-  EXPECT_EQ(note->ShortCut, static_cast<WORD>(note->Tag));
+  EXPECT_EQ(IconOf(note), GetSysIconIndex(note->ItemIdList.get()));
+  EXPECT_EQ(OpenIconOf(note), static_cast<WORD>(IconOf(note)));
 
   // Identifier lists: absolute = folder + relative; relative names the file.
   ASSERT_TRUE(note->ItemIdList && note->RelativeIdList);
@@ -181,12 +181,12 @@ TEST_F(FolderMenu, ShowIconsOffGivesTagAndShortCutZero) {
   dir.MakeDir(L"sub");
   dir.MakeFile(L"note.txt");
   Options.ShowIcons = false;
-  TSpecialMenuItem* f = AddFolder(dir.Path());
+  TShellObjectItem* f = AddFolder(dir.Path());
   E().FillFolderMenu(f);
   ASSERT_EQ(f->Count(), 2);
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(f->Item(i)->Tag, 0);
-    EXPECT_EQ(f->Item(i)->ShortCut, 0);
+    EXPECT_EQ(IconOf(f->Item(i)), 0);
+    EXPECT_EQ(OpenIconOf(f->Item(i)), 0);
   }
 }
 
@@ -198,7 +198,7 @@ TEST_F(FolderMenu, OrderIgnoresCaseAndPutsSubfoldersFirst) {
   dir.MakeDir(L"zz folder");
   dir.MakeDir(L"Aa folder");
   dir.MakeDir(L"bb folder");
-  TSpecialMenuItem* f = AddFolder(dir.Path());
+  TShellObjectItem* f = AddFolder(dir.Path());
   E().FillFolderMenu(f);
   EXPECT_EQ(Captions(f), (std::vector<std::wstring>{L"Aa folder", L"bb folder", L"zz folder", L"alpha.txt",
                                                     L"Beta.doc", L"Zeta.txt"}));
@@ -218,7 +218,7 @@ TEST_F(FolderMenu, HiddenEntriesFollowShowHiddenFiles) {
   for (bool show_hidden : {false, true}) {
     SCOPED_TRACE(show_hidden ? "ShowHiddenFiles on" : "ShowHiddenFiles off");
     Options.ShowHiddenFiles = show_hidden;
-    TSpecialMenuItem* f = AddFolder(dir.Path());
+    TShellObjectItem* f = AddFolder(dir.Path());
     E().FillFolderMenu(f);
     auto captions = Captions(f);
     auto has = [&](const wchar_t* c) { return std::find(captions.begin(), captions.end(), c) != captions.end(); };
@@ -242,22 +242,22 @@ TEST_F(FolderMenu, NothingToShowGivesEmpty) {
   } cases[] = {{&empty, true}, {&files_only, false}};
   for (auto& c : cases) {
     Options.ShowFiles = c.show_files;
-    TSpecialMenuItem* f = AddFolder(c.dir->Path());
+    TShellObjectItem* f = AddFolder(c.dir->Path());
     E().FillFolderMenu(f);
     ASSERT_EQ(f->Count(), 1);
     ui::TMenuItem* e = f->Item(0);
     EXPECT_EQ(e->Caption(), L"Empty...");
-    EXPECT_EQ(e->Tag, -100);
+    EXPECT_EQ(IconOf(e), -100);
     EXPECT_FALSE(e->Enabled());
     EXPECT_FALSE(e->OnClick);
-    EXPECT_EQ(e->Name, L"AnItem");
+    EXPECT_EQ(KindName(e), L"AnItem");
     // Once "Empty..." it is filled no more, even when the folder gains files.
     Options.ShowFiles = true;
     E().FillFolderMenu(f);
     EXPECT_EQ(Captions(f), std::vector<std::wstring>{L"Empty..."});
   }
   // A folder item that did not bind (no folder interface) is empty too.
-  auto unbound = std::make_unique<TSpecialMenuItem>(L"unbound");
+  auto unbound = std::make_unique<TShellObjectItem>(L"unbound");
   unbound->Add(PlaceholderItem());
   E().FillFolderMenu(unbound.get());
   EXPECT_EQ(Captions(unbound.get()), std::vector<std::wstring>{L"Empty..."});
@@ -266,7 +266,7 @@ TEST_F(FolderMenu, NothingToShowGivesEmpty) {
 TEST_F(FolderMenu, SecondOpeningDoesNotEnumerateAgain) {
   TempDir dir;
   dir.MakeFile(L"one.txt");
-  TSpecialMenuItem* f = AddFolder(dir.Path());
+  TShellObjectItem* f = AddFolder(dir.Path());
   E().FillFolderMenu(f);
   auto first = Captions(f);
   ui::TMenuItem* first_item = f->Item(0);
@@ -297,9 +297,21 @@ TEST_F(FolderMenu, InitMenuPopupFindsTheItemByItsSubmenu) {
   dir.MakeDir(L"inner");
   std::wstring inner = dir / L"inner";
   CreateDirectoryW((inner + L"\\deep").c_str(), nullptr);
-  TSpecialMenuItem* f = AddFolder(dir.Path());
+  TShellObjectItem* f = AddFolder(dir.Path());
   EXPECT_EQ(FindMenuItemByHandle(host_->M->Items(), f->Handle()), f);
-  EXPECT_EQ(FindMenuItemByHandle(host_->M->Items(), reinterpret_cast<HMENU>(0x7654)), host_->M->Items());
+  EXPECT_EQ(FindMenuItemByHandle(host_->M->Items(), host_->M->Handle()), host_->M->Items());
+  EXPECT_EQ(FindMenuItemByHandle(host_->M->Items(), reinterpret_cast<HMENU>(0x7654)), nullptr);
+  EXPECT_EQ(FindMenuItemByHandle(host_->M->Items(), nullptr), nullptr);
+  // A popup that is not the tray menu's (a shell context menu's own submenu,
+  // a page's menu) is left alone: nothing is filled, nothing is found in it.
+  ui::UniqueMenu foreign(CreatePopupMenu());
+  ASSERT_TRUE(AppendMenuW(foreign.get(), MF_STRING, 1, L"foreign"));
+  E().InitMenuPopup(foreign.get());
+  EXPECT_EQ(GetMenuItemCount(foreign.get()), 1);
+  EXPECT_EQ(E().ItemAt(foreign.get(), 0), nullptr);
+  EXPECT_EQ(E().MenuChar(MAKEWPARAM(L'f', MF_POPUP), reinterpret_cast<LPARAM>(foreign.get())), 0)
+      << "the default answer";
+  EXPECT_TRUE(Unfilled(f)) << "the tray menu's folder is not filled by another menu's opening";
   E().InitMenuPopup(f->Handle());
   ASSERT_EQ(Captions(f), std::vector<std::wstring>{L"inner"});
   ui::TMenuItem* sub = f->Item(0);
@@ -311,12 +323,12 @@ TEST_F(FolderMenu, InitMenuPopupFindsTheItemByItsSubmenu) {
 TEST_F(FolderMenu, ContinuationWhoseStartIsGoneShowsEmpty) {
   TempDir dir;
   MakeTree(dir, 0, 12);
-  E().MaxItems = 10;
-  TSpecialMenuItem* f = AddFolder(dir.Path());
+  E().Painter().MaxItems = 10;
+  TShellObjectItem* f = AddFolder(dir.Path());
   E().FillFolderMenu(f);
   ASSERT_EQ(f->Count(), 9);
   ui::TMenuItem* more = f->Item(8);
-  ASSERT_EQ(more->Hint, L"Files");
+  ASSERT_EQ(GroupOf(more), L"Files");
   f->Item(7)->SetCaption(L"no such caption");
   E().FillFolderMenu(more);
   EXPECT_EQ(Captions(more), std::vector<std::wstring>{L"Empty..."});
@@ -324,9 +336,9 @@ TEST_F(FolderMenu, ContinuationWhoseStartIsGoneShowsEmpty) {
   // An empty slot, too.
   TempDir dir2;
   MakeTree(dir2, 0, 12);
-  TSpecialMenuItem* g = AddFolder(dir2.Path());
+  TShellObjectItem* g = AddFolder(dir2.Path());
   E().FillFolderMenu(g);
-  E().FileListTable.Drop(g->Command());
+  E().KeptListings.Drop(g->Command());
   E().FillFolderMenu(g->Item(8));
   EXPECT_EQ(Captions(g->Item(8)), std::vector<std::wstring>{L"Empty..."});
 }
@@ -337,12 +349,12 @@ TEST_F(FolderMenu, OnlyTheChildrenShownAreCompleted) {
   // completed.
   for (int i = 1; i <= 60; ++i) dir.MakeFile(Numbered(L"pic", i, L".ico"));
   Options.ShowIcons = true;
-  E().MaxItems = 10;
-  TSpecialMenuItem* f = AddFolder(dir.Path());
+  E().Painter().MaxItems = 10;
+  TShellObjectItem* f = AddFolder(dir.Path());
   const uint64_t asked = ShellIconRequestCount();
   E().FillFolderMenu(f);
-  ASSERT_NE(E().FileListTable.Find(f->Command()), nullptr);
-  EXPECT_EQ(E().FileListTable.Find(f->Command())->Children.FileCount(), 60u);
+  ASSERT_NE(E().KeptListings.Find(f->Command()), nullptr);
+  EXPECT_EQ(E().KeptListings.Find(f->Command())->Children.FileCount(), 60u);
   EXPECT_EQ(ShellIconRequestCount() - asked, 8u) << "8 files shown, the other 52 only walked";
   E().FillFolderMenu(f->Item(8));
   EXPECT_EQ(ShellIconRequestCount() - asked, 16u);
@@ -351,21 +363,21 @@ TEST_F(FolderMenu, OnlyTheChildrenShownAreCompleted) {
 TEST_F(FolderMenu, KeptWalkGoesWithItsFolderItem) {
   TempDir dir;
   MakeTree(dir, 0, 20);
-  E().MaxItems = 10;
-  TSpecialMenuItem* f = AddFolder(dir.Path());
+  E().Painter().MaxItems = 10;
+  TShellObjectItem* f = AddFolder(dir.Path());
   E().FillFolderMenu(f);
   WORD command = f->Command();
-  ASSERT_NE(E().FileListTable.Find(command), nullptr);
+  ASSERT_NE(E().KeptListings.Find(command), nullptr);
   E().ClearRootMenu();
-  EXPECT_EQ(E().FileListTable.Find(command), nullptr);
+  EXPECT_EQ(E().KeptListings.Find(command), nullptr);
 }
 
 TEST_F(FolderMenu, LiveItemsAndGuiObjectsReturnAfterManyFills) {
   TempDir dir;
   MakeTree(dir, 5, 40);
-  E().MaxItems = 20;
+  E().Painter().MaxItems = 20;
   auto one_round = [&] {
-    TSpecialMenuItem* f = AddFolder(dir.Path());
+    TShellObjectItem* f = AddFolder(dir.Path());
     E().FillFolderMenu(f);
     E().FillFolderMenu(f->Item(f->Count() - 1));
     E().FillFolderMenu(f->Item(0));

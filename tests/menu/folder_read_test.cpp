@@ -145,8 +145,8 @@ class FolderRead : public MenuEngineTest {
 
   std::shared_ptr<Gate> gate_;
   testsupport::TempDir slow_dir_, other_dir_;
-  TSpecialMenuItem* slow_ = nullptr;
-  TSpecialMenuItem* other_ = nullptr;
+  TShellObjectItem* slow_ = nullptr;
+  TShellObjectItem* other_ = nullptr;
 };
 
 TEST_F(FolderRead, SlowFolderKeepsTheMenuAnsweringThenShowsItsItemsInPlace) {
@@ -251,8 +251,8 @@ TEST_F(FolderRead, FailedOrAbandonedReadShowsNotAvailableWithTheSystemsText) {
         steps, 40, [&] { return slow_->Count() == 1 && slow_->Item(0)->Caption() == L"Not available"; },
         [&] {
           caption = slow_->Item(0)->Caption();
-          hint = slow_->Item(0)->Hint;
-          name = slow_->Item(0)->Name;
+          hint = GroupOf(slow_->Item(0));
+          name = KindName(slow_->Item(0));
           disabled = !slow_->Item(0)->Enabled();
           shown_after = Shown(slow_->Handle());
         });
@@ -260,7 +260,7 @@ TEST_F(FolderRead, FailedOrAbandonedReadShowsNotAvailableWithTheSystemsText) {
     Track(script);
     EXPECT_EQ(caption, L"Not available");
     EXPECT_TRUE(disabled);
-    EXPECT_EQ(slow_->Item(0)->Tag, -100) << "no icon";
+    EXPECT_EQ(IconOf(slow_->Item(0)), -100) << "no icon";
     EXPECT_TRUE(shown_after);
     EXPECT_FALSE(hint.empty());
     EXPECT_EQ(hint, ui::SysErrorMessage(c.code));
@@ -375,7 +375,7 @@ TEST_F(FolderRead, WorkersFolderComesFromTheItemsAndATopLevelItemGetsTheWorkers)
   EXPECT_EQ(Captions(other_), (std::vector<std::wstring>{L"other.txt"}));
   ASSERT_EQ(other_->Count(), 1);
   E().FillFolderMenu(other_);  // the file's item works through that folder
-  auto* file = dynamic_cast<TSpecialMenuItem*>(other_->Item(0));
+  auto* file = dynamic_cast<TShellObjectItem*>(other_->Item(0));
   ASSERT_TRUE(file && file->RelativeIdList);
   SFGAOF attrs = SFGAO_FILESYSTEM;
   const ITEMIDLIST* relative = file->RelativeIdList.get();
@@ -418,7 +418,7 @@ TEST_F(FolderRead, TheWaitingFillMakesSortKeysYetStopsWaitingInTime) {
     return hr;
   };
 
-  TSpecialMenuItem* item = AddFolder(dir.Path());
+  TShellObjectItem* item = AddFolder(dir.Path());
   E().FillFolderMenu(item);
   EXPECT_GT(seen->helped.load(), 0u) << "keys made while the fill waited";
   EXPECT_EQ(Captions(item), names);
@@ -428,7 +428,7 @@ TEST_F(FolderRead, TheWaitingFillMakesSortKeysYetStopsWaitingInTime) {
   // next opening reads the same items.
   seen->ms = 20;
   E().FolderReads.WaitMs = 30;
-  TSpecialMenuItem* slow = AddFolder(dir.Path());
+  TShellObjectItem* slow = AddFolder(dir.Path());
   E().FillFolderMenu(slow);
   ASSERT_EQ(slow->Count(), 1);
   EXPECT_EQ(slow->Item(0)->Caption(), L"Reading...");
@@ -467,7 +467,7 @@ TEST_F(FolderRead, AWorkerTakesTheNextReadAndEndsWhenLeftIdle) {
   };
 
   E().FillFolderMenu(other_);
-  TSpecialMenuItem* again = AddFolder(other_dir_.Path());
+  TShellObjectItem* again = AddFolder(other_dir_.Path());
   E().FillFolderMenu(again);
   ASSERT_EQ(ids().size(), 2u);
   EXPECT_EQ(ids()[1], ids()[0]) << "the second read on the first one's worker";
@@ -475,7 +475,7 @@ TEST_F(FolderRead, AWorkerTakesTheNextReadAndEndsWhenLeftIdle) {
 
   E().FillFolderMenu(slow_);
   ASSERT_EQ(slow_->Item(0)->Caption(), L"Reading...");
-  TSpecialMenuItem* meanwhile = AddFolder(other_dir_.Path());
+  TShellObjectItem* meanwhile = AddFolder(other_dir_.Path());
   E().FillFolderMenu(meanwhile);
   ASSERT_EQ(ids().size(), 4u);
   EXPECT_NE(ids()[3], ids()[2]) << "not on the worker blocked in the slow read";

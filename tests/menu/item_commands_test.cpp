@@ -197,7 +197,7 @@ class ItemCommandsTest : public LinksFormTest {
   int TopLevelPosition(const std::wstring& path) const {
     ui::TMenuItem* root = Form()->M->Items();
     for (int i = 0; i < root->Count(); ++i) {
-      auto* item = dynamic_cast<TSpecialMenuItem*>(root->Item(i));
+      auto* item = dynamic_cast<TShellObjectItem*>(root->Item(i));
       wchar_t item_path[MAX_PATH] = {};
       if (!item || !item->ItemIdList || !SHGetPathFromIDListW(item->ItemIdList.get(), item_path)) continue;
       // Wine ends the path of a junction such as Documents in a backslash.
@@ -285,7 +285,7 @@ TEST_F(ItemCommandsTest, ClickOnAnItemWithASubmenuRunsItsAbsoluteList) {
   contexttest::StubContextMenu held_menu({L"Held folder's object"}, 0);
   contexttest::StubFolder held(&held_menu);
   {
-    TSpecialMenuItem item(L"pwclicked.txt");
+    TFolderItem item(L"pwclicked.txt");
     item.ItemIdList = MakeShared(ParseAbsolute(file));
     ASSERT_TRUE(item.ItemIdList);
     item.ShellFolder = &held;

@@ -24,8 +24,8 @@ class LinksMenuTest : public LinksMenuHostTest {};
 TEST_F(LinksMenuTest, EmptyFolderGivesTheSingleEmptyItem) {
   ASSERT_EQ(LinkCaptions(Form()), std::vector<std::wstring>{L"Empty..."});
   ui::TMenuItem* item = Form()->MenuItemLinks->Item(0);
-  EXPECT_EQ(item->Tag, -100);
-  EXPECT_EQ(item->Name, L"dummy");
+  EXPECT_EQ(IconOf(item), -100);
+  EXPECT_EQ(KindName(item), L"dummy");
   EXPECT_TRUE(item->Enabled());
   EXPECT_FALSE(item->OnClick);
   // Only folders and unreadable files: still "Empty..." for the folder.
@@ -51,7 +51,7 @@ TEST_F(LinksMenuTest, SortedWithoutCaseHiddenAndSystemLinksIncludedCorruptOnesTo
                                                               L"system", L"truncated"}));
   for (int i = 0; i < Form()->MenuItemLinks->Count(); ++i) {
     ui::TMenuItem* item = Form()->MenuItemLinks->Item(i);
-    EXPECT_EQ(item->Name, L"FileItem");
+    EXPECT_EQ(KindName(item), L"FileItem");
     EXPECT_TRUE(item->OnClick);
     EXPECT_TRUE(item->Enabled());
     EXPECT_FALSE(item->Checked());
@@ -72,16 +72,16 @@ TEST_F(LinksMenuTest, IconIndexesOnlyWithShowIconsAndClampedToTheImageList) {
   ASSERT_EQ(Form()->MenuItemLinks->Count(), 3);
   for (int i = 0; i < 3; ++i) {
     ui::TMenuItem* item = Form()->MenuItemLinks->Item(i);
-    EXPECT_GE(item->Tag, 0) << ui::ToUtf8(item->Caption());
-    EXPECT_LT(item->Tag, images);
-    EXPECT_EQ(item->ShortCut, static_cast<WORD>(item->Tag));
+    EXPECT_GE(IconOf(item), 0) << ui::ToUtf8(item->Caption());
+    EXPECT_LT(IconOf(item), images);
+    EXPECT_EQ(OpenIconOf(item), static_cast<WORD>(IconOf(item)));
   }
 
   Options.ShowIcons = false;
   E().BuildLinksMenu();
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(Form()->MenuItemLinks->Item(i)->Tag, 0);
-    EXPECT_EQ(Form()->MenuItemLinks->Item(i)->ShortCut, 0);
+    EXPECT_EQ(IconOf(Form()->MenuItemLinks->Item(i)), 0);
+    EXPECT_EQ(OpenIconOf(Form()->MenuItemLinks->Item(i)), 0);
   }
 }
 
@@ -158,8 +158,8 @@ TEST_F(LinksMenuTest, DeviceNamedLinksAreListedAndNeverOpened) {
   EXPECT_EQ(LinkCaptions(Form()), (std::vector<std::wstring>{L"COM1", L"con", L"Good", L"lpt9", L"nul"}));
   int images = ImageList_GetImageCount(Form()->ImageList);
   for (int i = 0; i < Form()->MenuItemLinks->Count(); ++i) {
-    EXPECT_GE(Form()->MenuItemLinks->Item(i)->Tag, 0);
-    EXPECT_LT(Form()->MenuItemLinks->Item(i)->Tag, images);
+    EXPECT_GE(IconOf(Form()->MenuItemLinks->Item(i)), 0);
+    EXPECT_LT(IconOf(Form()->MenuItemLinks->Item(i)), images);
   }
   Form()->MenuItemLinks->Item(0)->Click();
   PumpMessages(200);

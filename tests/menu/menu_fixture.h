@@ -23,8 +23,8 @@ using testsupport::ParseAbsolute;
 
 // A folder item for a file-system folder, as the root menu would make it:
 // its own folder interface, its absolute list, one placeholder child.
-inline std::unique_ptr<TSpecialMenuItem> FolderItemFor(const std::wstring& path) {
-  auto item = std::make_unique<TSpecialMenuItem>(path);
+inline std::unique_ptr<TFolderItem> FolderItemFor(const std::wstring& path) {
+  auto item = std::make_unique<TFolderItem>(path);
   UniquePidl absolute = ParseAbsolute(path);
   if (absolute) {
     ui::ComPtr<IShellFolder> desktop;
@@ -56,8 +56,8 @@ class MenuEngineTest : public ::testing::Test {
     saved_options_ = Options;
     Options = TOptionsType{};
     host_ = std::make_unique<TestMenuHost>();
-    E().ItemHeight = E().ComputeItemHeight();
-    E().MaxItems = 30;
+    E().Painter().ItemHeight = E().Painter().ComputeItemHeight();
+    E().Painter().MaxItems = 30;
     E().CreateOwnerDrawScratch();
   }
   void TearDown() override {
@@ -66,11 +66,11 @@ class MenuEngineTest : public ::testing::Test {
   }
 
   // Puts a folder item for path into the tray menu, directly above Separator.
-  TSpecialMenuItem* AddFolder(const std::wstring& path) {
+  TFolderItem* AddFolder(const std::wstring& path) {
     ui::TMenuItem* root = host_->M->Items();
     auto item = FolderItemFor(path);
     if (!item->ShellFolder) ADD_FAILURE() << "cannot bind the fixture folder " << ui::ToUtf8(path);
-    return static_cast<TSpecialMenuItem*>(root->Insert(host_->Separator->MenuIndex(), std::move(item)));
+    return static_cast<TFolderItem*>(root->Insert(host_->Separator->MenuIndex(), std::move(item)));
   }
 
   // The engine under test.

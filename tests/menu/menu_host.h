@@ -17,6 +17,38 @@
 #include "ui/Form.h"
 #include "ui/Graphics.h"
 #include "ui/Handles.h"
+
+// What a test reads off an item of the tray menu, by the item's class: the
+// word for its kind, its two icon indexes, and a continuation's group
+// ("Folders"/"Files", else the item's Hint).
+inline std::wstring KindName(const ui::TMenuItem* item) {
+  if (auto* placeholder = dynamic_cast<const TPlaceholderItem*>(item)) {
+    if (dynamic_cast<const TFixedItem*>(item->Parent())) return L"dummy";
+    switch (placeholder->CurrentState()) {
+      case TPlaceholderItem::State::Reading: return L"ReadingItem";
+      case TPlaceholderItem::State::NotAvailable: return L"NotAvailableItem";
+      default: return L"AnItem";
+    }
+  }
+  if (dynamic_cast<const TContinuationItem*>(item)) return L"ThereIsMoreItem";
+  if (dynamic_cast<const TLinkItem*>(item)) return L"FileItem";
+  if (dynamic_cast<const TFolderItem*>(item)) return L"folder";
+  if (dynamic_cast<const TShellObjectItem*>(item)) return L"object";
+  return item->Name;
+}
+inline int IconOf(const ui::TMenuItem* item) {
+  auto* tray = dynamic_cast<const TTrayItem*>(item);
+  return tray ? tray->IconIndex : menutext::NoIcon;
+}
+inline WORD OpenIconOf(const ui::TMenuItem* item) {
+  auto* tray = dynamic_cast<const TTrayItem*>(item);
+  return tray ? static_cast<WORD>(tray->OpenIconIndex) : 0;
+}
+inline std::wstring GroupOf(const ui::TMenuItem* item) {
+  if (auto* more = dynamic_cast<const TContinuationItem*>(item))
+    return more->Group == ListingGroup::Folders ? L"Folders" : L"Files";
+  return item->Hint;
+}
 #include "ui/Menu.h"
 
 namespace menutest {

@@ -16,10 +16,10 @@ TEST_F(ObjectClick, RunsTheDefaultCommandOfTheItemsOwnFolder) {
   StubFolder folder(&menu);
   testsupport::TempDir dir;
   dir.MakeFile(L"doc.txt");
-  TSpecialMenuItem* f = AddFolder(dir.Path());
+  TShellObjectItem* f = AddFolder(dir.Path());
   E().FillFolderMenu(f);
   ASSERT_EQ(f->Count(), 1);
-  auto* file = dynamic_cast<TSpecialMenuItem*>(f->Item(0));
+  auto* file = dynamic_cast<TShellObjectItem*>(f->Item(0));
   ASSERT_NE(file, nullptr);
   file->ShellFolder = &folder;  // the shell's own default verb on a file starts nothing under Wine
 
@@ -34,7 +34,7 @@ TEST_F(ObjectClick, RunsTheDefaultCommandOfTheItemsOwnFolder) {
 
 TEST_F(ObjectClick, ItemsWithoutAnObjectDoNothing) {
   testsupport::TempDir dir;
-  TSpecialMenuItem* f = AddFolder(dir.Path());
+  TShellObjectItem* f = AddFolder(dir.Path());
   E().FillFolderMenu(f);
   ui::TMenuItem* empty = f->Item(0);
   ASSERT_EQ(empty->Caption(), L"Empty...");

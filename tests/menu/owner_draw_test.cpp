@@ -80,14 +80,15 @@ TEST_F(OwnerDraw, EveryItemButTheSeparatorsKeepingIdsAndSubmenus) {
   testsupport::TempDir dir;
   dir.MakeDir(L"sub");
   dir.MakeFile(L"f.txt");
-  TSpecialMenuItem* f = AddFolder(dir.Path());
-  ui::TMenuItem* line = host_->MenuItemLinks->Add(std::make_unique<ui::TMenuItem>(L"-"));
-  ui::TMenuItem* link = host_->MenuItemLinks->Add(std::make_unique<ui::TMenuItem>(L"link"));
+  TShellObjectItem* f = AddFolder(dir.Path());
+  auto* line = static_cast<TTrayItem*>(host_->MenuItemLinks->Add(std::make_unique<TTrayItem>(L"-")));
+  auto* link = static_cast<TTrayItem*>(host_->MenuItemLinks->Add(std::make_unique<TTrayItem>(L"link")));
   E().MakeOwnerDrawn(host_->M->Items());
   E().FillFolderMenu(f);
   HMENU root = host_->M->Handle();
-  for (ui::TMenuItem* item : {static_cast<ui::TMenuItem*>(f), f->Item(0), f->Item(0)->Item(0), f->Item(1),
-                              host_->MenuItemLinks, link, host_->MenuItemSettings, host_->MenuItemExit}) {
+  for (ui::TMenuItem* item :
+       {static_cast<ui::TMenuItem*>(f), f->Item(0), f->Item(0)->Item(0), f->Item(1), host_->MenuItemLinks,
+        static_cast<ui::TMenuItem*>(link), host_->MenuItemSettings, host_->MenuItemExit}) {
     EXPECT_TRUE(ItemType(root, item->Command()) & MFT_OWNERDRAW) << ui::ToUtf8(item->Caption());
   }
   EXPECT_TRUE(ItemType(root, host_->Separator->Command()) & MFT_SEPARATOR);
@@ -103,46 +104,46 @@ TEST_F(OwnerDraw, EveryItemButTheSeparatorsKeepingIdsAndSubmenus) {
 }
 
 TEST_F(OwnerDraw, IconBitmapsAreMadeOncePerIndex) {
-  auto item = std::make_unique<ui::TMenuItem>(L"x");
-  item->Tag = 3;
-  item->ShortCut = 4;
-  ui::TMenuItem* a = host_->MenuItemLinks->Add(std::move(item));
-  auto none = std::make_unique<ui::TMenuItem>(L"none");
-  none->Tag = -100;
-  none->ShortCut = 9999;
+  auto item = std::make_unique<TTrayItem>(L"x");
+  item->IconIndex = 3;
+  item->OpenIconIndex = 4;
+  auto* a = static_cast<TTrayItem*>(host_->MenuItemLinks->Add(std::move(item)));
+  auto none = std::make_unique<TTrayItem>(L"none");
+  none->IconIndex = -100;
+  none->OpenIconIndex = 9999;
   host_->MenuItemLinks->Add(std::move(none));
-  auto big = std::make_unique<ui::TMenuItem>(L"big");
-  big->Tag = 10001;
-  big->ShortCut = 10000;
+  auto big = std::make_unique<TTrayItem>(L"big");
+  big->IconIndex = 10001;
+  big->OpenIconIndex = 10000;
   host_->MenuItemLinks->Add(std::move(big));
-  E().NormalIconBitmaps[ui::LightScheme][9999].reset();
-  E().SelectedIconBitmaps[ui::LightScheme][9999].reset();
+  E().Painter().NormalIconBitmaps[ui::LightScheme][9999].reset();
+  E().Painter().SelectedIconBitmaps[ui::LightScheme][9999].reset();
   E().MakeOwnerDrawn(host_->M->Items());
-  ASSERT_TRUE(E().NormalIconBitmaps[ui::LightScheme][3]);
-  ASSERT_TRUE(E().SelectedIconBitmaps[ui::LightScheme][4]);
-  EXPECT_FALSE(E().SelectedIconBitmaps[ui::LightScheme][9999]) << "a negative Tag gets no bitmaps";
-  EXPECT_TRUE(E().SelectedIconBitmaps[ui::LightScheme][10000]) << "the selected index is looked at on its own";
-  EXPECT_EQ(E().NormalIconBitmaps[ui::LightScheme][3]->Width(), 16);
-  EXPECT_EQ(E().NormalIconBitmaps[ui::LightScheme][3]->Height(), 16);
-  ui::TBitmap* made = E().NormalIconBitmaps[ui::LightScheme][3].get();
+  ASSERT_TRUE(E().Painter().NormalIconBitmaps[ui::LightScheme][3]);
+  ASSERT_TRUE(E().Painter().SelectedIconBitmaps[ui::LightScheme][4]);
+  EXPECT_FALSE(E().Painter().SelectedIconBitmaps[ui::LightScheme][9999]) << "a negative Tag gets no bitmaps";
+  EXPECT_TRUE(E().Painter().SelectedIconBitmaps[ui::LightScheme][10000]) << "the selected index is looked at on its own";
+  EXPECT_EQ(E().Painter().NormalIconBitmaps[ui::LightScheme][3]->Width(), 16);
+  EXPECT_EQ(E().Painter().NormalIconBitmaps[ui::LightScheme][3]->Height(), 16);
+  ui::TBitmap* made = E().Painter().NormalIconBitmaps[ui::LightScheme][3].get();
   long gui = ui::LiveGuiObjects();
-  a->Tag = 3;
+  a->IconIndex = 3;
   E().MakeOwnerDrawn(host_->M->Items());
-  EXPECT_EQ(E().NormalIconBitmaps[ui::LightScheme][3].get(), made);
+  EXPECT_EQ(E().Painter().NormalIconBitmaps[ui::LightScheme][3].get(), made);
   EXPECT_EQ(ui::LiveGuiObjects(), gui);
 }
 
 TEST_F(OwnerDraw, IconBitmapIsTheIconOnItsColour) {
   ui::TBitmap plain, icon;
   COLORREF colour = RGB(10, 200, 30);
-  E().MakeIconBitmap(colour, 100000, plain);  // not in the image list
+  E().Painter().MakeIconBitmap(colour, 100000, plain);  // not in the image list
   EXPECT_EQ(plain.Width(), 16);
   bool all_colour = true;
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x) all_colour &= BitmapPixel(plain, x, y) == colour;
   EXPECT_TRUE(all_colour);
   ASSERT_GT(ImageList_GetImageCount(host_->ImageList), 1);
-  E().MakeIconBitmap(colour, 1, icon);
+  E().Painter().MakeIconBitmap(colour, 1, icon);
   bool other = false;
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x) other |= BitmapPixel(icon, x, y) != colour;
@@ -156,7 +157,7 @@ TEST_F(OwnerDraw, MeasureIsTextWidthPlus24ByItemHeight) {
     MEASUREITEMSTRUCT mis{ODT_MENU, 0, item->Command(), 0, 0, 0};  // type, control, id, width, height, data
     E().MeasureMenuItem(&mis);
     EXPECT_EQ(mis.itemWidth, static_cast<UINT>(host_->MeasuringCanvas().TextWidth(item->Caption()) + 24));
-    EXPECT_EQ(mis.itemHeight, static_cast<UINT>(E().ItemHeight));
+    EXPECT_EQ(mis.itemHeight, static_cast<UINT>(E().Painter().ItemHeight));
   }
   MEASUREITEMSTRUCT empty{ODT_MENU, 0, placeholder->Command(), 0, 0, 0};
   E().MeasureMenuItem(&empty);
@@ -171,9 +172,9 @@ TEST_F(OwnerDraw, MeasureIsTextWidthPlus24ByItemHeight) {
 
 TEST_F(OwnerDraw, DrawPaintsBackgroundIconAndRecordsTheSelection) {
   auto make = [&](const wchar_t* caption, int tag, WORD shortcut) {
-    auto item = std::make_unique<ui::TMenuItem>(caption);
-    item->Tag = tag;
-    item->ShortCut = shortcut;
+    auto item = std::make_unique<TTrayItem>(caption);
+    item->IconIndex = tag;
+    item->OpenIconIndex = shortcut;
     return host_->MenuItemLinks->Add(std::move(item));
   };
   ui::TMenuItem* icon_item = make(L"icon", 3, 4);
@@ -181,7 +182,7 @@ TEST_F(OwnerDraw, DrawPaintsBackgroundIconAndRecordsTheSelection) {
   ui::TMenuItem* more = make(L"There is more...", -100, 0);
   E().MakeOwnerDrawn(host_->M->Items());
   const COLORREF menu = GetSysColor(COLOR_MENU), highlight = GetSysColor(COLOR_HIGHLIGHT);
-  const RECT r{0, 0, 200, E().ItemHeight};
+  const RECT r{0, 0, 200, E().Painter().ItemHeight};
   const RECT icon_area{2, 2, 18, 18};
 
   struct Case {
@@ -189,8 +190,8 @@ TEST_F(OwnerDraw, DrawPaintsBackgroundIconAndRecordsTheSelection) {
     bool selected, show_icons;
     ui::TBitmap* expected;  // the bitmap at (2, 2), or null for none
   } cases[] = {
-      {icon_item, false, true, E().NormalIconBitmaps[ui::LightScheme][3].get()},
-      {icon_item, true, true, E().SelectedIconBitmaps[ui::LightScheme][4].get()},
+      {icon_item, false, true, E().Painter().NormalIconBitmaps[ui::LightScheme][3].get()},
+      {icon_item, true, true, E().Painter().SelectedIconBitmaps[ui::LightScheme][4].get()},
       {icon_item, false, false, nullptr},
       {no_icon, false, true, nullptr},
       {more, true, true, nullptr},
@@ -199,13 +200,13 @@ TEST_F(OwnerDraw, DrawPaintsBackgroundIconAndRecordsTheSelection) {
     SCOPED_TRACE(testing::Message() << ui::ToUtf8(c.item->Caption()) << (c.selected ? " selected" : "")
                                     << (c.show_icons ? "" : " ShowIcons off"));
     Options.ShowIcons = c.show_icons;
-    Surface s(200, E().ItemHeight);
+    Surface s(200, E().Painter().ItemHeight);
     E().SelectedMenuItem = host_->M->Items();
     DRAWITEMSTRUCT dis = DrawRequest(c.item, s.dc(), r, c.selected);
     E().DrawMenuItem(&dis);
     COLORREF bg = c.selected ? highlight : menu;
     EXPECT_EQ(s.At(1, 1), bg);
-    EXPECT_EQ(s.At(199, E().ItemHeight - 1), bg);
+    EXPECT_EQ(s.At(199, E().Painter().ItemHeight - 1), bg);
     EXPECT_EQ(E().SelectedMenuItem, c.selected ? c.item : host_->M->Items());
     if (c.expected) {
       bool same = true;
@@ -216,22 +217,22 @@ TEST_F(OwnerDraw, DrawPaintsBackgroundIconAndRecordsTheSelection) {
       EXPECT_FALSE(s.AnyOtherThan(icon_area, bg)) << "no icon";
     }
     // The caption starts 21 pixels in, whatever the icon.
-    EXPECT_FALSE(s.AnyOtherThan(RECT{18, 0, 21, E().ItemHeight}, bg));
-    EXPECT_TRUE(s.AnyOtherThan(RECT{21, 4, 60, E().ItemHeight}, bg)) << "caption drawn";
+    EXPECT_FALSE(s.AnyOtherThan(RECT{18, 0, 21, E().Painter().ItemHeight}, bg));
+    EXPECT_TRUE(s.AnyOtherThan(RECT{21, 4, 60, E().Painter().ItemHeight}, bg)) << "caption drawn";
   }
 
   // An identifier of no tray menu item paints nothing.
-  Surface s(200, E().ItemHeight);
+  Surface s(200, E().Painter().ItemHeight);
   ui::TMenuItem stranger(L"stranger");
   E().SelectedMenuItem = host_->M->Items();
   DRAWITEMSTRUCT dis = DrawRequest(&stranger, s.dc(), r, true);
   E().DrawMenuItem(&dis);
-  EXPECT_FALSE(s.AnyOtherThan(RECT{0, 0, 200, E().ItemHeight}, RGB(1, 2, 3)));
+  EXPECT_FALSE(s.AnyOtherThan(RECT{0, 0, 200, E().Painter().ItemHeight}, RGB(1, 2, 3)));
   EXPECT_EQ(E().SelectedMenuItem, host_->M->Items());
 }
 
 TEST_F(OwnerDraw, ApplicationIconStandsAcrossSettingsAndExit) {
-  const int w = 200, h = E().ItemHeight;
+  const int w = 200, h = E().Painter().ItemHeight;
   const COLORREF menu = GetSysColor(COLOR_MENU);
   // Settings in the row 0..h, Exit in the row h..2h: each painted alone.
   Surface settings(w, 2 * h + 40), exit(w, 2 * h + 40);
@@ -254,11 +255,11 @@ TEST_F(OwnerDraw, ApplicationIconStandsAcrossSettingsAndExit) {
 // points, opaque on the menu colour: it matches a reference written so, and
 // another face gives other pixels.
 TEST_F(OwnerDraw, CaptionIsWrittenInTheOptionsFaceAtEightPoints) {
-  auto* item = host_->MenuItemLinks->Add(std::make_unique<ui::TMenuItem>(L"Wg Mixed 123"));
-  item->Tag = -100;
+  auto* item = static_cast<TTrayItem*>(host_->MenuItemLinks->Add(std::make_unique<TTrayItem>(L"Wg Mixed 123")));
+  item->IconIndex = -100;
   E().MakeOwnerDrawn(host_->M->Items());
   const COLORREF menu = GetSysColor(COLOR_MENU);
-  const int w = 200, h = E().ItemHeight;
+  const int w = 200, h = E().Painter().ItemHeight;
   auto drawn = [&](const wchar_t* face, Surface& s) {
     Options.FontName = face;
     DRAWITEMSTRUCT dis = DrawRequest(item, s.dc(), RECT{0, 0, w, h}, false);
@@ -352,8 +353,8 @@ class CaptionFallback : public MenuEngineTest {
     ASSERT_TRUE(menu_font_);
   }
   ui::TMenuItem* AddItem(const std::wstring& caption) {
-    auto* item = host_->MenuItemLinks->Add(std::make_unique<ui::TMenuItem>(caption));
-    item->Tag = -100;
+    auto* item = static_cast<TTrayItem*>(host_->MenuItemLinks->Add(std::make_unique<TTrayItem>(caption)));
+    item->IconIndex = -100;
     E().MakeOwnerDrawn(host_->M->Items());
     return item;
   }
@@ -363,7 +364,7 @@ class CaptionFallback : public MenuEngineTest {
     return mis.itemWidth;
   }
   void Paint(ui::TMenuItem* item, Surface& s) {
-    DRAWITEMSTRUCT dis = DrawRequest(item, s.dc(), RECT{0, 0, kWidth, E().ItemHeight}, false);
+    DRAWITEMSTRUCT dis = DrawRequest(item, s.dc(), RECT{0, 0, kWidth, E().Painter().ItemHeight}, false);
     E().DrawMenuItem(&dis);
   }
 
@@ -379,7 +380,7 @@ TEST_F(CaptionFallback, OtherScriptsAreMeasuredAndPaintedInTheMenuFont) {
   for (const wchar_t* caption : {L"Документы", L"Έγγραφα", L"Docs: Мои файлы"}) {
     SCOPED_TRACE(ui::ToUtf8(caption));
     ui::TMenuItem* item = AddItem(caption);
-    const int h = E().ItemHeight;
+    const int h = E().Painter().ItemHeight;
     EXPECT_EQ(Measured(item), static_cast<UINT>(TextWidthIn(menu_font_.get(), caption) + 24));
     Surface painted(kWidth, h), in_menu_font(kWidth, h), in_bitmap_face(kWidth, h);
     Paint(item, painted);
@@ -396,7 +397,7 @@ TEST_F(CaptionFallback, LatinCaptionsKeepTheOptionsFace) {
   for (const wchar_t* caption : {L"Documents", L"There is more...", L"Settings", L"Caf\u00e9 & Co (1)"}) {
     SCOPED_TRACE(ui::ToUtf8(caption));
     ui::TMenuItem* item = AddItem(caption);
-    const int h = E().ItemHeight;
+    const int h = E().Painter().ItemHeight;
     EXPECT_EQ(Measured(item), static_cast<UINT>(host_->MeasuringCanvas().TextWidth(caption) + 24));
     Surface painted(kWidth, h), expected(kWidth, h);
     Paint(item, painted);
@@ -410,7 +411,7 @@ TEST_F(CaptionFallback, LatinCaptionsKeepTheOptionsFace) {
 TEST_F(CaptionFallback, MenuFontIsMadeOnceAndKept) {
   ui::TMenuItem* latin = AddItem(L"Documents");
   ui::TMenuItem* cyrillic = AddItem(L"Документы");
-  Surface s(kWidth, E().ItemHeight);
+  Surface s(kWidth, E().Painter().ItemHeight);
   Paint(latin, s);
   Measured(latin);
   const long before = ui::LiveGuiObjects();
@@ -429,10 +430,10 @@ TEST_F(CaptionFallback, MenuFontIsMadeOnceAndKept) {
 // has painted for a Cyrillic item come from the menu font.
 TEST_F(CaptionFallback, RealMenuMeasuresAndPaintsInTheMenuFont) {
   const std::wstring caption = L"Документы и файлы";
-  ui::TMenuItem* item = host_->M->Items()->Insert(0, std::make_unique<ui::TMenuItem>(caption));
-  item->Tag = -100;
+  auto* item = static_cast<TTrayItem*>(host_->M->Items()->Insert(0, std::make_unique<TTrayItem>(caption)));
+  item->IconIndex = -100;
   E().MakeOwnerDrawn(host_->M->Items());
-  const int h = E().ItemHeight;
+  const int h = E().Painter().ItemHeight;
   UINT measured = 0;
   Surface painted(kWidth, h);
   bool drawn = false;

@@ -46,11 +46,11 @@ std::wstring MyComputerName() {
 }
 
 // The items above Separator.
-std::vector<TSpecialMenuItem*> RootItems(TestMenuHost& form) {
-  std::vector<TSpecialMenuItem*> out;
+std::vector<TShellObjectItem*> RootItems(TestMenuHost& form) {
+  std::vector<TShellObjectItem*> out;
   ui::TMenuItem* root = form.M->Items();
   for (int i = 0; i < root->Count() && root->Item(i) != form.Separator; ++i)
-    out.push_back(dynamic_cast<TSpecialMenuItem*>(root->Item(i)));
+    out.push_back(dynamic_cast<TShellObjectItem*>(root->Item(i)));
   return out;
 }
 
@@ -103,7 +103,7 @@ TEST_F(RootMenu, DesktopChildrenReversedThenDrivesThenTheTail) {
   for (auto* item : RootItems(*host_)) {
     ASSERT_NE(item, nullptr);
     ASSERT_EQ(item->Count(), 1) << ui::ToUtf8(item->Caption());
-    EXPECT_EQ(item->Item(0)->Name, L"AnItem");
+    EXPECT_EQ(KindName(item->Item(0)), L"AnItem");
     EXPECT_TRUE(item->Item(0)->Caption().empty());
     EXPECT_TRUE(item->OwnerDraw());
     EXPECT_TRUE(item->ItemIdList);
@@ -172,18 +172,18 @@ TEST_F(RootMenu, ShowIconsOffKeepsTagZeroButLinksGetsMyComputersIcon) {
   for (bool icons : {true, false}) {
     SCOPED_TRACE(icons ? "ShowIcons on" : "ShowIcons off");
     Options.ShowIcons = icons;
-    host_->MenuItemLinks->Tag = 12345;
+    host_->Fixed.MenuItemLinks->IconIndex = 12345;
     E().BuildRootMenu();
-    EXPECT_EQ(host_->MenuItemLinks->Tag, sfi.iIcon);
-    EXPECT_EQ(host_->MenuItemLinks->ShortCut, static_cast<WORD>(sfi.iIcon));
+    EXPECT_EQ(IconOf(host_->MenuItemLinks), sfi.iIcon);
+    EXPECT_EQ(OpenIconOf(host_->MenuItemLinks), static_cast<WORD>(sfi.iIcon));
     bool any_icon = false;
     for (auto* item : RootItems(*host_)) {
       if (!icons) {
-        EXPECT_EQ(item->Tag, 0) << ui::ToUtf8(item->Caption());
-        EXPECT_EQ(item->ShortCut, 0);
+        EXPECT_EQ(IconOf(item), 0) << ui::ToUtf8(item->Caption());
+        EXPECT_EQ(OpenIconOf(item), 0);
       } else {
-        EXPECT_EQ(item->Tag, GetSysIconIndex(item->ItemIdList.get())) << ui::ToUtf8(item->Caption());
-        any_icon |= item->Tag > 0;
+        EXPECT_EQ(IconOf(item), GetSysIconIndex(item->ItemIdList.get())) << ui::ToUtf8(item->Caption());
+        any_icon |= IconOf(item) > 0;
       }
     }
     if (icons) {
@@ -206,11 +206,11 @@ TEST_F(RootMenu, TwoBuildsGiveTheSameMenuAndKeepTheTail) {
   E().BuildRootMenu();
   auto first = RootCaptions(*host_);
   std::vector<int> first_tags;
-  for (auto* item : RootItems(*host_)) first_tags.push_back(item->Tag);
+  for (auto* item : RootItems(*host_)) first_tags.push_back(IconOf(item));
   E().BuildRootMenu();
   EXPECT_EQ(RootCaptions(*host_), first);
   std::vector<int> tags;
-  for (auto* item : RootItems(*host_)) tags.push_back(item->Tag);
+  for (auto* item : RootItems(*host_)) tags.push_back(IconOf(item));
   EXPECT_EQ(tags, first_tags);
   ASSERT_EQ(host_->MenuItemLinks->Count(), 1);
   EXPECT_EQ(host_->MenuItemLinks->Item(0), link);
@@ -221,7 +221,7 @@ TEST_F(RootMenu, TwoBuildsGiveTheSameMenuAndKeepTheTail) {
 TEST_F(RootMenu, RebuildsFreeTheOldItemsAndClearSelectedMenuItem) {
   E().BuildRootMenu();
   // A filled submenu below a root item, selected by owner drawing.
-  TSpecialMenuItem* first = RootItems(*host_).front();
+  TShellObjectItem* first = RootItems(*host_).front();
   E().FillFolderMenu(first);
   E().SelectedMenuItem = first->Item(0);
   std::weak_ptr<ITEMIDLIST> old_list = first->ItemIdList;
@@ -243,14 +243,14 @@ TEST_F(RootMenu, RebuildsFreeTheOldItemsAndClearSelectedMenuItem) {
 }
 
 TEST_F(RootMenu, MeasuresFollowTheFontAndTheScreen) {
-  EXPECT_EQ(E().ComputeItemHeight(), host_->MeasuringCanvas().TextHeight(L"Wg") + 5);
-  int saved = E().ItemHeight;
-  E().ItemHeight = 18;
+  EXPECT_EQ(E().Painter().ComputeItemHeight(), host_->MeasuringCanvas().TextHeight(L"Wg") + 5);
+  int saved = E().Painter().ItemHeight;
+  E().Painter().ItemHeight = 18;
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 768);
-  EXPECT_EQ(E().ComputeMaxItems(), 42);
-  E().ItemHeight = 25;
-  EXPECT_EQ(E().ComputeMaxItems(), 30);
-  E().ItemHeight = saved;
+  EXPECT_EQ(E().Painter().ComputeMaxItems(), 42);
+  E().Painter().ItemHeight = 25;
+  EXPECT_EQ(E().Painter().ComputeMaxItems(), 30);
+  E().Painter().ItemHeight = saved;
 }
 
 TEST_F(RootMenu, PlaceholderIsAnEmptyDisabledAnItem) {
@@ -258,9 +258,9 @@ TEST_F(RootMenu, PlaceholderIsAnEmptyDisabledAnItem) {
   EXPECT_TRUE(p->Caption().empty());
   EXPECT_FALSE(p->Enabled());
   EXPECT_FALSE(p->Checked());
-  EXPECT_EQ(p->ShortCut, 0);
+  EXPECT_EQ(OpenIconOf(p.get()), 0);
   EXPECT_EQ(p->HelpContext, 0);
-  EXPECT_EQ(p->Name, L"AnItem");
+  EXPECT_EQ(KindName(p.get()), L"AnItem");
   EXPECT_FALSE(p->OnClick);
 }
 
@@ -272,16 +272,16 @@ TEST_F(RootMenu, TopLevelFoldersShowTheShellsIconsAndBindWhenOpened) {
                          CREATE_ALWAYS, 0, nullptr);
   if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
   E().BuildRootMenu();
-  TSpecialMenuItem* opened = nullptr;
-  TSpecialMenuItem* drive = nullptr;
+  TShellObjectItem* opened = nullptr;
+  TShellObjectItem* drive = nullptr;
   for (auto* item : RootItems(*host_)) {
     ASSERT_NE(item, nullptr);
     SCOPED_TRACE(ui::ToUtf8(item->Caption()));
     EXPECT_FALSE(item->ShellFolder) << "not bound by the build";
-    EXPECT_EQ(item->Tag, GetSysIconIndex(item->ItemIdList.get()));
+    EXPECT_EQ(IconOf(item), GetSysIconIndex(item->ItemIdList.get()));
     const bool desktop_child = static_cast<bool>(item->OnClick);
-    EXPECT_EQ(item->ShortCut,
-              static_cast<WORD>(desktop_child ? item->Tag : GetSysOpenIconIndex(item->ItemIdList.get())));
+    EXPECT_EQ(OpenIconOf(item),
+              static_cast<WORD>(desktop_child ? IconOf(item) : GetSysOpenIconIndex(item->ItemIdList.get())));
     if (item->Caption() == L"pw root open") opened = item;
     if (item->Caption().find(L"(Z:)") != std::wstring::npos) drive = item;
   }
@@ -326,7 +326,7 @@ TEST_F(RootMenu, DesktopFoldersWithIconsOfTheirOwnShowTheShellsIconPlainOnesTheC
     write_ini(f.name);
     ASSERT_TRUE(SetFileAttributesW((DesktopDir() + L"\\" + f.name).c_str(), f.attributes));
   }
-  auto item_named = [&](const std::wstring& caption) -> TSpecialMenuItem* {
+  auto item_named = [&](const std::wstring& caption) -> TShellObjectItem* {
     for (auto* item : RootItems(*host_))
       if (item->Caption() == caption) return item;
     return nullptr;
@@ -338,16 +338,16 @@ TEST_F(RootMenu, DesktopFoldersWithIconsOfTheirOwnShowTheShellsIconPlainOnesTheC
   E().BuildRootMenu();
   const uint64_t per_build = ShellIconRequestCount() - asked;
   ASSERT_NE(item_named(L"pw icon plain"), nullptr);
-  const int plain_tag = item_named(L"pw icon plain")->Tag;  // items go with the next build
+  const int plain_tag = IconOf(item_named(L"pw icon plain"));  // items go with the next build
   for (auto& f : folders) {
     SCOPED_TRACE(ui::ToUtf8(f.name));
-    TSpecialMenuItem* item = item_named(f.name);
+    TShellObjectItem* item = item_named(f.name);
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->Tag, GetSysIconIndex(item->ItemIdList.get()));
-    if (f.attributes) EXPECT_NE(item->Tag, plain_tag) << "its own icon";
+    EXPECT_EQ(IconOf(item), GetSysIconIndex(item->ItemIdList.get()));
+    if (f.attributes) EXPECT_NE(IconOf(item), plain_tag) << "its own icon";
   }
   for (const wchar_t* name : {L"pw icon plain 2", L"pw icon plain 3"})
-    EXPECT_EQ(item_named(name)->Tag, plain_tag) << ui::ToUtf8(name);
+    EXPECT_EQ(IconOf(item_named(name)), plain_tag) << ui::ToUtf8(name);
 
   // Two more plain folders ask the shell nothing; a folder that gains a
   // desktop.ini is asked again.
@@ -357,14 +357,14 @@ TEST_F(RootMenu, DesktopFoldersWithIconsOfTheirOwnShowTheShellsIconPlainOnesTheC
   E().BuildRootMenu();
   asked = ShellIconRequestCount();
   E().BuildRootMenu();
-  TSpecialMenuItem* later = item_named(L"pw icon later");
+  TShellObjectItem* later = item_named(L"pw icon later");
   ASSERT_NE(later, nullptr);
-  EXPECT_EQ(later->Tag, GetSysIconIndex(later->ItemIdList.get()));
-  const uint64_t later_asks = later->Tag == plain_tag ? 0 : 2;  // Windows reads it only with an attribute
+  EXPECT_EQ(IconOf(later), GetSysIconIndex(later->ItemIdList.get()));
+  const uint64_t later_asks = IconOf(later) == plain_tag ? 0 : 2;  // Windows reads it only with an attribute
   EXPECT_EQ(ShellIconRequestCount() - asked, per_build + later_asks);
   for (const wchar_t* name : {L"pw icon plain 4", L"pw icon plain 5"}) {
     ASSERT_NE(item_named(name), nullptr);
-    EXPECT_EQ(item_named(name)->Tag, plain_tag) << ui::ToUtf8(name);
+    EXPECT_EQ(IconOf(item_named(name)), plain_tag) << ui::ToUtf8(name);
   }
 
   for (auto& f : folders) SetFileAttributesW((DesktopDir() + L"\\" + f.name).c_str(), FILE_ATTRIBUTE_NORMAL);

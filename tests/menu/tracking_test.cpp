@@ -15,12 +15,12 @@ TEST_F(Tracking, KeyboardOpensAFolderFilledAtThatMoment) {
   testsupport::TempDir dir;
   for (int i = 1; i <= 3; ++i) dir.MakeDir(Numbered(L"folder", i));
   for (int i = 1; i <= 40; ++i) dir.MakeFile(Numbered(L"file", i, i % 2 ? L".txt" : L".exe"));
-  E().MaxItems = 20;
-  TSpecialMenuItem* f = AddFolder(dir.Path());
+  E().Painter().MaxItems = 20;
+  TShellObjectItem* f = AddFolder(dir.Path());
   f->SetCaption(L"Fixture");
   GetSysIconIndex(f->ItemIdList.get());
-  f->Tag = GetSysIconIndex(f->ItemIdList.get());
-  f->ShortCut = static_cast<WORD>(GetSysOpenIconIndex(f->ItemIdList.get()));
+  f->IconIndex = GetSysIconIndex(f->ItemIdList.get());
+  f->OpenIconIndex = static_cast<WORD>(GetSysOpenIconIndex(f->ItemIdList.get()));
   E().MakeOwnerDrawn(host_->M->Items());
   ASSERT_EQ(host_->M->Items()->Item(0), f);
 
@@ -66,7 +66,7 @@ TEST_F(Tracking, KeyboardOpensAFolderFilledAtThatMoment) {
   EXPECT_EQ(popups_open, 2u);
   EXPECT_TRUE(submenu_shown);
   // 3 folders, then files up to MaxItems - 1 entries, the last a continuation.
-  EXPECT_EQ(count_after_open, E().MaxItems - 1);
+  EXPECT_EQ(count_after_open, E().Painter().MaxItems - 1);
   ASSERT_GT(f->Count(), 2);
   EXPECT_EQ(f->Item(0)->Caption(), L"folder001");
   EXPECT_EQ(f->Item(f->Count() - 1)->Caption(), L"There is more...");
@@ -79,8 +79,8 @@ TEST_F(Tracking, KeyboardOpensAFolderFilledAtThatMoment) {
 TEST_F(Tracking, ContinuationOpensFromTheMenu) {
   testsupport::TempDir dir;
   for (int i = 1; i <= 30; ++i) dir.MakeFile(Numbered(L"file", i, L".txt"));
-  E().MaxItems = 10;
-  TSpecialMenuItem* f = AddFolder(dir.Path());
+  E().Painter().MaxItems = 10;
+  TShellObjectItem* f = AddFolder(dir.Path());
   E().MakeOwnerDrawn(host_->M->Items());
   std::vector<std::wstring> continuation;
   ui::TMenuItem* more = nullptr;

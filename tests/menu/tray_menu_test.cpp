@@ -10,12 +10,12 @@ using testsupport::TempDir;
 
 namespace {
 
-TSpecialMenuItem* AddFolderTo(TestMenuHost& host, const std::wstring& path) {
+TShellObjectItem* AddFolderTo(TestMenuHost& host, const std::wstring& path) {
   auto item = FolderItemFor(path);
-  return static_cast<TSpecialMenuItem*>(host.M->Items()->Insert(host.Separator->MenuIndex(), std::move(item)));
+  return static_cast<TShellObjectItem*>(host.M->Items()->Insert(host.Separator->MenuIndex(), std::move(item)));
 }
 
-int KeptFileLists(const TTrayMenu& engine) { return static_cast<int>(engine.FileListTable.Count()); }
+int KeptFileLists(const TTrayMenu& engine) { return static_cast<int>(engine.KeptListings.Count()); }
 
 // Paints item as the menu would paint it highlighted.
 void DrawSelected(TTrayMenu& engine, ui::TMenuItem* item) {
@@ -28,7 +28,7 @@ void DrawSelected(TTrayMenu& engine, ui::TMenuItem* item) {
   dis.itemID = item->Command();
   dis.itemState = ODS_SELECTED;
   dis.hDC = dc.get();
-  dis.rcItem = RECT{0, 0, 200, engine.ItemHeight};
+  dis.rcItem = RECT{0, 0, 200, engine.Painter().ItemHeight};
   engine.DrawMenuItem(&dis);
 }
 
@@ -46,15 +46,15 @@ TEST(TrayMenu, TwoEnginesKeepTheirOwnState) {
     TestMenuHost b;
     for (TTrayMenu* engine : {a->Engine.get(), b.Engine.get()}) {
       engine->UpdateMeasures();
-      engine->MaxItems = 10;
+      engine->Painter().MaxItems = 10;
       engine->CreateOwnerDrawScratch();
     }
-    TSpecialMenuItem* fa = AddFolderTo(*a, dir.Path());
-    TSpecialMenuItem* fb = AddFolderTo(b, dir.Path());
+    TShellObjectItem* fa = AddFolderTo(*a, dir.Path());
+    TShellObjectItem* fb = AddFolderTo(b, dir.Path());
 
     // A fill and a highlight in one engine leave the other's state alone.
     a->Engine->FillFolderMenu(fa);
-    ASSERT_NE(a->Engine->FileListTable.Find(fa->Command()), nullptr) << "20 files overflow 10 entries";
+    ASSERT_NE(a->Engine->KeptListings.Find(fa->Command()), nullptr) << "20 files overflow 10 entries";
     EXPECT_EQ(KeptFileLists(*b.Engine), 0);
     b.Engine->SelectedMenuItem = fb;
     DrawSelected(*a->Engine, fa->Item(0));
@@ -65,7 +65,7 @@ TEST(TrayMenu, TwoEnginesKeepTheirOwnState) {
 
     b.Engine->FillFolderMenu(fb);
     WORD b_command = fb->Command();
-    ASSERT_NE(b.Engine->FileListTable.Find(b_command), nullptr);
+    ASSERT_NE(b.Engine->KeptListings.Find(b_command), nullptr);
     EXPECT_EQ(KeptFileLists(*a->Engine), 1) << "only its own list";
     b.Engine->SelectedMenuItem = fb->Item(0);
 
@@ -74,10 +74,10 @@ TEST(TrayMenu, TwoEnginesKeepTheirOwnState) {
     a->Engine.reset();
     a.reset();
     EXPECT_EQ(b.Engine->SelectedMenuItem, fb->Item(0));
-    EXPECT_NE(b.Engine->FileListTable.Find(b_command), nullptr);
+    EXPECT_NE(b.Engine->KeptListings.Find(b_command), nullptr);
     b.M->Items()->Remove(fb);
     EXPECT_EQ(b.Engine->SelectedMenuItem, nullptr);
-    EXPECT_EQ(b.Engine->FileListTable.Find(b_command), nullptr);
+    EXPECT_EQ(b.Engine->KeptListings.Find(b_command), nullptr);
   }
   Options = saved;
 }

@@ -205,7 +205,7 @@ class TypeAhead : public MenuEngineTest {
   }
 
   testsupport::TempDir dir_;
-  TSpecialMenuItem* fixture_ = nullptr;
+  TShellObjectItem* fixture_ = nullptr;
 };
 
 struct TypedCase {
@@ -247,7 +247,7 @@ TEST_F(TypeAhead, CharactersTypedIntoTheFolderMenu) {
 }
 
 TEST_F(TypeAhead, ContinuationsAreItemsLikeTheOthers) {
-  E().MaxItems = 8;
+  E().Painter().MaxItems = 8;
   MakeFixture();
   // The first fill shows the four folders, two files and "There is more...";
   // the continuation the next six files and one more continuation.
@@ -412,7 +412,7 @@ TEST_F(BigFolderTypeAhead, AfterEveryPortionHasBeenShown) {
   for (ui::TMenuItem* more = fixture_->Item(fixture_->Count() - 1); more->Caption() == L"There is more...";
        more = more->Item(more->Count() - 1))
     E().FillFolderMenu(more);
-  ASSERT_EQ(E().FileListTable.Find(fixture_->Command()), nullptr) << "the walk is let go once all is shown";
+  ASSERT_EQ(E().KeptListings.Find(fixture_->Command()), nullptr) << "the walk is let go once all is shown";
   Outcome got = Type(L"ff15");
   EXPECT_EQ(got.menu, L"There is more...");
   EXPECT_EQ(got.popups, 3u);

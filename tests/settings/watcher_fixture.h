@@ -109,7 +109,7 @@ class WatcherFormTest : public ::testing::Test {
     std::vector<std::wstring> names;
     ui::TMenuItem* links = form_->MenuItemLinks;
     for (int i = 0; i < links->Count(); ++i)
-      if (links->Item(i)->Name == L"FileItem") names.push_back(links->Item(i)->Caption());
+      if (dynamic_cast<TLinkItem*>(links->Item(i))) names.push_back(links->Item(i)->Caption());
     return names;
   }
   std::vector<std::wstring> SubmenuWindowsTexts() const {

@@ -1,9 +1,10 @@
-// Owner drawing of the tray menu. Every item except the separators is
-// owner-drawn: Windows asks the main form for its size and has it paint the
-// item. Icons are rendered once per icon index, colour and size into
-// bitmaps (NormalIconBitmaps on the menu colour, SelectedIconBitmaps on the
-// highlight colour) and only copied afterwards, so painting a submenu never
-// asks the shell or the image list anything twice.
+// The painter (menu/MenuPainter.h): owner drawing of the tray menu. Every
+// item except the separators is owner-drawn: Windows asks the main form for
+// its size and has it paint the item (the engine passes both on). Icons are
+// rendered once per icon index, colour and size into bitmaps
+// (NormalIconBitmaps on the menu colour, SelectedIconBitmaps on the highlight
+// colour) and only copied afterwards, so painting a submenu never asks the
+// shell or the image list anything twice.
 //
 // Every measure follows the DPI of the monitor the menu opens on (Dpi()):
 // the row height, the icon column, the caption font and the icons (16 pixels
@@ -27,7 +28,9 @@
 #include <cwchar>
 #include <vector>
 
-#include "menu/TrayMenu.h"
+#include "menu/MenuPainter.h"
+
+#include <algorithm>
 #include "options/Options.h"
 #include "ui/Application.h"
 #include "ui/CommonControls.h"
@@ -59,7 +62,86 @@ bool SelectedFontLacksGlyphs(HDC dc, const std::wstring& text) {
 
 }  // namespace
 
-HFONT TTrayMenu::FallbackFont() {
+TMenuPainter::TMenuPainter(TMenuPainterHost& host) : host_(host) {
+  caption_font_.SetSize(8);
+  icon_colours_.fill({CLR_INVALID, CLR_INVALID});
+  scheme_ = ui::CurrentColourScheme();
+  const ui::MenuColours colours = ui::MenuColoursFor(scheme_);
+  icon_colours_[scheme_] = {colours.menu, colours.highlight};
+}
+
+HFONT TMenuPainter::ScaledMeasuringFont() const {
+  const ui::TFont& font = host_.MeasuringCanvas().Font;
+  // The canvas's font was made at the system DPI: there it measures as is.
+  const int system_dpi = ui::SystemDpi();
+  if (dpi_ == system_dpi) return nullptr;
+  // By its size in points, as the caption font is made: a height scaled
+  // from the system DPI's pixels would round twice.
+  const int height = font.Height() < 0 ? -MulDiv(font.Size(), dpi_, 72) : MulDiv(font.Height(), dpi_, system_dpi);
+  std::pair<std::wstring, int> key{font.Name(), height};
+  if (!measuring_font_ || measuring_font_key_ != key) {
+    measuring_font_.reset(CreateFontW(height, 0, 0, 0, font.Bold() ? FW_BOLD : FW_NORMAL, FALSE, font.Underline(),
+                                      FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                      DEFAULT_PITCH | FF_DONTCARE, font.Name().c_str()));
+    measuring_font_key_ = std::move(key);
+  }
+  return measuring_font_.get();
+}
+
+SIZE TMenuPainter::MeasuringExtent(const std::wstring& text) const {
+  ui::TCanvas& canvas = host_.MeasuringCanvas();
+  HFONT scaled = ScaledMeasuringFont();
+  if (!scaled) return canvas.TextExtent(text);
+  ui::SelectScope selected(canvas.Handle(), scaled);
+  SIZE size{};
+  GetTextExtentPoint32W(canvas.Handle(), text.c_str(), static_cast<int>(text.size()), &size);
+  return size;
+}
+
+int TMenuPainter::ComputeItemHeight() const {
+  // Never lower than the icon below its top margin: rounded margins of some
+  // DPIs would otherwise leave the icon's last row to the next item.
+  return (std::max)(static_cast<int>(MeasuringExtent(L"Wg").cy) + ui::ScaleForDpi(5, dpi_),
+                    ui::ScaleForDpi(2, dpi_) + IconSize);
+}
+
+int TMenuPainter::ComputeMaxItems() const { return (work_area_.bottom - work_area_.top) / ItemHeight; }
+
+void TMenuPainter::UpdateMeasures() {
+  ItemHeight = ComputeItemHeight();
+  MaxItems = ComputeMaxItems();
+}
+
+void TMenuPainter::SetMonitorMeasures(int dpi, const RECT& work_area, ui::TMenuItem* root) {
+  work_area_ = work_area;
+  if (dpi != dpi_) {
+    // The fallback font takes the caption font's height: made again on use.
+    fallback_font_.reset();
+    fallback_font_tried_ = false;
+    // A system that keeps the measures of unchanged items asks again for
+    // those of changed ones.
+    RemeasureOwnerDrawn(root);
+  }
+  dpi_ = dpi;
+  IconColumn = ui::ScaleForDpi(IconColumnWidth, dpi);
+  IconSize = ui::ScaleForDpi(16, dpi);
+  NormalIconBitmaps.SetSize(IconSize);
+  SelectedIconBitmaps.SetSize(IconSize);
+  caption_font_.SetHeight(-MulDiv(8, dpi, 72));
+  UpdateMeasures();
+}
+
+void TMenuPainter::RemeasureOwnerDrawn(ui::TMenuItem* item) {
+  for (int i = 0; i < item->Count(); ++i) {
+    ui::TMenuItem* child = item->Item(i);
+    RemeasureOwnerDrawn(child);
+    if (!child->OwnerDraw()) continue;
+    child->SetOwnerDraw(false);
+    child->SetOwnerDraw(true);
+  }
+}
+
+HFONT TMenuPainter::FallbackFont() {
   if (!fallback_font_tried_) {
     fallback_font_tried_ = true;
     NONCLIENTMETRICSW metrics{};
@@ -77,7 +159,7 @@ HFONT TTrayMenu::FallbackFont() {
   return fallback_font_.get();
 }
 
-HFONT TTrayMenu::CaptionFontFor(HDC dc, const std::wstring& caption) {
+HFONT TMenuPainter::CaptionFontFor(HDC dc, const std::wstring& caption) {
   caption_font_.SetName(Options.FontName);
   HFONT font = caption_font_.Handle();
   bool lacking;
@@ -89,35 +171,30 @@ HFONT TTrayMenu::CaptionFontFor(HDC dc, const std::wstring& caption) {
   return fallback ? fallback : font;
 }
 
-ui::TMenuItem* TTrayMenu::TrayMenuItem(UINT id) const {
-  if (id > 0xFFFF) return nullptr;
-  return M_.Items()->Find(static_cast<WORD>(id));
-}
-
-TTrayMenu::TIconBitmapTables::TSchemes& TTrayMenu::TIconBitmapTables::ForSize(int size) {
+TMenuPainter::TIconBitmapTables::TSchemes& TMenuPainter::TIconBitmapTables::ForSize(int size) {
   auto& tables = sizes_[size];
   if (!tables) tables = std::make_unique<TSchemes>();
   return *tables;
 }
 
-void TTrayMenu::TIconBitmapTables::ResetScheme(int scheme) {
+void TMenuPainter::TIconBitmapTables::ResetScheme(int scheme) {
   for (auto& [size, tables] : sizes_)
     for (auto& bitmap : (*tables)[scheme]) bitmap.reset();
 }
 
-void TTrayMenu::EnsureIconBitmap(TIconBitmaps& table, int index, COLORREF colour) {
+void TMenuPainter::EnsureIconBitmap(TIconBitmaps& table, int index, COLORREF colour) {
   if (index < 0 || index >= menutext::IconTableSize || table[index]) return;
   auto bitmap = std::make_unique<ui::TBitmap>();
   MakeIconBitmap(colour, index, *bitmap);
   table[index] = std::move(bitmap);
 }
 
-void TTrayMenu::CreateOwnerDrawScratch() {
+void TMenuPainter::CreateOwnerDrawScratch() {
   ScratchIcon.Adopt(nullptr);
   ScratchBitmap = std::make_unique<ui::TBitmap>(32, 32);
 }
 
-void TTrayMenu::MakeIconBitmap(COLORREF colour, int icon_index, ui::TBitmap& bitmap) {
+void TMenuPainter::MakeIconBitmap(COLORREF colour, int icon_index, ui::TBitmap& bitmap) {
   if (!ScratchBitmap) CreateOwnerDrawScratch();
   const int size = IconSize;
   // The host's small icons where they have the size; another of the
@@ -154,24 +231,23 @@ void TTrayMenu::MakeIconBitmap(COLORREF colour, int icon_index, ui::TBitmap& bit
   target.StretchDraw(RECT{0, 0, size, size}, scratch.Handle(), images_size, images_size);
 }
 
-void TTrayMenu::MakeOwnerDrawn(ui::TMenuItem* item) {
+void TMenuPainter::MakeOwnerDrawn(ui::TMenuItem* item, bool with_icons) {
   const ui::MenuColours colours = ui::MenuColoursFor(scheme_);
   for (int i = 0; i < item->Count(); ++i) {
     ui::TMenuItem* child = item->Item(i);
-    MakeOwnerDrawn(child);
+    MakeOwnerDrawn(child, with_icons);
     if (child->IsLine()) continue;  // separators stay plain
     // Until the icons are asked for, nothing reads the image lists.
-    if (child->Tag >= 0 && !IconsDeferred()) {
-      EnsureIconBitmap(NormalIconBitmaps[scheme_], child->Tag, colours.menu);
-      EnsureIconBitmap(SelectedIconBitmaps[scheme_], child->ShortCut, colours.highlight);
+    auto* tray_item = dynamic_cast<TTrayItem*>(child);
+    if (tray_item && tray_item->IconIndex >= 0 && with_icons) {
+      EnsureIconBitmap(NormalIconBitmaps[scheme_], tray_item->IconIndex, colours.menu);
+      EnsureIconBitmap(SelectedIconBitmaps[scheme_], tray_item->OpenIconIndex, colours.highlight);
     }
     child->SetOwnerDraw(true);
   }
 }
 
-void TTrayMenu::MeasureMenuItem(MEASUREITEMSTRUCT* mis) {
-  ui::TMenuItem* item = TrayMenuItem(mis->itemID);
-  if (!item) return;
+void TMenuPainter::Measure(const ui::TMenuItem* item, MEASUREITEMSTRUCT* mis) {
   ui::TCanvas& canvas = host_.MeasuringCanvas();
   const std::wstring& caption = item->Caption();
   HFONT font = CaptionFontFor(canvas.Handle(), caption);
@@ -189,9 +265,7 @@ void TTrayMenu::MeasureMenuItem(MEASUREITEMSTRUCT* mis) {
   mis->itemHeight = ItemHeight;
 }
 
-void TTrayMenu::DrawMenuItem(DRAWITEMSTRUCT* dis) {
-  ui::TMenuItem* item = TrayMenuItem(dis->itemID);
-  if (!item) return;
+bool TMenuPainter::Draw(const ui::TMenuItem* item, DRAWITEMSTRUCT* dis) {
   const RECT& r = dis->rcItem;
   ui::TCanvas canvas(dis->hDC);
   const ui::MenuColours colours = ui::MenuColoursFor(scheme_);
@@ -201,15 +275,15 @@ void TTrayMenu::DrawMenuItem(DRAWITEMSTRUCT* dis) {
   if (selected) {
     canvas.PenColor = canvas.BrushColor = colours.highlight;
     text_colour = colours.highlight_text;
-    SelectedMenuItem = item;
   } else {
     canvas.PenColor = canvas.BrushColor = colours.menu;
   }
   canvas.Rectangle(r.left, r.top, r.right, r.bottom);
 
-  if (Options.ShowIcons && item->Tag >= 0) {
+  auto* tray_item = dynamic_cast<const TTrayItem*>(item);
+  if (Options.ShowIcons && tray_item && tray_item->IconIndex >= 0) {
     bool on_menu = canvas.BrushColor == colours.menu;
-    int index = on_menu ? item->Tag : item->ShortCut;
+    int index = on_menu ? tray_item->IconIndex : tray_item->OpenIconIndex;
     auto& table = on_menu ? NormalIconBitmaps[scheme_] : SelectedIconBitmaps[scheme_];
     EnsureIconBitmap(table, index, canvas.BrushColor);
     const int margin = ui::ScaleForDpi(2, dpi_);
@@ -219,7 +293,8 @@ void TTrayMenu::DrawMenuItem(DRAWITEMSTRUCT* dis) {
 
   int x = r.left + IconColumn + ui::ScaleForDpi(2, dpi_);
   int y = r.top + ui::ScaleForDpi(4, dpi_);
-  if (item->Tag == -1) {
+  auto* fixed = dynamic_cast<const TFixedItem*>(item);
+  if (fixed && fixed->ShowsApplicationIcon()) {
     // The application icon stands across "Settings" and "Exit": drawn from
     // either item, it lands on the same spot. At the system DPI it has the
     // system's icon size; elsewhere that size scaled.
@@ -227,13 +302,11 @@ void TTrayMenu::DrawMenuItem(DRAWITEMSTRUCT* dis) {
     const int system_dpi = ui::SystemDpi();
     const int scaled = MulDiv(GetSystemMetrics(SM_CXICON), dpi_, system_dpi);
     const int width = dpi_ == system_dpi ? icon_width : scaled;
-    int top = item == items_.MenuItemExit ? y - ItemHeight : y;
-    if (item == items_.MenuItemExit || item == items_.MenuItemSettings) {
-      if (dpi_ == system_dpi)
-        canvas.DrawIcon(r.right - width - 1, top, ui::Application().Icon());
-      else
-        DrawIconEx(dis->hDC, r.right - width - 1, top, ui::Application().Icon(), scaled, scaled, 0, nullptr, DI_NORMAL);
-    }
+    int top = fixed->ItemKind == TFixedItem::Kind::Exit ? y - ItemHeight : y;
+    if (dpi_ == system_dpi)
+      canvas.DrawIcon(r.right - width - 1, top, ui::Application().Icon());
+    else
+      DrawIconEx(dis->hDC, r.right - width - 1, top, ui::Application().Icon(), scaled, scaled, 0, nullptr, DI_NORMAL);
   }
   // The caption, opaque on the brush colour, neither clipped nor shortened.
   const std::wstring& caption = item->Caption();
@@ -242,9 +315,10 @@ void TTrayMenu::DrawMenuItem(DRAWITEMSTRUCT* dis) {
   SetBkColor(dis->hDC, canvas.BrushColor);
   SetBkMode(dis->hDC, OPAQUE);
   TextOutW(dis->hDC, x, y, caption.c_str(), static_cast<int>(caption.size()));
+  return selected;
 }
 
-void TTrayMenu::FollowColourScheme() {
+void TMenuPainter::FollowColourScheme() {
   scheme_ = ui::CurrentColourScheme();
   // The system colours of the light and high contrast schemes can change
   // under them: their icons are drawn again on the colours of the moment.
@@ -260,7 +334,7 @@ void TTrayMenu::FollowColourScheme() {
   ui::FollowSystemDarkMode(scheme_, host_.OwnerWindow());
 }
 
-void TTrayMenu::SettingChange(WPARAM wparam, LPARAM lparam) {
+void TMenuPainter::SettingChange(WPARAM wparam, LPARAM lparam) {
   const auto* area = reinterpret_cast<const wchar_t*>(lparam);
   if (wparam == SPI_SETHIGHCONTRAST || (area && std::wcscmp(area, L"ImmersiveColorSet") == 0)) FollowColourScheme();
 }

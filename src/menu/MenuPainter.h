@@ -1,0 +1,149 @@
+#pragma once
+// The tray menu's painter: the measures of its items at the menu's DPI, the
+// caption fonts, the colour scheme and the icon bitmaps, and the owner
+// drawing that uses them (menu/MenuPainter.cpp). It knows the items only as
+// menu items (menu/MenuItems.h) and its owner only through TMenuPainterHost.
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "menu/MenuItems.h"
+#include "ui/Dpi.h"
+#include "ui/Graphics.h"
+#include "ui/Handles.h"
+#include "ui/Menu.h"
+#include "ui/Theme.h"
+
+// What the painter needs of its owner: the window whose title bar follows
+// the colour scheme, the system's small icons (may be null: items are then
+// drawn without icons), and the canvas menu text is measured with.
+class TMenuPainterHost {
+ public:
+  virtual HWND OwnerWindow() = 0;
+  virtual HIMAGELIST SmallImages() = 0;
+  virtual ui::TCanvas& MeasuringCanvas() = 0;
+
+ protected:
+  ~TMenuPainterHost() = default;
+};
+
+// The icon column at 96 DPI; TMenuPainter::IconColumn is its width at the
+// menu's DPI.
+inline constexpr int IconColumnWidth = 19;
+
+class TMenuPainter {
+ public:
+  explicit TMenuPainter(TMenuPainterHost& host);
+  TMenuPainter(const TMenuPainter&) = delete;
+  TMenuPainter& operator=(const TMenuPainter&) = delete;
+
+  int ItemHeight = 18;
+  int MaxItems = 30;
+  // Entry [s][i]: system icon i at the icon size in force (IconSize) on
+  // colour scheme s's menu / highlight colour; made once, kept for the
+  // painter's lifetime, so a change of scheme never shows an icon on another
+  // scheme's background, and a menu on a monitor of another DPI gets icons
+  // of its own size without redrawing those of the first.
+  using TIconBitmaps = std::array<std::unique_ptr<ui::TBitmap>, menutext::IconTableSize>;
+  class TIconBitmapTables {
+   public:
+    using TSchemes = std::array<TIconBitmaps, ui::ColourSchemeCount>;
+    explicit TIconBitmapTables(int size) : size_(size) {}
+    TIconBitmaps& operator[](int scheme) { return ForSize(size_)[scheme]; }
+    // The tables of one icon size, made when first asked for.
+    TSchemes& ForSize(int size);
+    int Size() const { return size_; }
+    void SetSize(int size) { size_ = size; }
+    // Drops scheme's bitmaps of every size.
+    void ResetScheme(int scheme);
+
+   private:
+    int size_;
+    std::map<int, std::unique_ptr<TSchemes>> sizes_;
+  };
+  TIconBitmapTables NormalIconBitmaps{ui::ScaleForDpi(16, ui::SystemDpi())};
+  TIconBitmapTables SelectedIconBitmaps{ui::ScaleForDpi(16, ui::SystemDpi())};
+  ui::TIcon ScratchIcon;
+  // An icon at its image list's size, before it is scaled down to IconSize
+  // (only where no list has icons of that size).
+  std::unique_ptr<ui::TBitmap> ScratchBitmap;
+  // The icon column's width and the icons' size at the menu's DPI:
+  // IconColumnWidth and 16 at 96 DPI.
+  int IconColumn = ui::ScaleForDpi(IconColumnWidth, ui::SystemDpi());
+  int IconSize = ui::ScaleForDpi(16, ui::SystemDpi());
+
+  // Measures.
+  int ComputeItemHeight() const;
+  int ComputeMaxItems() const;
+  // ItemHeight, then MaxItems, from the measuring canvas at the menu's DPI
+  // and the work area of the menu's monitor.
+  void UpdateMeasures();
+  // The DPI the menu is measured and painted at: the system DPI until a menu
+  // is placed on a monitor.
+  int Dpi() const { return dpi_; }
+  // Measures, fonts and icons for dpi and a monitor whose work area is
+  // work_area; on a change of DPI the owner-drawn items below root are
+  // measured again.
+  void SetMonitorMeasures(int dpi, const RECT& work_area, ui::TMenuItem* root);
+
+  // Makes the scratch icon and bitmap (run at start-up, before the first
+  // build).
+  void CreateOwnerDrawScratch();
+  // Makes item's descendants owner-drawn (the separators stay plain), with
+  // their icon bitmaps when with_icons.
+  void MakeOwnerDrawn(ui::TMenuItem* item, bool with_icons);
+  void MakeIconBitmap(COLORREF colour, int icon_index, ui::TBitmap& bitmap);
+  // WM_MEASUREITEM and WM_DRAWITEM for item; Draw returns whether it painted
+  // the item selected.
+  void Measure(const ui::TMenuItem* item, MEASUREITEMSTRUCT* mis);
+  bool Draw(const ui::TMenuItem* item, DRAWITEMSTRUCT* dis);
+
+  // The colour scheme items are painted in: read when the painter is made
+  // and again by FollowColourScheme.
+  ui::ColourScheme Scheme() const { return scheme_; }
+  // Reads the user's scheme afresh, for the next paint, and has the system
+  // draw its own menus and the owner window's title bar to match.
+  void FollowColourScheme();
+  // WM_SETTINGCHANGE: a change of the apps theme or of high contrast is
+  // followed; other settings are left alone.
+  void SettingChange(WPARAM wparam, LPARAM lparam);
+
+ private:
+  // Makes table[index] once.
+  void EnsureIconBitmap(TIconBitmaps& table, int index, COLORREF colour);
+  // The font a caption is measured and painted in: the caption font, or the
+  // fallback font when the caption font lacks one of its characters. dc is
+  // the DC it is meant for; its selection is left as it was.
+  HFONT CaptionFontFor(HDC dc, const std::wstring& caption);
+  // Made on first use, then kept; null when the system names no menu font.
+  HFONT FallbackFont();
+  // The measuring canvas's face at the menu's DPI, made where that DPI is
+  // not the one the canvas's font was made for; keyed by face and height.
+  HFONT ScaledMeasuringFont() const;
+  SIZE MeasuringExtent(const std::wstring& text) const;
+  // Has the system measure item's owner-drawn descendants again.
+  void RemeasureOwnerDrawn(ui::TMenuItem* item);
+
+  TMenuPainterHost& host_;
+  // The caption font: 8 points, regular, in Options.FontName. Kept between
+  // paints, so painting an item makes no font unless the face has changed.
+  ui::TFont caption_font_;
+  // The system's menu font at the caption font's size, for captions the
+  // caption font has no glyphs for.
+  ui::UniqueFont fallback_font_;
+  bool fallback_font_tried_ = false;
+  // What the menu is measured for (SetMonitorMeasures).
+  int dpi_ = ui::SystemDpi();
+  RECT work_area_ = ui::WorkAreaAt(POINT{0, 0});
+  mutable ui::UniqueFont measuring_font_;
+  mutable std::pair<std::wstring, int> measuring_font_key_;
+  ui::ColourScheme scheme_ = ui::LightScheme;
+  // Per scheme: the menu and highlight colours its icon bitmaps are drawn on.
+  std::array<std::pair<COLORREF, COLORREF>, ui::ColourSchemeCount> icon_colours_;
+};
