@@ -116,7 +116,7 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   std::unique_ptr<TDesktopWatcher> DesktopWatcher;
   HIMAGELIST ImageList = nullptr;       // the system's small icons; shared, never destroyed
   HIMAGELIST ImageListLarge = nullptr;  // the system's large icons; shared likewise
-  // The tray menu engine (on the heap: its tables are large); it holds M and
+  // The tray menu engine; it holds M and
   // the fixed items by reference and goes before them.
   std::unique_ptr<TTrayMenu> TrayMenu;
 

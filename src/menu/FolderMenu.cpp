@@ -45,9 +45,6 @@ FolderSource SourceOf(ui::TMenuItem* item) {
   return source;
 }
 
-// The order the walks sort each group in.
-NameOrder ListingOrder() { return Options.SortLikeExplorer ? NameOrder::Logical : NameOrder::Locale; }
-
 std::unique_ptr<TContinuationItem> ContinuationItem(TFolderItem* owner, ListingGroup group,
                                                     size_t start = TContinuationItem::UnknownStart) {
   return std::make_unique<TContinuationItem>(owner, group, start);
@@ -200,7 +197,7 @@ void TTrayMenu::FillFolderMenu(ui::TMenuItem* item) {
   if (!source.list) {
     // Without its own list a worker cannot bind the folder: walked here.
     auto kept = std::make_unique<TKeptListing>();
-    kept->Children.Walk(source.folder, source.list, HiddenFlag(), Options.ShowFiles, ListingOrder());
+    kept->Children.Walk(source.folder, source.list, HiddenFlag(), Options.ShowFiles, ListingOrder(Options));
     FillFromWalk(folder, std::move(kept));
     return;
   }
@@ -213,7 +210,7 @@ void TTrayMenu::FillFolderMenu(ui::TMenuItem* item) {
   request.Binding = &binding;
   request.ExtraFlags = HiddenFlag();
   request.WithFiles = Options.ShowFiles;
-  request.Order = ListingOrder();
+  request.Order = ListingOrder(Options);
   if (FolderReads.Start(key, request)) {
     FillFromRead(folder);
     return;

@@ -57,13 +57,11 @@ void TTrayMenu::RebuildLinksMenuNow() {
   links->Add(std::move(placeholder));
 
   std::wstring dir = GetLinksDir();
-  std::vector<std::wstring> names;
-  ListFiles(dir + L"\\", names, L"*.lnk", true, true, true, true);
-  links_order_ = Options.SortLikeExplorer ? NameOrder::Logical : NameOrder::Locale;
-  SortNames(names, links_order_);
+  links_order_ = ListingOrder(Options);
+  const std::vector<std::wstring> names = ListLinkFiles(dir, links_order_);
 
   for (const std::wstring& name : names) {
-    // ListFiles only lists "*.lnk" names, so the last four characters are the
+    // Only "*.lnk" names are listed, so the last four characters are the
     // extension.
     auto item = std::make_unique<TLinkItem>(name.size() >= 4 ? name.substr(0, name.size() - 4) : std::wstring());
     item->LinkPath = dir + L"\\" + name;
@@ -92,9 +90,7 @@ void TTrayMenu::SetLinkIcon(TLinkItem* item, const std::wstring& path) {
   item->SetIcons(index, index);
 }
 
-bool TTrayMenu::LinksMenuInOrder() const {
-  return links_order_ == (Options.SortLikeExplorer ? NameOrder::Logical : NameOrder::Locale);
-}
+bool TTrayMenu::LinksMenuInOrder() const { return links_order_ == ListingOrder(Options); }
 
 void TTrayMenu::OpenLinkItem(ui::TMenuItem* sender) {
   auto* link = dynamic_cast<TLinkItem*>(sender);

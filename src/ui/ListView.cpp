@@ -123,9 +123,9 @@ void TListView::Reserve(int count) {
 }
 
 LRESULT TListView::Direct(UINT msg, WPARAM wp, LPARAM lp) {
-  // The window procedure finds this object from the handle (a window property,
-  // a round trip to the server under Wine) for every message, only to pass
-  // these on unchanged: WndProc handles none of the messages sent this way.
+  // The window procedure finds this object from the handle for every message
+  // only to pass these on unchanged: WndProc handles none of the messages
+  // sent this way.
   return DefaultHandler(msg, wp, lp);
 }
 

@@ -5,9 +5,10 @@
 // (forms, containers, the hidden windows of components) are created with
 // TWinControl::StaticWndProc as their class procedure; windows of system classes
 // (buttons, list views, combo boxes) are subclassed with the same procedure.
-// Either way the object is found from the handle (window property) and its
-// virtual WndProc runs inside a guard: an exception that escapes it is handed to
-// the application object's error box and the message gets the result 0.
+// Either way the object is found from the handle (a map that Attach and Detach
+// keep) and its virtual WndProc runs inside a guard: an exception that escapes
+// it is handed to the application object's error box and the message gets the
+// result 0.
 //
 // The object pointer is taken off the window in WM_NCDESTROY, and the object
 // destroys its window in its destructor, so neither outlives the other.
