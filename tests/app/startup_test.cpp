@@ -88,27 +88,28 @@ TEST_F(ProgramTest, EitherButtonOpensTheMenuWithItsTopLeftAtTheCursor) {
       EXPECT_FALSE(SaveScreenshot(L"tray-menu").empty());
     }
     Key(VK_ESCAPE);
-    ASSERT_TRUE(WaitFor([&] { return Menu() == nullptr; }, 5000));
+    // Closed, and the menu's loop over: the next click opens a new one.
+    const DWORD thread = GetWindowThreadProcessId(Tray(), nullptr);
+    ASSERT_TRUE(WaitFor([&] { return Menu() == nullptr && !InMenuLoop(thread); }, 5000));
   }
   EXPECT_TRUE(app_->Running());
 }
 
 TEST_F(ProgramTest, SettingsThenCloseBoxThenExit) {
   // With nothing selected the first VK_UP selects the last item, "Exit".
+  const ScreenPixels under(ScreenRect(Form()));  // where the hidden window will show
   ASSERT_NE(ClickIcon(WM_LBUTTONUP, 500, 300), nullptr);
   Key(VK_UP);
   Key(VK_UP);
   Key(VK_RETURN);
   ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(Form()) != FALSE; }, 8000)) << "Settings shows the window";
   EXPECT_TRUE(IsWindowVisible(AppWindow())) << "a task bar button while the window is shown";
-  // The window is on the screen: its area shows the dialog face and text,
-  // not what lies under it.
-  auto on_screen = [&] {
-    ScreenPixels shown(ScreenRect(Form()));
-    return shown.CountNear(GetSysColor(COLOR_BTNFACE), 4) > shown.Width() * shown.Height() / 3 &&
-           shown.RowsWith(GetSysColor(COLOR_BTNTEXT), 2, 24) >= 8;
-  };
-  EXPECT_TRUE(WaitFor(on_screen, 5000));
+  // The window is on the screen, not what lay under it.
+  EXPECT_TRUE(WaitFor([&] { return ShowsDialogWindow(ScreenRect(Form())); }, 5000)) << Described(ScreenRect(Form()));
+  {
+    const ScreenPixels shown(ScreenRect(Form()));
+    EXPECT_GT(shown.CountDiffering(under), shown.Width() * shown.Height() / 4) << "the desktop's pixels, not the window's";
+  }
   EXPECT_FALSE(SaveScreenshot(L"settings-window").empty());
 
   SendMessageW(Form(), WM_CLOSE, 0, 0);

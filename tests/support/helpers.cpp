@@ -4,6 +4,7 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -139,6 +140,29 @@ bool WaitHandled(HWND window, int timeout_ms) {
       return false;
   }
   return true;
+}
+
+bool InMenuLoop(DWORD thread_id) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(thread_id, &info) && (info.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE));
+}
+
+bool ShowsDialogWindow(const RECT& area) {
+  ScreenPixels p(area);
+  const int all = p.Width() * p.Height();
+  return all > 0 && p.Colours() >= 8 && p.CountNear(GetSysColor(COLOR_BTNFACE), 4) * 50 >= all &&
+         p.RowsWith(GetSysColor(COLOR_BTNTEXT), 2, 24) >= 8;
+}
+
+std::string Described(const RECT& area) {
+  ScreenPixels p(area);
+  char text[200];
+  snprintf(text, sizeof text, "%dx%d, %zu colours, commonest %06lX, face %d, menu %d, highlight %d", p.Width(),
+           p.Height(), p.Colours(), static_cast<unsigned long>(p.Commonest()),
+           p.CountNear(GetSysColor(COLOR_BTNFACE), 4), p.CountNear(GetSysColor(COLOR_MENU), 4),
+           p.CountNear(GetSysColor(COLOR_HIGHLIGHT), 8));
+  return text;
 }
 
 ScreenPixels::ScreenPixels(const RECT& area)

@@ -55,6 +55,14 @@ bool WaitFor(const std::function<bool()>& cond, int timeout_ms = 5000);
 // when the window is gone (as after a key that closes a menu).
 bool WaitHandled(HWND window, int timeout_ms = 5000);
 
+// Whether a thread (of any process) is in a menu's modal loop.
+bool InMenuLoop(DWORD thread_id);
+// Whether a rectangle of the screen shows a dialog-like window: many colours,
+// the dialog face in part of it (frame, tabs, buttons) and lines of text.
+bool ShowsDialogWindow(const RECT& area);
+// What a reading of the screen shows, for a failure's message.
+std::string Described(const RECT& area);
+
 // The visible popup menu window ("#32768") of this thread, or null.
 HWND FindOpenPopupMenu(DWORD thread_id = GetCurrentThreadId());
 // All visible popup menu windows of the thread, outermost first.
