@@ -105,9 +105,12 @@ TEST(ProgramMenu, TrayMenuOpensAFixtureFolderAndChoosesAFile) {
   const ScreenPixels before(ScreenRect(sub_popup));
   PostKey(sub_popup, VK_DOWN);
   // The first entry highlighted: the highlight colour appears in it.
-  EXPECT_TRUE(WaitFor([&] { return ScreenPixels(ScreenRect(sub_popup)).CountNear(GetSysColor(COLOR_HIGHLIGHT), 8) >
-                                   before.CountNear(GetSysColor(COLOR_HIGHLIGHT), 8) + 100; },
-                      5000));
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return ScreenPixels(ScreenRect(sub_popup)).CountNear(GetSysColor(COLOR_HIGHLIGHT), 8) >
+               before.CountNear(GetSysColor(COLOR_HIGHLIGHT), 8) + 100;
+      },
+      5000));
   EXPECT_GE(MenuTextRows(sub_popup, text, back), 100) << "text rows of the many entries";
   EXPECT_FALSE(SaveScreenshot(L"program_fixture_submenu").empty());
 
@@ -165,8 +168,8 @@ TEST(ProgramMenu, TypingInABigFolderOpensOneContinuationAtTheFirstMatch) {
     if (p != root_popup && p != sub_popup) jump_popup = p;
   ASSERT_NE(jump_popup, nullptr);
   // The continuation drawn, its first match highlighted.
-  EXPECT_TRUE(WaitFor([&] { return ScreenPixels(ScreenRect(jump_popup)).CountNear(GetSysColor(COLOR_HIGHLIGHT), 8) > 100; },
-                      5000));
+  EXPECT_TRUE(WaitFor(
+      [&] { return ScreenPixels(ScreenRect(jump_popup)).CountNear(GetSysColor(COLOR_HIGHLIGHT), 8) > 100; }, 5000));
   EXPECT_FALSE(SaveScreenshot(L"program_type_ahead_jump").empty());
   PostKey(jump_popup, VK_RETURN);  // the highlighted entry: the first match
   EXPECT_TRUE(WaitFor([&] { return OpenPopupMenus(ui_thread).empty(); }, 5000)) << "choosing a file closes the menu";

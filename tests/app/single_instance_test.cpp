@@ -126,7 +126,8 @@ TEST_F(SingleInstanceTest, ASecondStartShowsTheFirstsSettingsWindowAndEnds) {
   EXPECT_TRUE(WaitFor([&] { return ShowsDialogWindow(ScreenRect(Form())); }, 5000)) << Described(ScreenRect(Form()));
   {
     const ScreenPixels shown(ScreenRect(Form()));
-    EXPECT_GT(shown.CountDiffering(under), shown.Width() * shown.Height() / 4) << "the desktop's pixels, not the window's";
+    EXPECT_GT(shown.CountDiffering(under), shown.Width() * shown.Height() / 4)
+        << "the desktop's pixels, not the window's";
   }
   EXPECT_FALSE(SaveScreenshot(L"second-start-settings").empty());
 

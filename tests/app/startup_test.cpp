@@ -55,8 +55,9 @@ class ProgramTest : public ::testing::Test {
 
 TEST_F(ProgramTest, StartsWithOnlyItsTrayWindow) {
   ASSERT_TRUE(WaitFor([&] { return Form() != nullptr && AppWindow() != nullptr; }, 5000));
-  // Start-up has run to its message loop: anything it was to show is up.
-  ASSERT_TRUE(WaitHandled(Tray()));
+  ASSERT_TRUE(WaitHandled(Tray())) << "start-up has run to the message loop";
+  // Time for a window to show after that, if one did: none must.
+  PumpMessages(300);
   ASSERT_NE(Form(), nullptr);
   EXPECT_EQ(WindowText(Form()), L"Pathwick");
   EXPECT_FALSE(IsWindowVisible(Form())) << "the settings window stays hidden";
@@ -108,7 +109,8 @@ TEST_F(ProgramTest, SettingsThenCloseBoxThenExit) {
   EXPECT_TRUE(WaitFor([&] { return ShowsDialogWindow(ScreenRect(Form())); }, 5000)) << Described(ScreenRect(Form()));
   {
     const ScreenPixels shown(ScreenRect(Form()));
-    EXPECT_GT(shown.CountDiffering(under), shown.Width() * shown.Height() / 4) << "the desktop's pixels, not the window's";
+    EXPECT_GT(shown.CountDiffering(under), shown.Width() * shown.Height() / 4)
+        << "the desktop's pixels, not the window's";
   }
   EXPECT_FALSE(SaveScreenshot(L"settings-window").empty());
 
