@@ -102,16 +102,18 @@ TEST(ProgramMenu, TrayMenuOpensAFixtureFolderAndChoosesAFile) {
                sub.bottom - sub.top > GetSystemMetrics(SM_CYSCREEN) * 3 / 4;
       },
       20000));
+  // Its entries drawn: rows of text on the menu colour.
+  EXPECT_TRUE(WaitFor([&] { return MenuTextRows(sub_popup, text, back) >= 100; }, 5000))
+      << "text rows of the many entries: " << MenuTextRows(sub_popup, text, back);
   const ScreenPixels before(ScreenRect(sub_popup));
   PostKey(sub_popup, VK_DOWN);
-  // The first entry highlighted: the highlight colour appears in it.
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        return ScreenPixels(ScreenRect(sub_popup)).CountNear(GetSysColor(COLOR_HIGHLIGHT), 8) >
-               before.CountNear(GetSysColor(COLOR_HIGHLIGHT), 8) + 100;
-      },
-      5000));
-  EXPECT_GE(MenuTextRows(sub_popup, text, back), 100) << "text rows of the many entries";
+  // An entry highlighted, in another place than before (a submenu opened
+  // from the keyboard may show its first entry highlighted already).
+  auto moved = [&] {
+    const ScreenPixels now(ScreenRect(sub_popup));
+    return now.CountNear(GetSysColor(COLOR_HIGHLIGHT), 8) > 100 && now.CountDiffering(before) > 100;
+  };
+  EXPECT_TRUE(WaitFor(moved, 5000)) << Described(ScreenRect(sub_popup));
   EXPECT_FALSE(SaveScreenshot(L"program_fixture_submenu").empty());
 
   PostKey(sub_popup, VK_UP);  // the first entry, a file
