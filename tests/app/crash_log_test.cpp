@@ -157,7 +157,7 @@ TEST(CrashLog, AFaultInTheProgramEndsItWithOneLineAndANewStartRuns) {
   ChildProcess app(exe);
   HWND tray = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (tray = app.FindWindowOfClass(L"PathwickTrayIcon")) != nullptr; }, 15000));
-  PumpMessages(300);
+  ASSERT_TRUE(WaitHandled(tray)) << "start-up has run to the message loop";
 
   const auto nowhere = reinterpret_cast<LPTHREAD_START_ROUTINE>(static_cast<ULONG_PTR>(0x10));
   HANDLE thread = CreateRemoteThread(app.Process(), nullptr, 0, nowhere, nullptr, 0, nullptr);

@@ -36,7 +36,9 @@ class DesktopWatcherTest : public optionstest::FormTest {
     Start();
     ASSERT_TRUE(errors_.Messages().empty()) << ui::ToUtf8(errors_.Messages().front());
     ASSERT_TRUE(W().Registered());
-    PumpMessages(300);  // whatever start-up itself stirred up has settled
+    // Whatever start-up itself stirred up settles: no state tells when the
+    // shell has sent its last notice of it, so a quiet time.
+    PumpMessages(300);
   }
   void TearDown() override {
     for (const auto& name : made_) RemoveTree(desktop_ + L"\\" + name);
@@ -70,6 +72,7 @@ class DesktopWatcherTest : public optionstest::FormTest {
     int before;
     do {
       before = W().Rebuilds();
+      // A quiet time: what "nothing more is rebuilt" means.
       PumpMessages(400);
     } while (W().Rebuilds() != before);
   }
@@ -212,6 +215,7 @@ TEST_F(DesktopWatcherTest, AStoppedWatcherRebuildsNothing) {
   int before = W().Rebuilds();
   MakeDesktopFolder(L"pw desk watch");
   SHChangeNotify(SHCNE_MKDIR, SHCNF_PATHW | SHCNF_FLUSH, (desktop_ + L"\\pw desk watch").c_str(), nullptr);
+  // Time for a rebuild to come, if it did: it must not.
   PumpMessages(600);
   EXPECT_EQ(W().Rebuilds(), before);
   EXPECT_FALSE(InRoot(L"pw desk watch"));

@@ -72,35 +72,6 @@ void PostKey(HWND popup, UINT vk) {
 
 int Height(const RECT& r) { return r.bottom - r.top; }
 
-// What the screen shows of a rectangle, pixel by pixel.
-class ScreenPixels {
- public:
-  explicit ScreenPixels(const RECT& r) : r_(r), w_(r.right - r.left), h_(r.bottom - r.top), bits_(w_ * h_) {
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    BITMAPINFO bi{};
-    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w_, -h_, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    BitBlt(mem, 0, 0, w_, h_, screen, r.left, r.top, SRCCOPY | CAPTUREBLT);
-    GdiFlush();
-    std::copy_n(static_cast<const DWORD*>(bits), bits_.size(), bits_.begin());
-    SelectObject(mem, old);
-    DeleteObject(bmp);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
-  }
-  DWORD At(int x, int y) const { return bits_[y * w_ + x] & 0xFFFFFF; }
-  int Width() const { return w_; }
-  int Height() const { return h_; }
-
- private:
-  RECT r_;
-  int w_, h_;
-  std::vector<DWORD> bits_;
-};
-
 // The width of the icon column's ink in a menu window: from the first to the
 // last column left of the captions that holds some pixel other than the
 // menu's background, leaving out the frame (columns that are nearly all
@@ -162,7 +133,7 @@ Seen OpenMenus(std::unique_ptr<ChildProcess>& app, DWORD dpi) {
     EXPECT_TRUE(WaitFor([&] { return (tray = app->FindWindowOfClass(L"PathwickTrayIcon")) != nullptr; }, 15000));
   }
   if (!tray) return seen;
-  PumpMessages(500);
+  if (!WaitHandled(tray)) return seen;  // start-up has run to the message loop
   if (HWND form = app->FindWindowOfClass(L"PathwickForm")) GetClientRect(form, &seen.client);
   const DWORD ui_thread = GetWindowThreadProcessId(tray, nullptr);
   SetCursorPos(60, 60);
@@ -170,7 +141,7 @@ Seen OpenMenus(std::unique_ptr<ChildProcess>& app, DWORD dpi) {
   EXPECT_TRUE(WaitFor([&] { return OpenPopupMenus(ui_thread).size() == 1; }, 5000)) << "the tray menu pops up";
   if (OpenPopupMenus(ui_thread).size() != 1) return seen;
   HWND root = OpenPopupMenus(ui_thread).front();
-  PumpMessages(500);
+  EXPECT_TRUE(WaitPainted(root)) << "the tray menu is drawn";
   RECT r{};
   GetWindowRect(root, &r);
   seen.root_height = Height(r);

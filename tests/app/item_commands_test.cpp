@@ -100,7 +100,7 @@ struct Program {
   Program() : app(PathwickExe()) {
     HWND tray = nullptr;
     if (!WaitFor([&] { return (tray = app.FindWindowOfClass(L"PathwickTrayIcon")) != nullptr; }, 10000)) return;
-    PumpMessages(300);
+    if (!WaitHandled(tray)) return;  // start-up has run to the message loop
     ui_thread = GetWindowThreadProcessId(tray, nullptr);
     SetCursorPos(60, 60);
     PostMessageW(tray, WM_USER + 1, 0, WM_LBUTTONUP);
@@ -109,8 +109,9 @@ struct Program {
   // The innermost popup window once count are open; null when they do not come.
   HWND Popups(size_t count) const {
     if (!WaitFor([&] { return OpenPopupMenus(ui_thread).size() == count; }, 10000)) return nullptr;
-    PumpMessages(300);  // filled and painted
     std::vector<HWND> popups = OpenPopupMenus(ui_thread);
+    if (popups.size() != count || !WaitPainted(popups.back())) return nullptr;  // filled and painted
+    popups = OpenPopupMenus(ui_thread);
     return popups.size() == count ? popups.back() : nullptr;
   }
   // From the highlighted entry of popup: the Apps key, then the access key

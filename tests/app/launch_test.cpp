@@ -81,7 +81,7 @@ class LaunchTest : public ::testing::Test {
   void StartProgram() {
     app_ = std::make_unique<ChildProcess>(PathwickExe());
     ASSERT_TRUE(WaitFor([&] { return (tray_ = app_->FindWindowOfClass(L"PathwickTrayIcon")) != nullptr; }, 15000));
-    PumpMessages(300);
+    ASSERT_TRUE(WaitHandled(tray_)) << "start-up has run to the message loop";
     ui_thread_ = GetWindowThreadProcessId(tray_, nullptr);
   }
   // The tray menu, opened as a click on the icon opens it.
@@ -89,13 +89,13 @@ class LaunchTest : public ::testing::Test {
     SetCursorPos(60, 60);
     PostMessageW(tray_, WM_USER + 1, 0, WM_LBUTTONUP);
     if (!WaitFor([&] { return OpenPopupMenus(ui_thread_).size() == 1; }, 5000)) return nullptr;
-    PumpMessages(200);
-    return OpenPopupMenus(ui_thread_).front();
+    HWND root = OpenPopupMenus(ui_thread_).front();
+    return WaitPainted(root) ? root : nullptr;
   }
   static void Key(HWND popup, UINT vk) {
     PostMessageW(popup, WM_KEYDOWN, vk, 1);
     PostMessageW(popup, WM_KEYUP, vk, 0xC0000001);
-    PumpMessages(300);
+    WaitHandled(popup);
   }
   // The submenu that opened from root, after VK_RIGHT.
   HWND OpenSubmenu(HWND root) {
@@ -133,8 +133,10 @@ TEST_F(LaunchTest, EnterOnAFileOfAFolderSubmenuOpensItWithItsProgram) {
   Key(sub, VK_RETURN);
   EXPECT_TRUE(WaitFor([&] { return OpenPopupMenus(ui_thread_).empty(); }, 5000)) << "the menu closes";
   EXPECT_TRUE(Started(L"launched by pathwick.txt")) << "Notepad shows the file";
+  EXPECT_TRUE(WaitPainted(WindowsTitled(L"launched by pathwick.txt").front())) << "Notepad's window is drawn";
+  EXPECT_FALSE(SaveScreenshot(L"launch_folder_file").empty());
+  // Time for a box or a second start to come, if they did: they must not.
   PumpMessages(300);
-  SaveScreenshot(L"launch_folder_file");
   EXPECT_FALSE(HasDialog()) << "no error box";
   EXPECT_EQ(WindowsTitled(L"launched by pathwick.txt").size(), 1u) << "started once";
 }
@@ -157,6 +159,7 @@ TEST_F(LaunchTest, EnterOnALinkOfTheLinksSubmenuOpensItsTarget) {
   Key(sub, VK_RETURN);
   EXPECT_TRUE(WaitFor([&] { return OpenPopupMenus(ui_thread_).empty(); }, 5000)) << "the menu closes";
   EXPECT_TRUE(Started(L"link target by pathwick.txt")) << "Notepad shows the link's target";
+  // Time for a box or a second start to come, if they did: they must not.
   PumpMessages(300);
   EXPECT_FALSE(HasDialog()) << "no error box";
   EXPECT_EQ(WindowsTitled(L"link target by pathwick.txt").size(), 1u) << "started once";
@@ -177,6 +180,7 @@ TEST_F(LaunchTest, AFileWithNoProgramGivesOneBoxWithTheReason) {
   HWND box = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (box = app_->FindWindowOfClass(L"#32770", true)) != nullptr; }, 10000))
       << "an error box";
+  // Time for a second box to come, if there were one.
   PumpMessages(500);
   int boxes = 0;
   for (HWND w : app_->Windows(true)) boxes += ClassName(w) == L"#32770";
@@ -186,6 +190,7 @@ TEST_F(LaunchTest, AFileWithNoProgramGivesOneBoxWithTheReason) {
   EXPECT_NE(text.find(ui::SysErrorMessage(ERROR_NO_ASSOCIATION)), std::wstring::npos) << ui::ToUtf8(text);
   PostMessageW(box, WM_COMMAND, IDOK, 0);
   EXPECT_TRUE(WaitFor([&] { return !HasDialog(); }, 5000));
+  // Time for another box to follow, if it did: it must not.
   PumpMessages(500);
   EXPECT_FALSE(HasDialog()) << "no second box";
   EXPECT_TRUE(app_->Running());

@@ -78,7 +78,7 @@ class Lifecycle : public optionstest::StoreTest {
     HWND menu = Menu();
     PostMessageW(menu, WM_KEYDOWN, vk, 1);
     PostMessageW(menu, WM_KEYUP, vk, 0xC0000001);
-    PumpMessages(250);
+    WaitHandled(menu);
   }
   // What the system does at the end of a session: every top-level window of
   // the process is asked whether it may end, then told whether it does.
@@ -109,6 +109,7 @@ TEST_F(Lifecycle, TheCloseBoxLeavesNoWindowOfTheProgramVisible) {
     ShowSettings();
     PostMessageW(Form(), WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_TRUE(WaitFor([&] { return VisibleWindows().empty(); }, 5000)) << Listed(VisibleWindows());
+    // Time for a window to come back, if one did: none must.
     PumpMessages(300);
     EXPECT_TRUE(VisibleWindows().empty()) << "none comes back: " << Listed(VisibleWindows());
     EXPECT_TRUE(app_->Running());

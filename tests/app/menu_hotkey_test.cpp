@@ -70,6 +70,7 @@ TEST_F(MenuHotKeyProgram, TheStoredHotKeyOpensTheMenuAtTheCursor) {
   EXPECT_EQ(Menu(), nullptr);
   // Another combination does nothing.
   PressCtrlAlt('O');
+  // Time for a menu to come, if it did: it must not.
   PumpMessages(800);
   EXPECT_EQ(Menu(), nullptr);
   // The key opens the menu where the cursor is.
@@ -88,7 +89,7 @@ TEST_F(MenuHotKeyProgram, TheStoredHotKeyOpensTheMenuAtTheCursor) {
 TEST_F(MenuHotKeyProgram, WithNoStoredHotKeyNothingIsHeld) {
   app_ = std::make_unique<ChildProcess>(PathwickExe());
   ASSERT_TRUE(WaitFor([&] { return app_->FindWindowOfClass(L"PathwickTrayIcon") != nullptr; }, 15000));
-  PumpMessages(300);
+  ASSERT_TRUE(WaitHandled(app_->FindWindowOfClass(L"PathwickTrayIcon"))) << "start-up has run to the message loop";
   EXPECT_FALSE(HeldElsewhere('P'));
   EXPECT_FALSE(HeldElsewhere('O'));
 }

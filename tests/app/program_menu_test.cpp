@@ -54,7 +54,7 @@ struct ProgramWithTrayMenu {
   ProgramWithTrayMenu() : app(PathwickExe()) {
     HWND tray = nullptr;
     if (!WaitFor([&] { return (tray = app.FindWindowOfClass(L"PathwickTrayIcon")) != nullptr; }, 10000)) return;
-    PumpMessages(300);
+    if (!WaitHandled(tray)) return;  // start-up has run to the message loop
     ui_thread = GetWindowThreadProcessId(tray, nullptr);
     SetCursorPos(60, 60);
     PostMessageW(tray, WM_USER + 1, 0, WM_LBUTTONUP);
@@ -81,8 +81,10 @@ TEST(ProgramMenu, TrayMenuOpensAFixtureFolderAndChoosesAFile) {
   const DWORD ui_thread = program.ui_thread;
   HWND root_popup = program.root;
   ASSERT_NE(root_popup, nullptr) << "the tray menu pops up";
-  PumpMessages(300);
-  SaveScreenshot(L"program_tray_menu");
+  const COLORREF text = GetSysColor(COLOR_WINDOWTEXT), back = GetSysColor(COLOR_MENU);
+  EXPECT_TRUE(WaitFor([&] { return MenuTextRows(root_popup, text, back) >= 30; }, 5000))
+      << "the items' text on the menu colour; rows: " << MenuTextRows(root_popup, text, back);
+  EXPECT_FALSE(SaveScreenshot(L"program_tray_menu").empty());
 
   PostKey(root_popup, VK_DOWN);   // the fixture folder, at the top
   PostKey(root_popup, VK_RIGHT);  // opens it: filled now
@@ -100,18 +102,27 @@ TEST(ProgramMenu, TrayMenuOpensAFixtureFolderAndChoosesAFile) {
                sub.bottom - sub.top > GetSystemMetrics(SM_CYSCREEN) * 3 / 4;
       },
       20000));
+  // Its entries drawn: rows of text on the menu colour.
+  EXPECT_TRUE(WaitFor([&] { return MenuTextRows(sub_popup, text, back) >= 100; }, 5000))
+      << "text rows of the many entries: " << MenuTextRows(sub_popup, text, back);
+  const ScreenPixels before(ScreenRect(sub_popup));
   PostKey(sub_popup, VK_DOWN);
-  PumpMessages(400);
-  SaveScreenshot(L"program_fixture_submenu");
+  // An entry highlighted, in another place than before (a submenu opened
+  // from the keyboard may show its first entry highlighted already).
+  auto moved = [&] {
+    const ScreenPixels now(ScreenRect(sub_popup));
+    return now.CountNear(GetSysColor(COLOR_HIGHLIGHT), 8) > 100 && now.CountDiffering(before) > 100;
+  };
+  EXPECT_TRUE(WaitFor(moved, 5000)) << Described(ScreenRect(sub_popup));
+  EXPECT_FALSE(SaveScreenshot(L"program_fixture_submenu").empty());
 
   PostKey(sub_popup, VK_UP);  // the first entry, a file
   PostKey(sub_popup, VK_RETURN);
   EXPECT_TRUE(WaitFor([&] { return OpenPopupMenus(ui_thread).empty(); }, 5000)) << "choosing a file closes the menu";
-  PumpMessages(800);
-  EXPECT_FALSE(HasDialog(app)) << "no error box";
-  EXPECT_TRUE(app.Running());
   // The chosen file opened in its program, which must not outlive the test.
   EXPECT_TRUE(WaitFor([] { return !WindowsTitled(L"doc001.txt").empty(); }, 10000));
+  EXPECT_FALSE(HasDialog(app)) << "no error box";
+  EXPECT_TRUE(app.Running());
   EXPECT_TRUE(CloseWindowsTitled(L"doc001.txt"));
 }
 
@@ -144,20 +155,24 @@ TEST(ProgramMenu, TypingInABigFolderOpensOneContinuationAtTheFirstMatch) {
     return OpenPopupMenus(ui_thread).size() == 2 && sub_popup;
   };
   ASSERT_TRUE(WaitFor(filled, 20000)) << "the folder's submenu opens with its first portion";
-  PumpMessages(300);
+  ASSERT_TRUE(WaitPainted(sub_popup));
   // A key at a time, as typed (well within the second a prefix lasts).
   for (wchar_t c : std::wstring(L"f15")) {
     PostMessageW(sub_popup, WM_CHAR, c, 1);
-    PumpMessages(150);
+    WaitHandled(sub_popup);
   }
   ASSERT_TRUE(WaitFor([&] { return OpenPopupMenus(ui_thread).size() == 3; }, 5000)) << "one continuation opens";
+  // Time for more continuations to open, if they did: they must not.
   PumpMessages(500);
   EXPECT_EQ(OpenPopupMenus(ui_thread).size(), 3u) << "and no more";
-  SaveScreenshot(L"program_type_ahead_jump");
   HWND jump_popup = nullptr;
   for (HWND p : OpenPopupMenus(ui_thread))
     if (p != root_popup && p != sub_popup) jump_popup = p;
   ASSERT_NE(jump_popup, nullptr);
+  // The continuation drawn, its first match highlighted.
+  EXPECT_TRUE(WaitFor(
+      [&] { return ScreenPixels(ScreenRect(jump_popup)).CountNear(GetSysColor(COLOR_HIGHLIGHT), 8) > 100; }, 5000));
+  EXPECT_FALSE(SaveScreenshot(L"program_type_ahead_jump").empty());
   PostKey(jump_popup, VK_RETURN);  // the highlighted entry: the first match
   EXPECT_TRUE(WaitFor([&] { return OpenPopupMenus(ui_thread).empty(); }, 5000)) << "choosing a file closes the menu";
   EXPECT_TRUE(WaitFor([] { return !WindowsTitled(L"f15.txt").empty(); }, 10000)) << "f15.txt runs";
@@ -229,7 +244,6 @@ TEST(ProgramMenu, DeviceNamedLinksLeaveTheProgramAnswering) {
   ChildProcess app(PathwickExe());
   HWND tray_window = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (tray_window = app.FindWindowOfClass(L"PathwickTrayIcon")) != nullptr; }, 10000));
-  PumpMessages(300);
   DWORD ui_thread = GetWindowThreadProcessId(tray_window, nullptr);
   DWORD_PTR answer = 0;
   ASSERT_TRUE(SendMessageTimeoutW(tray_window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer))
@@ -239,12 +253,18 @@ TEST(ProgramMenu, DeviceNamedLinksLeaveTheProgramAnswering) {
   PostMessageW(tray_window, WM_USER + 1, 0, WM_LBUTTONUP);
   ASSERT_TRUE(WaitFor([&] { return OpenPopupMenus(ui_thread).size() == 1; }, 5000)) << "the tray menu pops up";
   HWND root_popup = OpenPopupMenus(ui_thread).front();
-  PumpMessages(300);
+  EXPECT_TRUE(WaitPainted(root_popup));
   PostKey(root_popup, VK_DOWN);   // the fixture folder, at the top
   PostKey(root_popup, VK_RIGHT);  // opens it: filled now, with icons
   EXPECT_TRUE(WaitFor([&] { return OpenPopupMenus(ui_thread).size() == 2; }, 5000)) << "the folder's submenu opens";
-  PumpMessages(300);
-  SaveScreenshot(L"program_device_links_submenu");
+  {
+    HWND sub = OpenPopupMenus(ui_thread).back();
+    const COLORREF text = GetSysColor(COLOR_WINDOWTEXT), back = GetSysColor(COLOR_MENU);
+    // Five links (four named like devices) and the target: rows of text.
+    EXPECT_TRUE(WaitFor([&] { return MenuTextRows(sub, text, back) >= 20; }, 5000))
+        << "rows: " << MenuTextRows(sub, text, back);
+  }
+  EXPECT_FALSE(SaveScreenshot(L"program_device_links_submenu").empty());
   PostKey(root_popup, VK_ESCAPE);
   for (HWND p : OpenPopupMenus(ui_thread)) PostKey(p, VK_ESCAPE);
   EXPECT_TRUE(WaitFor(

@@ -24,14 +24,23 @@ using namespace testsupport;
 
 namespace {
 
+// The settings window as the screen shows it: a dialog window, not what lay
+// under it before it was shown.
+void ExpectWindowOnScreen(HWND window, const ScreenPixels& under) {
+  EXPECT_TRUE(WaitFor([&] { return ShowsDialogWindow(ScreenRect(window)); }, 5000)) << Described(ScreenRect(window));
+  ScreenPixels now(ScreenRect(window));
+  EXPECT_GT(now.CountDiffering(under), now.Width() * now.Height() / 4) << "the desktop's pixels, not the window's";
+}
+
 TEST_F(OptionsPage, Screenshot) {
   PutText(L"ShowOtherObjectsThanDrives", L"0");
   PutText(L"FontName", L"Tahoma");
   Start();
+  const ScreenPixels under(ScreenRect(form_->Handle()));
   form_->Show();
   UserSelectsPage(form_->TabSheetOptions);
   Click(form_->OptionsPage->CheckBoxShowPrinters);
-  PumpMessages(300);
+  ExpectWindowOnScreen(form_->Handle(), under);
   EXPECT_FALSE(SaveScreenshot(L"options-page").empty());
 }
 
@@ -50,9 +59,10 @@ class AboutPage : public FormTest {
 };
 
 TEST_F(AboutPage, Screenshot) {
+  const ScreenPixels under(ScreenRect(form_->Handle()));
   form_->Show();
   UserSelectsPage(form_->TabSheetAbout);
-  PumpMessages(300);
+  ExpectWindowOnScreen(form_->Handle(), under);
   EXPECT_FALSE(SaveScreenshot(L"about-page").empty());
 }
 
@@ -81,13 +91,21 @@ TEST_F(LinksPageTest, ScreenshotInDetailsView) {
   ASSERT_TRUE(WriteLink(LinkPath(L"Folder.lnk"), {fixture_.Path(), L"", L"", 0, SW_SHOWMAXIMIZED}));
   ASSERT_TRUE(WriteLink(LinkPath(L"cmd.lnk"), {L"C:\\windows\\system32\\cmd.exe", L"/k", L"C:\\",
                                                static_cast<WORD>((HOTKEYF_ALT << 8) | VK_NUMPAD7)}));
-  PumpMessages(500);  // the links watcher's refill passes first
+  // The links watcher's refill passes first: the list shows the three links.
+  EXPECT_TRUE(WaitFor([&] { return List()->Count() == 3; }, 5000));
   Form()->LinksPage->FillLinksList();
   ui::Application().Minimize();  // as the message loop starts; "Settings" restores
   ui::Application().Restore();
   ASSERT_TRUE(IsWindowVisible(Form()->Handle()));
   List()->Select(0);
-  PumpMessages(300);
+  // The list drawn: rows of text and the links' icons on the window colour.
+  HWND list = List()->Handle();
+  auto drawn = [&] {
+    ScreenPixels p(ScreenRect(list));
+    return p.Colours() >= 8 && p.RowsWith(GetSysColor(COLOR_WINDOWTEXT), 2, 24) >= 10 &&
+           p.CountNear(GetSysColor(COLOR_WINDOW), 4) > p.Width() * p.Height() / 2;
+  };
+  EXPECT_TRUE(WaitFor(drawn, 5000)) << Described(ScreenRect(list));
   EXPECT_EQ(ShownStyle(), 3);
   EXPECT_FALSE(SaveScreenshot(L"links_page_details").empty());
   ui::Application().Minimize();

@@ -43,7 +43,7 @@ bool WriteLink(const std::wstring& file, const std::wstring& target) {
 void Key(HWND popup, UINT vk) {
   PostMessageW(popup, WM_KEYDOWN, vk, 1);
   PostMessageW(popup, WM_KEYUP, vk, 0xC0000001);
-  PumpMessages(300);
+  WaitHandled(popup);
 }
 
 // Where the shortcuts are chosen.
@@ -95,15 +95,15 @@ class ShortcutChoiceTest : public ::testing::Test {
   void StartProgram() {
     app_ = std::make_unique<ChildProcess>(PathwickExe());
     ASSERT_TRUE(WaitFor([&] { return (tray_ = app_->FindWindowOfClass(L"PathwickTrayIcon")) != nullptr; }, 15000));
-    PumpMessages(300);
+    ASSERT_TRUE(WaitHandled(tray_)) << "start-up has run to the message loop";
     ui_thread_ = GetWindowThreadProcessId(tray_, nullptr);
   }
   HWND OpenTrayMenu() {
     SetCursorPos(60, 60);
     PostMessageW(tray_, WM_USER + 1, 0, WM_LBUTTONUP);
     if (!WaitFor([&] { return OpenPopupMenus(ui_thread_).size() == 1; }, 5000)) return nullptr;
-    PumpMessages(200);
-    return OpenPopupMenus(ui_thread_).front();
+    HWND root = OpenPopupMenus(ui_thread_).front();
+    return WaitPainted(root) ? root : nullptr;
   }
   HWND OpenSubmenu(HWND root) {
     Key(root, VK_RIGHT);
@@ -148,13 +148,16 @@ void ShortcutChoiceTest::ChooseAndCheck(const Case& c) {
 
   HWND box = nullptr;
   ASSERT_TRUE(WaitFor([&] { return !Boxes().empty(); }, 10000)) << "an error box";
+  // Time for a second box to come, if there were one.
   PumpMessages(500);
   ASSERT_EQ(Boxes().size(), 1u) << "one box";
   box = Boxes().front();
-  SaveScreenshot(L"shortcut_choice_" + ui::FromUtf8(c.what));
+  EXPECT_TRUE(WaitPainted(box)) << "the box is drawn";
+  EXPECT_FALSE(SaveScreenshot(L"shortcut_choice_" + ui::FromUtf8(c.what)).empty());
   EXPECT_EQ(WindowText(GetDlgItem(box, 0xFFFF)), c.message);  // a message box's text
   PostMessageW(box, WM_COMMAND, IDOK, 0);
   EXPECT_TRUE(WaitFor([&] { return Boxes().empty(); }, 5000));
+  // Time for another box to follow, if it did: it must not.
   PumpMessages(500);
   EXPECT_TRUE(Boxes().empty()) << "no second box";
 

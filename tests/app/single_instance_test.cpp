@@ -91,7 +91,7 @@ class SingleInstanceTest : public optionstest::StoreTest {
     first_ = std::make_unique<ChildProcess>(PathwickExe());
     ASSERT_TRUE(first_->Running());
     ASSERT_TRUE(WaitFor([&] { return Tray() != nullptr && Form() != nullptr; }, 15000)) << "no tray window";
-    PumpMessages(300);
+    ASSERT_TRUE(WaitHandled(Tray())) << "start-up has run to the message loop";
     ASSERT_FALSE(IsWindowVisible(Form()));
   }
   // A later start with the given arguments, which must end within 3 s with 0.
@@ -105,9 +105,10 @@ class SingleInstanceTest : public optionstest::StoreTest {
   HWND Form() const { return first_->FindWindowOfClass(L"PathwickForm"); }
   HWND Menu() const { return first_->FindWindowOfClass(L"#32768", true); }
   void MenuKey(UINT vk) {
-    PostMessageW(Menu(), WM_KEYDOWN, vk, 1);
-    PostMessageW(Menu(), WM_KEYUP, vk, 0xC0000001);
-    PumpMessages(250);
+    HWND menu = Menu();
+    PostMessageW(menu, WM_KEYDOWN, vk, 1);
+    PostMessageW(menu, WM_KEYUP, vk, 0xC0000001);
+    WaitHandled(menu);
   }
 
   std::unique_ptr<ChildProcess> first_;
@@ -115,13 +116,20 @@ class SingleInstanceTest : public optionstest::StoreTest {
 
 TEST_F(SingleInstanceTest, ASecondStartShowsTheFirstsSettingsWindowAndEnds) {
   StartFirst();
+  const ScreenPixels under(ScreenRect(Form()));  // where the hidden window will show
   EXPECT_EQ(TrayWindows(), 1);
   StartLater(L"");
   ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(Form()) != FALSE; }, 5000)) << "the first shows its window";
   EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() == Form(); }, 3000)) << "in front";
   EXPECT_EQ(TrayWindows(), 1) << "one tray icon";
-  PumpMessages(300);
-  SaveScreenshot(L"second-start-settings");
+  // The window on screen, not what lay under it.
+  EXPECT_TRUE(WaitFor([&] { return ShowsDialogWindow(ScreenRect(Form())); }, 5000)) << Described(ScreenRect(Form()));
+  {
+    const ScreenPixels shown(ScreenRect(Form()));
+    EXPECT_GT(shown.CountDiffering(under), shown.Width() * shown.Height() / 4)
+        << "the desktop's pixels, not the window's";
+  }
+  EXPECT_FALSE(SaveScreenshot(L"second-start-settings").empty());
 
   // Behind another window, shown already: the next start brings it forward.
   ChildProcess other(L"C:\\windows\\system32\\notepad.exe");
@@ -145,6 +153,7 @@ TEST_F(SingleInstanceTest, SwitchesActOnTheRunningInstance) {
   EXPECT_EQ(r.left, 300);
   EXPECT_EQ(r.top, 200);
   StartLater(L"-MENU");  // the menu is there already: nothing more happens
+  // Time for something to happen, if it did: it must not.
   PumpMessages(300);
   EXPECT_TRUE(Menu() != nullptr);
   EXPECT_FALSE(IsWindowVisible(Form()));
@@ -169,6 +178,7 @@ TEST_F(SingleInstanceTest, SwitchesActOnTheRunningInstance) {
     ASSERT_TRUE(refused.WaitExit(5000));
     EXPECT_EQ(refused.ExitCode(), static_cast<DWORD>(app::kExitRefused));
   }
+  // Time for the running one to react, if it did: it must not.
   PumpMessages(300);
   EXPECT_FALSE(IsWindowVisible(Form()));
   EXPECT_EQ(Menu(), nullptr);
@@ -270,7 +280,10 @@ TEST_F(SingleInstanceTest, UnknownSwitchesAreRefusedWithTheKnownOnes) {
       EXPECT_NE(text.find(known), std::wstring::npos) << ui::ToUtf8(text);
     EXPECT_EQ(refused.FindWindowOfClass(L"PathwickTrayIcon"), nullptr);
     EXPECT_EQ(refused.FindWindowOfClass(L"PathwickForm"), nullptr);
-    if (args == cases[0]) SaveScreenshot(L"unknown-switch");
+    if (args == cases[0]) {
+      EXPECT_TRUE(WaitPainted(box)) << "the box is drawn";
+      EXPECT_FALSE(SaveScreenshot(L"unknown-switch").empty());
+    }
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(refused.WaitExit(5000));
     EXPECT_EQ(refused.ExitCode(), static_cast<DWORD>(app::kExitRefused));

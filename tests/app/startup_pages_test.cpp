@@ -88,7 +88,8 @@ TEST_F(StartUpPagesTest, TrayIconAndMenuFirstTheirIconsWhenTheyAreNearThePagesWh
   EXPECT_TRUE(form_->TrayIcon->Active());
   EXPECT_EQ(Captions(form_->MenuItemLinks), std::vector<std::wstring>{L"First"});
   EXPECT_GT(form_->M->Items()->Count(), 4) << "the root menu is built";
-  PumpMessages(300);  // idle moments come and go
+  // Idle moments come and go in this time; the pages must not be made in them.
+  PumpMessages(300);
   EXPECT_EQ(form_->PageControl, nullptr);
   EXPECT_EQ(form_->LinksPage, nullptr);
   EXPECT_EQ(form_->OptionsPage, nullptr);
@@ -156,7 +157,8 @@ TEST_F(StartUpPagesTest, ShowingTheWindowBeforeThenBuildsThemOnce) {
     EXPECT_TRUE(IsWindowVisible(Form()));
     ExpectPagesAsAtStartUp();
     TLinksPage* page = form_->LinksPage;
-    PumpMessages(100);  // the idle moment comes, and finds them there
+    // The idle moment comes in this time, and finds them there: no page is made again.
+    PumpMessages(100);
     EXPECT_EQ(form_->LinksPage, page);
     EXPECT_EQ(form_->PageControl->PageCount(), 3);
     EXPECT_TRUE(errors_.Messages().empty());

@@ -47,13 +47,16 @@ class ProgramTest : public ::testing::Test {
     HWND menu = Menu();
     PostMessageW(menu, WM_KEYDOWN, vk, 1);
     PostMessageW(menu, WM_KEYUP, vk, 0xC0000001);
-    PumpMessages(250);
+    WaitHandled(menu);
   }
 
   std::unique_ptr<ChildProcess> app_;
 };
 
 TEST_F(ProgramTest, StartsWithOnlyItsTrayWindow) {
+  ASSERT_TRUE(WaitFor([&] { return Form() != nullptr && AppWindow() != nullptr; }, 5000));
+  ASSERT_TRUE(WaitHandled(Tray())) << "start-up has run to the message loop";
+  // Time for a window to show after that, if one did: none must.
   PumpMessages(300);
   ASSERT_NE(Form(), nullptr);
   EXPECT_EQ(WindowText(Form()), L"Pathwick");
@@ -77,25 +80,39 @@ TEST_F(ProgramTest, EitherButtonOpensTheMenuWithItsTopLeftAtTheCursor) {
     EXPECT_EQ(r.left, c.x);
     EXPECT_EQ(r.top, c.y);
     if (c.button == WM_LBUTTONUP) {
-      PumpMessages(600);
-      SaveScreenshot(L"tray-menu");
+      // Its items drawn: text of the menu's text colour on the menu colour,
+      // in rows of several items (not a blank or uniform rectangle).
+      const COLORREF text = GetSysColor(COLOR_WINDOWTEXT), back = GetSysColor(COLOR_MENU);
+      EXPECT_TRUE(WaitFor([&] { return MenuTextRows(menu, text, back) >= 30; }, 5000))
+          << "text rows: " << MenuTextRows(menu, text, back);
+      EXPECT_GE(ScreenPixels(ScreenRect(menu)).Colours(), 3u) << "not a uniform rectangle";
+      EXPECT_FALSE(SaveScreenshot(L"tray-menu").empty());
     }
     Key(VK_ESCAPE);
-    ASSERT_TRUE(WaitFor([&] { return Menu() == nullptr; }, 5000));
+    // Closed, and the menu's loop over: the next click opens a new one.
+    const DWORD thread = GetWindowThreadProcessId(Tray(), nullptr);
+    ASSERT_TRUE(WaitFor([&] { return Menu() == nullptr && !InMenuLoop(thread); }, 5000));
   }
   EXPECT_TRUE(app_->Running());
 }
 
 TEST_F(ProgramTest, SettingsThenCloseBoxThenExit) {
   // With nothing selected the first VK_UP selects the last item, "Exit".
+  const ScreenPixels under(ScreenRect(Form()));  // where the hidden window will show
   ASSERT_NE(ClickIcon(WM_LBUTTONUP, 500, 300), nullptr);
   Key(VK_UP);
   Key(VK_UP);
   Key(VK_RETURN);
   ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(Form()) != FALSE; }, 8000)) << "Settings shows the window";
   EXPECT_TRUE(IsWindowVisible(AppWindow())) << "a task bar button while the window is shown";
-  PumpMessages(300);
-  SaveScreenshot(L"settings-window");
+  // The window is on the screen, not what lay under it.
+  EXPECT_TRUE(WaitFor([&] { return ShowsDialogWindow(ScreenRect(Form())); }, 5000)) << Described(ScreenRect(Form()));
+  {
+    const ScreenPixels shown(ScreenRect(Form()));
+    EXPECT_GT(shown.CountDiffering(under), shown.Width() * shown.Height() / 4)
+        << "the desktop's pixels, not the window's";
+  }
+  EXPECT_FALSE(SaveScreenshot(L"settings-window").empty());
 
   SendMessageW(Form(), WM_CLOSE, 0, 0);
   ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(Form()); }, 5000)) << "the close box hides the window";
@@ -178,7 +195,7 @@ class StartedProgram : public optionstest::StoreTest {
     HWND menu = menus.empty() ? nullptr : menus.front();
     PostMessageW(menu, WM_KEYDOWN, vk, 1);
     PostMessageW(menu, WM_KEYUP, vk, 0xC0000001);
-    PumpMessages(250);
+    WaitHandled(menu);
   }
   // Exit from the tray menu: with nothing selected, VK_UP selects the last item.
   void ChooseExit() {
@@ -215,10 +232,11 @@ TEST_F(ProgramStartFailure, AllOptionsOfTheWrongTypeGiveOneMessageAndAFullStart)
   ASSERT_TRUE(WaitFor([&] { return (box = Box()) != nullptr; }, 15000)) << "an error box";
   std::wstring text = BoxText(box);
   EXPECT_NE(text.find(L"Invalid data type for 'ShowIcons'"), std::wstring::npos) << Narrow(text);
-  PumpMessages(300);
-  SaveScreenshot(L"startup-error");
+  EXPECT_TRUE(WaitPainted(box));
+  EXPECT_FALSE(SaveScreenshot(L"startup-error").empty());
   PostMessageW(box, WM_COMMAND, IDOK, 0);
   ASSERT_TRUE(WaitFor([&] { return Box() == nullptr; }, 5000));
+  // Time for a second box to come, if there were one: there must not be.
   PumpMessages(1000);
   EXPECT_EQ(Box(), nullptr) << "one message for all twelve";
   EXPECT_TRUE(app_->Running());
@@ -247,6 +265,7 @@ TEST_F(ProgramStartFailure, AllOptionsOfTheWrongTypeGiveOneMessageAndAFullStart)
   // A start with the values put right shows no message and the same menu.
   Start();
   ASSERT_TRUE(WaitFor([&] { return Tray() != nullptr && Form() != nullptr; }, 15000));
+  // Time for a box to come after the tray icon, if there were one.
   PumpMessages(1000);
   EXPECT_EQ(Box(), nullptr);
   EXPECT_EQ(TrayMenuHeight(), height) << "the first run's menu was the full one";
@@ -281,13 +300,14 @@ class UnsavableSettings : public StartedProgram {
 TEST_F(UnsavableSettings, ExitShowsTheFailureOnceAndLogsItAsDoesTheEndOfTheSession) {
   Start();
   ASSERT_TRUE(WaitFor([&] { return Tray() != nullptr && Form() != nullptr; }, 15000));
-  PumpMessages(300);
+  ASSERT_TRUE(WaitHandled(Tray())) << "start-up has reached the message loop";
   ASSERT_EQ(Box(), nullptr) << "loading from the key works";
   ChooseExit();
   HWND box = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (box = Box()) != nullptr; }, 10000)) << "Exit tells the user";
   std::wstring text = BoxText(box);
   EXPECT_NE(text.find(L"Failed to create key Pathwick"), std::wstring::npos) << Narrow(text);
+  // Time for the program to end behind the box, if it did: it must not.
   PumpMessages(500);
   EXPECT_TRUE(app_->Running()) << "the box comes before the program ends";
   EXPECT_EQ(Box(), box);
@@ -301,7 +321,7 @@ TEST_F(UnsavableSettings, ExitShowsTheFailureOnceAndLogsItAsDoesTheEndOfTheSessi
   // The end of the session: no box, one more line.
   Start();
   ASSERT_TRUE(WaitFor([&] { return Tray() != nullptr && Form() != nullptr; }, 15000));
-  PumpMessages(300);
+  ASSERT_TRUE(WaitHandled(Tray()));
   SendMessageW(Form(), WM_ENDSESSION, TRUE, 0);
   EXPECT_TRUE(app_->WaitExit(10000));
   std::string more = ReadBytes(LogPath());
@@ -316,7 +336,7 @@ TEST_F(UnsavableSettings, ExitShowsTheFailureOnceAndLogsItAsDoesTheEndOfTheSessi
 TEST_F(UnsavableSettings, TheExitBoxSaysTheOptionsWereNotSavedAndWhereTheLogIs) {
   Start();
   ASSERT_TRUE(WaitFor([&] { return Tray() != nullptr && Form() != nullptr; }, 15000));
-  PumpMessages(300);
+  ASSERT_TRUE(WaitHandled(Tray()));
   ASSERT_NE(ClickIcon(), nullptr);
   Key(VK_UP);  // Exit
   Key(VK_UP);  // Settings

@@ -88,8 +88,8 @@ TEST_F(TakenHotKeyProgram, TheOptionsPageNotesTheStoredKeyIsNotInForceUntilApply
   HWND note = FindDescendant(Form(), L"Static", kNote);
   ASSERT_NE(note, nullptr);
   EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(note) != FALSE; }, 5000)) << "the note is on screen";
-  PumpMessages(300);
-  SaveScreenshot(L"taken-hotkey-note");
+  EXPECT_TRUE(WaitPainted(note, 2)) << "the note's text is drawn";
+  EXPECT_FALSE(SaveScreenshot(L"taken-hotkey-note").empty());
   HWND hot_key = FindDescendant(Form(), HOTKEY_CLASSW);
   ASSERT_NE(hot_key, nullptr);
   EXPECT_EQ(static_cast<WORD>(SendMessageW(hot_key, HKM_GETHOTKEY, 0, 0)), kCtrlAltP) << "the stored key";

@@ -108,6 +108,7 @@ TEST(WatcherThread, EachChangeOfALinkIsReportedOnTheUserInterfaceThread) {
     TFileChangeThread* w = nullptr;
     auto thread = StartWatcher(dir.Path(), kLinksNotifyFilter, report, &w);
     ASSERT_TRUE(thread);
+    // Time for a report to come with nothing changed, if it did: none must.
     PumpMessages(50);
     EXPECT_EQ(report.calls, 0) << "nothing changed yet";
     c.change(dir);
@@ -143,6 +144,7 @@ TEST(WatcherThread, ChangesOutsideTheFilterAreNotReported) {
   auto thread = StartWatcher(dir.Path(), kLinksNotifyFilter, report, &w);
   // A new subfolder is a folder-name change, which the links filter leaves out.
   dir.MakeDir(L"sub");
+  // Time for a report to come, if it did: none must.
   PumpMessages(300);
   EXPECT_EQ(report.calls, 0);
   w->Terminate();
@@ -157,10 +159,12 @@ TEST(WatcherThread, StoppingAWaitingWatcherRaisesNothingAndEndsTheThread) {
   Report report;
   TFileChangeThread* w = nullptr;
   auto thread = StartWatcher(dir.Path(), kLinksNotifyFilter, report, &w);
+  // The body reaches its wait (no state shows a thread blocked in a wait).
   PumpMessages(50);
   w->Terminate();
   EXPECT_TRUE(ui::TThread::WaitForThread(thread.get(), 5000));
   dir.MakeFile(L"late.lnk");
+  // Time for a report to come, if it did: none must.
   PumpMessages(200);
   EXPECT_EQ(report.calls, 0);
 }
@@ -175,6 +179,7 @@ TEST(WatcherThread, MissingFolderReportsNothingAndStillStops) {
   EXPECT_EQ(w->ChangeHandle(), INVALID_HANDLE_VALUE);
   dir.MakeDir(L"missing");
   dir.MakeFile(L"missing\\a.lnk");
+  // Time for a report to come, if it did: none must.
   PumpMessages(200);
   EXPECT_EQ(report.calls, 0);
   EXPECT_EQ(WaitForSingleObject(thread.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "still waiting";
@@ -270,6 +275,7 @@ TEST(WatcherThread, FolderEntryWatchReportsAnEmptyFolderRenamedAway) {
   w->OnTerminate = [&report](ui::TComponent*) { ++report.calls; };
   w->Start();
   auto thread = w->DuplicateThreadHandle();
+  // The body reaches its wait (no state shows a thread blocked in a wait).
   PumpMessages(50);
   // The 32-bit Wine refuses to rename a watched folder; where it can move,
   // its move must be reported.
@@ -293,10 +299,12 @@ TEST(WatcherThread, FolderEntryWatchPassesOverSiblingFolders) {
   w->OnTerminate = [&report](ui::TComponent*) { ++report.calls; };
   w->Start();
   auto thread = w->DuplicateThreadHandle();
+  // The body reaches its wait (no state shows a thread blocked in a wait).
   PumpMessages(50);
   std::wstring sibling = dir.MakeDir(L"downloads");
   ASSERT_TRUE(MoveFileW(sibling.c_str(), (dir / L"renamed").c_str()));
   ASSERT_TRUE(RemoveDirectoryW((dir / L"renamed").c_str()));
+  // Time for a report to come, if it did: none must.
   PumpMessages(700);
   EXPECT_EQ(report.calls, 0) << "a sibling's change is not the watched folder's";
   dir.MakeFile(L"links\\a.lnk");

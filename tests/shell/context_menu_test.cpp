@@ -65,7 +65,8 @@ class ContextMenuTest : public ::testing::Test {
                           return true;
                         }});
     show();
-    PumpMessages(50);
+    // No menu is left open behind the test.
+    EXPECT_TRUE(WaitFor([&] { return !FindOpenPopupMenu(); }, 5000));
     return lines;
   }
 
@@ -173,7 +174,8 @@ TEST_F(ContextMenuTest, FailingHandlerRaisesTheOleErrorAndShowsNoMenu) {
     return true;
   }});
   EXPECT_THROW(ShowContextMenu(Owner(), &folder, list.get(), L"Z:\\tmp\\x"), ui::OleError);
-  PumpMessages(300);
+  // The script's look at the screen has been taken.
+  ASSERT_TRUE(WaitFor([&] { return script.Done(); }, 5000));
   EXPECT_FALSE(menu_seen);
 }
 
@@ -182,8 +184,14 @@ TEST_F(ContextMenuTest, LinkMenuStartsWithTheEightPropertyLines) {
   ASSERT_TRUE(WriteLink(LinkPath(L"Notepad.lnk"),
                         {target, L"  -a b  ", fixture_.Path(), static_cast<WORD>((HOTKEYF_SHIFT << 8) | VK_F5)}));
   bool shot = false;
+  size_t colours = 0;
+  int text_rows = 0;
   auto lines = ShowAndRead([&] { ShowLinkContextMenuOnPath(Owner(), LinkPath(L"Notepad.lnk")); },
                            [&](HMENU) {
+                             // The menu as drawn: its lines in the menu's text colour.
+                             HWND popup = FindOpenPopupMenu();
+                             colours = ScreenPixels(ScreenRect(popup)).Colours();
+                             text_rows = ScreenPixels(ScreenRect(popup)).RowsWith(GetSysColor(COLOR_MENUTEXT), 2, 24);
                              shot = !SaveScreenshot(L"link_context_menu").empty();
                              SendMenuKey(VK_ESCAPE);
                            });
@@ -200,6 +208,8 @@ TEST_F(ContextMenuTest, LinkMenuStartsWithTheEightPropertyLines) {
   EXPECT_TRUE(lines[1].state & MF_SEPARATOR);
   EXPECT_TRUE(lines[7].state & MF_SEPARATOR);
   EXPECT_TRUE(shot);
+  EXPECT_GE(colours, 3u) << "the menu is drawn, not a uniform rectangle";
+  EXPECT_GE(text_rows, 50) << "rows of text: the property lines and the shell's commands";
 }
 
 TEST_F(ContextMenuTest, LinkMenuOfAnUnreadableLinkShowsEmptyValues) {
@@ -221,7 +231,8 @@ TEST_F(ContextMenuTest, PathThatNamesNothingShowsNothing) {
   }});
   ShowContextMenuOnPath(Owner(), fixture_ / L"no such file.txt");
   ShowLinkContextMenuOnPath(Owner(), fixture_ / L"no such link.lnk");
-  PumpMessages(300);
+  // The script's look at the screen has been taken.
+  ASSERT_TRUE(WaitFor([&] { return script.Done(); }, 5000));
   EXPECT_FALSE(menu_seen);
 }
 
@@ -285,7 +296,8 @@ TEST_F(ContextMenuTest, HandlerIsHandedTheMessagesOfItsOwnItemsWhileItsMenuIsOpe
                       }},
                      120);
   ShowContextMenu(Owner(), &folder, list.get(), L"Z:\\tmp\\x.txt");
-  PumpMessages(50);
+  // The script has run to its end, and what it set off has been handled.
+  EXPECT_TRUE(WaitFor([&] { return script.Done() && !FindOpenPopupMenu() && !handler.invoked.empty(); }, 5000));
   EXPECT_TRUE(submenu_open);
   EXPECT_EQ(handler.invoked, std::vector<int>{1});
   auto count = [&](UINT msg) { return std::count(handler.messages.begin(), handler.messages.end(), msg); };

@@ -341,6 +341,7 @@ TEST(InvokeDefaultVerb, AControlPanelItemOpensItsApplet) {
       },
       10000))
       << "the applet " << ui::ToUtf8(name) << " opens";
+  // Time for a second window or a box to come, if they did: none must.
   testsupport::PumpMessages(500);
   EXPECT_EQ(testsupport::WindowsTitled(name).size(), 1u) << "one window";
   EXPECT_EQ(boxes.Count(), 0) << "no box of this program's own";
@@ -488,6 +489,9 @@ TEST(InvokeDefaultVerb, AFailureIsReportedOnceWithTheSystemsText) {
     testsupport::ErrorCapture errors;
     BoxCounter boxes;
     InvokeDefaultVerb(folder.Get(), relative.get());
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !errors.Messages().empty(); }, 5000)) << "the user is told";
+    // Time for a box of the shell's, a second message or a program to come,
+    // if they did: none must.
     testsupport::PumpMessages(500);
     EXPECT_EQ(boxes.Count(), 0) << "no box of the shell's";
     ASSERT_EQ(errors.Messages().size(), 1u);
@@ -515,6 +519,8 @@ TEST(InvokeDefaultVerb, ADeviceNamedFileIsRefused) {
   BoxCounter boxes;
   InvokeDefaultVerb(folder.Get(), relative.get());
   OpenPath(device);
+  EXPECT_TRUE(testsupport::WaitFor([&] { return errors.Messages().size() >= 2; }, 5000)) << "both refused";
+  // Time for a program or a box to come, if they did: none must.
   testsupport::PumpMessages(1000);
   EXPECT_TRUE(testsupport::WindowsTitled(L"com1.txt").empty()) << "nothing opened";
   EXPECT_EQ(boxes.Count(), 0);

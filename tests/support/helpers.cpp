@@ -3,7 +3,11 @@
 #include <shellapi.h>
 #include <shlwapi.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <set>
 
 #include "shell/DeviceNames.h"
 #include "ui/Application.h"
@@ -124,6 +128,139 @@ bool WaitFor(const std::function<bool()>& cond, int timeout_ms) {
     PumpMessages(10);
   }
   return true;
+}
+
+bool WaitHandled(HWND window, int timeout_ms) {
+  // A key press is two posted messages (and what they post in turn): one
+  // round to reach the first, one after each.
+  for (int round = 0; round < 4; ++round) {
+    DWORD_PTR answer = 0;
+    if (!IsWindow(window) ||
+        !SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, timeout_ms, &answer))
+      return false;
+  }
+  return true;
+}
+
+bool InMenuLoop(DWORD thread_id) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(thread_id, &info) && (info.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE));
+}
+
+bool ShowsDialogWindow(const RECT& area) {
+  ScreenPixels p(area);
+  const int all = p.Width() * p.Height();
+  return all > 0 && p.Colours() >= 8 && p.CountNear(GetSysColor(COLOR_BTNFACE), 4) * 50 >= all &&
+         p.RowsWith(GetSysColor(COLOR_BTNTEXT), 2, 24) >= 8;
+}
+
+std::string Described(const RECT& area) {
+  ScreenPixels p(area);
+  char text[200];
+  snprintf(text, sizeof text, "%dx%d, %zu colours, commonest %06lX, face %d, menu %d, highlight %d", p.Width(),
+           p.Height(), p.Colours(), static_cast<unsigned long>(p.Commonest()),
+           p.CountNear(GetSysColor(COLOR_BTNFACE), 4), p.CountNear(GetSysColor(COLOR_MENU), 4),
+           p.CountNear(GetSysColor(COLOR_HIGHLIGHT), 8));
+  return text;
+}
+
+ScreenPixels::ScreenPixels(const RECT& area)
+    : width_(std::max(0L, area.right - area.left)), height_(std::max(0L, area.bottom - area.top)) {
+  if (!width_ || !height_) return;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = width_;
+  bi.bmiHeader.biHeight = -height_;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bmp && bits) {
+    HGDIOBJ old = SelectObject(mem, bmp);
+    if (BitBlt(mem, 0, 0, width_, height_, screen, area.left, area.top, SRCCOPY | CAPTUREBLT)) {
+      GdiFlush();
+      const DWORD* p = static_cast<const DWORD*>(bits);
+      pixels_.reserve(static_cast<size_t>(width_) * height_);
+      for (size_t i = 0; i < static_cast<size_t>(width_) * height_; ++i) pixels_.push_back(p[i] & 0xFFFFFF);
+    }
+    SelectObject(mem, old);
+  }
+  if (bmp) DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+}
+
+COLORREF ScreenPixels::At(int x, int y) const {
+  DWORD p = pixels_.at(static_cast<size_t>(y) * width_ + x);
+  return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
+
+size_t ScreenPixels::Colours() const { return std::set<DWORD>(pixels_.begin(), pixels_.end()).size(); }
+
+COLORREF ScreenPixels::Commonest() const {
+  std::map<DWORD, int> counts;
+  for (DWORD p : pixels_) ++counts[p];
+  DWORD best = 0;
+  int most = -1;
+  for (const auto& [p, n] : counts)
+    if (n > most) {
+      best = p;
+      most = n;
+    }
+  return RGB((best >> 16) & 0xFF, (best >> 8) & 0xFF, best & 0xFF);
+}
+
+namespace {
+bool Near(DWORD p, COLORREF c, int tolerance) {
+  return std::abs(static_cast<int>((p >> 16) & 0xFF) - GetRValue(c)) <= tolerance &&
+         std::abs(static_cast<int>((p >> 8) & 0xFF) - GetGValue(c)) <= tolerance &&
+         std::abs(static_cast<int>(p & 0xFF) - GetBValue(c)) <= tolerance;
+}
+}  // namespace
+
+int ScreenPixels::CountNear(COLORREF colour, int tolerance) const {
+  int n = 0;
+  for (DWORD p : pixels_) n += Near(p, colour, tolerance);
+  return n;
+}
+
+int ScreenPixels::RowsWith(COLORREF colour, int min_pixels, int tolerance) const {
+  int rows = 0;
+  for (int y = 0; y < height_; ++y) {
+    int n = 0;
+    for (int x = 0; x < width_; ++x) n += Near(pixels_[static_cast<size_t>(y) * width_ + x], colour, tolerance);
+    rows += n >= min_pixels;
+  }
+  return rows;
+}
+
+int ScreenPixels::CountDiffering(const ScreenPixels& other) const {
+  if (other.width_ != width_ || other.height_ != height_) return static_cast<int>(pixels_.size());
+  int n = 0;
+  for (size_t i = 0; i < pixels_.size(); ++i) n += pixels_[i] != other.pixels_[i];
+  return n;
+}
+
+RECT ScreenRect(HWND window) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  return r;
+}
+
+bool WaitPainted(HWND window, size_t min_colours, int timeout_ms) {
+  return WaitFor([&] { return IsWindow(window) && ScreenPixels(ScreenRect(window)).Colours() >= min_colours; },
+                 timeout_ms);
+}
+
+int MenuTextRows(HWND popup, COLORREF text, COLORREF background) {
+  RECT r = ScreenRect(popup);
+  r.left += (r.right - r.left) / 4;  // past the icons
+  ScreenPixels pixels(r);
+  if (pixels.Empty() || pixels.CountNear(background, 8) < pixels.Width() * pixels.Height() / 3) return 0;
+  return pixels.RowsWith(text, 2);
 }
 
 namespace {

@@ -48,6 +48,20 @@ void EmptyFolder(const std::wstring& path);
 void PumpMessages(int ms);
 // Handles messages until cond() holds or timeout_ms passes; returns cond().
 bool WaitFor(const std::function<bool()>& cond, int timeout_ms = 5000);
+// Waits until the thread of a window of another thread (or process) has
+// taken every message posted to it before this call out of its queue and
+// handled it: a message sent behind them is answered only when that thread
+// looks at its queue again. True when it answered every time; false at once
+// when the window is gone (as after a key that closes a menu).
+bool WaitHandled(HWND window, int timeout_ms = 5000);
+
+// Whether a thread (of any process) is in a menu's modal loop.
+bool InMenuLoop(DWORD thread_id);
+// Whether a rectangle of the screen shows a dialog-like window: many colours,
+// the dialog face in part of it (frame, tabs, buttons) and lines of text.
+bool ShowsDialogWindow(const RECT& area);
+// What a reading of the screen shows, for a failure's message.
+std::string Described(const RECT& area);
 
 // The visible popup menu window ("#32768") of this thread, or null.
 HWND FindOpenPopupMenu(DWORD thread_id = GetCurrentThreadId());
@@ -74,6 +88,41 @@ class TimerScript {
   size_t next_ = 0;
   UINT_PTR timer_ = 0;
 };
+
+// What the display shows inside a rectangle (screen coordinates), read from
+// the screen's device context.
+class ScreenPixels {
+ public:
+  explicit ScreenPixels(const RECT& area);
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  bool Empty() const { return pixels_.empty(); }
+  // The colour at (x, y) of the rectangle.
+  COLORREF At(int x, int y) const;
+  // How many different colours it shows.
+  size_t Colours() const;
+  // The colour most of its pixels have.
+  COLORREF Commonest() const;
+  // Pixels whose every channel is within tolerance of colour's.
+  int CountNear(COLORREF colour, int tolerance = 48) const;
+  // Rows holding at least min_pixels such pixels.
+  int RowsWith(COLORREF colour, int min_pixels = 1, int tolerance = 48) const;
+  // Pixels differing from another reading of the same size.
+  int CountDiffering(const ScreenPixels& other) const;
+
+ private:
+  int width_ = 0, height_ = 0;
+  std::vector<DWORD> pixels_;  // 0x00RRGGBB, top row first
+};
+// A window's rectangle on the screen.
+RECT ScreenRect(HWND window);
+// Waits until a window's rectangle shows at least min_colours colours
+// (something drawn in it, not only its background).
+bool WaitPainted(HWND window, size_t min_colours = 3, int timeout_ms = 5000);
+// The ink of a popup menu of this program: rows of its items (between top
+// and bottom, screen coordinates) that show the text colour against a
+// background of the menu colour. The icons column is left out.
+int MenuTextRows(HWND popup, COLORREF text, COLORREF background);
 
 // Saves what the display shows into <build>/screenshots/<name>.bmp (the test
 // script converts them to PNG). Returns the path, or empty on failure.

@@ -462,6 +462,7 @@ TEST_F(TrayTest, TaskbarCreatedRefusedComesBackOnTheTimer) {
   ASSERT_TRUE(WaitFor([&] { return tray->IconShown(); }, TTrayIcon::kReaddDelayMs + 3000));
   EXPECT_EQ(Count(NIM_ADD), 1);
   EXPECT_EQ(tray->ReaddTriesLeft(), 0);
+  // Time for the timer to tick again, if it did: it must not add again.
   PumpMessages(static_cast<int>(TTrayIcon::kReaddDelayMs) + 500);
   EXPECT_EQ(Count(NIM_ADD), 1) << "the timer stopped once the icon was back";
   EXPECT_EQ(errors.Messages().size(), 1u);

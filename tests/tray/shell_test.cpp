@@ -116,6 +116,8 @@ void TrayShellTest::ClickTheIcon(TTrayIcon& tray) {
     if (WaitFor([&] { return !events.empty(); }, 100)) icon_x = x;
   }
   ASSERT_GE(icon_x, 0) << "no callback from the notification area";
+  // The rest of the pointing's callbacks arrive and are dropped: no state
+  // tells which is the last of them.
   PumpMessages(100);
   events.clear();
 

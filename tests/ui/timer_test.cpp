@@ -23,6 +23,7 @@ TEST(Timer, TicksOnItsThreadOnlyWhileEnabled) {
     thread = GetCurrentThreadId();
     sender = s;
   };
+  // Time for ticks to come, if they did: none must.
   PumpMessages(200);
   EXPECT_EQ(ticks, 0) << "a new timer waits to be enabled";
 
@@ -34,8 +35,10 @@ TEST(Timer, TicksOnItsThreadOnlyWhileEnabled) {
   EXPECT_EQ(sender, &timer);
 
   timer.SetEnabled(false);
-  PumpMessages(20);  // a tick already queued is dropped too
+  // A tick already queued is dropped too: it is handled here, if at all.
+  PumpMessages(20);
   int stopped_at = ticks;
+  // Time for more ticks to come, if they did: none must.
   PumpMessages(250);
   EXPECT_EQ(ticks, stopped_at);
 
@@ -43,6 +46,7 @@ TEST(Timer, TicksOnItsThreadOnlyWhileEnabled) {
   timer.SetInterval(400);
   timer.SetEnabled(true);
   ticks = 0;
+  // Time for a tick of the old interval to come, if it did: none must.
   PumpMessages(250);
   EXPECT_EQ(ticks, 0);
   EXPECT_TRUE(WaitFor([&] { return ticks == 1; }, 2000));
@@ -71,6 +75,7 @@ TEST(Timer, ADestroyedTimerNeverTicks) {
   timer->SetEnabled(true);
   Sleep(60);  // ticks are due, not yet handled
   timer.reset();
+  // Time for the due ticks to come, if they did: none must.
   PumpMessages(200);
   EXPECT_EQ(ticks, 0);
   EXPECT_EQ(ui::LiveGuiObjects(), gui_before) << "its window went with it";
