@@ -21,18 +21,6 @@ using namespace testsupport;
 
 namespace {
 
-std::string ReadAll(const std::wstring& path) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return {};
-  std::string out(GetFileSize(h, nullptr), '\0');
-  DWORD got = 0;
-  ReadFile(h, out.data(), static_cast<DWORD>(out.size()), &got, nullptr);
-  CloseHandle(h);
-  out.resize(got);
-  return out;
-}
-
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   size_t start = 0;
@@ -135,8 +123,8 @@ TEST(CrashHandlerDeathTest, EveryFaultEndsTheProcessWithOneLine) {
     const std::wstring log = folder + L"\\Pathwick.log";
     RemoveTree(folder);
     EXPECT_EXIT(CrashWith(log, c.fault), testing::ExitedWithCode(kChildExit), "");
-    std::vector<std::string> lines = Lines(ReadAll(log));
-    EXPECT_EQ(lines.size(), 1u) << ReadAll(log);
+    std::vector<std::string> lines = Lines(ReadFileBytes(log));
+    EXPECT_EQ(lines.size(), 1u) << ReadFileBytes(log);
     const std::string line = lines.empty() ? std::string() : lines[0];
     EXPECT_TRUE(StampedLine(line, line.size() > 20 ? line.substr(20) : "")) << line;
     EXPECT_TRUE(line.size() > 20 && line.substr(20, c.text_start.size()) == c.text_start) << line;
@@ -153,7 +141,7 @@ TEST(CrashHandlerDeathTest, EveryFaultEndsTheProcessWithOneLine) {
 TEST(CrashLog, AFaultInTheProgramEndsItWithOneLineAndANewStartRuns) {
   const std::wstring exe = PathwickExe();
   const std::wstring log = exe.substr(0, exe.find_last_of(L'\\')) + L"\\Pathwick.log";
-  const size_t before = ReadAll(log).size();
+  const size_t before = ReadFileBytes(log).size();
   ChildProcess app(exe);
   HWND tray = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (tray = app.FindWindowOfClass(L"PathwickTrayIcon")) != nullptr; }, 15000));
@@ -165,8 +153,8 @@ TEST(CrashLog, AFaultInTheProgramEndsItWithOneLineAndANewStartRuns) {
   CloseHandle(thread);
   ASSERT_TRUE(app.WaitExit(15000)) << "the program ends";
   EXPECT_EQ(app.ExitCode(), static_cast<DWORD>(app::kExitCrashed));
-  std::vector<std::string> lines = Lines(ReadAll(log).substr(before));
-  ASSERT_EQ(lines.size(), 1u) << ReadAll(log).substr(before);
+  std::vector<std::string> lines = Lines(ReadFileBytes(log).substr(before));
+  ASSERT_EQ(lines.size(), 1u) << ReadFileBytes(log).substr(before);
   EXPECT_TRUE(StampedLine(lines[0], ui::CrashText(EXCEPTION_ACCESS_VIOLATION, reinterpret_cast<void*>(0x10), true)))
       << lines[0];
 

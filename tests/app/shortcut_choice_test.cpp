@@ -31,15 +31,6 @@ std::wstring LinksDir() {
   return exe.substr(0, exe.find_last_of(L'\\')) + L"\\Links";
 }
 
-bool WriteLink(const std::wstring& file, const std::wstring& target) {
-  ui::ComPtr<IShellLinkW> link;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(link.GetAddressOf()))))
-    return false;
-  link->SetPath(target.c_str());
-  ui::ComPtr<IPersistFile> persist;
-  return SUCCEEDED(link.As(&persist)) && SUCCEEDED(persist->Save(file.c_str(), TRUE));
-}
-
 void Key(HWND popup, UINT vk) {
   PostMessageW(popup, WM_KEYDOWN, vk, 1);
   PostMessageW(popup, WM_KEYUP, vk, 0xC0000001);
@@ -62,14 +53,15 @@ struct Case {
 };
 
 bool MakeSelf(const std::wstring& dir, const std::wstring&) {
-  return WriteLink(dir + L"\\Self.lnk", dir + L"\\Self.lnk");
+  return WriteShortcut(dir + L"\\Self.lnk", dir + L"\\Self.lnk");
 }
 // Two steps: Ping -> Pong -> Ping.
 bool MakeLoop(const std::wstring& dir, const std::wstring& other) {
-  return WriteLink(other + L"\\Pong.lnk", dir + L"\\Ping.lnk") && WriteLink(dir + L"\\Ping.lnk", other + L"\\Pong.lnk");
+  return WriteShortcut(other + L"\\Pong.lnk", dir + L"\\Ping.lnk") &&
+         WriteShortcut(dir + L"\\Ping.lnk", other + L"\\Pong.lnk");
 }
 bool MakeDrive(const std::wstring& dir, const std::wstring&) {
-  return WriteLink(dir + L"\\Drive.lnk", L"Q:\\nothing\\x.exe");
+  return WriteShortcut(dir + L"\\Drive.lnk", L"Q:\\nothing\\x.exe");
 }
 bool MakeFifo(const std::wstring& dir, const std::wstring&) { return unixfiles::MakeFifo(dir + L"\\fifo.lnk"); }
 

@@ -19,30 +19,12 @@
 #include "ui/Errors.h"
 #include "ui/Strings.h"
 
+using testsupport::ReadFileBytes;
 using testsupport::TempDir;
+using testsupport::WriteShortcut;
 using namespace unixfiles;
 
 namespace {
-
-bool WriteLink(const std::wstring& file, const std::wstring& target) {
-  ui::ComPtr<IShellLinkW> link;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(link.GetAddressOf()))))
-    return false;
-  link->SetPath(target.c_str());
-  ui::ComPtr<IPersistFile> persist;
-  return SUCCEEDED(link.As(&persist)) && SUCCEEDED(persist->Save(file.c_str(), TRUE));
-}
-
-std::string ReadBytes(const std::wstring& file) {
-  HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return {};
-  std::string out(GetFileSize(h, nullptr), '\0');
-  DWORD got = 0;
-  ReadFile(h, out.data(), static_cast<DWORD>(out.size()), &got, nullptr);
-  CloseHandle(h);
-  out.resize(got);
-  return out;
-}
 
 // Shortcut files of a test: the chains and the broken ones.
 struct ChainFixture {
@@ -55,7 +37,7 @@ struct ChainFixture {
     std::wstring next = target;
     for (int i = n - 1; i >= 0; --i) {
       std::wstring link = dir / (stem + std::to_wstring(i) + L".lnk");
-      if (!WriteLink(link, next)) return {};
+      if (!WriteShortcut(link, next)) return {};
       next = link;
     }
     return next;
@@ -71,35 +53,35 @@ TEST(ShortcutRefusal, NamesTheReasonOfEveryBrokenShortcut) {
   ChainFixture f;
   TempDir& dir = f.dir;
   const std::wstring self = dir / L"Self.lnk";
-  ASSERT_TRUE(WriteLink(self, self));
+  ASSERT_TRUE(WriteShortcut(self, self));
   const std::wstring loop_a = dir / L"Ping.lnk";
   const std::wstring loop_b = dir / L"Pong.lnk";
-  ASSERT_TRUE(WriteLink(loop_b, loop_a));  // Pong -> Ping, a shortcut not yet there
-  ASSERT_TRUE(WriteLink(loop_a, loop_b));  // Ping -> Pong -> Ping
+  ASSERT_TRUE(WriteShortcut(loop_b, loop_a));  // Pong -> Ping, a shortcut not yet there
+  ASSERT_TRUE(WriteShortcut(loop_a, loop_b));  // Ping -> Pong -> Ping
   // A loop the chosen shortcut leads into without being part of it.
   const std::wstring into_loop = dir / L"Into.lnk";
-  ASSERT_TRUE(WriteLink(into_loop, loop_a));
+  ASSERT_TRUE(WriteShortcut(into_loop, loop_a));
   const std::wstring longest = f.Chain(L"fine", kMaxShortcutSteps);
   const std::wstring too_long = f.Chain(L"long", kMaxShortcutSteps + 1);
   ASSERT_FALSE(longest.empty());
   ASSERT_FALSE(too_long.empty());
   const std::wstring good = dir / L"Good.lnk";
-  ASSERT_TRUE(WriteLink(good, f.target));
-  std::string good_bytes = ReadBytes(good);
+  ASSERT_TRUE(WriteShortcut(good, f.target));
+  std::string good_bytes = ReadFileBytes(good);
   ASSERT_GT(good_bytes.size(), 0x50u);
   std::string random;
   for (int i = 0; i < 700; ++i) random.push_back(static_cast<char>((i * 7919 + 13) % 251));
   const std::wstring drive_target = L"Q:\\nothing\\x.exe";
   const std::wstring server_target = L"\\\\nosuchhost\\share\\x.exe";
-  ASSERT_TRUE(WriteLink(dir / L"Drive.lnk", drive_target));
-  ASSERT_TRUE(WriteLink(dir / L"Server.lnk", server_target));
-  ASSERT_TRUE(WriteLink(dir / L"Gone.lnk", dir / L"gone.txt"));
-  ASSERT_TRUE(WriteLink(dir / L"To broken.lnk", dir / L"Random.lnk"));
-  ASSERT_TRUE(WriteLink(dir / L"Folder.lnk", dir.Path()));
+  ASSERT_TRUE(WriteShortcut(dir / L"Drive.lnk", drive_target));
+  ASSERT_TRUE(WriteShortcut(dir / L"Server.lnk", server_target));
+  ASSERT_TRUE(WriteShortcut(dir / L"Gone.lnk", dir / L"gone.txt"));
+  ASSERT_TRUE(WriteShortcut(dir / L"To broken.lnk", dir / L"Random.lnk"));
+  ASSERT_TRUE(WriteShortcut(dir / L"Folder.lnk", dir.Path()));
   // A shortcut to a shortcut named like a device (only the verbatim path
   // form makes such a file): reading it would open the device.
   ASSERT_TRUE(CopyFileW(good.c_str(), (L"\\\\?\\" + (dir / L"COM1.lnk")).c_str(), FALSE));
-  ASSERT_TRUE(WriteLink(dir / L"To device.lnk", dir / L"COM1.lnk"));
+  ASSERT_TRUE(WriteShortcut(dir / L"To device.lnk", dir / L"COM1.lnk"));
   // The name as the link holds it (Wine keeps the device itself, "\\.\COM1").
   const std::wstring held = GetShortcutTarget(dir / L"To device.lnk");
   const std::wstring device_target = held.substr(held.find_last_of(L"\\/:") + 1);
@@ -154,11 +136,11 @@ TEST(ShortcutRefusal, TheMenusShellCallsReportItOnce) {
   ChainFixture f;
   TempDir& dir = f.dir;
   const std::wstring self = dir / L"Self.lnk";
-  ASSERT_TRUE(WriteLink(self, self));
-  ASSERT_TRUE(WriteLink(dir / L"Pong.lnk", dir / L"Ping.lnk"));
-  ASSERT_TRUE(WriteLink(dir / L"Ping.lnk", dir / L"Pong.lnk"));
-  ASSERT_TRUE(WriteLink(dir / L"Drive.lnk", L"Q:\\nothing\\x.exe"));
-  ASSERT_TRUE(WriteLink(dir / L"Server.lnk", L"\\\\nosuchhost\\share\\x.exe"));
+  ASSERT_TRUE(WriteShortcut(self, self));
+  ASSERT_TRUE(WriteShortcut(dir / L"Pong.lnk", dir / L"Ping.lnk"));
+  ASSERT_TRUE(WriteShortcut(dir / L"Ping.lnk", dir / L"Pong.lnk"));
+  ASSERT_TRUE(WriteShortcut(dir / L"Drive.lnk", L"Q:\\nothing\\x.exe"));
+  ASSERT_TRUE(WriteShortcut(dir / L"Server.lnk", L"\\\\nosuchhost\\share\\x.exe"));
   ASSERT_TRUE(f.unix_entries.Fifo(dir / L"Fifo.lnk"));
   std::string random;
   for (int i = 0; i < 700; ++i) random.push_back(static_cast<char>((i * 31 + 7) % 253));

@@ -44,6 +44,13 @@ bool RemoveTree(const std::wstring& path);
 // folder itself, which a watcher may be watching.
 void EmptyFolder(const std::wstring& path);
 
+// The whole content of a file (shared for reading with every other opener);
+// empty when it cannot be opened.
+std::string ReadFileBytes(const std::wstring& path);
+// A shortcut file pointing at target, made through the shell's link object;
+// true once it is saved.
+bool WriteShortcut(const std::wstring& file, const std::wstring& target);
+
 // Handles the thread's messages for about ms milliseconds.
 void PumpMessages(int ms);
 // Handles messages until cond() holds or timeout_ms passes; returns cond().
