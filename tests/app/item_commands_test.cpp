@@ -80,21 +80,6 @@ bool Has(const std::vector<std::wstring>& texts, const std::wstring& text) {
   return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
-// A click of the left button at the centre of a window, as the mouse makes it.
-void ClickAt(HWND window) {
-  RECT r{};
-  GetWindowRect(window, &r);
-  const int sx = GetSystemMetrics(SM_CXSCREEN) - 1, sy = GetSystemMetrics(SM_CYSCREEN) - 1;
-  INPUT in[3] = {};
-  for (INPUT& i : in) i.type = INPUT_MOUSE;
-  in[0].mi.dx = ((r.left + r.right) / 2) * 65535 / sx;
-  in[0].mi.dy = ((r.top + r.bottom) / 2) * 65535 / sy;
-  in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(3, in, sizeof(INPUT));
-}
-
 // Pathwick.exe with its tray menu popped up as a click on the icon pops it.
 struct Program {
   Program() : app(PathwickExe()) {

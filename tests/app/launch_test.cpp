@@ -37,15 +37,6 @@ bool MakeFile(const std::wstring& path) {
   return true;
 }
 
-bool WriteLink(const std::wstring& file, const std::wstring& target) {
-  ui::ComPtr<IShellLinkW> link;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(link.GetAddressOf()))))
-    return false;
-  link->SetPath(target.c_str());
-  ui::ComPtr<IPersistFile> persist;
-  return SUCCEEDED(link.As(&persist)) && SUCCEEDED(persist->Save(file.c_str(), TRUE));
-}
-
 // A fixture folder on the desktop (the desktop's last child is the first
 // root item) and the Links folder, both emptied again at the end, and the
 // windows of what a choice started, closed.
@@ -146,7 +137,7 @@ TEST_F(LaunchTest, EnterOnAFileOfAFolderSubmenuOpensItWithItsProgram) {
 TEST_F(LaunchTest, EnterOnALinkOfTheLinksSubmenuOpensItsTarget) {
   const std::wstring target = fixture_ + L"\\link target by pathwick.txt";
   ASSERT_TRUE(MakeFile(target));
-  ASSERT_TRUE(WriteLink(links_ + L"\\Notes.lnk", target));
+  ASSERT_TRUE(WriteShortcut(links_ + L"\\Notes.lnk", target));
   StartProgram();
   HWND root = OpenTrayMenu();
   ASSERT_NE(root, nullptr) << "the tray menu pops up";

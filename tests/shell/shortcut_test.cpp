@@ -13,6 +13,7 @@
 #include "support/helpers.h"
 
 using namespace shelltest;
+using testsupport::ReadFileBytes;
 using testsupport::TempDir;
 
 namespace {
@@ -38,20 +39,9 @@ void WriteLink(const std::wstring& file, const LinkProps& p) {
   ASSERT_HRESULT_SUCCEEDED(persist->Save(file.c_str(), TRUE));
 }
 
-std::string ReadBytes(const std::wstring& file) {
-  HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return {};
-  std::string out(GetFileSize(h, nullptr), '\0');
-  DWORD got = 0;
-  ReadFile(h, out.data(), static_cast<DWORD>(out.size()), &got, nullptr);
-  CloseHandle(h);
-  out.resize(got);
-  return out;
-}
-
 // The show command field of a shortcut file's header (offset 0x3C).
 int ShowCmdWritten(const std::wstring& file) {
-  std::string b = ReadBytes(file);
+  std::string b = ReadFileBytes(file);
   if (b.size() < 0x40) return -1;
   return static_cast<unsigned char>(b[0x3C]) | static_cast<unsigned char>(b[0x3D]) << 8;
 }
@@ -117,7 +107,7 @@ TEST(ShortcutReaders, UnreadableFilesGiveEmptyAndZero) {
   TempDir dir(L"badlinks");
   std::wstring good = dir / L"good.lnk";
   WriteLink(good, {dir.MakeFile(L"t.txt"), L"-x", dir.Path(), 0x0241, SW_SHOWMINNOACTIVE});
-  std::string good_bytes = ReadBytes(good);
+  std::string good_bytes = ReadFileBytes(good);
   ASSERT_GT(good_bytes.size(), 0x50u);
   std::string random;
   for (int i = 0; i < 700; ++i) random.push_back(static_cast<char>((i * 7919 + 13) % 251));

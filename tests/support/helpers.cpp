@@ -26,6 +26,20 @@ std::string ReadFileBytes(const std::wstring& path) {
   return out;
 }
 
+void ClickAt(HWND window) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  const int sx = GetSystemMetrics(SM_CXSCREEN) - 1, sy = GetSystemMetrics(SM_CYSCREEN) - 1;
+  INPUT in[3] = {};
+  for (INPUT& i : in) i.type = INPUT_MOUSE;
+  in[0].mi.dx = ((r.left + r.right) / 2) * 65535 / sx;
+  in[0].mi.dy = ((r.top + r.bottom) / 2) * 65535 / sy;
+  in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(3, in, sizeof(INPUT));
+}
+
 bool WriteShortcut(const std::wstring& file, const std::wstring& target) {
   ui::ComPtr<IShellLinkW> link;
   if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(link.GetAddressOf()))))

@@ -51,6 +51,9 @@ std::string ReadFileBytes(const std::wstring& path);
 // true once it is saved.
 bool WriteShortcut(const std::wstring& file, const std::wstring& target);
 
+// A click of the left button at the centre of a window, as the mouse makes it.
+void ClickAt(HWND window);
+
 // Handles the thread's messages for about ms milliseconds.
 void PumpMessages(int ms);
 // Handles messages until cond() holds or timeout_ms passes; returns cond().
