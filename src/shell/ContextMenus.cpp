@@ -208,9 +208,9 @@ TContextCommand ShowMenu(HWND owner, IShellFolder* folder, const ITEMIDLIST* rel
   TContextCommand command;
   if (IsOpenCommand(handler.Get(), id)) {
     UniquePidl own = ConcatItemIdLists(nullptr, relative);
-    if (own) command = TContextCommand(std::move(handler), ui::ComPtr<IShellFolder>(folder), std::move(own));
+    if (own) command = TContextCommand(owner, std::move(handler), ui::ComPtr<IShellFolder>(folder), std::move(own));
   }
-  if (!command) command = TContextCommand(std::move(handler), std::move(menu), id);
+  if (!command) command = TContextCommand(owner, std::move(handler), std::move(menu), id);
   if (!placement.Nested) {
     command.Run();
     return {};
@@ -255,9 +255,9 @@ void TContextCommand::Run() {
   ui::ComPtr<IShellFolder> folder = std::move(folder_);
   UniquePidl relative = std::move(relative_);
   if (folder)
-    InvokeDefaultVerb(folder.Get(), relative.get());
+    InvokeDefaultVerb(owner_, folder.Get(), relative.get());
   else
-    RunContextMenuCommand(handler.Get(), id_);
+    RunContextMenuCommand(owner_, handler.Get(), id_);
 }
 
 TContextCommand ShowContextMenu(HWND owner, IShellFolder* folder, const ITEMIDLIST* relative, const std::wstring& path,

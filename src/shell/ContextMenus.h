@@ -43,12 +43,12 @@ struct TContextMenuPlacement {
 class TContextCommand {
  public:
   TContextCommand() = default;
-  TContextCommand(ui::ComPtr<IContextMenu> handler, ui::UniqueMenu menu, UINT id)
-      : handler_(std::move(handler)), menu_(std::move(menu)), id_(id) {}
+  TContextCommand(HWND owner, ui::ComPtr<IContextMenu> handler, ui::UniqueMenu menu, UINT id)
+      : owner_(owner), handler_(std::move(handler)), menu_(std::move(menu)), id_(id) {}
   // The object's default action instead of the handler's command (its
   // "open", which the shell's handler may accept and not run).
-  TContextCommand(ui::ComPtr<IContextMenu> handler, ui::ComPtr<IShellFolder> folder, UniquePidl relative)
-      : handler_(std::move(handler)), folder_(std::move(folder)), relative_(std::move(relative)) {}
+  TContextCommand(HWND owner, ui::ComPtr<IContextMenu> handler, ui::ComPtr<IShellFolder> folder, UniquePidl relative)
+      : owner_(owner), handler_(std::move(handler)), folder_(std::move(folder)), relative_(std::move(relative)) {}
   TContextCommand(TContextCommand&&) noexcept = default;
   TContextCommand& operator=(TContextCommand&&) noexcept = default;
   TContextCommand(const TContextCommand&) = delete;
@@ -56,10 +56,12 @@ class TContextCommand {
   explicit operator bool() const { return handler_ != nullptr; }
   // Runs the command as the shell would (RunContextMenuCommand), or the
   // object's default action (InvokeDefaultVerb) for its "open", once; the
-  // object is empty afterwards, also when the command raises.
+  // object is empty afterwards, also when the command raises. What it shows
+  // is owned by the window the menu was shown for.
   void Run();
 
  private:
+  HWND owner_ = nullptr;
   ui::ComPtr<IContextMenu> handler_;
   ui::UniqueMenu menu_;
   UINT id_ = 0;

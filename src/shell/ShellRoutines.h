@@ -189,32 +189,32 @@ void SortShellObjectList(TShellObjectList& list);
 // ---- shell verbs ------------------------------------------------------------
 
 // Runs an item's default action as Explorer's double click does: the shell's
-// execute call on the absolute list with the default verb, the shell owner
-// window as owner, working_dir (when not empty) as the working folder. It
+// execute call on the absolute list with the default verb, owner as the
+// window of anything the shell shows, working_dir (when not empty) as the working folder. It
 // opens a file with its program, follows a shortcut to its target, opens an
 // applet. A failure is reported once, through the application's error box,
 // with the system's text; a cancellation by the user is not. A file-system
 // item whose name is a device name is refused, and so is a shortcut file
 // (".lnk") that ShortcutRefusal refuses: the refusal is reported, once, and
 // the shell never sees the item.
-void InvokeDefaultAction(const ITEMIDLIST* absolute, const std::wstring& working_dir);
+void InvokeDefaultAction(HWND owner, const ITEMIDLIST* absolute, const std::wstring& working_dir);
 // InvokeDefaultAction on a child of folder, with the folder's file-system
 // path (if it has one) as the working folder. A folder that cannot give its
 // own list runs the default item of the child's context menu instead.
-void InvokeDefaultVerb(IShellFolder* folder, const ITEMIDLIST* relative);
+void InvokeDefaultVerb(HWND owner, IShellFolder* folder, const ITEMIDLIST* relative);
 // InvokeDefaultVerb on a file-system path; nothing, quietly, for a path that
 // cannot be resolved. The refusals of InvokeDefaultAction come first, before
 // the shell parses the path.
-void OpenPath(const std::wstring& path);
+void OpenPath(HWND owner, const std::wstring& path);
 // OpenPath on a shortcut file of a list the program shows (the Links page's):
 // one that has gone since it was listed is reported (ShortcutGone), not
 // passed over. (The Links submenu passes over such a link: its refill is on
 // the way.)
-void OpenListedShortcut(const std::wstring& link_file);
+void OpenListedShortcut(HWND owner, const std::wstring& link_file);
 // Raises ui::OleError when GetUIObjectOf or QueryContextMenu fails; runs
 // nothing, quietly, when there is no item of that text.
-void InvokeMenuVerb(IShellFolder* folder, const ITEMIDLIST* relative, const std::wstring& verb);
-void InvokeMenuVerbOnPath(const std::wstring& path, const std::wstring& verb);
+void InvokeMenuVerb(HWND owner, IShellFolder* folder, const ITEMIDLIST* relative, const std::wstring& verb);
+void InvokeMenuVerbOnPath(HWND owner, const std::wstring& path, const std::wstring& verb);
 
 // What one SHFileOperationW gave: its return value (0 when every part worked)
 // and its fAnyOperationsAborted (the user cancelled, or the shell stopped).
@@ -242,20 +242,41 @@ std::wstring FileOpFailureText(const TFileOpResult& result);
 // Runs command identifier id (1-based) of a context menu as the shell would;
 // an error raised inside becomes "The system menu for this file could not be
 // created.".
-void RunContextMenuCommand(IContextMenu* menu, UINT id);
+void RunContextMenuCommand(HWND owner, IContextMenu* menu, UINT id);
 // The context menu's own searches, on a handler already obtained: fill an
 // off-screen popup menu from it (identifiers 1..0x7FFF), then run its enabled
 // default item, or the first top-level item whose text, less its first "&",
 // equals verb exactly.
-void InvokeDefaultVerbOf(IContextMenu* menu);
-void InvokeMenuVerbOf(IContextMenu* menu, const std::wstring& verb);
+void InvokeDefaultVerbOf(HWND owner, IContextMenu* menu);
+void InvokeMenuVerbOf(HWND owner, IContextMenu* menu, const std::wstring& verb);
 // The command identifier of the first top-level item of popup whose text less
 // its first "&" equals verb; 0 when none matches or it opens a submenu.
 UINT FindMenuVerb(HMENU popup, const std::wstring& verb);
-// The owner window of shell dialogs: the main form's window (set by the main
-// form when it is created; null before).
+// Every call above that can show something takes its owner window: the
+// window of the menu or page the action came from.
+// TRANSITION: the owner-less forms below pass the window the main form set;
+// they go once every caller passes its own.
 HWND ShellOwnerWindow();
 void SetShellOwnerWindow(HWND hwnd);
+inline void InvokeDefaultAction(const ITEMIDLIST* absolute, const std::wstring& working_dir) {
+  InvokeDefaultAction(ShellOwnerWindow(), absolute, working_dir);
+}
+inline void InvokeDefaultVerb(IShellFolder* folder, const ITEMIDLIST* relative) {
+  InvokeDefaultVerb(ShellOwnerWindow(), folder, relative);
+}
+inline void OpenPath(const std::wstring& path) { OpenPath(ShellOwnerWindow(), path); }
+inline void OpenListedShortcut(const std::wstring& link_file) { OpenListedShortcut(ShellOwnerWindow(), link_file); }
+inline void InvokeMenuVerbOnPath(const std::wstring& path, const std::wstring& verb) {
+  InvokeMenuVerbOnPath(ShellOwnerWindow(), path, verb);
+}
+inline void InvokeMenuVerb(IShellFolder* folder, const ITEMIDLIST* relative, const std::wstring& verb) {
+  InvokeMenuVerb(ShellOwnerWindow(), folder, relative, verb);
+}
+inline void RunContextMenuCommand(IContextMenu* menu, UINT id) { RunContextMenuCommand(ShellOwnerWindow(), menu, id); }
+inline void InvokeDefaultVerbOf(IContextMenu* menu) { InvokeDefaultVerbOf(ShellOwnerWindow(), menu); }
+inline void InvokeMenuVerbOf(IContextMenu* menu, const std::wstring& verb) {
+  InvokeMenuVerbOf(ShellOwnerWindow(), menu, verb);
+}
 
 // ---- shortcut files ---------------------------------------------------------
 //

@@ -21,10 +21,10 @@ namespace {
 constexpr UINT kFirstCommand = 1;
 constexpr UINT kLastCommand = 0x7FFF;
 
-ui::ComPtr<IContextMenu> ContextMenuOf(IShellFolder* folder, const ITEMIDLIST* relative) {
+ui::ComPtr<IContextMenu> ContextMenuOf(HWND owner, IShellFolder* folder, const ITEMIDLIST* relative) {
   ui::ComPtr<IContextMenu> menu;
   const ITEMIDLIST* children[1] = {relative};
-  ui::OleCheck(folder->GetUIObjectOf(ShellOwnerWindow(), 1, children, IID_IContextMenu, nullptr,
+  ui::OleCheck(folder->GetUIObjectOf(owner, 1, children, IID_IContextMenu, nullptr,
                                      reinterpret_cast<void**>(menu.GetAddressOf())));
   return menu;
 }
@@ -153,10 +153,10 @@ DWORD ErrorOfExecute(DWORD last_error, HINSTANCE result) {
 
 }  // namespace
 
-void RunContextMenuCommand(IContextMenu* menu, UINT id) {
+void RunContextMenuCommand(HWND owner, IContextMenu* menu, UINT id) {
   CMINVOKECOMMANDINFO info{};
   info.cbSize = sizeof info;
-  info.hwnd = ShellOwnerWindow();
+  info.hwnd = owner;
   info.lpVerb = reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(id - 1));
   info.nShow = SW_SHOWNORMAL;
   OneBoxPerCommand one_box;
@@ -180,18 +180,18 @@ UINT FindMenuVerb(HMENU popup, const std::wstring& verb) {
   return 0;
 }
 
-void InvokeDefaultVerbOf(IContextMenu* menu) {
+void InvokeDefaultVerbOf(HWND owner, IContextMenu* menu) {
   ui::UniqueMenu popup = FillPopup(menu);
   if (!popup) return;
   UINT id = GetMenuDefaultItem(popup.get(), FALSE, 0);
   if (id == static_cast<UINT>(-1) || !IsCommand(id)) return;
-  RunContextMenuCommand(menu, id);
+  RunContextMenuCommand(owner, menu, id);
 }
 
-void InvokeMenuVerbOf(IContextMenu* menu, const std::wstring& verb) {
+void InvokeMenuVerbOf(HWND owner, IContextMenu* menu, const std::wstring& verb) {
   ui::UniqueMenu popup = FillPopup(menu);
   if (!popup) return;
-  if (UINT id = FindMenuVerb(popup.get(), verb)) RunContextMenuCommand(menu, id);
+  if (UINT id = FindMenuVerb(popup.get(), verb)) RunContextMenuCommand(owner, menu, id);
 }
 
 namespace {
@@ -212,7 +212,7 @@ bool MayOpen(const std::wstring& path) {
 }
 
 // InvokeDefaultAction once the item's path (if any) has passed MayOpen.
-void RunDefaultAction(const ITEMIDLIST* absolute, const std::wstring& working_dir) {
+void RunDefaultAction(HWND owner, const ITEMIDLIST* absolute, const std::wstring& working_dir) {
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
   // The shell is asked to show nothing of its own for a failure, so that the
@@ -220,7 +220,7 @@ void RunDefaultAction(const ITEMIDLIST* absolute, const std::wstring& working_di
   // applets) report inside what they start and return success all the same;
   // their own box is then the one report.
   info.fMask = SEE_MASK_INVOKEIDLIST | SEE_MASK_FLAG_NO_UI;
-  info.hwnd = ShellOwnerWindow();
+  info.hwnd = owner;
   info.lpIDList = const_cast<ITEMIDLIST*>(absolute);
   info.lpDirectory = working_dir.empty() ? nullptr : working_dir.c_str();
   info.nShow = SW_SHOWNORMAL;
@@ -243,29 +243,29 @@ void RunDefaultAction(const ITEMIDLIST* absolute, const std::wstring& working_di
 
 }  // namespace
 
-void InvokeDefaultAction(const ITEMIDLIST* absolute, const std::wstring& working_dir) {
+void InvokeDefaultAction(HWND owner, const ITEMIDLIST* absolute, const std::wstring& working_dir) {
   if (!absolute) return;
   std::wstring path = FileSystemPathOf(absolute);
   if (!path.empty() && !MayOpen(path)) return;
-  RunDefaultAction(absolute, working_dir);
+  RunDefaultAction(owner, absolute, working_dir);
 }
 
-void InvokeDefaultVerb(IShellFolder* folder, const ITEMIDLIST* relative) {
+void InvokeDefaultVerb(HWND owner, IShellFolder* folder, const ITEMIDLIST* relative) {
   UniquePidl folder_list = FolderIdListOf(folder);
   UniquePidl absolute = folder_list ? ConcatItemIdLists(folder_list.get(), relative) : UniquePidl();
   if (!absolute) {
     // A folder that cannot name itself: its context menu still knows the item.
-    InvokeDefaultVerbOf(ContextMenuOf(folder, relative).Get());
+    InvokeDefaultVerbOf(owner, ContextMenuOf(owner, folder, relative).Get());
     return;
   }
-  InvokeDefaultAction(absolute.get(), FileSystemPathOf(folder_list.get()));
+  InvokeDefaultAction(owner, absolute.get(), FileSystemPathOf(folder_list.get()));
 }
 
-void InvokeMenuVerb(IShellFolder* folder, const ITEMIDLIST* relative, const std::wstring& verb) {
-  InvokeMenuVerbOf(ContextMenuOf(folder, relative).Get(), verb);
+void InvokeMenuVerb(HWND owner, IShellFolder* folder, const ITEMIDLIST* relative, const std::wstring& verb) {
+  InvokeMenuVerbOf(owner, ContextMenuOf(owner, folder, relative).Get(), verb);
 }
 
-void OpenPath(const std::wstring& path) {
+void OpenPath(HWND owner, const std::wstring& path) {
   // Checked before the shell parses the path: it cannot parse some files
   // that are no shortcuts but carry the name of one (a pipe), and would say
   // only "File not found".
@@ -276,13 +276,13 @@ void OpenPath(const std::wstring& path) {
   UniquePidl folder_list = FolderIdListOf(folder.Get());
   UniquePidl absolute = folder_list ? ConcatItemIdLists(folder_list.get(), relative.get()) : UniquePidl();
   if (!absolute) {
-    InvokeDefaultVerbOf(ContextMenuOf(folder.Get(), relative.get()).Get());
+    InvokeDefaultVerbOf(owner, ContextMenuOf(owner, folder.Get(), relative.get()).Get());
     return;
   }
-  RunDefaultAction(absolute.get(), FileSystemPathOf(folder_list.get()));
+  RunDefaultAction(owner, absolute.get(), FileSystemPathOf(folder_list.get()));
 }
 
-void OpenListedShortcut(const std::wstring& link_file) {
+void OpenListedShortcut(HWND owner, const std::wstring& link_file) {
   // Listed by its folder, whatever it is (a pipe has no attributes to give).
   WIN32_FIND_DATAW data{};
   ui::UniqueFind find(FindFirstFileW(VerbatimPath(link_file).c_str(), &data));
@@ -290,12 +290,12 @@ void OpenListedShortcut(const std::wstring& link_file) {
     ui::Application().HandleException(ui::Error(ShortcutGone(RemoveFileExt(link_file))));
     return;
   }
-  OpenPath(link_file);
+  OpenPath(owner, link_file);
 }
 
-void InvokeMenuVerbOnPath(const std::wstring& path, const std::wstring& verb) {
+void InvokeMenuVerbOnPath(HWND owner, const std::wstring& path, const std::wstring& verb) {
   ui::ComPtr<IShellFolder> folder;
   UniquePidl relative = PathToItemIdList(path, folder);
   if (!relative) return;
-  InvokeMenuVerb(folder.Get(), relative.get(), verb);
+  InvokeMenuVerb(owner, folder.Get(), relative.get(), verb);
 }

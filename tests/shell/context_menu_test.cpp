@@ -31,19 +31,13 @@ using contexttest::StubFolder;
 
 namespace {
 
-// The menus are owned by a plain window of the test, which is also the shell's
-// owner window, as the main form is in the program; the links folder is
-// emptied around each test.
+// The menus, and what their commands show, are owned by a plain window of the
+// test, as by the main form in the program; the links folder is emptied
+// around each test.
 class ContextMenuTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    EmptyLinksFolder();
-    SetShellOwnerWindow(owner_.Handle());
-  }
-  void TearDown() override {
-    SetShellOwnerWindow(nullptr);
-    EmptyLinksFolder();
-  }
+  void SetUp() override { EmptyLinksFolder(); }
+  void TearDown() override { EmptyLinksFolder(); }
   HWND Owner() const { return owner_.Handle(); }
 
   // Shows a menu with show() while a timer script reads what is open, then

@@ -160,13 +160,13 @@ TEST(ShortcutRefusal, TheMenusShellCallsReportItOnce) {
     SCOPED_TRACE(ui::ToUtf8(c.link));
     {
       testsupport::ErrorCapture errors;
-      OpenPath(c.link);
+      OpenPath(nullptr, c.link);
       EXPECT_EQ(errors.Messages(), std::vector<std::wstring>{c.reason}) << "through a path";
     }
     UniquePidl absolute = testsupport::ParseAbsolute(c.link);
     if (!absolute) continue;  // the shell cannot parse it (the FIFO): no folder lists it as an item
     testsupport::ErrorCapture errors;
-    InvokeDefaultAction(absolute.get(), dir.Path());
+    InvokeDefaultAction(nullptr, absolute.get(), dir.Path());
     EXPECT_EQ(errors.Messages(), std::vector<std::wstring>{c.reason}) << "through an item";
   }
 }
@@ -180,7 +180,7 @@ TEST(ShortcutRefusal, TheLongestChainFollowedOpensItsTarget) {
     ~Cleanup() { EXPECT_TRUE(testsupport::CloseWindowsTitled(L"chain target.txt")); }
   } cleanup;
   testsupport::ErrorCapture errors;
-  OpenPath(first);
+  OpenPath(nullptr, first);
   EXPECT_TRUE(testsupport::WaitFor([] { return !testsupport::WindowsTitled(L"chain target.txt").empty(); }, 10000));
   EXPECT_TRUE(errors.Messages().empty());
 }

@@ -102,7 +102,7 @@ TEST(InvokeMenuVerb, MatchesTheTextLessItsFirstAmpersandExactly) {
   };
   for (auto& c : cases) {
     TestMenu menu(StandardItems());
-    InvokeMenuVerbOf(&menu, c.verb);
+    InvokeMenuVerbOf(nullptr, &menu, c.verb);
     EXPECT_EQ(RanOffset(menu), c.offset) << ui::ToUtf8(c.verb);
     EXPECT_LE(menu.invoked.size(), 1u);
     EXPECT_EQ(menu.refs(), 1u) << "every reference taken is given back";
@@ -131,7 +131,7 @@ TEST(InvokeDefaultVerb, RunsOnlyAnEnabledDefault) {
   };
   for (auto& c : cases) {
     TestMenu menu(c.items);
-    InvokeDefaultVerbOf(&menu);
+    InvokeDefaultVerbOf(nullptr, &menu);
     EXPECT_EQ(RanOffset(menu), c.offset) << c.what;
     EXPECT_EQ(menu.refs(), 1u) << c.what;
   }
@@ -139,10 +139,8 @@ TEST(InvokeDefaultVerb, RunsOnlyAnEnabledDefault) {
 
 TEST(RunContextMenuCommand, FillsTheInvokeRecord) {
   HWND owner = CreateWindowW(L"STATIC", L"owner", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-  SetShellOwnerWindow(owner);
   TestMenu menu({{L"One"}, {L"Two"}, {L"Three"}});
-  RunContextMenuCommand(&menu, 3);
-  SetShellOwnerWindow(nullptr);
+  RunContextMenuCommand(owner, &menu, 3);
   DestroyWindow(owner);
   ASSERT_EQ(menu.invoked.size(), 1u);
   const CMINVOKECOMMANDINFO& info = menu.invoked[0];
@@ -159,7 +157,7 @@ TEST(RunContextMenuCommand, AnErrorInsideBecomesTheSystemMenuMessage) {
   TestMenu menu({{L"One", MF_STRING, true}});
   menu.throw_on_invoke = true;
   try {
-    InvokeDefaultVerbOf(&menu);
+    InvokeDefaultVerbOf(nullptr, &menu);
     FAIL() << "no error";
   } catch (const ui::Error& e) {
     EXPECT_EQ(e.Message(), L"The system menu for this file could not be created.");
@@ -174,9 +172,9 @@ TEST(InvokeMenuVerb, AFailingHandlerRaisesItsOleError) {
     menu.query_result = E_OUTOFMEMORY;
     try {
       if (by_default)
-        InvokeDefaultVerbOf(&menu);
+        InvokeDefaultVerbOf(nullptr, &menu);
       else
-        InvokeMenuVerbOf(&menu, L"One");
+        InvokeMenuVerbOf(nullptr, &menu, L"One");
       FAIL() << "no error";
     } catch (const ui::OleError& e) {
       EXPECT_EQ(e.Code(), E_OUTOFMEMORY);
@@ -189,9 +187,9 @@ TEST(InvokeMenuVerb, AFailingHandlerRaisesItsOleError) {
 TEST(ShellVerbsOnPaths, UnresolvablePathsDoNothing) {
   TempDir dir(L"verbs");
   testsupport::ErrorCapture errors;
-  EXPECT_NO_THROW(OpenPath(dir / L"missing.txt"));
-  EXPECT_NO_THROW(OpenPath(L""));
-  EXPECT_NO_THROW(InvokeMenuVerbOnPath(dir / L"missing.txt", L"Properties"));
+  EXPECT_NO_THROW(OpenPath(nullptr, dir / L"missing.txt"));
+  EXPECT_NO_THROW(OpenPath(nullptr, L""));
+  EXPECT_NO_THROW(InvokeMenuVerbOnPath(nullptr, dir / L"missing.txt", L"Properties"));
   EXPECT_TRUE(errors.Messages().empty());
 }
 
@@ -201,8 +199,8 @@ TEST(ShellVerbsOnPaths, AVerbThatTheShellsMenuLacksRunsNothing) {
   ui::ComPtr<IShellFolder> folder;
   UniquePidl rel = PathToItemIdList(file, folder);
   ASSERT_TRUE(rel);
-  EXPECT_NO_THROW(InvokeMenuVerb(folder.Get(), rel.get(), L"No such command"));
-  EXPECT_NO_THROW(InvokeMenuVerbOnPath(file, L"delete"));  // the shell's item reads "&Delete"
+  EXPECT_NO_THROW(InvokeMenuVerb(nullptr, folder.Get(), rel.get(), L"No such command"));
+  EXPECT_NO_THROW(InvokeMenuVerbOnPath(nullptr, file, L"delete"));  // the shell's item reads "&Delete"
   EXPECT_NE(GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing ran";
 }
 
@@ -291,7 +289,7 @@ TEST(RunContextMenuCommand, ARepeatedBoxOfOneCommandIsShownOnce) {
   testsupport::ErrorCapture errors;
   {
     BoxCounter boxes;
-    InvokeDefaultVerbOf(&menu);
+    InvokeDefaultVerbOf(nullptr, &menu);
     EXPECT_EQ(boxes.Count(), 2);
   }
   EXPECT_EQ(menu.invoked.size(), 1u);
@@ -299,7 +297,7 @@ TEST(RunContextMenuCommand, ARepeatedBoxOfOneCommandIsShownOnce) {
   // The next command may show the same text again.
   BoxCounter again;
   menu.on_invoke = [] { MessageBoxW(nullptr, L"There is no program for this.", L"Error", MB_OK); };
-  InvokeDefaultVerbOf(&menu);
+  InvokeDefaultVerbOf(nullptr, &menu);
   EXPECT_EQ(again.Count(), 1);
 }
 
@@ -331,7 +329,7 @@ TEST(InvokeDefaultVerb, AControlPanelItemOpensItsApplet) {
 
   testsupport::ErrorCapture errors;
   BoxCounter boxes;
-  InvokeDefaultVerb(folder.Get(), child.get());
+  InvokeDefaultVerb(nullptr, folder.Get(), child.get());
   HWND applet = nullptr;
   EXPECT_TRUE(testsupport::WaitFor(
       [&] {
@@ -431,7 +429,7 @@ TEST(OpenPath, OpensAFileWithItsProgramAndAShortcutAtItsTarget) {
     } cleanup{c.title};
     testsupport::ErrorCapture errors;
     BoxCounter boxes;
-    OpenPath(c.path);
+    OpenPath(nullptr, c.path);
     EXPECT_TRUE(testsupport::WaitFor([&] { return !testsupport::WindowsTitled(c.title).empty(); }, 10000))
         << "a window titled " << ui::ToUtf8(c.title);
     EXPECT_TRUE(errors.Messages().empty());
@@ -460,7 +458,7 @@ TEST(InvokeDefaultVerb, StartsInTheItemsFolderAndAShortcutInItsOwn) {
     UniquePidl relative = PathToItemIdList(c.path, folder);
     ASSERT_TRUE(relative);
     testsupport::ErrorCapture errors;
-    InvokeDefaultVerb(folder.Get(), relative.get());
+    InvokeDefaultVerb(nullptr, folder.Get(), relative.get());
     EXPECT_TRUE(testsupport::WaitFor([&] { return !FirstLine(c.out).empty(); }, 10000)) << "the program ran";
     EXPECT_TRUE(SameAsciiCase(FirstLine(c.out), c.folder)) << ui::ToUtf8(FirstLine(c.out));
     EXPECT_TRUE(errors.Messages().empty());
@@ -488,7 +486,7 @@ TEST(InvokeDefaultVerb, AFailureIsReportedOnceWithTheSystemsText) {
     if (c.remove) ASSERT_TRUE(DeleteFileW(c.path.c_str()));
     testsupport::ErrorCapture errors;
     BoxCounter boxes;
-    InvokeDefaultVerb(folder.Get(), relative.get());
+    InvokeDefaultVerb(nullptr, folder.Get(), relative.get());
     EXPECT_TRUE(testsupport::WaitFor([&] { return !errors.Messages().empty(); }, 5000)) << "the user is told";
     // Time for a box of the shell's, a second message or a program to come,
     // if they did: none must.
@@ -517,8 +515,8 @@ TEST(InvokeDefaultVerb, ADeviceNamedFileIsRefused) {
   } cleanup;
   testsupport::ErrorCapture errors;
   BoxCounter boxes;
-  InvokeDefaultVerb(folder.Get(), relative.get());
-  OpenPath(device);
+  InvokeDefaultVerb(nullptr, folder.Get(), relative.get());
+  OpenPath(nullptr, device);
   EXPECT_TRUE(testsupport::WaitFor([&] { return errors.Messages().size() >= 2; }, 5000)) << "both refused";
   // Time for a program or a box to come, if they did: none must.
   testsupport::PumpMessages(1000);
