@@ -377,13 +377,13 @@ void TLinksPage::ListViewDblClick(ui::TComponent*) {
   // As the Links submenu opens it: the shortcut's chain checked, every
   // failure told.
   std::wstring path = LinkPathToOpen();
-  if (!path.empty()) OpenListedShortcut(path);
+  if (!path.empty()) OpenListedShortcut(host_.OwnerWindow(), path);
 }
 
 void TLinksPage::SpeedButtonPropertiesClick(ui::TComponent*) {
   if (ListView->Selected() < 0) return;
   std::wstring path = LinkPathToOpen();
-  if (!path.empty()) InvokeMenuVerbOnPath(path, L"Properties");
+  if (!path.empty()) InvokeMenuVerbOnPath(host_.OwnerWindow(), path, L"Properties");
 }
 
 void TLinksPage::ListViewEdited(ui::TComponent*, std::wstring& text, bool& accept) {
