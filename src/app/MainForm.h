@@ -80,14 +80,14 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   // program's own hand-over message.
   void WMQueryEndSession(bool& can_end);
   void WMEndSession(bool ending);
-  void WMCommand(WORD id);                    // a menu item chosen: its Click
-  bool WMDrawItem(DRAWITEMSTRUCT& dis);       // menu engine: DrawMenuItem
+  void WMCommand(WORD id);                     // a menu item chosen: its Click
+  bool WMDrawItem(DRAWITEMSTRUCT& dis);        // menu engine: DrawMenuItem
   bool WMMeasureItem(MEASUREITEMSTRUCT& mis);  // menu engine: MeasureMenuItem
-  void WMInitMenuPopup(HMENU menu);           // menu engine: InitMenuPopup
-  void WMRButtonDown();                       // menu engine: ShowSelectedItemContextMenu
-  void WMHandOver(ui::TMessage& m);           // a later start's action (app/SingleInstance.h)
-  void WMHotKey(int id);                      // the menu's hot key: the tray menu at the cursor
-  void WMShowWindow(bool showing);            // EnsurePages before the first showing
+  void WMInitMenuPopup(HMENU menu);            // menu engine: InitMenuPopup
+  void WMRButtonDown();                        // menu engine: ShowSelectedItemContextMenu
+  void WMHandOver(ui::TMessage& m);            // a later start's action (app/SingleInstance.h)
+  void WMHotKey(int id);                       // the menu's hot key: the tray menu at the cursor
+  void WMShowWindow(bool showing);             // EnsurePages before the first showing
 
   // A change of the links folder, seen by Watcher: the Links page and the
   // Links submenu show the folder as it is now.

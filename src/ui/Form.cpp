@@ -194,8 +194,7 @@ bool TForm::RaiseEvent(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
       OnShow(wp != 0);
       result = DefaultHandler(msg, wp, lp);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
