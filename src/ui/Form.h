@@ -42,6 +42,9 @@ class TForm : public TWinControl {
 
   std::function<void(TComponent* sender, bool& can_close)> OnCloseQuery;
 
+  // Typed events of system messages. A set event takes the place of the
+  // default handling of its message, except where it says otherwise.
+  //
   // The form as the owner of popup menus (owner drawing, keys and the right
   // button in an open menu, its commands). OnDrawItem and OnMeasureItem
   // return whether they took the item: one they leave goes to the control
