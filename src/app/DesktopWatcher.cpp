@@ -51,6 +51,14 @@ const ITEMIDLIST* NextItem(const ITEMIDLIST* p) {
   return reinterpret_cast<const ITEMIDLIST*>(reinterpret_cast<const BYTE*>(p) + p->mkid.cb);
 }
 
+// The change a notification message carries (SHCNRF_NewDelivery): wParam is
+// its shared memory, lParam the sender's process; locked for reading (the
+// lock, once gone, frees the memory). pidls and event are the change's.
+UniqueShellNotifyLock LockNotification(WPARAM wp, LPARAM lp, PIDLIST_ABSOLUTE*& pidls, LONG& event) {
+  return UniqueShellNotifyLock(
+      SHChangeNotification_Lock(reinterpret_cast<HANDLE>(wp), static_cast<DWORD>(lp), &pidls, &event));
+}
+
 }  // namespace
 
 // What the window's message handler and a rebuild waiting for the menu to
@@ -74,8 +82,7 @@ TDesktopWatcher::TDesktopWatcher(ui::TForm& form, TTrayMenu& menu)
     // Gone: the notification's memory is still freed.
     PIDLIST_ABSOLUTE* pidls = nullptr;
     LONG event = 0;
-    UniqueShellNotifyLock lock(
-        SHChangeNotification_Lock(reinterpret_cast<HANDLE>(m.WParam), static_cast<DWORD>(m.LParam), &pidls, &event));
+    UniqueShellNotifyLock lock = LockNotification(m.WParam, m.LParam, pidls, event);
   });
 }
 
@@ -137,8 +144,7 @@ std::vector<std::wstring> TDesktopWatcher::WatchedFolders() const {
 void TDesktopWatcher::Notified(WPARAM wp, LPARAM lp) {
   PIDLIST_ABSOLUTE* pidls = nullptr;
   LONG event = 0;
-  UniqueShellNotifyLock lock(
-      SHChangeNotification_Lock(reinterpret_cast<HANDLE>(wp), static_cast<DWORD>(lp), &pidls, &event));
+  UniqueShellNotifyLock lock = LockNotification(wp, lp, pidls, event);
   if (!lock || !shared_->registration) return;
   bool touches = (event & kDriveEvents) != 0;
   for (int i = 0; i < 2 && !touches && pidls; ++i)

@@ -88,25 +88,27 @@ TMainForm::TMainForm(ui::TComponent* owner) : ui::TForm(owner, L"Pathwick", 459,
   };
 
   OnCloseQuery = [this](ui::TComponent* s, bool& can_close) { FormCloseQuery(s, can_close); };
-  auto route = [this](UINT msg, void (TMainForm::*handler)(ui::TMessage&)) {
-    SetMessageHandler(msg, [this, handler](ui::TMessage& m) { (this->*handler)(m); });
+  OnQueryEndSession = [this](bool& can_end) { WMQueryEndSession(can_end); };
+  OnEndSession = [this](bool ending) { WMEndSession(ending); };
+  OnDrawItem = [this](DRAWITEMSTRUCT& dis) { return WMDrawItem(dis); };
+  OnMeasureItem = [this](MEASUREITEMSTRUCT& mis) { return WMMeasureItem(mis); };
+  OnMenuCommand = [this](WORD id) { WMCommand(id); };
+  OnInitMenuPopup = [this](HMENU menu, UINT, bool) { WMInitMenuPopup(menu); };
+  OnMouseDown = [this](ui::TComponent*, TMouseButton button, TShiftState, int, int) {
+    if (button == TMouseButton::Right) WMRButtonDown();
   };
-  route(WM_QUERYENDSESSION, &TMainForm::WMQueryEndSession);
-  route(WM_ENDSESSION, &TMainForm::WMEndSession);
-  route(WM_DRAWITEM, &TMainForm::WMDrawItem);
-  route(WM_MEASUREITEM, &TMainForm::WMMeasureItem);
-  route(WM_COMMAND, &TMainForm::WMCommand);
-  route(WM_INITMENUPOPUP, &TMainForm::WMInitMenuPopup);
-  route(WM_RBUTTONDOWN, &TMainForm::WMRButtonDown);
-  SetMessageHandler(WM_MENUCHAR, [this](ui::TMessage& m) { m.Result = TrayMenu->MenuChar(m.WParam, m.LParam); });
-  SetMessageHandler(WM_MENURBUTTONUP, [this](ui::TMessage& m) {
-    TrayMenu->MenuRButtonUp(reinterpret_cast<HMENU>(m.LParam), static_cast<UINT>(m.WParam));
-  });
-  SetMessageHandler(WM_SETTINGCHANGE, [this](ui::TMessage& m) { TrayMenu->SettingChange(m.WParam, m.LParam); });
-  SetMessageHandler(WM_SYSCOLORCHANGE, [this](ui::TMessage&) { TrayMenu->FollowColourScheme(); });
-  route(app::HandOverMessage(), &TMainForm::WMHandOver);
-  route(WM_HOTKEY, &TMainForm::WMHotKey);
-  route(WM_SHOWWINDOW, &TMainForm::WMShowWindow);
+  // The engine takes these two as the message's own words.
+  OnMenuChar = [this](wchar_t ch, UINT flags, HMENU menu) {
+    return TrayMenu->MenuChar(MAKEWPARAM(ch, flags), reinterpret_cast<LPARAM>(menu));
+  };
+  OnSettingChange = [this](UINT action, const wchar_t* area) {
+    TrayMenu->SettingChange(action, reinterpret_cast<LPARAM>(area));
+  };
+  OnMenuRButtonUp = [this](HMENU menu, UINT position) { TrayMenu->MenuRButtonUp(menu, position); };
+  OnSysColorChange = [this] { TrayMenu->FollowColourScheme(); };
+  SetMessageHandler(app::HandOverMessage(), [this](ui::TMessage& m) { WMHandOver(m); });
+  OnHotKey = [this](int id) { WMHotKey(id); };
+  OnShow = [this](bool showing) { WMShowWindow(showing); };
 }
 
 TMainForm::~TMainForm() {
@@ -238,16 +240,16 @@ void TMainForm::EnsurePages() {
   AboutPage->ImageAppIcon->SetIcon(ui::Application().Icon());
 }
 
-// The first showing of the window builds the pages before it appears.
-void TMainForm::WMShowWindow(ui::TMessage& m) {
-  if (m.WParam) {
+// The first showing of the window builds the pages before it appears (the
+// default handling of the showing follows).
+void TMainForm::WMShowWindow(bool showing) {
+  if (showing) {
     try {
       EnsurePages();
     } catch (const std::exception& e) {
       ui::Application().HandleException(e);
     }
   }
-  m.Result = DefWindowProcW(Handle(), m.Msg, m.WParam, m.LParam);
 }
 
 // Without pages yet, only the submenu shows the folder: the list is filled
@@ -361,46 +363,34 @@ void TMainForm::LeaveScreen() {
   if (icon_gone.valid()) icon_gone.wait();
 }
 
-void TMainForm::WMQueryEndSession(ui::TMessage& m) { m.Result = 1; }
+void TMainForm::WMQueryEndSession(bool& can_end) { can_end = true; }
 
-// The session ends (wParam TRUE): as Exit, with a failed save in the log
+// The session ends (ending true): as Exit, with a failed save in the log
 // only, no one being there to read a box; it ends also from inside an open
-// tray menu, which closes. With wParam FALSE another program refused the end
+// tray menu, which closes. With ending false another program refused the end
 // and the session goes on, and so does the program.
-void TMainForm::WMEndSession(ui::TMessage& m) {
-  m.Result = 0;
-  if (m.WParam) EndProgram(false);
+void TMainForm::WMEndSession(bool ending) {
+  if (ending) EndProgram(false);
 }
 
-void TMainForm::WMCommand(ui::TMessage& m) {
-  if (m.LParam) {  // a control's notification
-    ReflectChildMessage(m.Msg, m.WParam, m.LParam, m.Result);
-    return;
-  }
-  WORD id = LOWORD(m.WParam);
+// A control's notification does not come here: the form reflects it.
+void TMainForm::WMCommand(WORD id) {
   ui::TMenuItem* item = M->Items()->Find(id);
   if (!item && LinksPage && LinksPage->PopupMenuListView) item = LinksPage->PopupMenuListView->Items()->Find(id);
   if (item) item->Click();
 }
 
-void TMainForm::WMDrawItem(ui::TMessage& m) {
-  auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam);
-  if (dis->CtlType != ODT_MENU) {
-    ReflectChildMessage(m.Msg, m.WParam, m.LParam, m.Result);
-    return;
-  }
-  TrayMenu->DrawMenuItem(dis);
-  m.Result = TRUE;
+// A control's item is left to the control.
+bool TMainForm::WMDrawItem(DRAWITEMSTRUCT& dis) {
+  if (dis.CtlType != ODT_MENU) return false;
+  TrayMenu->DrawMenuItem(&dis);
+  return true;
 }
 
-void TMainForm::WMMeasureItem(ui::TMessage& m) {
-  auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(m.LParam);
-  if (mis->CtlType != ODT_MENU) {
-    ReflectChildMessage(m.Msg, m.WParam, m.LParam, m.Result);
-    return;
-  }
-  TrayMenu->MeasureMenuItem(mis);
-  m.Result = TRUE;
+bool TMainForm::WMMeasureItem(MEASUREITEMSTRUCT& mis) {
+  if (mis.CtlType != ODT_MENU) return false;
+  TrayMenu->MeasureMenuItem(&mis);
+  return true;
 }
 
 // The sender waits for the answer only: the action runs from the queue, where
@@ -435,13 +425,13 @@ void TMainForm::WMHandOver(ui::TMessage& m) {
 
 // As a click on the icon, wherever the cursor is; a second press while the
 // menu is open does nothing.
-void TMainForm::WMHotKey(ui::TMessage&) {
+void TMainForm::WMHotKey(int) {
   if (TrayMenu->TrayMenuOpen()) return;
   POINT at{};
   GetCursorPos(&at);
   TrayIconMouseUp(TrayIcon, ui::TMouseButton::Left, 0, at.x, at.y);
 }
 
-void TMainForm::WMInitMenuPopup(ui::TMessage& m) { TrayMenu->InitMenuPopup(reinterpret_cast<HMENU>(m.WParam)); }
+void TMainForm::WMInitMenuPopup(HMENU menu) { TrayMenu->InitMenuPopup(menu); }
 
-void TMainForm::WMRButtonDown(ui::TMessage&) { TrayMenu->ShowSelectedItemContextMenu(); }
+void TMainForm::WMRButtonDown() { TrayMenu->ShowSelectedItemContextMenu(); }

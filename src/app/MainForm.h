@@ -4,10 +4,10 @@
 // the page control with the Links, Options and About pages, and the two
 // shared system image lists.
 //
-// The form's message handlers (WM_COMMAND, WM_MEASUREITEM, WM_DRAWITEM,
-// WM_INITMENUPOPUP, WM_RBUTTONDOWN, WM_QUERYENDSESSION, WM_ENDSESSION) take
-// the place of the default handling and route the tray menu's messages to the
-// menu engine TrayMenu (src/menu), which the form owns and hosts.
+// The form's handlers of its typed events (menu commands, owner drawing,
+// WM_INITMENUPOPUP, WM_MENUCHAR, the right button, the end of the session)
+// take the place of the default handling and route the tray menu's messages
+// to the menu engine TrayMenu (src/menu), which the form owns and hosts.
 //
 // The pages are objects of their own (settings/LinksPage.h, OptionsPage.h,
 // AboutPage.h) that the form owns and wires; the form is their host
@@ -76,17 +76,18 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   void MenuItemObjectClick(ui::TMenuItem* sender) override;
   void MenuItemALinkClick(ui::TMenuItem* sender) override;
 
-  // Message handlers.
-  void WMQueryEndSession(ui::TMessage& m);
-  void WMEndSession(ui::TMessage& m);
-  void WMCommand(ui::TMessage& m);
-  void WMDrawItem(ui::TMessage& m);       // menu engine: DrawMenuItem
-  void WMMeasureItem(ui::TMessage& m);    // menu engine: MeasureMenuItem
-  void WMInitMenuPopup(ui::TMessage& m);  // menu engine: InitMenuPopup
-  void WMRButtonDown(ui::TMessage& m);    // menu engine: ShowSelectedItemContextMenu
-  void WMHandOver(ui::TMessage& m);       // a later start's action (app/SingleInstance.h)
-  void WMHotKey(ui::TMessage& m);         // the menu's hot key: the tray menu at the cursor
-  void WMShowWindow(ui::TMessage& m);     // EnsurePages before the first showing
+  // Message handlers: the form's typed events (ui/Form.h), and the
+  // program's own hand-over message.
+  void WMQueryEndSession(bool& can_end);
+  void WMEndSession(bool ending);
+  void WMCommand(WORD id);                     // a menu item chosen: its Click
+  bool WMDrawItem(DRAWITEMSTRUCT& dis);        // menu engine: DrawMenuItem
+  bool WMMeasureItem(MEASUREITEMSTRUCT& mis);  // menu engine: MeasureMenuItem
+  void WMInitMenuPopup(HMENU menu);            // menu engine: InitMenuPopup
+  void WMRButtonDown();                        // menu engine: ShowSelectedItemContextMenu
+  void WMHandOver(ui::TMessage& m);            // a later start's action (app/SingleInstance.h)
+  void WMHotKey(int id);                       // the menu's hot key: the tray menu at the cursor
+  void WMShowWindow(bool showing);             // EnsurePages before the first showing
 
   // A change of the links folder, seen by Watcher: the Links page and the
   // Links submenu show the folder as it is now.

@@ -1,5 +1,7 @@
 #include "ui/Form.h"
 
+#include <windowsx.h>
+
 #include <utility>
 #include <vector>
 
@@ -19,6 +21,15 @@ HFONT FormFont(int dpi) {
 BOOL CALLBACK CollectChild(HWND child, LPARAM lp) {
   reinterpret_cast<std::vector<HWND>*>(lp)->push_back(child);
   return TRUE;
+}
+
+// The keys held with a mouse message (its wParam), Alt read from the keyboard.
+TShiftState MouseShift(WPARAM wp) {
+  TShiftState shift = 0;
+  if (wp & MK_SHIFT) shift |= ssShift;
+  if (wp & MK_CONTROL) shift |= ssCtrl;
+  if (GetKeyState(VK_MENU) < 0) shift |= ssAlt;
+  return shift;
 }
 }  // namespace
 
@@ -121,12 +132,79 @@ void TForm::Show() {
 
 void TForm::Hide() { ShowWindow(Handle(), SW_HIDE); }
 
+bool TForm::RaiseEvent(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+  result = 0;
+  switch (msg) {
+    case WM_DRAWITEM:
+      if (!OnDrawItem || !OnDrawItem(*reinterpret_cast<DRAWITEMSTRUCT*>(lp))) return false;
+      result = TRUE;
+      return true;
+    case WM_MEASUREITEM:
+      if (!OnMeasureItem || !OnMeasureItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lp))) return false;
+      result = TRUE;
+      return true;
+    case WM_INITMENUPOPUP:
+      if (!OnInitMenuPopup) return false;
+      OnInitMenuPopup(reinterpret_cast<HMENU>(wp), LOWORD(lp), HIWORD(lp) != 0);
+      return true;
+    case WM_MENUCHAR:
+      if (!OnMenuChar) return false;
+      result = OnMenuChar(static_cast<wchar_t>(LOWORD(wp)), HIWORD(wp), reinterpret_cast<HMENU>(lp));
+      return true;
+    case WM_MENURBUTTONUP:
+      if (!OnMenuRButtonUp) return false;
+      OnMenuRButtonUp(reinterpret_cast<HMENU>(lp), static_cast<UINT>(wp));
+      return true;
+    case WM_COMMAND:
+      // lParam names the control of a notification; a menu's has none.
+      if (lp || !OnMenuCommand) return false;
+      OnMenuCommand(LOWORD(wp));
+      return true;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+      if (!OnMouseDown) return false;
+      OnMouseDown(this, msg == WM_LBUTTONDOWN ? TMouseButton::Left : TMouseButton::Right, MouseShift(wp),
+                  GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+      return true;
+    case WM_HOTKEY:
+      if (!OnHotKey) return false;
+      OnHotKey(static_cast<int>(wp));
+      return true;
+    case WM_QUERYENDSESSION: {
+      if (!OnQueryEndSession) return false;
+      bool can_end = true;
+      OnQueryEndSession(can_end);
+      result = can_end ? TRUE : FALSE;
+      return true;
+    }
+    case WM_ENDSESSION:
+      if (!OnEndSession) return false;
+      OnEndSession(wp != 0);
+      return true;
+    case WM_SETTINGCHANGE:
+      if (!OnSettingChange) return false;
+      OnSettingChange(static_cast<UINT>(wp), reinterpret_cast<const wchar_t*>(lp));
+      return true;
+    case WM_SYSCOLORCHANGE:
+      if (!OnSysColorChange) return false;
+      OnSysColorChange();
+      return true;
+    case WM_SHOWWINDOW:
+      if (!OnShow) return false;
+      OnShow(wp != 0);
+      result = DefaultHandler(msg, wp, lp);
+      return true;
+    default: return false;
+  }
+}
+
 LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   if (auto it = handlers_.find(msg); it != handlers_.end()) {
     TMessage m{msg, wp, lp, 0};
     it->second(m);
     return m.Result;
   }
+  if (LRESULT result = 0; RaiseEvent(msg, wp, lp, result)) return result;
   switch (msg) {
     case WM_CLOSE: {
       bool can_close = true;

@@ -106,7 +106,9 @@ class TrayRightClickTest : public LinksFormTest {
       });
     TimerScript script(steps, 120);
     Form()->TrayIconMouseUp(Form(), ui::TMouseButton::Left, 0, 50, 50);
-    PumpMessages(50);
+    // The menus' windows have gone, and what their closing posted is handled.
+    WaitFor([] { return OpenPopupMenus().empty(); });
+    WaitPostedHandled();
     return seen;
   }
 };
@@ -295,7 +297,9 @@ class ItemContextMenuTest : public LinksFormTest {
       });
     TimerScript script(steps, 120);
     Form()->TrayIconMouseUp(Form(), ui::TMouseButton::Left, 0, 50, 50);
-    PumpMessages(50);
+    // The menus' windows have gone, and what their closing posted is handled.
+    WaitFor([] { return OpenPopupMenus().empty(); });
+    WaitPostedHandled();
   }
   // A folder item for the fixture folder at the top of the tray menu: the
   // engine fills it with the folder's files when it opens.
@@ -489,7 +493,7 @@ TEST_F(ItemContextMenuTest, ChosenCommandRunsOnTheItemsOwnFileAndLeavesNoMenu) {
     });
   TimerScript script(steps, 100);
   Form()->TrayIconMouseUp(Form(), ui::TMouseButton::Left, 0, 50, 50);
-  PumpMessages(400);
+  WaitFor([] { return OpenPopupMenus().empty() && IsClipboardFormatAvailable(CF_HDROP); });
   ASSERT_GE(copy_at, 2) << "the shell's Copy below the title line";
   EXPECT_TRUE(chosen);
   EXPECT_EQ(named, 2) << "both files show as " << ui::ToUtf8(name);

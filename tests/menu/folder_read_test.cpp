@@ -328,7 +328,9 @@ TEST_F(FolderRead, EngineGoesPromptlyWithAReadStillBlocked) {
   SetEvent(gate_->Release.get());
   EXPECT_TRUE(ReadsFreed());
   EXPECT_EQ(gate_->Returned.load(), 1);
-  PumpMessages(200);  // a hand-over that came now would reach a gone engine
+  // What the worker posted before it let its read go has been handled: a
+  // hand-over of the read would have reached the gone engine by now.
+  EXPECT_TRUE(testsupport::WaitPostedHandled());
   EXPECT_TRUE(errors.Messages().empty());
   host_ = std::make_unique<TestMenuHost>();  // for TearDown
 }

@@ -174,7 +174,7 @@ class ItemCommandsTest : public LinksFormTest {
     TimerScript script(steps, 80);
     Form()->TrayIconMouseUp(Form(), ui::TMouseButton::Left, 0, 50, 50);
     WaitFor([&] { return script.Done() || (stage == Stage::Done && !FindOpenPopupMenu() && !ThreadDialog()); }, 20000);
-    PumpMessages(100);
+    WaitPostedHandled();  // what the closing menus and dialog posted
     return seen;
   }
 

@@ -102,7 +102,7 @@ TEST_F(LinksMenuTest, ClickOnALinkThatIsGoneDoesNothing) {
   ASSERT_EQ(Form()->MenuItemLinks->Count(), 1);
   DeleteFileW(LinkPath(L"gone.lnk").c_str());
   Form()->MenuItemLinks->Item(0)->Click();
-  PumpMessages(200);
+  EXPECT_TRUE(WaitPostedHandled()) << "what the click posted has been handled";
   EXPECT_TRUE(errors_.Messages().empty());
 }
 
@@ -162,7 +162,7 @@ TEST_F(LinksMenuTest, DeviceNamedLinksAreListedAndNeverOpened) {
     EXPECT_LT(IconOf(Form()->MenuItemLinks->Item(i)), images);
   }
   Form()->MenuItemLinks->Item(0)->Click();
-  PumpMessages(200);
+  EXPECT_TRUE(WaitPostedHandled()) << "what the click posted has been handled";
   EXPECT_EQ(errors_.Messages(),
             std::vector<std::wstring>{L"The link \"COM1\" cannot be opened: its file name is the name of a device on "
                                       L"Windows. Rename it on the Links page."});

@@ -92,7 +92,9 @@ class NativeKeysTest : public ::testing::Test {
       });
     TimerScript script(steps, 100);
     E().TrackTrayMenu(40, 40);
-    PumpMessages(50);
+    // The menus' windows have gone, and what their closing posted is handled.
+    WaitFor([] { return OpenPopupMenus().empty(); });
+    WaitPostedHandled();
   }
 
   ErrorCapture errors_;
@@ -218,7 +220,8 @@ TEST_F(NativeKeysFormTest, LinkChosenWhileARebuildWaitsOpensThatLink) {
   TimerScript script(steps, 100);
   Form()->TrayIconMouseUp(Form(), ui::TMouseButton::Left, 0, 50, 50);
   EXPECT_TRUE(WaitFor([] { return !WindowsTitled(L"pwk-Beta.txt").empty(); }, 10000));
-  PumpMessages(500);
+  // Whatever else the choice started shows its window by now too.
+  EXPECT_TRUE(WaitProcessesShowWindows(L"notepad.exe", 10000));
   for (const wchar_t* other : {L"pwk-Alpha.txt", L"pwk-Gamma.txt", L"pwk-Aardvark.txt"})
     EXPECT_TRUE(WindowsTitled(other).empty()) << ui::ToUtf8(other);
   EXPECT_TRUE(CloseWindowsTitled(L"pwk-"));

@@ -199,7 +199,7 @@ class TypeAhead : public MenuEngineTest {
     // A chosen file closes the menu early: the rest of the steps, and its
     // WM_COMMAND, come afterwards.
     EXPECT_TRUE(testsupport::WaitFor([&] { return script.Done(); }));
-    testsupport::PumpMessages(50);
+    testsupport::WaitPostedHandled();
     host_->OnObjectClick = nullptr;
     return out;
   }

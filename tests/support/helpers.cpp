@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 #include <shlwapi.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -512,6 +513,73 @@ HiddenExtensions::~HiddenExtensions() {
   else
     RegDeleteValueW(key_, L"HideFileExt");
   RegCloseKey(key_);
+}
+
+bool WaitPostedHandled(int timeout_ms) {
+  static const UINT mark = RegisterWindowMessageW(L"PathwickTestQueueMark");
+  static WPARAM next_cookie = 0;
+  // A modal loop run by a message handled here may take a mark out and drop
+  // it (a thread message has no window): another is posted now and then, and
+  // any mark of this call will do, each posted after the call began.
+  const WPARAM first = ++next_cookie;
+  PostThreadMessageW(GetCurrentThreadId(), mark, first, 0);
+  DWORD end = GetTickCount() + timeout_ms, repost = GetTickCount() + 250;
+  for (;;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (!msg.hwnd && msg.message == mark) {
+        if (msg.wParam >= first) return true;
+        continue;  // an earlier call's
+      }
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    DWORD now = GetTickCount();
+    if (static_cast<int>(end - now) <= 0) return false;
+    if (static_cast<int>(repost - now) <= 0) {
+      PostThreadMessageW(GetCurrentThreadId(), mark, ++next_cookie, 0);
+      repost = now + 250;
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+  }
+}
+
+namespace {
+
+struct ProcessWindow {
+  DWORD pid;
+  bool found;
+};
+
+BOOL CALLBACK FindVisibleWindowOf(HWND hwnd, LPARAM lp) {
+  auto* ctx = reinterpret_cast<ProcessWindow*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (pid != ctx->pid || !IsWindowVisible(hwnd)) return TRUE;
+  ctx->found = true;
+  return FALSE;
+}
+
+}  // namespace
+
+bool WaitProcessesShowWindows(const std::wstring& exe_name, int timeout_ms) {
+  return WaitFor(
+      [&] {
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        if (snapshot == INVALID_HANDLE_VALUE) return false;
+        bool all = true;
+        PROCESSENTRY32W entry{};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Process32FirstW(snapshot, &entry); more && all; more = Process32NextW(snapshot, &entry)) {
+          if (_wcsicmp(entry.szExeFile, exe_name.c_str()) != 0) continue;
+          ProcessWindow ctx{entry.th32ProcessID, false};
+          EnumWindows(FindVisibleWindowOf, reinterpret_cast<LPARAM>(&ctx));
+          all = ctx.found;
+        }
+        CloseHandle(snapshot);
+        return all;
+      },
+      timeout_ms);
 }
 
 }  // namespace testsupport

@@ -198,4 +198,16 @@ class HiddenExtensions {
   bool had_ = false;
 };
 
+// Handles this thread's messages until a message it posts to itself now comes
+// out of the queue: every message posted to the thread or its windows before
+// the call (by any thread) has then been handled. Timers and painting, which
+// the queue gives out after posted messages, are not covered. True when it
+// came within timeout_ms.
+bool WaitPostedHandled(int timeout_ms = 5000);
+
+// Waits, handling messages, until every running process of the executable
+// exe_name (a file name such as L"notepad.exe") shows a visible top-level
+// window, or has ended; true when all do (also when there is none).
+bool WaitProcessesShowWindows(const std::wstring& exe_name, int timeout_ms = 5000);
+
 }  // namespace testsupport
