@@ -23,7 +23,7 @@ TEST_F(OptionsPage, StartUpTicksTheBoxesFromTheStoreSetsTheDependentsAndDisables
   PutText(L"ShowIcons", L"0");
   Start();
   EXPECT_TRUE(errors_.Messages().empty());
-  for (const Box& b : Boxes()) EXPECT_EQ(b.box->Checked(), Options.*b.field) << testing::PrintToString(std::wstring(b.name));
+  for (const Box& b : Boxes()) EXPECT_EQ(b.box->Checked(), form_->ProgramOptions().*b.field) << testing::PrintToString(std::wstring(b.name));
   EXPECT_FALSE(form_->OptionsPage->CheckBoxShowFiles->Checked());
   EXPECT_FALSE(form_->OptionsPage->CheckBoxShowHiddenFiles->Enabled());
   EXPECT_TRUE(form_->OptionsPage->CheckBoxShowHiddenFiles->Checked()) << "disabled, still ticked";
@@ -47,7 +47,7 @@ TEST_F(OptionsPage, ApplySetsTheMeasuringFaceAndRecomputesTheItemHeight) {
   UserKeyInFontBox(VK_DOWN);
   ASSERT_EQ(form_->OptionsPage->FontComboBox->SelectedText(), L"Tahoma");
   Click(form_->OptionsPage->ButtonApply);
-  EXPECT_EQ(Options.FontName, L"Tahoma");
+  EXPECT_EQ(form_->ProgramOptions().FontName, L"Tahoma");
   EXPECT_EQ(GetStored(L"FontName").text, L"Tahoma");
   EXPECT_EQ(form_->MeasuringCanvas().Font.Name(), L"Tahoma");
   EXPECT_EQ(form_->TrayMenu->Painter().ItemHeight, form_->TrayMenu->Painter().ComputeItemHeight());
@@ -88,7 +88,7 @@ TEST_F(OptionsPage, TheMeasuringFontAtStartUp) {
     PutText(L"FontName", c.stored);
     Start();
     EXPECT_EQ(form_->MeasuringCanvas().Font.Name(), c.measured) << testing::PrintToString(std::wstring(c.stored));
-    EXPECT_EQ(Options.FontName, c.stored);
+    EXPECT_EQ(form_->ProgramOptions().FontName, c.stored);
     Stop();
   }
 }
@@ -99,8 +99,8 @@ TEST_F(OptionsPage, AWrongTypeAtStartUpIsReportedAndTheProgramGoesOn) {
   PutRaw(L"ShowFiles", REG_DWORD, &zero, sizeof zero);
   Start();
   ASSERT_EQ(errors_.Messages(), (std::vector<std::wstring>{L"Invalid data type for 'ShowFiles'"}));
-  EXPECT_FALSE(Options.ShowIcons) << "loaded before the error";
-  EXPECT_TRUE(Options.ShowFiles) << "the default";
+  EXPECT_FALSE(form_->ProgramOptions().ShowIcons) << "loaded before the error";
+  EXPECT_TRUE(form_->ProgramOptions().ShowFiles) << "the default";
   EXPECT_FALSE(form_->OptionsPage->CheckBoxShowIcons->Checked());
   EXPECT_TRUE(form_->OptionsPage->CheckBoxShowFiles->Checked());
   // The rest of start-up ran: in the tray, the root menu before the fixed
@@ -127,7 +127,7 @@ TEST_F(OptionsPage, OptionsSurviveARestart) {
   form_->MenuItemExitClick(form_->MenuItemExit);
   Stop();
 
-  Options = TOptionsType{};
+  // A new form: its record holds the defaults until start-up loads the store.
   Start();
   std::vector<bool> again;
   for (const Box& b : Boxes()) again.push_back(b.box->Checked());

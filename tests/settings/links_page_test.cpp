@@ -32,6 +32,8 @@ class LinksPageReading {
  protected:
   virtual ~LinksPageReading() = default;
   virtual TLinksPage* Page() const = 0;
+  // The record the page reads and writes: its host's.
+  virtual TOptionsType& PageOptions() const = 0;
   ui::TListView* List() const { return Page()->ListView; }
   std::vector<std::wstring> Captions() const {
     std::vector<std::wstring> out;
@@ -66,7 +68,7 @@ class LinksPageReading {
       if (StyleButtons()[i]->Down() != (i == style)) return -1;
       if (StyleItems()[i]->Checked() != (i == style)) return -1;
     }
-    return Options.ViewStyle == style ? style : -1;
+    return PageOptions().ViewStyle == style ? style : -1;
   }
 };
 
@@ -76,7 +78,6 @@ class LinksPageTest : public ::testing::Test, public LinksPageReading {
  protected:
   void SetUp() override {
     EmptyLinksFolder();
-    Options = TOptionsType{};
     host_ = std::make_unique<TestPageHost>();
     page_ = new TLinksPage(&host_->Window, host_->SheetLinks, *host_);
     host_->Window.Popup = page_->PopupMenuListView;
@@ -91,6 +92,7 @@ class LinksPageTest : public ::testing::Test, public LinksPageReading {
     EmptyLinksFolder();
   }
   TLinksPage* Page() const override { return page_; }
+  TOptionsType& PageOptions() const override { return *host_->options; }
 
   ErrorCapture errors_;
   TempDir fixture_{L"pwlinks"};
@@ -344,13 +346,13 @@ TEST_F(LinksPageTest, ViewStyleFollowsTheMenuAndTheButtonsBothWays) {
 
 TEST_F(LinksPageTest, StartUpTakesTheStoredStyle) {
   for (int style : {0, 1, 2, 3}) {
-    Options.ViewStyle = static_cast<uint8_t>(style);
+    host_->record.ViewStyle = static_cast<uint8_t>(style);
     Page()->SetUpLinksPage();
     EXPECT_EQ(ShownStyle(), style) << style;
   }
   // A stored value outside 0 to 3 presses nothing new: the list keeps its
   // style and the controls keep showing it.
-  Options.ViewStyle = 9;
+  host_->record.ViewStyle = 9;
   Page()->SetUpLinksPage();
   EXPECT_EQ(List()->ViewStyle(), 3);
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(StyleButtons()[i]->Down()) << i;
@@ -377,8 +379,8 @@ TEST_F(LinksPageTest, TheHostsRecordGivesStyleAndOrderAndTakesTheChosenStyle) {
   EXPECT_EQ(Captions(), (std::vector<std::wstring>{L"file10", L"file9"})) << "the locale's order";
   Page()->MenuItemListClick(Page()->MenuItemList);
   EXPECT_EQ(mine.ViewStyle, 2);
-  EXPECT_EQ(Options.ViewStyle, 3) << "the program's record is not the page's";
-  host_->options = &Options;
+  EXPECT_EQ(host_->record.ViewStyle, 3) << "the program's record is not the page's";
+  host_->options = &host_->record;
 }
 
 TEST_F(LinksPageTest, PropertiesButtonFollowsTheSelection) {
@@ -615,6 +617,7 @@ TEST_F(LinksPageTest, DeviceNamedLinksAreListedEmptyAndNeverOpened) {
 class LinksPageMenusTest : public LinksFormTest, public LinksPageReading {
  protected:
   TLinksPage* Page() const override { return Form()->LinksPage; }
+  TOptionsType& PageOptions() const override { return Form()->ProgramOptions(); }
   // A right-button press and release on the list at a client point; returns
   // the menu that opened (read, then closed).
   std::vector<MenuLine> RightClickAt(POINT pt) {
@@ -689,6 +692,7 @@ class LinksOrderTest : public LinksFormTest, public LinksPageReading {
     RegDeleteTreeW(HKEY_CURRENT_USER, optionstest::kPathwick);
   }
   TLinksPage* Page() const override { return Form()->LinksPage; }
+  TOptionsType& PageOptions() const override { return Form()->ProgramOptions(); }
   std::vector<std::wstring> MenuCaptions() const {
     std::vector<std::wstring> out;
     for (int i = 0; i < Form()->MenuItemLinks->Count(); ++i) out.push_back(Form()->MenuItemLinks->Item(i)->Caption());
@@ -715,7 +719,7 @@ TEST_F(LinksOrderTest, NumbersByValueWithTheOptionOnThePageAndInTheSubmenu) {
   EXPECT_EQ(MenuCaptions(), by_locale);
 
   ApplySortLikeExplorer(true);
-  EXPECT_TRUE(Options.SortLikeExplorer);
+  EXPECT_TRUE(Form()->ProgramOptions().SortLikeExplorer);
   EXPECT_EQ(Captions(), by_value);
   EXPECT_EQ(MenuCaptions(), by_value);
   // A later fill (a change of the folder) keeps the order in force.

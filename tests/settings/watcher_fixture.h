@@ -73,7 +73,6 @@ class WatcherFormTest : public ::testing::Test {
     links_ = GetLinksDir();
     ASSERT_FALSE(links_.empty());
     EmptyFolder(links_);
-    Options = TOptionsType{};
     form_ = std::make_unique<TMainForm>(nullptr);
     ui::Application().SetMainForm(form_.get());
     form_->FormCreate(form_.get());
