@@ -52,7 +52,7 @@ class LinksPageReading {
     ASSERT_NE(edit, nullptr);
     SetWindowTextW(edit, text.c_str());
     SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
-    PumpMessages(30);
+    EXPECT_TRUE(WaitPostedHandled()) << "what the end of the edit posted";
   }
   std::vector<ui::TSpeedButton*> StyleButtons() const {
     return {Page()->SpeedButtonLargeIcons, Page()->SpeedButtonSmallIcons, Page()->SpeedButtonList,
@@ -488,7 +488,9 @@ TEST_F(LinksPageTest, ARefusedRenameLeavesTheRowOnItsOwnFile) {
   ASSERT_TRUE(WriteLink(LinkPath(L"b.lnk"), {target_b, L"-b"}));
   const std::string bytes_a = FileBytes(LinkPath(L"a.lnk")), bytes_b = FileBytes(LinkPath(L"b.lnk"));
   ASSERT_NE(bytes_a, bytes_b);
-  PumpMessages(300);  // the links watcher's refill passes first
+  // What the writes posted is handled first (the page has no watcher here:
+  // the test fills it).
+  EXPECT_TRUE(WaitPostedHandled());
   struct Hold {       // what makes the file system refuse, undone by the destructor
     std::function<void()> undo;
     ~Hold() {
@@ -541,7 +543,7 @@ TEST_F(LinksPageTest, ARefusedRenameLeavesTheRowOnItsOwnFile) {
   EXPECT_EQ(errors_.Messages().size(), 3u);
   // The actions of the page (Properties, double click, context menu) take
   // the file from the row, whatever its caption shows.
-  PumpMessages(300);
+  EXPECT_TRUE(WaitPostedHandled());
   Page()->FillLinksList();
   List()->Select(Row(L"zz"));
   List()->SetItemCaption(Row(L"zz"), L"b");
@@ -561,7 +563,7 @@ TEST_F(LinksPageTest, ARenameInAReadOnlyFolderShowsWhatTheFileSystemDid) {
   std::wstring target = fixture_.MakeFile(L"a.txt");
   ASSERT_TRUE(WriteLink(LinkPath(L"a.lnk"), {target}));
   const std::string bytes = FileBytes(LinkPath(L"a.lnk"));
-  PumpMessages(300);
+  EXPECT_TRUE(WaitPostedHandled());
   Page()->FillLinksList();
   const std::wstring dir = GetLinksDir();
   DWORD attributes = GetFileAttributesW(dir.c_str());
@@ -585,7 +587,7 @@ TEST_F(LinksPageTest, DeviceNamedLinksAreListedEmptyAndNeverOpened) {
   const std::string bytes = FileBytes(LinkPath(L"Good.lnk"));
   const std::wstring devices[] = {L"COM1.lnk", L"lpt9.LNK", L"con.lnk", L"nul.lnk", L"Aux.txt.lnk"};
   for (const auto& d : devices) ASSERT_TRUE(CopyUnderDeviceName(LinkPath(L"Good.lnk"), LinkPath(d))) << ui::ToUtf8(d);
-  PumpMessages(300);
+  EXPECT_TRUE(WaitPostedHandled());
   DWORD start = GetTickCount();
   Page()->FillLinksList();
   EXPECT_LT(GetTickCount() - start, 3000u);
@@ -636,7 +638,9 @@ class LinksPageMenusTest : public LinksFormTest, public LinksPageReading {
     // arrives in the queue: post the release first.
     PostMessageW(List()->Handle(), WM_RBUTTONUP, 0, at);
     SendMessageW(List()->Handle(), WM_RBUTTONDOWN, MK_RBUTTON, at);
-    PumpMessages(400);
+    // Read and closed, and what the menu's end posted handled.
+    EXPECT_TRUE(WaitFor([&] { return script.Done() && !FindOpenPopupMenu(); })) << script.StepsRun();
+    EXPECT_TRUE(WaitPostedHandled());
     return lines;
   }
 };
@@ -663,9 +667,12 @@ TEST_F(LinksPageMenusTest, TheViewMenuIsFollowedByTheAfterPopupMessage) {
 
 TEST_F(LinksPageMenusTest, RightClickOnALinkShowsItsLinkMenu) {
   std::wstring target = fixture_.MakeFile(L"target.txt");
+  watchtest::RefillCounter refills(*Form());
   ASSERT_TRUE(WriteLink(LinkPath(L"First.lnk"), {target}));
   ASSERT_TRUE(WriteLink(LinkPath(L"Second.lnk"), {target, L"two"}));
-  PumpMessages(500);  // let the links watcher's refill pass, which would drop the selection
+  // The links watcher's refill of the writes has run: none is left to drop
+  // the selection while the menu is open.
+  EXPECT_TRUE(refills.WaitPast(0));
   Page()->FillLinksList();
   RECT r = List()->ItemRect(Row(L"Second"));
   POINT at{r.left + 3, (r.top + r.bottom) / 2};
@@ -703,7 +710,7 @@ class LinksOrderTest : public LinksFormTest, public LinksPageReading {
     if (options->CheckBoxSortLikeExplorer->Checked() != on)
       SendMessageW(options->CheckBoxSortLikeExplorer->Handle(), BM_CLICK, 0, 0);
     SendMessageW(options->ButtonApply->Handle(), BM_CLICK, 0, 0);
-    PumpMessages(30);
+    EXPECT_TRUE(WaitPostedHandled());
   }
 };
 

@@ -48,7 +48,10 @@ TEST(WatcherProgram, ShortcutCopiedIntoTheLinksFolderAppearsAndTheProgramEndsCle
     list = form ? FindListView(form) : nullptr;
     return list != nullptr;
   }, 15000));
-  PumpMessages(500);  // start-up done, the watcher armed
+  // Start-up done (the watcher armed before the message loop): the program
+  // waits for input.
+  EXPECT_EQ(WaitForInputIdle(app.Process(), 10000), 0u);
+  EXPECT_TRUE(WaitHandled(form));
   EXPECT_EQ(ItemCount(list), 0);
 
   // Copy with the shell, as a user would.
@@ -65,7 +68,8 @@ TEST(WatcherProgram, ShortcutCopiedIntoTheLinksFolderAppearsAndTheProgramEndsCle
   // Shown for the picture: the page with the new link.
   ShowWindow(form, SW_SHOWNORMAL);
   SetForegroundWindow(form);
-  PumpMessages(500);
+  EXPECT_TRUE(WaitHandled(form));
+  EXPECT_TRUE(WaitPainted(list));
   SaveScreenshot(L"watcher-program-links-page");
 
   // Windows ending the session ends the program while its watcher waits.
@@ -109,11 +113,13 @@ TEST(WatcherProgram, LinksFolderReplacedByAFileAndBackIsWatchedAgain) {
         !MoveFileW(links.c_str(), (fixture / (L"gone" + std::to_wstring(attempt))).c_str()))
       RemoveTree(links);
     file_made = MoveFileW(staged.c_str(), links.c_str()) != FALSE;
-    if (!file_made) PumpMessages(200);
+    // The program won: its folder is there again before the next try.
+    if (!file_made) WaitFor([&] { return GetFileAttributesW(links.c_str()) != INVALID_FILE_ATTRIBUTES; }, 2000);
   }
   ASSERT_TRUE(file_made);
   EXPECT_TRUE(WaitFor([&] { return ItemCount(list) == 0; }, 5000)) << ItemCount(list);
-  PumpMessages(1500);  // the program tries the name and finds a file
+  // The program has handled what its watcher handed over on seeing the file.
+  EXPECT_TRUE(WaitHandled(form));
 
   ASSERT_TRUE(DeleteFileW(links.c_str()));
   ASSERT_TRUE(CreateDirectoryW(links.c_str(), nullptr));

@@ -514,4 +514,31 @@ HiddenExtensions::~HiddenExtensions() {
   RegCloseKey(key_);
 }
 
+bool WaitDispatched(const std::function<bool(const MSG&)>& match, int count, int timeout_ms) {
+  const DWORD end = GetTickCount() + timeout_ms;
+  int seen = 0;
+  for (;;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+      if (match(msg) && ++seen >= count) return true;
+    }
+    const int left = static_cast<int>(end - GetTickCount());
+    if (left <= 0) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left), QS_ALLINPUT);
+  }
+}
+
+bool WaitPostedHandled(int timeout_ms) {
+  // Posted messages come out of the queue in order: once a mark posted now
+  // is taken, so has everything posted before it.
+  static const UINT kMark = RegisterWindowMessageW(L"PathwickTestQueueMark");
+  static LONG next = 0;
+  const WPARAM mark = static_cast<WPARAM>(InterlockedIncrement(&next));
+  if (!PostThreadMessageW(GetCurrentThreadId(), kMark, mark, 0)) return false;
+  return WaitDispatched([&](const MSG& m) { return !m.hwnd && m.message == kMark && m.wParam == mark; }, 1,
+                        timeout_ms);
+}
+
 }  // namespace testsupport

@@ -198,4 +198,13 @@ class HiddenExtensions {
   bool had_ = false;
 };
 
+// Handles the thread's messages until count of them for which match holds
+// have been dispatched (each one handled when it counts), or timeout_ms
+// passes; true when they were.
+bool WaitDispatched(const std::function<bool(const MSG&)>& match, int count = 1, int timeout_ms = 5000);
+// Handles the thread's messages until every message posted to it (or to its
+// windows) before this call has been handled, or timeout_ms passes; true
+// when they were. Messages those post in turn may still be waiting.
+bool WaitPostedHandled(int timeout_ms = 5000);
+
 }  // namespace testsupport
