@@ -28,6 +28,18 @@ HWND FindListView(HWND form) {
 
 int ItemCount(HWND list) { return static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); }
 
+// The timer windows of the process's folder watchers: each watcher makes its
+// own the first time it finds its folder cannot be watched, and keeps it.
+int RetryTimers(DWORD pid) {
+  int n = 0;
+  for (HWND w = nullptr; (w = FindWindowExW(HWND_MESSAGE, w, L"PathwickTimer", nullptr)) != nullptr;) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    if (owner == pid) ++n;
+  }
+  return n;
+}
+
 }  // namespace
 
 TEST(WatcherProgram, ShortcutCopiedIntoTheLinksFolderAppearsAndTheProgramEndsCleanly) {
@@ -100,6 +112,9 @@ TEST(WatcherProgram, LinksFolderReplacedByAFileAndBackIsWatchedAgain) {
     return list != nullptr;
   }, 15000));
   ASSERT_TRUE(WaitFor([&] { return ItemCount(list) == 1; }, 10000));
+  // The links folder is watched: the links watcher has no retry timer yet
+  // (other folders of the program may).
+  const int timers = RetryTimers(app.Pid());
 
   // The folder goes and a file takes its name. The program makes a missing
   // folder again as soon as it notices, so the file is put in place right
@@ -118,8 +133,8 @@ TEST(WatcherProgram, LinksFolderReplacedByAFileAndBackIsWatchedAgain) {
   }
   ASSERT_TRUE(file_made);
   EXPECT_TRUE(WaitFor([&] { return ItemCount(list) == 0; }, 5000)) << ItemCount(list);
-  // The program has handled what its watcher handed over on seeing the file.
-  EXPECT_TRUE(WaitHandled(form));
+  // The program tries the name and finds a file: it tries again on a timer.
+  EXPECT_TRUE(WaitFor([&] { return RetryTimers(app.Pid()) > timers; }, 5000)) << timers;
 
   ASSERT_TRUE(DeleteFileW(links.c_str()));
   ASSERT_TRUE(CreateDirectoryW(links.c_str(), nullptr));
