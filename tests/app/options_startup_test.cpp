@@ -23,7 +23,8 @@ TEST_F(OptionsPage, StartUpTicksTheBoxesFromTheStoreSetsTheDependentsAndDisables
   PutText(L"ShowIcons", L"0");
   Start();
   EXPECT_TRUE(errors_.Messages().empty());
-  for (const Box& b : Boxes()) EXPECT_EQ(b.box->Checked(), form_->ProgramOptions().*b.field) << testing::PrintToString(std::wstring(b.name));
+  for (const Box& b : Boxes())
+    EXPECT_EQ(b.box->Checked(), form_->ProgramOptions().*b.field) << testing::PrintToString(std::wstring(b.name));
   EXPECT_FALSE(form_->OptionsPage->CheckBoxShowFiles->Checked());
   EXPECT_FALSE(form_->OptionsPage->CheckBoxShowHiddenFiles->Enabled());
   EXPECT_TRUE(form_->OptionsPage->CheckBoxShowHiddenFiles->Checked()) << "disabled, still ticked";
@@ -68,6 +69,23 @@ TEST_F(OptionsPage, ApplyRebuildsTheRootMenu) {
   Click(form_->OptionsPage->CheckBoxShowOtherObjectsThanDrives);
   Click(form_->OptionsPage->ButtonApply);
   EXPECT_EQ(RootCaptions(), before);
+}
+
+// Start-up builds the tray menu from the stored options, each start from
+// its own: a value stored off, then on again, is followed by the next start.
+TEST_F(OptionsPage, EachStartBuildsTheTrayMenuFromTheStoredOptions) {
+  Start();
+  const std::vector<std::wstring> all = RootCaptions();
+  Stop();
+  PutText(L"ShowOtherObjectsThanDrives", L"0");
+  Start();
+  const std::vector<std::wstring> fewer = RootCaptions();
+  EXPECT_LT(fewer.size(), all.size()) << "the other objects are left out";
+  for (const std::wstring& c : fewer) EXPECT_NE(std::find(all.begin(), all.end(), c), all.end()) << c;
+  Stop();
+  PutText(L"ShowOtherObjectsThanDrives", L"1");
+  Start();
+  EXPECT_EQ(RootCaptions(), all);
 }
 
 // Start-up's measuring font: the stored face when installed ("Default" in

@@ -135,7 +135,7 @@ TEST_F(OptionsStore, BooleanTexts) {
     LoadOptions(record);
     for (size_t i = 0; i < 10; ++i)
       EXPECT_EQ(record.*kBoolFields[i], c.value) << "'" << testing::PrintToString(std::wstring(c.text)) << "' in "
-                                                   << testing::PrintToString(std::wstring(kBoolNames[i]));
+                                                 << testing::PrintToString(std::wstring(kBoolNames[i]));
   }
 }
 

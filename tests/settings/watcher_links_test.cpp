@@ -257,8 +257,8 @@ TEST_F(WatcherFormTest, AFolderThatCannotBeWatchedIsTriedAgainUntilItCan) {
   EXPECT_EQ(form_->Watcher->LinksWatcher(), nullptr);
   EXPECT_TRUE(form_->Watcher->LinksWatcherRetrying());
   // Two tries while the file is there (the retry timer's ticks).
-  EXPECT_TRUE(WaitDispatched([](const MSG& m) { return m.message == WM_TIMER && ClassName(m.hwnd) == L"PathwickTimer"; },
-                             2));
+  EXPECT_TRUE(
+      WaitDispatched([](const MSG& m) { return m.message == WM_TIMER && ClassName(m.hwnd) == L"PathwickTimer"; }, 2));
   EXPECT_EQ(form_->Watcher->LinksWatcher(), nullptr);
   EXPECT_TRUE(form_->Watcher->LinksWatcherRetrying());
 

@@ -537,8 +537,7 @@ bool WaitPostedHandled(int timeout_ms) {
   static LONG next = 0;
   const WPARAM mark = static_cast<WPARAM>(InterlockedIncrement(&next));
   if (!PostThreadMessageW(GetCurrentThreadId(), kMark, mark, 0)) return false;
-  return WaitDispatched([&](const MSG& m) { return !m.hwnd && m.message == kMark && m.wParam == mark; }, 1,
-                        timeout_ms);
+  return WaitDispatched([&](const MSG& m) { return !m.hwnd && m.message == kMark && m.wParam == mark; }, 1, timeout_ms);
 }
 
 }  // namespace testsupport
