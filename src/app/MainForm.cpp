@@ -10,6 +10,7 @@
 #include "app/SingleInstance.h"
 #include "links/LinksWatcher.h"
 #include "menu/TrayMenu.h"
+#include "options/LegacyOptionsBridge.h"
 #include "options/Options.h"
 #include "settings/AboutPage.h"
 #include "settings/LinksPage.h"
@@ -42,6 +43,16 @@ void SetUpErrorLog() {
   ProgramErrorLog() = ui::TErrorLog(std::move(places));
   ui::Application().OnReport = [](const std::wstring& text) { ProgramErrorLog().Append(text); };
 }
+
+namespace {
+
+// Temporary: the menu engine still reads the options from the program-wide
+// copy (options/LegacyOptionsBridge.h) rather than from a record it is given.
+// The form copies its record there after each load and on Apply, and nothing
+// else touches the copy. Goes with the bridge.
+void SyncLegacyOptions(const TOptionsType& options) { Options = options; }
+
+}  // namespace
 
 void InitializeApplication() {
   // Before the first window: the program scales its own sizes per monitor.
@@ -142,17 +153,19 @@ void TMainForm::FormCreate(ui::TComponent*) {
     // The stored options. A stored value of the wrong type is reported, and start-up goes on
     // with that option's default.
     try {
-      LoadOptions();
+      LoadOptions(options_);
     } catch (const ui::Error& e) {
       ui::Application().HandleException(e);
     }
+    // Complete either way.
+    SyncLegacyOptions(options_);
     // The menu's hot key; a stored one that another program holds is reported.
-    if (std::wstring refusal; !SetMenuHotKey(Options.MenuHotKey, refusal))
+    if (std::wstring refusal; !SetMenuHotKey(options_.MenuHotKey, refusal))
       ui::Application().HandleException(ui::Error(refusal));
     // The measuring font: the stored face when installed, else Tahoma, else
-    // MS Sans Serif. Options.FontName itself stays as stored.
-    if (ui::ScreenFontInstalled(Options.FontName))
-      measuring_canvas_.Font.SetName(Options.FontName);
+    // MS Sans Serif. The record's FontName itself stays as stored.
+    if (ui::ScreenFontInstalled(options_.FontName))
+      measuring_canvas_.Font.SetName(options_.FontName);
     else if (ui::ScreenFontInstalled(L"Tahoma"))
       measuring_canvas_.Font.SetName(L"Tahoma");
     else
@@ -260,10 +273,17 @@ void TMainForm::LinksFolderChanged() {
 }
 
 // Apply's calls into the tray menu: the measures follow the new face, and the
-// root is built again from the stored options.
-void TMainForm::MeasuringFontChanged() { TrayMenu->UpdateMeasures(); }
+// root is built again from the stored options. Apply has written the boxes
+// and the face into the record by the first call and the hot key by the
+// second; the menu engine's copy follows at both, so that the menu reads the
+// record as applied even when storing it fails in between.
+void TMainForm::MeasuringFontChanged() {
+  SyncLegacyOptions(options_);
+  TrayMenu->UpdateMeasures();
+}
 
 void TMainForm::OptionsApplied() {
+  SyncLegacyOptions(options_);
   TrayMenu->BuildRootMenu();
   // The links are listed again when they sort another way now.
   if (!TrayMenu->LinksMenuInOrder()) LinksFolderChanged();
@@ -320,7 +340,8 @@ void TMainForm::EndProgram(bool show_failure) {
   try {
     std::future<void> saved;
     try {
-      saved = std::async(std::launch::async, [] { SaveOptions(); });
+      // A copy of its own: the record may change on this thread meanwhile.
+      saved = std::async(std::launch::async, [options = options_] { SaveOptions(options); });
     } catch (const std::system_error&) {
       // No thread to be had: the save runs below, after the screen is left.
     }
@@ -328,7 +349,7 @@ void TMainForm::EndProgram(bool show_failure) {
     if (saved.valid())
       saved.get();
     else
-      SaveOptions();
+      SaveOptions(options_);
   } catch (const std::exception& e) {
     auto& app = ui::Application();
     app.HandleException(e, false);

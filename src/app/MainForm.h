@@ -97,8 +97,9 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   HIMAGELIST LargeImages() override;  // made on first need
   void MeasuringFontChanged() override;
   void OptionsApplied() override;
-  // The program's one record, which the menu engine reads too.
-  TOptionsType& ProgramOptions() override { return Options; }
+  // The program's options record: loaded at start-up, written by Apply,
+  // saved at the end; the form owns it and hands it to the pages.
+  TOptionsType& ProgramOptions() override { return options_; }
   // Registers the menu's hot key on this window in place of the one before,
   // which stays when the new one is refused (also at start-up).
   bool SetMenuHotKey(WORD hot_key, std::wstring& refusal) override;
@@ -135,6 +136,7 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   ui::TCanvas& MeasuringCanvas() override { return measuring_canvas_; }
 
  private:
+  TOptionsType options_;  // the defaults until FormCreate loads the stored ones
   ui::TCanvas measuring_canvas_;
   ui::UniqueMemDC measuring_dc_;
   ui::TGlobalHotKey menu_hot_key_;

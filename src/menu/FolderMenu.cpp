@@ -19,7 +19,7 @@
 // shown, so it asks for at most those names again; the continuations after it
 // are made knowing theirs.
 #include "menu/TrayMenu.h"
-#include "options/Options.h"
+#include "options/LegacyOptionsBridge.h"
 #include "ui/Errors.h"
 
 namespace {

@@ -24,7 +24,7 @@
 
 #include "links/LinksFolder.h"
 #include "menu/TrayMenu.h"
-#include "options/Options.h"
+#include "options/LegacyOptionsBridge.h"
 #include "shell/DeviceNames.h"
 #include "shell/MathRoutines.h"
 #include "shell/ShellRoutines.h"

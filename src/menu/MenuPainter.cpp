@@ -31,7 +31,7 @@
 #include "menu/MenuPainter.h"
 
 #include <algorithm>
-#include "options/Options.h"
+#include "options/LegacyOptionsBridge.h"
 #include "ui/Application.h"
 #include "ui/CommonControls.h"
 #include "ui/Dpi.h"

@@ -14,7 +14,7 @@
 // its own share of the identifier lists and its own folder reference, so the
 // lists live exactly as long as the items that use them.
 #include "menu/TrayMenu.h"
-#include "options/Options.h"
+#include "options/LegacyOptionsBridge.h"
 #include "ui/Errors.h"
 
 namespace {

@@ -55,6 +55,7 @@
 #include "menu/MenuItems.h"
 #include "menu/TrayMenuHost.h"
 #include "menu/TypeAhead.h"
+#include "options/LegacyOptionsBridge.h"  // temporary, until the engine takes its record
 #include "shell/ContextMenus.h"
 #include "shell/FolderWalk.h"
 #include "shell/ShellRoutines.h"

@@ -34,15 +34,12 @@ struct TOptionsType {
   bool SortLikeExplorer = false;
 };
 
-// The one options record; holds the defaults until LoadOptions.
-extern TOptionsType Options;
-
 // The order names are listed in, by SortLikeExplorer: the shell's logical
 // order (numbers by value) when on, the locale's otherwise; case never counts.
 NameOrder ListingOrder(const TOptionsType& options);
 
-// Reads the fourteen values into Options, in field order, each field assigned
-// right after its value is read. Absent values (or an absent subkey) give the
+// Reads the fourteen values into the record given, in field order, each field
+// assigned right after its value is read. Absent values (or an absent subkey) give the
 // defaults; integers are decimal, "0x"/"0X" hex (text longer than two
 // characters) or "$" hex, and text that does not parse gives the default.
 // A value of a type other than REG_SZ or REG_EXPAND_SZ reads as absent (its
@@ -51,15 +48,13 @@ NameOrder ListingOrder(const TOptionsType& options);
 // first such value and, when there are more, names the others on a line of
 // its own. The record is complete either way. SortLikeExplorer reads as the
 // other booleans do: an integer, any but 0 on.
-void LoadOptions();
+void LoadOptions(TOptionsType& into);
 // MenuHotKey takes plain decimal digits only, of a word with a key in its low
 // byte and no bits but HOTKEYF_* in its high byte; anything else is none.
 // Writes all fourteen values, every time. Raises "Failed to create key
 // Pathwick" when the subkey cannot be created or opened for writing, and
 // "Failed to set data for '<name>'" when a value cannot be written; values
-// written before the failure stay written. The second form stores the record
-// given (the first stores Options).
-void SaveOptions();
+// written before the failure stay written.
 void SaveOptions(const TOptionsType& options);
 // What the user is told when SaveOptions failed at the program's end: the
 // failure, that the options were not saved, and where the log with the

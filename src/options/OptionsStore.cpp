@@ -148,7 +148,7 @@ TOptionsStoreLocation& OptionsStoreLocation() {
   return location;
 }
 
-void LoadOptions() {
+void LoadOptions(TOptionsType& into) {
   const TOptionsStoreLocation& at = OptionsStoreLocation();
   ui::TRegistryKey store = OpenStoreForReading(at);
   // A missing subkey reads as an empty one: every field takes its default.
@@ -158,24 +158,22 @@ void LoadOptions() {
   std::vector<std::wstring> wrong_types;
   auto read_bool = [&](const BoolField& f) {
     std::optional<int32_t> value = ReadInteger(section, f.name, wrong_types);
-    Options.*f.field = value ? *value != 0 : kDefaults.*f.field;
+    into.*f.field = value ? *value != 0 : kDefaults.*f.field;
   };
   for (const BoolField& f : kBoolFields) read_bool(f);
   std::optional<std::wstring> font = ReadText(section, kFontName, wrong_types);
-  Options.FontName = font ? std::move(*font) : kDefaults.FontName;
+  into.FontName = font ? std::move(*font) : kDefaults.FontName;
   // The low byte; the list view knows four styles only, so a byte above 3
   // falls back to the default.
   std::optional<int32_t> style = ReadInteger(section, kViewStyle, wrong_types);
   uint8_t low = style ? static_cast<uint8_t>(*style & 0xFF) : kDefaults.ViewStyle;
-  Options.ViewStyle = low <= 3 ? low : kDefaults.ViewStyle;
+  into.ViewStyle = low <= 3 ? low : kDefaults.ViewStyle;
   std::optional<std::wstring> hot_key = ReadText(section, kMenuHotKey, wrong_types);
-  Options.MenuHotKey = hot_key ? ParseHotKey(*hot_key) : kDefaults.MenuHotKey;
+  into.MenuHotKey = hot_key ? ParseHotKey(*hot_key) : kDefaults.MenuHotKey;
   read_bool(kSortLikeExplorer);
   // Reported only now, so that one bad value costs the user that value alone.
   if (!wrong_types.empty()) throw ui::Error(WrongTypeMessage(wrong_types));
 }
-
-void SaveOptions() { SaveOptions(Options); }
 
 void SaveOptions(const TOptionsType& options) {
   const TOptionsStoreLocation& at = OptionsStoreLocation();

@@ -23,8 +23,8 @@ class TOptionsPage : public ui::TComponent {
   // the stored font again (PageControlChange).
   TOptionsPage(ui::TComponent* owner, ui::TPageControl* pages, ui::TTabSheet* sheet, TSettingsHost& host);
 
-  // Run at start-up after the options are loaded: the boxes from Options, then
-  // the dependent states.
+  // Run at start-up after the options are loaded: the boxes from the host's
+  // record, then the dependent states.
   void SetOptionsPageFromOptions();
 
   // Every box's click and every change of the font or the hot key: a choice

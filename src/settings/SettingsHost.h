@@ -16,8 +16,9 @@
 
 class TSettingsHost {
  public:
-  // The options record the pages show and Apply writes (the program's one
-  // record). The pages read it through here, never through the global.
+  // The options record the pages show and Apply writes: the host's own (in
+  // the program, the one the main form loads, owns and saves). The pages
+  // read it through here only.
   virtual TOptionsType& ProgramOptions() = 0;
   // The owner of the Links page's view menu and of the link context menus.
   virtual HWND OwnerWindow() = 0;

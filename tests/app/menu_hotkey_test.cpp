@@ -127,7 +127,7 @@ TEST_F(MenuHotKeyApply, ATakenHotKeyIsRefusedByNameAndTheOldOneStays) {
   ApplyHotKey(kCtrlAltP);
   EXPECT_EQ(errors_.Messages(), std::vector<std::wstring>{L"Ctrl+Alt+P is taken by another program."});
   EXPECT_EQ(GetStored(L"MenuHotKey").text, std::to_wstring(kCtrlAltO)) << "the old one stays stored";
-  EXPECT_EQ(Options.MenuHotKey, kCtrlAltO);
+  EXPECT_EQ(form_->ProgramOptions().MenuHotKey, kCtrlAltO);
   EXPECT_TRUE(HeldElsewhere('O')) << "the old one stays registered";
   EXPECT_TRUE(ApplyEnabled());
 
@@ -154,7 +154,7 @@ TEST_F(MenuHotKeyApply, AStoredHotKeyTakenAtStartUpIsReportedAndKeptStored) {
   Start();
   EXPECT_EQ(errors_.Messages(), std::vector<std::wstring>{L"Ctrl+Alt+P is taken by another program."});
   EXPECT_EQ(form_->OptionsPage->HotKeyMenu->HotKey(), kCtrlAltP) << "the page shows the stored key";
-  EXPECT_EQ(Options.MenuHotKey, kCtrlAltP);
+  EXPECT_EQ(form_->ProgramOptions().MenuHotKey, kCtrlAltP);
   // Freed later: an Apply of the same key takes it.
   Release();
   Click(form_->OptionsPage->CheckBoxShowIcons);

@@ -23,7 +23,8 @@ TEST_F(OptionsPage, StartUpTicksTheBoxesFromTheStoreSetsTheDependentsAndDisables
   PutText(L"ShowIcons", L"0");
   Start();
   EXPECT_TRUE(errors_.Messages().empty());
-  for (const Box& b : Boxes()) EXPECT_EQ(b.box->Checked(), Options.*b.field) << testing::PrintToString(std::wstring(b.name));
+  for (const Box& b : Boxes())
+    EXPECT_EQ(b.box->Checked(), form_->ProgramOptions().*b.field) << testing::PrintToString(std::wstring(b.name));
   EXPECT_FALSE(form_->OptionsPage->CheckBoxShowFiles->Checked());
   EXPECT_FALSE(form_->OptionsPage->CheckBoxShowHiddenFiles->Enabled());
   EXPECT_TRUE(form_->OptionsPage->CheckBoxShowHiddenFiles->Checked()) << "disabled, still ticked";
@@ -47,7 +48,7 @@ TEST_F(OptionsPage, ApplySetsTheMeasuringFaceAndRecomputesTheItemHeight) {
   UserKeyInFontBox(VK_DOWN);
   ASSERT_EQ(form_->OptionsPage->FontComboBox->SelectedText(), L"Tahoma");
   Click(form_->OptionsPage->ButtonApply);
-  EXPECT_EQ(Options.FontName, L"Tahoma");
+  EXPECT_EQ(form_->ProgramOptions().FontName, L"Tahoma");
   EXPECT_EQ(GetStored(L"FontName").text, L"Tahoma");
   EXPECT_EQ(form_->MeasuringCanvas().Font.Name(), L"Tahoma");
   EXPECT_EQ(form_->TrayMenu->Painter().ItemHeight, form_->TrayMenu->Painter().ComputeItemHeight());
@@ -70,6 +71,23 @@ TEST_F(OptionsPage, ApplyRebuildsTheRootMenu) {
   EXPECT_EQ(RootCaptions(), before);
 }
 
+// Start-up builds the tray menu from the stored options, each start from
+// its own: a value stored off, then on again, is followed by the next start.
+TEST_F(OptionsPage, EachStartBuildsTheTrayMenuFromTheStoredOptions) {
+  Start();
+  const std::vector<std::wstring> all = RootCaptions();
+  Stop();
+  PutText(L"ShowOtherObjectsThanDrives", L"0");
+  Start();
+  const std::vector<std::wstring> fewer = RootCaptions();
+  EXPECT_LT(fewer.size(), all.size()) << "the other objects are left out";
+  for (const std::wstring& c : fewer) EXPECT_NE(std::find(all.begin(), all.end(), c), all.end()) << c;
+  Stop();
+  PutText(L"ShowOtherObjectsThanDrives", L"1");
+  Start();
+  EXPECT_EQ(RootCaptions(), all);
+}
+
 // Start-up's measuring font: the stored face when installed ("Default" in
 // any case counts), else Tahoma; the stored name itself stays.
 TEST_F(OptionsPage, TheMeasuringFontAtStartUp) {
@@ -88,7 +106,7 @@ TEST_F(OptionsPage, TheMeasuringFontAtStartUp) {
     PutText(L"FontName", c.stored);
     Start();
     EXPECT_EQ(form_->MeasuringCanvas().Font.Name(), c.measured) << testing::PrintToString(std::wstring(c.stored));
-    EXPECT_EQ(Options.FontName, c.stored);
+    EXPECT_EQ(form_->ProgramOptions().FontName, c.stored);
     Stop();
   }
 }
@@ -99,8 +117,8 @@ TEST_F(OptionsPage, AWrongTypeAtStartUpIsReportedAndTheProgramGoesOn) {
   PutRaw(L"ShowFiles", REG_DWORD, &zero, sizeof zero);
   Start();
   ASSERT_EQ(errors_.Messages(), (std::vector<std::wstring>{L"Invalid data type for 'ShowFiles'"}));
-  EXPECT_FALSE(Options.ShowIcons) << "loaded before the error";
-  EXPECT_TRUE(Options.ShowFiles) << "the default";
+  EXPECT_FALSE(form_->ProgramOptions().ShowIcons) << "loaded before the error";
+  EXPECT_TRUE(form_->ProgramOptions().ShowFiles) << "the default";
   EXPECT_FALSE(form_->OptionsPage->CheckBoxShowIcons->Checked());
   EXPECT_TRUE(form_->OptionsPage->CheckBoxShowFiles->Checked());
   // The rest of start-up ran: in the tray, the root menu before the fixed
@@ -127,7 +145,7 @@ TEST_F(OptionsPage, OptionsSurviveARestart) {
   form_->MenuItemExitClick(form_->MenuItemExit);
   Stop();
 
-  Options = TOptionsType{};
+  // A new form: its record holds the defaults until start-up loads the store.
   Start();
   std::vector<bool> again;
   for (const Box& b : Boxes()) again.push_back(b.box->Checked());

@@ -80,7 +80,7 @@ class LinksPageTest : public LinksFormTest {
       if (buttons[i]->Down() != (i == style)) return -1;
       if (items[i]->Checked() != (i == style)) return -1;
     }
-    return Options.ViewStyle == style ? style : -1;
+    return Form()->ProgramOptions().ViewStyle == style ? style : -1;
   }
 };
 

@@ -37,7 +37,6 @@ class StartUpPagesTest : public ::testing::Test {
     EmptyLinksFolder();
     target_ = fixture_.MakeFile(L"target.txt");
     ASSERT_TRUE(WriteLink(LinkPath(L"First.lnk"), LinkFields(target_)));
-    Options = TOptionsType{};
     form_ = std::make_unique<TMainForm>(nullptr);
     ui::Application().SetMainForm(form_.get());
     form_->FormCreate(form_.get());
@@ -61,7 +60,7 @@ class StartUpPagesTest : public ::testing::Test {
     ASSERT_EQ(form_->LinksPage->ListView->Count(), 1);
     EXPECT_EQ(form_->LinksPage->ListView->ItemCaption(0), L"First");
     EXPECT_FALSE(form_->OptionsPage->ButtonApply->Enabled()) << "nothing pending";
-    EXPECT_EQ(form_->OptionsPage->CheckBoxShowFiles->Checked(), Options.ShowFiles);
+    EXPECT_EQ(form_->OptionsPage->CheckBoxShowFiles->Checked(), form_->ProgramOptions().ShowFiles);
     EXPECT_NE(form_->AboutPage->ImageAppIcon->Icon(), nullptr);
   }
 

@@ -75,8 +75,8 @@ inline DWORD ValueCount() {
   return values;
 }
 
-// The store and the record as a first start finds them; put back afterwards
-// for whatever test runs next in this process.
+// The store as a first start finds it; put back afterwards for whatever test
+// runs next in this process.
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override { Reset(); }
@@ -84,7 +84,6 @@ class StoreTest : public ::testing::Test {
   static void Reset() {
     RegDeleteTreeW(HKEY_CURRENT_USER, kPathwick);
     OptionsStoreLocation() = TOptionsStoreLocation{};
-    Options = TOptionsType{};
   }
 };
 

@@ -15,7 +15,11 @@ using namespace optionstest;
 
 namespace {
 
-using OptionsStore = StoreTest;
+// The store as a first start finds it, and a record to load into and save.
+class OptionsStore : public StoreTest {
+ protected:
+  TOptionsType record;
+};
 
 // A record whose every field differs from both the defaults and the values
 // the tests store, to see which fields a load assigned.
@@ -41,13 +45,13 @@ void ExpectDefaults(const TOptionsType& o) {
 TEST_F(OptionsStore, FirstStartCreatesTheKeyButNotTheSubkeyAndTheFirstSaveWritesAllFourteen) {
   RegDeleteTreeW(HKEY_CURRENT_USER, kVarkel);
   ASSERT_FALSE(KeyExists(kVarkel));
-  Options = Sentinel();
-  LoadOptions();
-  ExpectDefaults(Options);
+  record = Sentinel();
+  LoadOptions(record);
+  ExpectDefaults(record);
   EXPECT_TRUE(KeyExists(kVarkel)) << "opening the store creates \\Software\\Varkel, for reading too";
   EXPECT_FALSE(KeyExists(kPathwick)) << "reading creates no subkey";
 
-  SaveOptions();
+  SaveOptions(record);
   ASSERT_TRUE(KeyExists(kPathwick));
   EXPECT_EQ(ValueCount(), 14u);
   for (const wchar_t* name : kBoolNames) {
@@ -80,32 +84,32 @@ TEST_F(OptionsStore, SaveThenLoadGivesTheRecordBack) {
   saved.FontName = L"Courier";
   saved.ViewStyle = 0;
   saved.MenuHotKey = static_cast<uint16_t>(MAKEWORD('P', HOTKEYF_CONTROL | HOTKEYF_ALT));
-  Options = saved;
-  SaveOptions();
+  record = saved;
+  SaveOptions(record);
   EXPECT_EQ(GetStored(L"MenuHotKey").text, L"1616");
   EXPECT_EQ(GetStored(L"ShowIcons").text, L"0");
   EXPECT_EQ(GetStored(L"ShowFiles").text, L"1");
   EXPECT_EQ(GetStored(L"ViewStyle").text, L"0");
-  Options = Sentinel();
-  LoadOptions();
-  for (size_t i = 0; i < 10; ++i) EXPECT_EQ(Options.*kBoolFields[i], saved.*kBoolFields[i]) << kBoolNames[i];
-  EXPECT_EQ(Options.FontName, L"Courier");
-  EXPECT_EQ(Options.ViewStyle, 0);
-  EXPECT_EQ(Options.MenuHotKey, saved.MenuHotKey);
+  record = Sentinel();
+  LoadOptions(record);
+  for (size_t i = 0; i < 10; ++i) EXPECT_EQ(record.*kBoolFields[i], saved.*kBoolFields[i]) << kBoolNames[i];
+  EXPECT_EQ(record.FontName, L"Courier");
+  EXPECT_EQ(record.ViewStyle, 0);
+  EXPECT_EQ(record.MenuHotKey, saved.MenuHotKey);
 }
 
 TEST_F(OptionsStore, AnAbsentSubkeyOrValueGivesTheDefaults) {
-  Options = Sentinel();
-  LoadOptions();
-  ExpectDefaults(Options);
+  record = Sentinel();
+  LoadOptions(record);
+  ExpectDefaults(record);
   // The subkey exists but holds only one value.
   PutText(L"ShowPrinters", L"0");
-  Options = Sentinel();
-  LoadOptions();
-  EXPECT_FALSE(Options.ShowPrinters);
-  EXPECT_TRUE(Options.ShowIcons);
-  EXPECT_EQ(Options.FontName, L"MS Sans Serif");
-  EXPECT_EQ(Options.ViewStyle, 3);
+  record = Sentinel();
+  LoadOptions(record);
+  EXPECT_FALSE(record.ShowPrinters);
+  EXPECT_TRUE(record.ShowIcons);
+  EXPECT_EQ(record.FontName, L"MS Sans Serif");
+  EXPECT_EQ(record.ViewStyle, 3);
 }
 
 // Stored text -> boolean, the same text in all ten values.
@@ -127,11 +131,11 @@ TEST_F(OptionsStore, BooleanTexts) {
   };
   for (const Case& c : cases) {
     for (const wchar_t* name : kBoolNames) PutText(name, c.text);
-    Options = Sentinel();
-    LoadOptions();
+    record = Sentinel();
+    LoadOptions(record);
     for (size_t i = 0; i < 10; ++i)
-      EXPECT_EQ(Options.*kBoolFields[i], c.value) << "'" << testing::PrintToString(std::wstring(c.text)) << "' in "
-                                                   << testing::PrintToString(std::wstring(kBoolNames[i]));
+      EXPECT_EQ(record.*kBoolFields[i], c.value) << "'" << testing::PrintToString(std::wstring(c.text)) << "' in "
+                                                 << testing::PrintToString(std::wstring(kBoolNames[i]));
   }
 }
 
@@ -149,20 +153,20 @@ TEST_F(OptionsStore, SortLikeExplorerTexts) {
   };
   for (const Case& c : cases) {
     PutText(L"SortLikeExplorer", c.text);
-    Options = Sentinel();
-    Options.SortLikeExplorer = !c.value;
-    LoadOptions();
-    EXPECT_EQ(Options.SortLikeExplorer, c.value) << testing::PrintToString(std::wstring(c.text));
+    record = Sentinel();
+    record.SortLikeExplorer = !c.value;
+    LoadOptions(record);
+    EXPECT_EQ(record.SortLikeExplorer, c.value) << testing::PrintToString(std::wstring(c.text));
   }
   for (bool on : {true, false}) {
-    Options = TOptionsType{};
-    Options.SortLikeExplorer = on;
-    SaveOptions();
+    record = TOptionsType{};
+    record.SortLikeExplorer = on;
+    SaveOptions(record);
     EXPECT_EQ(GetStored(L"SortLikeExplorer").text, on ? L"1" : L"0");
-    Options = Sentinel();
-    Options.SortLikeExplorer = !on;
-    LoadOptions();
-    EXPECT_EQ(Options.SortLikeExplorer, on);
+    record = Sentinel();
+    record.SortLikeExplorer = !on;
+    LoadOptions(record);
+    EXPECT_EQ(record.SortLikeExplorer, on);
   }
 }
 
@@ -179,9 +183,9 @@ TEST_F(OptionsStore, ViewStyleTexts) {
   };
   for (const Case& c : cases) {
     PutText(L"ViewStyle", c.text);
-    Options = Sentinel();
-    LoadOptions();
-    EXPECT_EQ(Options.ViewStyle, c.value) << testing::PrintToString(std::wstring(c.text));
+    record = Sentinel();
+    LoadOptions(record);
+    EXPECT_EQ(record.ViewStyle, c.value) << testing::PrintToString(std::wstring(c.text));
   }
 }
 
@@ -205,15 +209,15 @@ TEST_F(OptionsStore, MenuHotKeyTexts) {
   };
   for (const Case& c : cases) {
     PutText(L"MenuHotKey", c.text);
-    Options = Sentinel();
-    LoadOptions();
-    EXPECT_EQ(Options.MenuHotKey, c.value) << testing::PrintToString(std::wstring(c.text));
+    record = Sentinel();
+    LoadOptions(record);
+    EXPECT_EQ(record.MenuHotKey, c.value) << testing::PrintToString(std::wstring(c.text));
   }
   // An absent value is none too.
   RegDeleteTreeW(HKEY_CURRENT_USER, kPathwick);
-  Options = Sentinel();
-  LoadOptions();
-  EXPECT_EQ(Options.MenuHotKey, 0);
+  record = Sentinel();
+  LoadOptions(record);
+  EXPECT_EQ(record.MenuHotKey, 0);
 }
 
 TEST_F(OptionsStore, FontNameIsTakenAsStoredAndExpandableStringsLiterally) {
@@ -229,16 +233,16 @@ TEST_F(OptionsStore, FontNameIsTakenAsStoredAndExpandableStringsLiterally) {
   };
   for (const Case& c : cases) {
     PutText(L"FontName", c.text, c.type);
-    Options = Sentinel();
-    LoadOptions();
-    EXPECT_EQ(Options.FontName, c.text);
+    record = Sentinel();
+    LoadOptions(record);
+    EXPECT_EQ(record.FontName, c.text);
   }
   // Integers and booleans read through expandable strings alike.
   PutText(L"ShowFiles", L"0", REG_EXPAND_SZ);
   PutText(L"ViewStyle", L"%1", REG_EXPAND_SZ);
-  LoadOptions();
-  EXPECT_FALSE(Options.ShowFiles);
-  EXPECT_EQ(Options.ViewStyle, 3);
+  LoadOptions(record);
+  EXPECT_FALSE(record.ShowFiles);
+  EXPECT_EQ(record.ViewStyle, 3);
 }
 
 const wchar_t* const kAllNames[14] = {
@@ -280,21 +284,21 @@ TEST_F(OptionsStore, AWrongTypeIsReportedAndOnlyThatFieldTakesItsDefault) {
       PutText(L"MenuHotKey", L"1616");
       PutText(L"SortLikeExplorer", L"1");
       PutRaw(kAllNames[bad], b.type, b.data, b.bytes);
-      Options = Sentinel();
+      record = Sentinel();
       std::wstring message;
       try {
-        LoadOptions();
+        LoadOptions(record);
       } catch (const ui::Error& e) {
         message = e.Message();
       }
       std::string what = testing::PrintToString(std::wstring(kAllNames[bad])) + " as type " + std::to_string(b.type);
       EXPECT_EQ(message, std::wstring(L"Invalid data type for '") + kAllNames[bad] + L"'") << what;
       for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(Options.*kBoolFields[i], i == bad ? defaults.*kBoolFields[i] : false) << what << ", field " << i;
-      EXPECT_EQ(Options.FontName, bad == 10 ? defaults.FontName : L"Courier") << what;
-      EXPECT_EQ(Options.ViewStyle, bad == 11 ? defaults.ViewStyle : 2) << what;
-      EXPECT_EQ(Options.MenuHotKey, bad == 12 ? defaults.MenuHotKey : 0x0650) << what;
-      EXPECT_EQ(Options.SortLikeExplorer, bad == 13 ? defaults.SortLikeExplorer : true) << what;
+        EXPECT_EQ(record.*kBoolFields[i], i == bad ? defaults.*kBoolFields[i] : false) << what << ", field " << i;
+      EXPECT_EQ(record.FontName, bad == 10 ? defaults.FontName : L"Courier") << what;
+      EXPECT_EQ(record.ViewStyle, bad == 11 ? defaults.ViewStyle : 2) << what;
+      EXPECT_EQ(record.MenuHotKey, bad == 12 ? defaults.MenuHotKey : 0x0650) << what;
+      EXPECT_EQ(record.SortLikeExplorer, bad == 13 ? defaults.SortLikeExplorer : true) << what;
     }
   }
 }
@@ -305,11 +309,11 @@ TEST_F(OptionsStore, AWrongTypeIsReportedAndOnlyThatFieldTakesItsDefault) {
 TEST_F(OptionsStore, AllValuesOfTheWrongTypeGiveOneErrorAndTheDefaults) {
   const DWORD zero = 0;
   for (const wchar_t* name : kAllNames) PutRaw(name, REG_DWORD, &zero, sizeof zero);
-  Options = Sentinel();
+  record = Sentinel();
   int raised = 0;
   std::wstring message;
   try {
-    LoadOptions();
+    LoadOptions(record);
   } catch (const ui::Error& e) {
     ++raised;
     message = e.Message();
@@ -319,8 +323,8 @@ TEST_F(OptionsStore, AllValuesOfTheWrongTypeGiveOneErrorAndTheDefaults) {
   EXPECT_EQ(message.substr(0, first.size() + 1), first + L"\n") << testing::PrintToString(message);
   for (int i = 1; i < 14; ++i)
     EXPECT_NE(message.find(std::wstring(L"'") + kAllNames[i] + L"'"), std::wstring::npos) << i;
-  ExpectDefaults(Options);
-  SaveOptions();
+  ExpectDefaults(record);
+  SaveOptions(record);
   for (const wchar_t* name : kAllNames) EXPECT_EQ(GetStored(name).type, static_cast<DWORD>(REG_SZ)) << name;
   EXPECT_EQ(GetStored(L"ShowIcons").text, L"1");
   EXPECT_EQ(GetStored(L"ViewStyle").text, L"3");
@@ -337,16 +341,16 @@ TEST_F(OptionsStore, MegabyteValuesAreReadWholeAndParsed) {
   std::wstring style(1 << 20, L'0');
   style.back() = L'2';
   PutText(L"ViewStyle", style);
-  Options = Sentinel();
-  LoadOptions();
-  EXPECT_EQ(Options.FontName.size(), face.size());
-  EXPECT_EQ(Options.FontName, face);
-  EXPECT_FALSE(Options.ShowIcons);
-  EXPECT_TRUE(Options.ShowFiles);
-  EXPECT_TRUE(Options.ShowPrinters);
-  EXPECT_EQ(Options.ViewStyle, 2);
+  record = Sentinel();
+  LoadOptions(record);
+  EXPECT_EQ(record.FontName.size(), face.size());
+  EXPECT_EQ(record.FontName, face);
+  EXPECT_FALSE(record.ShowIcons);
+  EXPECT_TRUE(record.ShowFiles);
+  EXPECT_TRUE(record.ShowPrinters);
+  EXPECT_EQ(record.ViewStyle, 2);
   // And written back whole.
-  SaveOptions();
+  SaveOptions(record);
   EXPECT_EQ(GetStored(L"FontName").text, face);
 }
 
@@ -356,9 +360,9 @@ TEST_F(OptionsStore, SaveRewritesAllFourteenWhateverTheyHeld) {
   const DWORD seven = 7;
   PutRaw(L"ViewStyle", REG_DWORD, &seven, sizeof seven);
   PutText(L"FontName", L"%TEMP%", REG_EXPAND_SZ);
-  Options = TOptionsType{};
-  Options.ShowRecycleBin = false;
-  SaveOptions();
+  record = TOptionsType{};
+  record.ShowRecycleBin = false;
+  SaveOptions(record);
   EXPECT_EQ(ValueCount(), 14u);
   for (size_t i = 0; i < 10; ++i) {
     Stored s = GetStored(kBoolNames[i]);
@@ -383,15 +387,15 @@ TEST_F(OptionsStore, ASubkeyThatCannotBeCreatedGivesFailedToCreateKey) {
   OptionsStoreLocation().Key = std::wstring(L"\\") + key;
   std::wstring message;
   try {
-    SaveOptions();
+    SaveOptions(record);
   } catch (const ui::Error& e) {
     message = e.Message();
   }
   EXPECT_EQ(message, L"Failed to create key Pathwick");
   // Loading from there still works: all defaults.
-  Options = Sentinel();
-  LoadOptions();
-  ExpectDefaults(Options);
+  record = Sentinel();
+  LoadOptions(record);
+  ExpectDefaults(record);
   RegDeleteTreeW(HKEY_CURRENT_USER, key);
 }
 
@@ -400,7 +404,7 @@ TEST_F(OptionsStore, AValueThatCannotBeWrittenGivesFailedToSetData) {
   OptionsStoreLocation().SectionWriteAccess = KEY_QUERY_VALUE;
   std::wstring message;
   try {
-    SaveOptions();
+    SaveOptions(record);
   } catch (const ui::Error& e) {
     message = e.Message();
   }

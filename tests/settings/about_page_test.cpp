@@ -197,7 +197,7 @@ TEST_F(AboutPage, ALongErrorLogPathStaysOnThePage) {
   EXPECT_LE(r.bottom, page.bottom);
   host_->Window.Show();
   UserSelectsPage(host_->SheetAbout);
-  PumpMessages(200);
+  EXPECT_TRUE(WaitPainted(host_->SheetAbout->Handle()));
   SaveScreenshot(L"about-page-long-log-path");
 }
 

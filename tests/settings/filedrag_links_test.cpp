@@ -94,7 +94,8 @@ TEST_F(WatcherFormTest, AShortcutOfTheLinksFolderDroppedBackCreatesNothing) {
   ASSERT_TRUE(WriteLink(Link(L"Mine"), doc));
   ASSERT_TRUE(WaitFor([&] { return Page().size() == 1; }));
   DropFiles(form_->LinksPage->ListView->Handle(), {Link(L"Mine")});
-  PumpMessages(300);
+  // The drop is handled when the message returns; what it posted is handled too.
+  EXPECT_TRUE(WaitPostedHandled());
   EXPECT_EQ(FolderLinks(links_), V({L"Mine"}));
   EXPECT_EQ(GetShortcutTarget(Link(L"Mine")), doc) << "the link is untouched, it does not point at itself";
 }

@@ -156,7 +156,11 @@ TEST_F(FontComboBoxTest, Screenshot) {
   box_->SetItemIndex(IndexOf(L"Tahoma"));
   form_.Show();
   SendMessageW(box_->Handle(), CB_SHOWDROPDOWN, TRUE, 0);
-  PumpMessages(300);
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(GetComboBoxInfo(box_->Handle(), &info));
+  EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(info.hwndList) != FALSE; }));
+  EXPECT_TRUE(WaitPainted(info.hwndList));
   EXPECT_FALSE(SaveScreenshot(L"font-combo-box").empty());
   SendMessageW(box_->Handle(), CB_SHOWDROPDOWN, FALSE, 0);
 }

@@ -11,6 +11,7 @@
 
 #include "menu/links_fixture.h"
 #include "settings/LinksPage.h"
+#include "settings/watcher_fixture.h"
 #include "shell/unix_files.h"
 #include "ui/ListView.h"
 
@@ -38,7 +39,7 @@ class LinksPageOpenTest : public LinksFormTest {
     SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
     PostMessageW(list, WM_LBUTTONUP, 0, at);
     SendMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
-    PumpMessages(200);
+    EXPECT_TRUE(WaitPostedHandled()) << "the releases";
   }
   unixfiles::UnixEntries unix_entries_;  // what the links folder's emptying cannot remove
 };
@@ -47,6 +48,7 @@ class LinksPageOpenTest : public LinksFormTest {
 
 TEST_F(LinksPageOpenTest, ADoubleClickOpensTheLinkOrSaysWhyNot) {
   const std::wstring target = fixture_.MakeFile(L"opened from the links page.txt", "text");
+  watchtest::RefillCounter refills(*Form());
   ASSERT_TRUE(WriteLink(LinkPath(L"Good.lnk"), {target}));
   ASSERT_TRUE(WriteLink(LinkPath(L"Self.lnk"), {LinkPath(L"Self.lnk")}));
   ASSERT_TRUE(WriteLink(LinkPath(L"Pong.lnk"), {LinkPath(L"Ping.lnk")}));
@@ -56,7 +58,7 @@ TEST_F(LinksPageOpenTest, ADoubleClickOpensTheLinkOrSaysWhyNot) {
   WriteBytes(LinkPath(L"Empty.lnk"), "");
   WriteBytes(LinkPath(L"Gone.lnk"), "");
   ASSERT_TRUE(unix_entries_.Fifo(LinkPath(L"fifo.lnk")));
-  PumpMessages(500);  // the links watcher's refill passes
+  EXPECT_TRUE(refills.WaitPast(0)) << "the links watcher's refill of the writes";
   Form()->LinksPage->FillLinksList();
   struct Cleanup {
     ~Cleanup() { EXPECT_TRUE(CloseWindowsTitled(L"opened from the links page.txt")); }
@@ -71,6 +73,7 @@ TEST_F(LinksPageOpenTest, ADoubleClickOpensTheLinkOrSaysWhyNot) {
   // A link gone since the list was filled, before the watcher refills it.
   const int gone = Row(L"Gone");
   ASSERT_GE(gone, 0);
+  const int before_removal = refills.Count();
   ASSERT_TRUE(DeleteFileW(LinkPath(L"Gone.lnk").c_str()));
   List()->Select(gone);
   EXPECT_EQ(told_by([&] { Form()->LinksPage->ListViewDblClick(List()); }),
@@ -87,7 +90,8 @@ TEST_F(LinksPageOpenTest, ADoubleClickOpensTheLinkOrSaysWhyNot) {
       {L"Empty", ShortcutNotValid(L"Empty")},
       {L"fifo", ShortcutNotValid(L"fifo")},
   };
-  PumpMessages(300);  // the refill after the removal
+  EXPECT_TRUE(refills.WaitPast(before_removal)) << "the refill after the removal";
+  EXPECT_LT(Row(L"Gone"), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(ui::ToUtf8(c.caption));
     const int row = Row(c.caption);

@@ -32,6 +32,8 @@ class LinksPageReading {
  protected:
   virtual ~LinksPageReading() = default;
   virtual TLinksPage* Page() const = 0;
+  // The record the page reads and writes: its host's.
+  virtual TOptionsType& PageOptions() const = 0;
   ui::TListView* List() const { return Page()->ListView; }
   std::vector<std::wstring> Captions() const {
     std::vector<std::wstring> out;
@@ -50,7 +52,7 @@ class LinksPageReading {
     ASSERT_NE(edit, nullptr);
     SetWindowTextW(edit, text.c_str());
     SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
-    PumpMessages(30);
+    EXPECT_TRUE(WaitPostedHandled()) << "what the end of the edit posted";
   }
   std::vector<ui::TSpeedButton*> StyleButtons() const {
     return {Page()->SpeedButtonLargeIcons, Page()->SpeedButtonSmallIcons, Page()->SpeedButtonList,
@@ -66,7 +68,7 @@ class LinksPageReading {
       if (StyleButtons()[i]->Down() != (i == style)) return -1;
       if (StyleItems()[i]->Checked() != (i == style)) return -1;
     }
-    return Options.ViewStyle == style ? style : -1;
+    return PageOptions().ViewStyle == style ? style : -1;
   }
 };
 
@@ -76,7 +78,6 @@ class LinksPageTest : public ::testing::Test, public LinksPageReading {
  protected:
   void SetUp() override {
     EmptyLinksFolder();
-    Options = TOptionsType{};
     host_ = std::make_unique<TestPageHost>();
     page_ = new TLinksPage(&host_->Window, host_->SheetLinks, *host_);
     host_->Window.Popup = page_->PopupMenuListView;
@@ -91,6 +92,7 @@ class LinksPageTest : public ::testing::Test, public LinksPageReading {
     EmptyLinksFolder();
   }
   TLinksPage* Page() const override { return page_; }
+  TOptionsType& PageOptions() const override { return *host_->options; }
 
   ErrorCapture errors_;
   TempDir fixture_{L"pwlinks"};
@@ -344,13 +346,13 @@ TEST_F(LinksPageTest, ViewStyleFollowsTheMenuAndTheButtonsBothWays) {
 
 TEST_F(LinksPageTest, StartUpTakesTheStoredStyle) {
   for (int style : {0, 1, 2, 3}) {
-    Options.ViewStyle = static_cast<uint8_t>(style);
+    host_->record.ViewStyle = static_cast<uint8_t>(style);
     Page()->SetUpLinksPage();
     EXPECT_EQ(ShownStyle(), style) << style;
   }
   // A stored value outside 0 to 3 presses nothing new: the list keeps its
   // style and the controls keep showing it.
-  Options.ViewStyle = 9;
+  host_->record.ViewStyle = 9;
   Page()->SetUpLinksPage();
   EXPECT_EQ(List()->ViewStyle(), 3);
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(StyleButtons()[i]->Down()) << i;
@@ -377,8 +379,8 @@ TEST_F(LinksPageTest, TheHostsRecordGivesStyleAndOrderAndTakesTheChosenStyle) {
   EXPECT_EQ(Captions(), (std::vector<std::wstring>{L"file10", L"file9"})) << "the locale's order";
   Page()->MenuItemListClick(Page()->MenuItemList);
   EXPECT_EQ(mine.ViewStyle, 2);
-  EXPECT_EQ(Options.ViewStyle, 3) << "the program's record is not the page's";
-  host_->options = &Options;
+  EXPECT_EQ(host_->record.ViewStyle, 3) << "the program's record is not the page's";
+  host_->options = &host_->record;
 }
 
 TEST_F(LinksPageTest, PropertiesButtonFollowsTheSelection) {
@@ -486,7 +488,9 @@ TEST_F(LinksPageTest, ARefusedRenameLeavesTheRowOnItsOwnFile) {
   ASSERT_TRUE(WriteLink(LinkPath(L"b.lnk"), {target_b, L"-b"}));
   const std::string bytes_a = FileBytes(LinkPath(L"a.lnk")), bytes_b = FileBytes(LinkPath(L"b.lnk"));
   ASSERT_NE(bytes_a, bytes_b);
-  PumpMessages(300);  // the links watcher's refill passes first
+  // What the writes posted is handled first (the page has no watcher here:
+  // the test fills it).
+  EXPECT_TRUE(WaitPostedHandled());
   struct Hold {       // what makes the file system refuse, undone by the destructor
     std::function<void()> undo;
     ~Hold() {
@@ -539,7 +543,7 @@ TEST_F(LinksPageTest, ARefusedRenameLeavesTheRowOnItsOwnFile) {
   EXPECT_EQ(errors_.Messages().size(), 3u);
   // The actions of the page (Properties, double click, context menu) take
   // the file from the row, whatever its caption shows.
-  PumpMessages(300);
+  EXPECT_TRUE(WaitPostedHandled());
   Page()->FillLinksList();
   List()->Select(Row(L"zz"));
   List()->SetItemCaption(Row(L"zz"), L"b");
@@ -559,7 +563,7 @@ TEST_F(LinksPageTest, ARenameInAReadOnlyFolderShowsWhatTheFileSystemDid) {
   std::wstring target = fixture_.MakeFile(L"a.txt");
   ASSERT_TRUE(WriteLink(LinkPath(L"a.lnk"), {target}));
   const std::string bytes = FileBytes(LinkPath(L"a.lnk"));
-  PumpMessages(300);
+  EXPECT_TRUE(WaitPostedHandled());
   Page()->FillLinksList();
   const std::wstring dir = GetLinksDir();
   DWORD attributes = GetFileAttributesW(dir.c_str());
@@ -583,7 +587,7 @@ TEST_F(LinksPageTest, DeviceNamedLinksAreListedEmptyAndNeverOpened) {
   const std::string bytes = FileBytes(LinkPath(L"Good.lnk"));
   const std::wstring devices[] = {L"COM1.lnk", L"lpt9.LNK", L"con.lnk", L"nul.lnk", L"Aux.txt.lnk"};
   for (const auto& d : devices) ASSERT_TRUE(CopyUnderDeviceName(LinkPath(L"Good.lnk"), LinkPath(d))) << ui::ToUtf8(d);
-  PumpMessages(300);
+  EXPECT_TRUE(WaitPostedHandled());
   DWORD start = GetTickCount();
   Page()->FillLinksList();
   EXPECT_LT(GetTickCount() - start, 3000u);
@@ -615,6 +619,7 @@ TEST_F(LinksPageTest, DeviceNamedLinksAreListedEmptyAndNeverOpened) {
 class LinksPageMenusTest : public LinksFormTest, public LinksPageReading {
  protected:
   TLinksPage* Page() const override { return Form()->LinksPage; }
+  TOptionsType& PageOptions() const override { return Form()->ProgramOptions(); }
   // A right-button press and release on the list at a client point; returns
   // the menu that opened (read, then closed).
   std::vector<MenuLine> RightClickAt(POINT pt) {
@@ -633,7 +638,9 @@ class LinksPageMenusTest : public LinksFormTest, public LinksPageReading {
     // arrives in the queue: post the release first.
     PostMessageW(List()->Handle(), WM_RBUTTONUP, 0, at);
     SendMessageW(List()->Handle(), WM_RBUTTONDOWN, MK_RBUTTON, at);
-    PumpMessages(400);
+    // Read and closed, and what the menu's end posted handled.
+    EXPECT_TRUE(WaitFor([&] { return script.Done() && !FindOpenPopupMenu(); })) << script.StepsRun();
+    EXPECT_TRUE(WaitPostedHandled());
     return lines;
   }
 };
@@ -660,9 +667,12 @@ TEST_F(LinksPageMenusTest, TheViewMenuIsFollowedByTheAfterPopupMessage) {
 
 TEST_F(LinksPageMenusTest, RightClickOnALinkShowsItsLinkMenu) {
   std::wstring target = fixture_.MakeFile(L"target.txt");
+  watchtest::RefillCounter refills(*Form());
   ASSERT_TRUE(WriteLink(LinkPath(L"First.lnk"), {target}));
   ASSERT_TRUE(WriteLink(LinkPath(L"Second.lnk"), {target, L"two"}));
-  PumpMessages(500);  // let the links watcher's refill pass, which would drop the selection
+  // The links watcher's refill of the writes has run: none is left to drop
+  // the selection while the menu is open.
+  EXPECT_TRUE(refills.WaitPast(0));
   Page()->FillLinksList();
   RECT r = List()->ItemRect(Row(L"Second"));
   POINT at{r.left + 3, (r.top + r.bottom) / 2};
@@ -689,6 +699,7 @@ class LinksOrderTest : public LinksFormTest, public LinksPageReading {
     RegDeleteTreeW(HKEY_CURRENT_USER, optionstest::kPathwick);
   }
   TLinksPage* Page() const override { return Form()->LinksPage; }
+  TOptionsType& PageOptions() const override { return Form()->ProgramOptions(); }
   std::vector<std::wstring> MenuCaptions() const {
     std::vector<std::wstring> out;
     for (int i = 0; i < Form()->MenuItemLinks->Count(); ++i) out.push_back(Form()->MenuItemLinks->Item(i)->Caption());
@@ -699,7 +710,7 @@ class LinksOrderTest : public LinksFormTest, public LinksPageReading {
     if (options->CheckBoxSortLikeExplorer->Checked() != on)
       SendMessageW(options->CheckBoxSortLikeExplorer->Handle(), BM_CLICK, 0, 0);
     SendMessageW(options->ButtonApply->Handle(), BM_CLICK, 0, 0);
-    PumpMessages(30);
+    EXPECT_TRUE(WaitPostedHandled());
   }
 };
 
@@ -715,7 +726,7 @@ TEST_F(LinksOrderTest, NumbersByValueWithTheOptionOnThePageAndInTheSubmenu) {
   EXPECT_EQ(MenuCaptions(), by_locale);
 
   ApplySortLikeExplorer(true);
-  EXPECT_TRUE(Options.SortLikeExplorer);
+  EXPECT_TRUE(Form()->ProgramOptions().SortLikeExplorer);
   EXPECT_EQ(Captions(), by_value);
   EXPECT_EQ(MenuCaptions(), by_value);
   // A later fill (a change of the folder) keeps the order in force.

@@ -37,7 +37,7 @@ class OptionsPage : public StoreTest {
     page_ = new TOptionsPage(&host_->Window, host_->Pages, host_->SheetOptions, *host_);
     host_->Pages->OnChange = [this](ui::TComponent* s) { page_->PageControlChange(s); };
     try {
-      LoadOptions();
+      LoadOptions(host_->record);
     } catch (const ui::Error& e) {
       ui::Application().HandleException(e);
     }
@@ -281,9 +281,9 @@ TEST_F(OptionsPage, UntickingOtherObjectsDisablesTheFiveAndTheLabelWithoutChangi
   EXPECT_TRUE(ApplyEnabled());
   // Apply reads the disabled boxes too.
   Click(page_->ButtonApply);
-  EXPECT_FALSE(Options.ShowOtherObjectsThanDrives);
-  EXPECT_TRUE(Options.ShowRecycleBin);
-  EXPECT_FALSE(Options.ShowPrinters);
+  EXPECT_FALSE(host_->record.ShowOtherObjectsThanDrives);
+  EXPECT_TRUE(host_->record.ShowRecycleBin);
+  EXPECT_FALSE(host_->record.ShowPrinters);
   EXPECT_EQ(GetStored(L"ShowPrinters").text, L"0");
   EXPECT_EQ(GetStored(L"ShowRecycleBin").text, L"1");
   Click(page_->CheckBoxShowOtherObjectsThanDrives);
@@ -312,13 +312,13 @@ TEST_F(OptionsPage, EachBoxEnablesApplyAndApplyStoresItsTick) {
     Click(b.box);
     EXPECT_EQ(b.box->Checked(), !before) << what;
     EXPECT_TRUE(ApplyEnabled()) << what;
-    EXPECT_EQ(Options.*b.field, before) << what << ": nothing changes before Apply";
+    EXPECT_EQ(host_->record.*b.field, before) << what << ": nothing changes before Apply";
     Click(b.box);
     EXPECT_TRUE(ApplyEnabled()) << what << ": toggled back, Apply stays enabled";
     Click(b.box);
     Click(page_->ButtonApply);
     EXPECT_FALSE(ApplyEnabled()) << what;
-    EXPECT_EQ(Options.*b.field, !before) << what;
+    EXPECT_EQ(host_->record.*b.field, !before) << what;
     EXPECT_EQ(GetStored(b.name).text, before ? L"0" : L"1") << what;
   }
   // Every Apply rewrote all fourteen, the untouched ones as "1", never "7".
@@ -330,7 +330,6 @@ TEST_F(OptionsPage, EachBoxEnablesApplyAndApplyStoresItsTick) {
 // record of its own has the boxes from that record, Apply writes and stores
 // that record, and the program's record is left alone.
 TEST_F(OptionsPage, ThePageShowsAndAppliesTheHostsRecord) {
-  Options = TOptionsType{};
   TOptionsType mine;
   mine.ShowIcons = false;
   mine.ShowPrinters = false;
@@ -354,8 +353,8 @@ TEST_F(OptionsPage, ThePageShowsAndAppliesTheHostsRecord) {
   EXPECT_EQ(GetStored(L"ShowIcons").text, L"0") << "the host's record is stored";
   EXPECT_EQ(GetStored(L"ShowPrinters").text, L"1");
   EXPECT_EQ(GetStored(L"SortLikeExplorer").text, L"1");
-  EXPECT_TRUE(Options.ShowIcons) << "the program's record is not the page's";
-  EXPECT_FALSE(Options.SortLikeExplorer);
+  EXPECT_TRUE(host_->record.ShowIcons) << "the program's record is not the page's";
+  EXPECT_FALSE(host_->record.SortLikeExplorer);
   EXPECT_EQ(host_->options_applied, 1);
 }
 
@@ -379,7 +378,7 @@ TEST_F(OptionsPage, EnteringThePageSelectsTheStoredFontWithoutCountingAsAChange)
   EXPECT_EQ(page_->FontComboBox->SelectedText(), L"Tahoma");
   EXPECT_FALSE(page_->CheckBoxShowPrinters->Checked());
   EXPECT_TRUE(ApplyEnabled());
-  EXPECT_TRUE(Options.ShowPrinters);
+  EXPECT_TRUE(host_->record.ShowPrinters);
 }
 
 TEST_F(OptionsPage, AStoredFontThatIsNotInstalledLeavesNoSelectionAndApplyStoresEmpty) {
@@ -392,7 +391,7 @@ TEST_F(OptionsPage, AStoredFontThatIsNotInstalledLeavesNoSelectionAndApplyStores
     EXPECT_EQ(page_->FontComboBox->ItemIndex(), -1) << testing::PrintToString(std::wstring(stored));
     Click(page_->CheckBoxShowIcons);
     Click(page_->ButtonApply);
-    EXPECT_EQ(Options.FontName, L"");
+    EXPECT_EQ(host_->record.FontName, L"");
     Stored s = GetStored(L"FontName");
     EXPECT_TRUE(s.exists);
     EXPECT_EQ(s.text, L"");
@@ -452,12 +451,12 @@ TEST_F(OptionsPage, TheHotKeyBoxShowsTheStoredKeyAndApplyHandsTheNewOneToTheHost
   UserTypesHotKey(page_->HotKeyMenu, 'J');
   EXPECT_EQ(page_->HotKeyMenu->HotKey(), kCtrlJ);
   EXPECT_TRUE(ApplyEnabled()) << "a new key is a change";
-  EXPECT_EQ(Options.MenuHotKey, kCtrlAltP) << "nothing changes before Apply";
+  EXPECT_EQ(host_->record.MenuHotKey, kCtrlAltP) << "nothing changes before Apply";
   Click(page_->ButtonApply);
   EXPECT_EQ(host_->calls, (std::vector<std::wstring>{L"MeasuringFontChanged ", L"SetMenuHotKey " +
                                                                                    std::to_wstring(kCtrlJ),
                                                      L"OptionsApplied"}));
-  EXPECT_EQ(Options.MenuHotKey, kCtrlJ);
+  EXPECT_EQ(host_->record.MenuHotKey, kCtrlJ);
   EXPECT_EQ(GetStored(L"MenuHotKey").text, std::to_wstring(kCtrlJ));
   EXPECT_FALSE(ApplyEnabled());
   // Cleared from code (as none): stored as empty text.
@@ -465,7 +464,7 @@ TEST_F(OptionsPage, TheHotKeyBoxShowsTheStoredKeyAndApplyHandsTheNewOneToTheHost
   Click(page_->CheckBoxShowIcons);
   Click(page_->ButtonApply);
   EXPECT_EQ(GetStored(L"MenuHotKey").text, L"");
-  EXPECT_EQ(Options.MenuHotKey, 0);
+  EXPECT_EQ(host_->record.MenuHotKey, 0);
 }
 
 // A refused key: the host's text reaches the user, the key before stays in
@@ -478,9 +477,9 @@ TEST_F(OptionsPage, ARefusedHotKeyIsReportedAndTheOldOneStaysStored) {
   Click(page_->CheckBoxShowPrinters);
   Click(page_->ButtonApply);
   EXPECT_EQ(errors_.Messages(), std::vector<std::wstring>{L"Ctrl+J is taken by another program."});
-  EXPECT_EQ(Options.MenuHotKey, kCtrlAltP);
+  EXPECT_EQ(host_->record.MenuHotKey, kCtrlAltP);
   EXPECT_EQ(GetStored(L"MenuHotKey").text, std::to_wstring(kCtrlAltP));
-  EXPECT_FALSE(Options.ShowPrinters) << "the other options are applied";
+  EXPECT_FALSE(host_->record.ShowPrinters) << "the other options are applied";
   EXPECT_EQ(GetStored(L"ShowPrinters").text, L"0");
   EXPECT_EQ(host_->options_applied, 1);
   EXPECT_EQ(page_->HotKeyMenu->HotKey(), kCtrlJ) << "the refused key stays in the box";
@@ -530,7 +529,7 @@ TEST_F(OptionsPage, AHotKeyNotInForceIsShownWithTheNoteUntilApplyRegistersOne) {
   Click(page_->ButtonApply);
   EXPECT_EQ(host_->MenuHotKeyInForce(), kCtrlJ);
   EXPECT_FALSE(NoteShown());
-  EXPECT_EQ(Options.MenuHotKey, kCtrlJ);
+  EXPECT_EQ(host_->record.MenuHotKey, kCtrlJ);
   // A refused key: the note for it, while the one before stays in force.
   host_->refuse_with = L"Ctrl+K is taken by another program.";
   UserTypesHotKey(page_->HotKeyMenu, 'K');
@@ -543,7 +542,7 @@ TEST_F(OptionsPage, AHotKeyNotInForceIsShownWithTheNoteUntilApplyRegistersOne) {
   host_->refuse_with.clear();
   Click(page_->ButtonApply);
   EXPECT_FALSE(NoteShown());
-  EXPECT_EQ(Options.MenuHotKey, kCtrlK);
+  EXPECT_EQ(host_->record.MenuHotKey, kCtrlK);
   EXPECT_FALSE(ApplyEnabled());
 }
 

@@ -64,7 +64,7 @@ class TestPageHost : public TSettingsHost {
   TestPageHost(const TestPageHost&) = delete;
   TestPageHost& operator=(const TestPageHost&) = delete;
 
-  // The program's record unless a test gives the pages one of its own.
+  // The host's own record unless a test gives the pages another one.
   TOptionsType& ProgramOptions() override { return *options; }
   HWND OwnerWindow() override { return Window.Handle(); }
   HIMAGELIST SmallImages() override { return small_; }
@@ -84,7 +84,7 @@ class TestPageHost : public TSettingsHost {
     return true;
   }
   // Not recorded in calls: a question, not an action.
-  WORD MenuHotKeyInForce() override { return in_force ? *in_force : Options.MenuHotKey; }
+  WORD MenuHotKeyInForce() override { return in_force ? *in_force : options->MenuHotKey; }
   void OptionsApplied() override {
     ++options_applied;
     calls.push_back(L"OptionsApplied");
@@ -100,7 +100,8 @@ class TestPageHost : public TSettingsHost {
   std::vector<std::wstring> calls;  // in order, with the canvas' face at a remeasure
   std::wstring refuse_with;         // when set, every hot key is refused with this text
   std::optional<WORD> in_force;     // the key in force; unset: the stored one
-  TOptionsType* options = &::Options;  // the record the pages read and Apply writes
+  TOptionsType record;              // the host's own, as the program's main form owns one
+  TOptionsType* options = &record;  // the record the pages read and Apply writes
 
  private:
   HIMAGELIST small_ = nullptr;

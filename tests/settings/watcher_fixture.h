@@ -67,13 +67,37 @@ inline std::wstring LinkDescription(const std::wstring& file) {
   return buffer;
 }
 
+// Counts the links watcher's reports to a form: from construction on, each
+// change the watcher reports runs the form's own handler (the refill of the
+// Links page and submenu) and then counts. A test writes into the folder,
+// then waits for the count to pass what it was before the writes: the refill
+// that follows has run, and none is left pending for those writes (the
+// watcher that reports next is armed after them, as nothing runs in between).
+class RefillCounter {
+ public:
+  explicit RefillCounter(TMainForm& form) {
+    auto inner = std::move(form.Watcher->OnChange);
+    form.Watcher->OnChange = [inner = std::move(inner), count = count_] {
+      if (inner) inner();
+      ++*count;
+    };
+  }
+  int Count() const { return *count_; }
+  // Waits until more than before refills have run; true when they have.
+  bool WaitPast(int before, int timeout_ms = 5000) const {
+    return testsupport::WaitFor([&] { return Count() > before; }, timeout_ms);
+  }
+
+ private:
+  std::shared_ptr<int> count_ = std::make_shared<int>(0);
+};
+
 class WatcherFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     links_ = GetLinksDir();
     ASSERT_FALSE(links_.empty());
     EmptyFolder(links_);
-    Options = TOptionsType{};
     form_ = std::make_unique<TMainForm>(nullptr);
     ui::Application().SetMainForm(form_.get());
     form_->FormCreate(form_.get());

@@ -176,16 +176,23 @@ TEST_F(WatcherFormTest, ChangeWhileTheLinksSubmenuIsOpenWaitsForTheMenuToClose) 
 
 TEST_F(WatcherFormTest, AStoppedWatcherRefreshesNothingAndARestartedOneDoes) {
   std::wstring doc = fixture_.MakeFile(L"doc.txt");
+  RefillCounter refills(*form_);
   ASSERT_TRUE(form_->Watcher->StopLinksWatcher());
   EXPECT_EQ(form_->Watcher->LinksWatcher(), nullptr);
+  // A watch of the test's own: the change it sees is one a running watcher
+  // would have seen at the same moment and handed over since.
+  ui::UniqueChangeNotification own(FindFirstChangeNotificationW(links_.c_str(), FALSE, kLinksNotifyFilter.Flags()));
+  ASSERT_NE(own.get(), INVALID_HANDLE_VALUE);
   ASSERT_TRUE(WriteLink(Link(L"Unseen"), doc));
-  PumpMessages(300);
+  ASSERT_EQ(WaitForSingleObject(own.get(), 5000), WAIT_OBJECT_0);
+  EXPECT_TRUE(WaitPostedHandled());
   EXPECT_TRUE(Page().empty());
   EXPECT_TRUE(Submenu().empty());
   form_->Watcher->StartLinksWatcher();
   ASSERT_NE(form_->Watcher->LinksWatcher(), nullptr);
   ASSERT_TRUE(WriteLink(Link(L"Seen"), doc));
   EXPECT_TRUE(WaitFor([&] { return ShowsFolder() && Page().size() == 2; })) << Show(Page());
+  EXPECT_EQ(refills.Count(), 1) << "the restarted watcher's report of the second link, and nothing of the first";
 }
 
 // Starting a watcher replaces the one before it: the replaced thread ends
@@ -209,9 +216,12 @@ TEST_F(WatcherFormTest, LinksFolderDeletedWhileWatchedLeavesTheProgramRunning) {
   std::wstring doc = fixture_.MakeFile(L"doc.txt");
   ASSERT_TRUE(WriteLink(Link(L"Gone"), doc));
   ASSERT_TRUE(WaitFor([&] { return Page().size() == 1; }));
+  RefillCounter refills(*form_);
   RemoveTree(links_);
+  // The refill after the removal has run, and what it posted has been handled.
+  EXPECT_TRUE(refills.WaitPast(0));
   EXPECT_TRUE(WaitFor([&] { return Page().empty(); })) << Show(Page());
-  PumpMessages(200);
+  EXPECT_TRUE(WaitPostedHandled());
   EXPECT_TRUE(errors_.Messages().empty());
   // A refill makes the folder again (GetLinksDir creates it when missing).
   form_->LinksPage->FillLinksList();
@@ -228,7 +238,7 @@ TEST_F(WatcherFormTest, ScreenshotOfTheLinksPageAfterAChange) {
   ASSERT_TRUE(IsWindowVisible(form_->Handle()));
   ASSERT_TRUE(WriteLink(Link(L"Quarterly report"), doc));
   ASSERT_TRUE(WaitFor([&] { return Page() == V({L"Quarterly report"}); }));
-  PumpMessages(200);
+  EXPECT_TRUE(WaitPainted(form_->LinksPage->ListView->Handle()));
   EXPECT_FALSE(SaveScreenshot(L"watcher-links-page-after-change").empty());
   ui::Application().Minimize();
 }
@@ -246,7 +256,9 @@ TEST_F(WatcherFormTest, AFolderThatCannotBeWatchedIsTriedAgainUntilItCan) {
   form_->Watcher->StartLinksWatcher();
   EXPECT_EQ(form_->Watcher->LinksWatcher(), nullptr);
   EXPECT_TRUE(form_->Watcher->LinksWatcherRetrying());
-  PumpMessages(1500);  // a try or two while the file is there
+  // Two tries while the file is there (the retry timer's ticks).
+  EXPECT_TRUE(
+      WaitDispatched([](const MSG& m) { return m.message == WM_TIMER && ClassName(m.hwnd) == L"PathwickTimer"; }, 2));
   EXPECT_EQ(form_->Watcher->LinksWatcher(), nullptr);
   EXPECT_TRUE(form_->Watcher->LinksWatcherRetrying());
 

@@ -28,6 +28,18 @@ HWND FindListView(HWND form) {
 
 int ItemCount(HWND list) { return static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); }
 
+// The timer windows of the process's folder watchers: each watcher makes its
+// own the first time it finds its folder cannot be watched, and keeps it.
+int RetryTimers(DWORD pid) {
+  int n = 0;
+  for (HWND w = nullptr; (w = FindWindowExW(HWND_MESSAGE, w, L"PathwickTimer", nullptr)) != nullptr;) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    if (owner == pid) ++n;
+  }
+  return n;
+}
+
 }  // namespace
 
 TEST(WatcherProgram, ShortcutCopiedIntoTheLinksFolderAppearsAndTheProgramEndsCleanly) {
@@ -48,7 +60,10 @@ TEST(WatcherProgram, ShortcutCopiedIntoTheLinksFolderAppearsAndTheProgramEndsCle
     list = form ? FindListView(form) : nullptr;
     return list != nullptr;
   }, 15000));
-  PumpMessages(500);  // start-up done, the watcher armed
+  // Start-up done (the watcher armed before the message loop): the program
+  // waits for input.
+  EXPECT_EQ(WaitForInputIdle(app.Process(), 10000), 0u);
+  EXPECT_TRUE(WaitHandled(form));
   EXPECT_EQ(ItemCount(list), 0);
 
   // Copy with the shell, as a user would.
@@ -65,7 +80,8 @@ TEST(WatcherProgram, ShortcutCopiedIntoTheLinksFolderAppearsAndTheProgramEndsCle
   // Shown for the picture: the page with the new link.
   ShowWindow(form, SW_SHOWNORMAL);
   SetForegroundWindow(form);
-  PumpMessages(500);
+  EXPECT_TRUE(WaitHandled(form));
+  EXPECT_TRUE(WaitPainted(list));
   SaveScreenshot(L"watcher-program-links-page");
 
   // Windows ending the session ends the program while its watcher waits.
@@ -96,6 +112,9 @@ TEST(WatcherProgram, LinksFolderReplacedByAFileAndBackIsWatchedAgain) {
     return list != nullptr;
   }, 15000));
   ASSERT_TRUE(WaitFor([&] { return ItemCount(list) == 1; }, 10000));
+  // The links folder is watched: the links watcher has no retry timer yet
+  // (other folders of the program may).
+  const int timers = RetryTimers(app.Pid());
 
   // The folder goes and a file takes its name. The program makes a missing
   // folder again as soon as it notices, so the file is put in place right
@@ -109,11 +128,13 @@ TEST(WatcherProgram, LinksFolderReplacedByAFileAndBackIsWatchedAgain) {
         !MoveFileW(links.c_str(), (fixture / (L"gone" + std::to_wstring(attempt))).c_str()))
       RemoveTree(links);
     file_made = MoveFileW(staged.c_str(), links.c_str()) != FALSE;
-    if (!file_made) PumpMessages(200);
+    // The program won: its folder is there again before the next try.
+    if (!file_made) WaitFor([&] { return GetFileAttributesW(links.c_str()) != INVALID_FILE_ATTRIBUTES; }, 2000);
   }
   ASSERT_TRUE(file_made);
   EXPECT_TRUE(WaitFor([&] { return ItemCount(list) == 0; }, 5000)) << ItemCount(list);
-  PumpMessages(1500);  // the program tries the name and finds a file
+  // The program tries the name and finds a file: it tries again on a timer.
+  EXPECT_TRUE(WaitFor([&] { return RetryTimers(app.Pid()) > timers; }, 5000)) << timers;
 
   ASSERT_TRUE(DeleteFileW(links.c_str()));
   ASSERT_TRUE(CreateDirectoryW(links.c_str(), nullptr));

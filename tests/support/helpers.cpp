@@ -515,6 +515,22 @@ HiddenExtensions::~HiddenExtensions() {
   RegCloseKey(key_);
 }
 
+bool WaitDispatched(const std::function<bool(const MSG&)>& match, int count, int timeout_ms) {
+  const DWORD end = GetTickCount() + timeout_ms;
+  int seen = 0;
+  for (;;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+      if (match(msg) && ++seen >= count) return true;
+    }
+    const int left = static_cast<int>(end - GetTickCount());
+    if (left <= 0) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left), QS_ALLINPUT);
+  }
+}
+
 bool WaitPostedHandled(int timeout_ms) {
   static const UINT mark = RegisterWindowMessageW(L"PathwickTestQueueMark");
   static WPARAM next_cookie = 0;

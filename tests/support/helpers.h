@@ -210,4 +210,9 @@ bool WaitPostedHandled(int timeout_ms = 5000);
 // window, or has ended; true when all do (also when there is none).
 bool WaitProcessesShowWindows(const std::wstring& exe_name, int timeout_ms = 5000);
 
+// Handles the thread's messages until count of them for which match holds
+// have been dispatched (each one handled when it counts), or timeout_ms
+// passes; true when they were.
+bool WaitDispatched(const std::function<bool(const MSG&)>& match, int count = 1, int timeout_ms = 5000);
+
 }  // namespace testsupport
