@@ -68,7 +68,7 @@ TMainForm::TMainForm(ui::TComponent* owner) : ui::TForm(owner, L"Pathwick", 459,
   MenuItemSettings->OnClick = [this](ui::TMenuItem* s) { MenuItemSettingsClick(s); };
   MenuItemExit = fixed.MenuItemExit;
   MenuItemExit->OnClick = [this](ui::TMenuItem* s) { MenuItemExitClick(s); };
-  TrayMenu = std::make_unique<TTrayMenu>(*this, *M, fixed);
+  TrayMenu = std::make_unique<TTrayMenu>(*this, *M, fixed, Options);
 
   Watcher = std::make_unique<TLinksWatcher>();
   Watcher->OnChange = [this] { LinksFolderChanged(); };

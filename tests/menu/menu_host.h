@@ -2,8 +2,9 @@
 // A host for the tray menu engine without the main form: a window that owns
 // the popups and routes the menu's messages to the engine as the form does,
 // the tray menu M with its fixed tail, the system's small icons, a measuring
-// canvas in Tahoma at 8 points and an inactive tray icon. Clicks run what the
-// form's clicks run.
+// canvas in Tahoma at 8 points, an inactive tray icon and the options record
+// the engine reads (Options, the defaults until a test sets them). Clicks run
+// what the form's clicks run.
 
 #include <windows.h>
 #include <shellapi.h>
@@ -75,7 +76,7 @@ class TestMenuHost : public TTrayMenuHost {
     MenuItemSettings = Fixed.MenuItemSettings;
     MenuItemExit = Fixed.MenuItemExit;
     TrayIcon = new TTrayIcon(Window.get());
-    Engine = std::make_unique<TTrayMenu>(*this, *M, Fixed);
+    Engine = std::make_unique<TTrayMenu>(*this, *M, Fixed, Options);
 
     Window->SetMessageHandler(WM_COMMAND, [this](ui::TMessage& m) {
       if (m.LParam) return;
@@ -128,6 +129,8 @@ class TestMenuHost : public TTrayMenuHost {
   std::function<void(ui::TMenuItem*)> OnObjectClick;
   void MenuItemALinkClick(ui::TMenuItem* sender) override { TTrayMenu::OpenLinkItem(sender); }
 
+  // The engine's options: its own, not the program's.
+  TOptionsType Options;
   std::unique_ptr<ui::TForm> Window;
   ui::TPopupMenu* M = nullptr;  // owned by Window
   TTrayMenuItems Fixed;
