@@ -1,6 +1,6 @@
 // The engine's state belongs to the engine: two tray menus in one process
-// keep their own file lists and selected items, and each engine's destroy
-// observer lives exactly as long as the engine.
+// keep their own file lists, selected items and options, and what each
+// engine's parts observe of the items lives exactly as long as the engine.
 #include "menu_fixture.h"
 
 #include "ui/Handles.h"
@@ -83,4 +83,31 @@ TEST(TrayMenu, TwoEnginesKeepTheirOwnState) {
     EXPECT_EQ(b.Engine->SelectedMenuItem(), nullptr);
     EXPECT_EQ(TKeptListing::Live(), kept - 1) << "the walk goes with its folder item";
   }
+}
+
+// Each engine reads the options its host hands it, as they are at the time
+// of the fill: one that hides files beside one that shows them.
+TEST(TrayMenu, EachEngineReadsTheOptionsItIsHanded) {
+  TempDir dir;
+  dir.MakeDir(L"sub");
+  dir.MakeFile(L"note.txt");
+  TestMenuHost hides, shows;
+  hides.Options.ShowFiles = false;
+  for (TestMenuHost* host : {&hides, &shows}) {
+    host->Options.ShowIcons = false;
+    host->Engine->UpdateMeasures();
+    host->Engine->CreateOwnerDrawScratch();
+  }
+  TShellObjectItem* hidden = AddFolderTo(hides, dir.Path());
+  TShellObjectItem* shown = AddFolderTo(shows, dir.Path());
+  hides.Engine->FillFolderMenu(hidden);
+  shows.Engine->FillFolderMenu(shown);
+  EXPECT_EQ(Captions(hidden), std::vector<std::wstring>{L"sub"});
+  EXPECT_EQ(Captions(shown), (std::vector<std::wstring>{L"sub", L"note.txt"}));
+  // A change of the record shows in the next fill.
+  hides.Options.ShowFiles = true;
+  hides.M->Items()->Remove(hidden);
+  hidden = AddFolderTo(hides, dir.Path());
+  hides.Engine->FillFolderMenu(hidden);
+  EXPECT_EQ(Captions(hidden), (std::vector<std::wstring>{L"sub", L"note.txt"}));
 }
