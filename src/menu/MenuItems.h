@@ -67,7 +67,7 @@ class TShellObjectItem : public TTrayItem {
 // it on first use, EnsureItemFolder). It always has a child: its placeholder
 // until it is filled, then its entries or "Empty...". Its read, while one
 // outlasts its wait, is the folder filler's TFolderReads entry of its command
-// identifier (TFolderFiller::ReadOf); its walk, kept for its continuations,
+// identifier (TFolderFiller::Reading); its walk, kept for its continuations,
 // is its own Kept, freed with it.
 class TFolderItem : public TShellObjectItem {
  public:
