@@ -1,3 +1,6 @@
+// Item context menus: the object an item stands for, the shell's menu of
+// it, the context keys of the menu loop and the command chosen until the tray
+// menu has closed (menu/ItemContextMenus.h).
 #include <cwchar>
 #include <exception>
 #include <vector>

@@ -77,8 +77,6 @@ TTrayMenuItems CreateFixedItems(ui::TPopupMenu& M) {
 TTrayMenu::TTrayMenu(TTrayMenuHost& host, ui::TPopupMenu& M, const TTrayMenuItems& items, const TOptionsType& options)
     : host_(host),
       tray_menu_(M),
-      items_(items),
-      options_(options),
       painter_(host, options),
       root_(*this, M, items, options),
       filler_(*this, M, options),

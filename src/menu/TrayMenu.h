@@ -201,8 +201,6 @@ class TTrayMenu : private TFolderFillerHost,
 
   TTrayMenuHost& host_;
   ui::TPopupMenu& tray_menu_;
-  TTrayMenuItems items_;
-  const TOptionsType& options_;
   TMenuPainter painter_;
   TRootBuilder root_;
   TFolderFiller filler_;
