@@ -193,7 +193,7 @@ double TimeBareWalk(const std::wstring& path) {
 // run to the next, with the cores the threads are given.
 double TimeBareWalkOnTheReadsThread(const std::wstring& path) {
   auto item = NewFolderItem(path);
-  TFolderReads& reads = g_host->Engine->FolderReads;
+  TFolderReads& reads = g_host->Engine->FolderReads();
   const TFolderReadFn fill_read = reads.Read;
   auto took = std::make_shared<double>(0);
   reads.Read = [took](const TFolderReadRequest& request, TFolderReadResult&) -> HRESULT {
@@ -271,7 +271,7 @@ int wmain() {
   engine.UpdateMeasures();
   engine.CreateOwnerDrawScratch();
   // The fill's own cost, however long the read takes: no "Reading..." here.
-  engine.FolderReads.WaitMs = INFINITE;
+  engine.FolderReads().WaitMs = INFINITE;
   std::printf("info MaxItems %d ItemHeight %d\n", engine.Painter().MaxItems, engine.Painter().ItemHeight);
 
   for (int n : {1000, 10000, 100000}) {

@@ -1,7 +1,8 @@
 #pragma once
 // A tray menu engine in a small host of its own for the menu benchmarks: an
 // owner window, the system's small icons, a measuring canvas in Tahoma at 8
-// points.
+// points, and the options the engine reads (the defaults unless a benchmark
+// sets them).
 #include <windows.h>
 #include <shlobj.h>
 
@@ -25,14 +26,14 @@ class BenchHost : public TTrayMenuHost {
         reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(L"", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
     M = new ui::TPopupMenu(&window_);
     Fixed = CreateFixedItems(*M);
-    Engine = std::make_unique<TTrayMenu>(*this, *M, Fixed);
+    Engine = std::make_unique<TTrayMenu>(*this, *M, Fixed, Options);
   }
   HWND OwnerWindow() override { return window_.Handle(); }
   HIMAGELIST SmallImages() override { return images_; }
   ui::TCanvas& MeasuringCanvas() override { return canvas_; }
   void SetTrayPicture(const ui::TIcon& icon) override { picture_.Assign(icon.Handle()); }
-  void MenuItemObjectClick(ui::TMenuItem* sender) override { TTrayMenu::RunObjectItem(sender); }
-  void MenuItemALinkClick(ui::TMenuItem* sender) override { TTrayMenu::OpenLinkItem(sender); }
+  void MenuItemObjectClick(ui::TMenuItem* sender) override { TTrayMenu::RunObjectItem(window_.Handle(), sender); }
+  void MenuItemALinkClick(ui::TMenuItem* sender) override { TTrayMenu::OpenLinkItem(window_.Handle(), sender); }
 
  private:
   ui::TForm window_;
@@ -42,6 +43,7 @@ class BenchHost : public TTrayMenuHost {
   ui::TIcon picture_;
 
  public:
+  TOptionsType Options;
   ui::TPopupMenu* M = nullptr;  // owned by the window
   TTrayMenuItems Fixed;
   std::unique_ptr<TTrayMenu> Engine;  // made last, so it goes first

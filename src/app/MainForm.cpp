@@ -10,7 +10,6 @@
 #include "app/SingleInstance.h"
 #include "links/LinksWatcher.h"
 #include "menu/TrayMenu.h"
-#include "options/LegacyOptionsBridge.h"
 #include "options/Options.h"
 #include "settings/AboutPage.h"
 #include "settings/LinksPage.h"
@@ -44,16 +43,6 @@ void SetUpErrorLog() {
   ui::Application().OnReport = [](const std::wstring& text) { ProgramErrorLog().Append(text); };
 }
 
-namespace {
-
-// Temporary: the menu engine still reads the options from the program-wide
-// copy (options/LegacyOptionsBridge.h) rather than from a record it is given.
-// The form copies its record there after each load and on Apply, and nothing
-// else touches the copy. Goes with the bridge.
-void SyncLegacyOptions(const TOptionsType& options) { Options = options; }
-
-}  // namespace
-
 void InitializeApplication() {
   // Before the first window: the program scales its own sizes per monitor.
   ui::EnablePerMonitorDpiAwareness();
@@ -62,7 +51,6 @@ void InitializeApplication() {
 }
 
 TMainForm::TMainForm(ui::TComponent* owner) : ui::TForm(owner, L"Pathwick", 459, 314) {
-  SetShellOwnerWindow(Handle());
 
   ui::WindowDC screen(nullptr);
   measuring_dc_.reset(CreateCompatibleDC(screen.get()));
@@ -79,7 +67,7 @@ TMainForm::TMainForm(ui::TComponent* owner) : ui::TForm(owner, L"Pathwick", 459,
   MenuItemSettings->OnClick = [this](ui::TMenuItem* s) { MenuItemSettingsClick(s); };
   MenuItemExit = fixed.MenuItemExit;
   MenuItemExit->OnClick = [this](ui::TMenuItem* s) { MenuItemExitClick(s); };
-  TrayMenu = std::make_unique<TTrayMenu>(*this, *M, fixed);
+  TrayMenu = std::make_unique<TTrayMenu>(*this, *M, fixed, options_);
 
   Watcher = std::make_unique<TLinksWatcher>();
   Watcher->OnChange = [this] { LinksFolderChanged(); };
@@ -108,13 +96,8 @@ TMainForm::TMainForm(ui::TComponent* owner) : ui::TForm(owner, L"Pathwick", 459,
   OnMouseDown = [this](ui::TComponent*, TMouseButton button, TShiftState, int, int) {
     if (button == TMouseButton::Right) WMRButtonDown();
   };
-  // The engine takes these two as the message's own words.
-  OnMenuChar = [this](wchar_t ch, UINT flags, HMENU menu) {
-    return TrayMenu->MenuChar(MAKEWPARAM(ch, flags), reinterpret_cast<LPARAM>(menu));
-  };
-  OnSettingChange = [this](UINT action, const wchar_t* area) {
-    TrayMenu->SettingChange(action, reinterpret_cast<LPARAM>(area));
-  };
+  OnMenuChar = [this](wchar_t ch, UINT flags, HMENU menu) { return TrayMenu->MenuChar(ch, flags, menu); };
+  OnSettingChange = [this](UINT action, const wchar_t* area) { TrayMenu->SettingChange(action, area); };
   OnMenuRButtonUp = [this](HMENU menu, UINT position) { TrayMenu->MenuRButtonUp(menu, position); };
   OnSysColorChange = [this] { TrayMenu->FollowColourScheme(); };
   SetMessageHandler(app::HandOverMessage(), [this](ui::TMessage& m) { WMHandOver(m); });
@@ -126,7 +109,9 @@ TMainForm::~TMainForm() {
   DesktopWatcher.reset();
   // The watcher's handler works on this form: no change may reach it from now.
   if (Watcher) Watcher->StopLinksWatcher();
-  SetShellOwnerWindow(nullptr);
+  // The engine reads the form's options record and measuring canvas, which
+  // go before it otherwise.
+  TrayMenu.reset();
 }
 
 void TMainForm::FormCreate(ui::TComponent*) {
@@ -149,7 +134,7 @@ void TMainForm::FormCreate(ui::TComponent*) {
     // The menus' icons, and with them the system image lists, wait for the
     // first opening of the tray menu, or for the pointer coming over the
     // tray icon before it.
-    TrayMenu->IconsOnFirstNeed = true;
+    TrayMenu->SetIconsOnFirstNeed(true);
     // The stored options. A stored value of the wrong type is reported, and start-up goes on
     // with that option's default.
     try {
@@ -157,8 +142,6 @@ void TMainForm::FormCreate(ui::TComponent*) {
     } catch (const ui::Error& e) {
       ui::Application().HandleException(e);
     }
-    // Complete either way.
-    SyncLegacyOptions(options_);
     // The menu's hot key; a stored one that another program holds is reported.
     if (std::wstring refusal; !SetMenuHotKey(options_.MenuHotKey, refusal))
       ui::Application().HandleException(ui::Error(refusal));
@@ -275,15 +258,11 @@ void TMainForm::LinksFolderChanged() {
 // Apply's calls into the tray menu: the measures follow the new face, and the
 // root is built again from the stored options. Apply has written the boxes
 // and the face into the record by the first call and the hot key by the
-// second; the menu engine's copy follows at both, so that the menu reads the
-// record as applied even when storing it fails in between.
-void TMainForm::MeasuringFontChanged() {
-  SyncLegacyOptions(options_);
-  TrayMenu->UpdateMeasures();
-}
+// second; the engine reads the record itself, so the menu follows it as
+// applied even when storing it fails in between.
+void TMainForm::MeasuringFontChanged() { TrayMenu->UpdateMeasures(); }
 
 void TMainForm::OptionsApplied() {
-  SyncLegacyOptions(options_);
   TrayMenu->BuildRootMenu();
   // The links are listed again when they sort another way now.
   if (!TrayMenu->LinksMenuInOrder()) LinksFolderChanged();
@@ -321,9 +300,9 @@ void TMainForm::TrayIconMouseUp(ui::TComponent*, TMouseButton, TShiftState, int 
 
 void TMainForm::SetTrayPicture(const ui::TIcon& icon) { TrayIcon->SetIcon(icon); }
 
-void TMainForm::MenuItemObjectClick(ui::TMenuItem* sender) { TTrayMenu::RunObjectItem(sender); }
+void TMainForm::MenuItemObjectClick(ui::TMenuItem* sender) { TTrayMenu::RunObjectItem(Handle(), sender); }
 
-void TMainForm::MenuItemALinkClick(ui::TMenuItem* sender) { TTrayMenu::OpenLinkItem(sender); }
+void TMainForm::MenuItemALinkClick(ui::TMenuItem* sender) { TTrayMenu::OpenLinkItem(Handle(), sender); }
 
 void TMainForm::MenuItemSettingsClick(ui::TMenuItem*) { ui::Application().Restore(); }
 

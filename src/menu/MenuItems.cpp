@@ -55,3 +55,20 @@ bool EnsureItemFolder(TShellObjectItem* item) {
   item->ShellFolder = folder;
   return true;
 }
+
+ui::TMenuItem* FindMenuItemByHandle(ui::TMenuItem* start, HMENU handle) {
+  if (!handle) return nullptr;
+  if (start->Handle() == handle) return start;
+  for (int i = 0; i < start->Count(); ++i) {
+    ui::TMenuItem* child = start->Item(i);
+    if (child->Count() == 0) continue;
+    if (ui::TMenuItem* found = FindMenuItemByHandle(child, handle)) return found;
+  }
+  return nullptr;
+}
+
+TFolderItem* FindOwnerFolderItem(ui::TMenuItem* item) {
+  ui::TMenuItem* parent = item->Parent();
+  if (auto* more = dynamic_cast<TContinuationItem*>(parent)) return more->Owner;
+  return dynamic_cast<TFolderItem*>(parent);
+}

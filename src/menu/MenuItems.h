@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "menu/KeptListing.h"
 #include "shell/ShellRoutines.h"
 #include "ui/Com.h"
 #include "ui/Menu.h"
@@ -65,11 +66,15 @@ class TShellObjectItem : public TTrayItem {
 // of the top level. Its ShellFolder is the folder itself (top-level items bind
 // it on first use, EnsureItemFolder). It always has a child: its placeholder
 // until it is filled, then its entries or "Empty...". Its read, while one
-// outlasts its wait, is the engine's FolderReads entry of its command
-// identifier; its walk, kept for its continuations, the KeptListings one.
+// outlasts its wait, is the folder filler's TFolderReads entry of its command
+// identifier (TFolderFiller::Reading); its walk, kept for its continuations,
+// is its own Kept, freed with it.
 class TFolderItem : public TShellObjectItem {
  public:
   using TShellObjectItem::TShellObjectItem;
+  // Null unless the folder's subfolders or files overflowed its submenu (or a
+  // type-ahead looked past what the continuations show).
+  std::unique_ptr<TKeptListing> Kept;
 };
 
 // The item's own folder interface: top-level items are made without one (the
@@ -135,6 +140,13 @@ class TPlaceholderItem : public TTrayItem {
  private:
   State state_ = State::Blank;
 };
+
+// The item whose submenu is handle: start itself or an item below it; null
+// when there is none (a menu that is not of this tree).
+ui::TMenuItem* FindMenuItemByHandle(ui::TMenuItem* start, HMENU handle);
+// The folder item that owns item's submenu, past any "There is more..."
+// items; null at the top.
+TFolderItem* FindOwnerFolderItem(ui::TMenuItem* item);
 
 // A new blank placeholder.
 std::unique_ptr<TPlaceholderItem> PlaceholderItem();

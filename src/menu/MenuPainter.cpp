@@ -31,7 +31,6 @@
 #include "menu/MenuPainter.h"
 
 #include <algorithm>
-#include "options/LegacyOptionsBridge.h"
 #include "ui/Application.h"
 #include "ui/CommonControls.h"
 #include "ui/Dpi.h"
@@ -62,7 +61,7 @@ bool SelectedFontLacksGlyphs(HDC dc, const std::wstring& text) {
 
 }  // namespace
 
-TMenuPainter::TMenuPainter(TMenuPainterHost& host) : host_(host) {
+TMenuPainter::TMenuPainter(TMenuPainterHost& host, const TOptionsType& options) : host_(host), options_(options) {
   caption_font_.SetSize(8);
   icon_colours_.fill({CLR_INVALID, CLR_INVALID});
   scheme_ = ui::CurrentColourScheme();
@@ -160,7 +159,7 @@ HFONT TMenuPainter::FallbackFont() {
 }
 
 HFONT TMenuPainter::CaptionFontFor(HDC dc, const std::wstring& caption) {
-  caption_font_.SetName(Options.FontName);
+  caption_font_.SetName(options_.FontName);
   HFONT font = caption_font_.Handle();
   bool lacking;
   {
@@ -281,7 +280,7 @@ bool TMenuPainter::Draw(const ui::TMenuItem* item, DRAWITEMSTRUCT* dis) {
   canvas.Rectangle(r.left, r.top, r.right, r.bottom);
 
   auto* tray_item = dynamic_cast<const TTrayItem*>(item);
-  if (Options.ShowIcons && tray_item && tray_item->IconIndex >= 0) {
+  if (options_.ShowIcons && tray_item && tray_item->IconIndex >= 0) {
     bool on_menu = canvas.BrushColor == colours.menu;
     int index = on_menu ? tray_item->IconIndex : tray_item->OpenIconIndex;
     auto& table = on_menu ? NormalIconBitmaps[scheme_] : SelectedIconBitmaps[scheme_];
@@ -334,7 +333,6 @@ void TMenuPainter::FollowColourScheme() {
   ui::FollowSystemDarkMode(scheme_, host_.OwnerWindow());
 }
 
-void TMenuPainter::SettingChange(WPARAM wparam, LPARAM lparam) {
-  const auto* area = reinterpret_cast<const wchar_t*>(lparam);
-  if (wparam == SPI_SETHIGHCONTRAST || (area && std::wcscmp(area, L"ImmersiveColorSet") == 0)) FollowColourScheme();
+void TMenuPainter::SettingChange(UINT action, const wchar_t* area) {
+  if (action == SPI_SETHIGHCONTRAST || (area && std::wcscmp(area, L"ImmersiveColorSet") == 0)) FollowColourScheme();
 }

@@ -2,7 +2,9 @@
 // The tray menu's painter: the measures of its items at the menu's DPI, the
 // caption fonts, the colour scheme and the icon bitmaps, and the owner
 // drawing that uses them (menu/MenuPainter.cpp). It knows the items only as
-// menu items (menu/MenuItems.h) and its owner only through TMenuPainterHost.
+// menu items (menu/MenuItems.h), its owner only through TMenuPainterHost, and
+// the options (the font's face, whether icons show) by the record it is
+// handed, held by reference.
 
 #include <windows.h>
 #include <commctrl.h>
@@ -14,6 +16,7 @@
 #include <utility>
 
 #include "menu/MenuItems.h"
+#include "options/Options.h"
 #include "ui/Dpi.h"
 #include "ui/Graphics.h"
 #include "ui/Handles.h"
@@ -39,7 +42,7 @@ inline constexpr int IconColumnWidth = 19;
 
 class TMenuPainter {
  public:
-  explicit TMenuPainter(TMenuPainterHost& host);
+  TMenuPainter(TMenuPainterHost& host, const TOptionsType& options);
   TMenuPainter(const TMenuPainter&) = delete;
   TMenuPainter& operator=(const TMenuPainter&) = delete;
 
@@ -112,7 +115,7 @@ class TMenuPainter {
   void FollowColourScheme();
   // WM_SETTINGCHANGE: a change of the apps theme or of high contrast is
   // followed; other settings are left alone.
-  void SettingChange(WPARAM wparam, LPARAM lparam);
+  void SettingChange(UINT action, const wchar_t* area);
 
  private:
   // Makes table[index] once.
@@ -131,7 +134,8 @@ class TMenuPainter {
   void RemeasureOwnerDrawn(ui::TMenuItem* item);
 
   TMenuPainterHost& host_;
-  // The caption font: 8 points, regular, in Options.FontName. Kept between
+  const TOptionsType& options_;
+  // The caption font: 8 points, regular, in the options' FontName. Kept between
   // paints, so painting an item makes no font unless the face has changed.
   ui::TFont caption_font_;
   // The system's menu font at the caption font's size, for captions the

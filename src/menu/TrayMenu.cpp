@@ -1,13 +1,13 @@
-// The engine's own state: the item measures, the selected item, tracking
-// and the work deferred until the menu closes.
-// The destroy observer registered here keeps the plain pointers into the menu
-// tree (SelectedMenuItem, KeptListings) from ever naming a destroyed item.
+// The engine's own work: tracking the tray menu, the message filter of its
+// menu loop, the type-ahead answers, the work deferred until the menu closes,
+// and the forwarding to its parts (menu/TrayMenu.h).
 #include "menu/TrayMenu.h"
 
 #include <algorithm>
 #include <cwchar>
 #include <exception>
 
+#include "shell/DeviceNames.h"
 #include "ui/Application.h"
 #include "ui/Errors.h"
 
@@ -26,6 +26,13 @@ TFixedItem* AddFixed(ui::TPopupMenu& M, TFixedItem::Kind kind, const wchar_t* ca
 bool IsPopupMenuWindow(HWND hwnd) {
   wchar_t name[16] = {};
   return hwnd && GetClassNameW(hwnd, name, 16) && wcscmp(name, L"#32768") == 0;
+}
+
+// Collects the visible popup menu windows of the thread, in the order the
+// system lists them: the innermost open menu first.
+BOOL CALLBACK CollectVisiblePopup(HWND hwnd, LPARAM lp) {
+  if (IsPopupMenuWindow(hwnd) && IsWindowVisible(hwnd)) reinterpret_cast<std::vector<HWND>*>(lp)->push_back(hwnd);
+  return TRUE;
 }
 
 BOOL CALLBACK FindFirstVisiblePopup(HWND hwnd, LPARAM lp) {
@@ -67,21 +74,34 @@ TTrayMenuItems CreateFixedItems(ui::TPopupMenu& M) {
   return items;
 }
 
-TTrayMenu::TTrayMenu(TTrayMenuHost& host, ui::TPopupMenu& M, const TTrayMenuItems& items)
-    : host_(host), painter_(host), tray_menu_(M), items_(items) {
-  observer_id_ = ui::TMenuItem::AddDestroyObserver([this](ui::TMenuItem* dying) { ForgetDyingItem(dying); });
+TTrayMenu::TTrayMenu(TTrayMenuHost& host, ui::TPopupMenu& M, const TTrayMenuItems& items, const TOptionsType& options)
+    : host_(host),
+      tray_menu_(M),
+      painter_(host, options),
+      root_(*this, M, items, options),
+      filler_(*this, M, options),
+      links_(*this, items.MenuItemLinks, options),
+      item_menus_(*this, M) {}
+
+TTrayMenu::~TTrayMenu() = default;
+
+void TTrayMenu::BuildRootMenu() {
+  root_.BuildRootMenu();
+  item_menus_.SetSelected(tray_menu_.Items());
 }
 
-TTrayMenu::~TTrayMenu() { ui::TMenuItem::RemoveDestroyObserver(observer_id_); }
-
-void TTrayMenu::ForgetDyingItem(ui::TMenuItem* dying) {
-  if (dying == SelectedMenuItem) SelectedMenuItem = nullptr;
-  // A command identifier names one living item, so the slot of the dying
-  // item's identifier is its own kept walk.
-  KeptListings.Drop(dying->Command());
-  // Nor are its icons left to EnsureIcons (empty once the icons are asked).
-  if (!deferred_icons_.empty())
-    std::erase_if(deferred_icons_, [dying](const TDeferredIcon& deferred) { return deferred.Item == dying; });
+void TTrayMenu::InitMenuPopup(HMENU menu) {
+  // A menu that is not the tray menu's (a shell context menu's own submenu,
+  // a menu of a settings page) is left alone.
+  ui::TMenuItem* item = FindMenuItemByHandle(tray_menu_.Items(), menu);
+  if (!item) return;
+  if (item != tray_menu_.Items()) {
+    filler_.Fill(item);
+    return;
+  }
+  // A new opening of the tray menu: the items get the icons the builds left.
+  root_.EnsureIcons();
+  filler_.MenuOpening();
 }
 
 void TTrayMenu::FollowMonitorAt(POINT at) { SetMonitorMeasures(ui::DpiAt(at), ui::WorkAreaAt(at)); }
@@ -101,7 +121,7 @@ void TTrayMenu::MeasureMenuItem(MEASUREITEMSTRUCT* mis) {
 
 void TTrayMenu::DrawMenuItem(DRAWITEMSTRUCT* dis) {
   ui::TMenuItem* item = TrayMenuItem(dis->itemID);
-  if (item && painter_.Draw(item, dis)) SelectedMenuItem = item;
+  if (item && painter_.Draw(item, dis)) item_menus_.SetSelected(item);
 }
 
 void TTrayMenu::DeferUntilMenuClosed(std::function<void()> work) {
@@ -117,7 +137,7 @@ LRESULT CALLBACK TTrayMenu::MenuMessageFilter(int code, WPARAM wp, LPARAM lp) {
   if (code == MSGF_MENU && lp && tracking_engine) {
     try {
       const MSG& msg = *reinterpret_cast<const MSG*>(lp);
-      if (tracking_engine->MenuContextKey(msg) || tracking_engine->MenuSpaceKey(msg)) return 1;
+      if (tracking_engine->item_menus_.MenuContextKey(msg) || tracking_engine->MenuSpaceKey(msg)) return 1;
     } catch (const std::exception& e) {
       ui::Application().HandleException(e);
       return 1;
@@ -141,7 +161,7 @@ std::vector<typeahead::Entry> TTrayMenu::TypeAheadEntries(const ui::TMenuItem* o
 
 bool TTrayMenu::MenuSpaceKey(const MSG& msg) {
   bool space = (msg.message == WM_KEYDOWN && msg.wParam == VK_SPACE) || (msg.message == WM_CHAR && msg.wParam == L' ');
-  if (!space || item_menu_open_) return false;
+  if (!space || item_menus_.ItemMenuOpen()) return false;
   HMENU menu = MenuOfKey();
   // With no prefix under way the space stays what the menu loop makes of it:
   // the highlighted item is chosen.
@@ -152,7 +172,7 @@ bool TTrayMenu::MenuSpaceKey(const MSG& msg) {
   // The menu loop sends no WM_MENUCHAR for a space: the engine gets the one
   // it would have sent, and its answer is carried out as the loop would.
   int highlighted = typeahead::HighlightedPosition(menu);
-  LRESULT answer = MenuChar(MAKEWPARAM(L' ', MF_POPUP), reinterpret_cast<LPARAM>(menu));
+  LRESULT answer = MenuChar(L' ', MF_POPUP, menu);
   std::vector<typeahead::Entry> entries = TypeAheadEntries(owner);
   int index = LOWORD(answer);
   switch (HIWORD(answer)) {
@@ -190,8 +210,7 @@ void TTrayMenu::TrackTrayMenu(int x, int y) {
   UINT chosen =
       tray_menu_.Show(x, y, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON | TPM_RETURNCMD, host_.OwnerWindow());
   menu_filter_.reset();
-  if (context_key_timer_) KillTimer(nullptr, context_key_timer_);  // the menu closed first
-  context_key_timer_ = 0;
+  TContextCommand command = item_menus_.TrackingEnded();
   tracking_engine = outer;
   tray_menu_open_ = false;
   RemoveLeftoverMenuWindows();
@@ -201,8 +220,6 @@ void TTrayMenu::TrackTrayMenu(int x, int y) {
   // identifier to another item. A command of an item's context menu holds
   // its own object and runs last, as its dialog may hold its own loop for
   // as long as it is open.
-  TContextCommand command = std::move(chosen_command_);
-  chosen_command_ = TContextCommand();
   if (ui::TMenuItem* item = chosen ? tray_menu_.Items()->Find(static_cast<WORD>(chosen)) : nullptr)
     RunChoice([item] { item->Click(); });
   // Work that would have changed the open menu under the user runs now.
@@ -212,17 +229,17 @@ void TTrayMenu::TrackTrayMenu(int x, int y) {
   if (command) RunChoice([&command] { command.Run(); });
 }
 
-LRESULT TTrayMenu::MenuChar(WPARAM wparam, LPARAM lparam) {
-  auto menu = reinterpret_cast<HMENU>(lparam);
+LRESULT TTrayMenu::MenuChar(wchar_t ch, UINT flags, HMENU menu) {
   ui::TMenuItem* owner = menu ? FindMenuItemByHandle(tray_menu_.Items(), menu) : nullptr;
-  if (!owner) return DefWindowProcW(host_.OwnerWindow(), WM_MENUCHAR, wparam, lparam);
+  if (!owner)
+    return DefWindowProcW(host_.OwnerWindow(), WM_MENUCHAR, MAKEWPARAM(ch, flags), reinterpret_cast<LPARAM>(menu));
   // The model's children sit at their own positions in the menu.
   std::vector<typeahead::Entry> entries = TypeAheadEntries(owner);
   int highlighted = typeahead::HighlightedPosition(menu);
-  const std::wstring& prefix = type_ahead_.Type(menu, static_cast<wchar_t>(LOWORD(wparam)), GetTickCount64());
+  const std::wstring& prefix = type_ahead_.Type(menu, ch, GetTickCount64());
   typeahead::Target target = typeahead::FindTarget(entries, highlighted, prefix);
   // A portion of a big folder: the rest of the folder counts too.
-  const TOffScreenMatch off_screen = FindOffScreen(owner, typeahead::Wanted(prefix));
+  const TFolderFiller::TOffScreenMatch off_screen = filler_.FindOffScreen(owner, typeahead::Wanted(prefix));
   const int matches = target.matches + off_screen.matches;
   if (target.index >= 0) {
     if (matches == 1) {
@@ -236,6 +253,58 @@ LRESULT TTrayMenu::MenuChar(WPARAM wparam, LPARAM lparam) {
   // For MNC_IGNORE the menu loop itself beeps; nothing else happens when
   // nothing matches.
   if (off_screen.matches == 0) return MAKELRESULT(0, MNC_IGNORE);
-  if (JumpTo(owner, menu, entries, highlighted, off_screen, matches == 1) && matches == 1) type_ahead_.Reset();
+  if (TContinuationItem* more = filler_.JumpTo(owner, menu, entries, highlighted, off_screen, matches == 1)) {
+    type_ahead_.Follow(more->Handle());
+    if (matches == 1) type_ahead_.Reset();
+  }
   return MAKELRESULT(0, MNC_IGNORE);
+}
+
+void TTrayMenu::RemoveLeftoverMenuWindows() {
+  std::vector<HWND> leftovers;
+  EnumThreadWindows(GetCurrentThreadId(), &CollectVisiblePopup, reinterpret_cast<LPARAM>(&leftovers));
+  for (HWND popup : leftovers) {
+    auto menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+    // Only windows of our own menus; the system has none left on screen once
+    // tracking has returned, but a nested menu can leave a submenu's behind.
+    if (FindMenuItemByHandle(tray_menu_.Items(), menu)) DestroyWindow(popup);
+  }
+}
+
+void TTrayMenu::RunObjectItem(HWND owner, ui::TMenuItem* sender) {
+  auto* item = dynamic_cast<TShellObjectItem*>(sender);
+  if (!item) return;
+  // A file item holds the folder that lists it: the default command is that
+  // folder's for the item's relative list.
+  const bool folder_item = dynamic_cast<TFolderItem*>(item) != nullptr;
+  if (item->ShellFolder && item->RelativeIdList && !folder_item) {
+    InvokeDefaultVerb(owner, item->ShellFolder.Get(), item->RelativeIdList.get());
+    return;
+  }
+  // Any other item acts on its own object, by its absolute list: a folder
+  // item's ShellFolder is the folder itself, not the one its relative list
+  // belongs to, and a top-level item has no relative list. The folder that
+  // lists the object is the working folder.
+  if (const ITEMIDLIST* absolute = item->ItemIdList.get()) {
+    std::wstring working_dir;
+    if (UniquePidl parent{ILClone(absolute)}; parent && ILRemoveLastID(parent.get())) {
+      wchar_t path[MAX_PATH] = {};
+      if (SHGetPathFromIDListW(parent.get(), path)) working_dir = path;
+    }
+    InvokeDefaultAction(owner, absolute, working_dir);
+    return;
+  }
+  if (!item->RelativeIdList) EnsureItemFolder(item);
+  InvokeDefaultVerb(owner, item->ShellFolder.Get(), item->RelativeIdList.get());
+}
+
+void TTrayMenu::OpenLinkItem(HWND owner, ui::TMenuItem* sender) {
+  auto* link = dynamic_cast<TLinkItem*>(sender);
+  if (!link) return;
+  if (IsDeviceName(link->Caption())) {
+    ui::Application().HandleException(
+        ui::Error(DeviceNameOpenRefusal(L"link", link->Caption()) + L" Rename it on the Links page."));
+    return;
+  }
+  OpenPath(owner, link->LinkPath);
 }

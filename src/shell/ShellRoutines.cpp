@@ -11,13 +11,6 @@
 #include "ui/Registry.h"
 #include "ui/Strings.h"
 
-namespace {
-HWND g_owner = nullptr;
-}  // namespace
-
-HWND ShellOwnerWindow() { return g_owner; }
-void SetShellOwnerWindow(HWND hwnd) { g_owner = hwnd; }
-
 namespace shell_detail {
 
 std::wstring AnsiToWide(const char* text, size_t max_bytes) {

@@ -254,29 +254,6 @@ void InvokeMenuVerbOf(HWND owner, IContextMenu* menu, const std::wstring& verb);
 UINT FindMenuVerb(HMENU popup, const std::wstring& verb);
 // Every call above that can show something takes its owner window: the
 // window of the menu or page the action came from.
-// TRANSITION: the owner-less forms below pass the window the main form set;
-// they go once every caller passes its own.
-HWND ShellOwnerWindow();
-void SetShellOwnerWindow(HWND hwnd);
-inline void InvokeDefaultAction(const ITEMIDLIST* absolute, const std::wstring& working_dir) {
-  InvokeDefaultAction(ShellOwnerWindow(), absolute, working_dir);
-}
-inline void InvokeDefaultVerb(IShellFolder* folder, const ITEMIDLIST* relative) {
-  InvokeDefaultVerb(ShellOwnerWindow(), folder, relative);
-}
-inline void OpenPath(const std::wstring& path) { OpenPath(ShellOwnerWindow(), path); }
-inline void OpenListedShortcut(const std::wstring& link_file) { OpenListedShortcut(ShellOwnerWindow(), link_file); }
-inline void InvokeMenuVerbOnPath(const std::wstring& path, const std::wstring& verb) {
-  InvokeMenuVerbOnPath(ShellOwnerWindow(), path, verb);
-}
-inline void InvokeMenuVerb(IShellFolder* folder, const ITEMIDLIST* relative, const std::wstring& verb) {
-  InvokeMenuVerb(ShellOwnerWindow(), folder, relative, verb);
-}
-inline void RunContextMenuCommand(IContextMenu* menu, UINT id) { RunContextMenuCommand(ShellOwnerWindow(), menu, id); }
-inline void InvokeDefaultVerbOf(IContextMenu* menu) { InvokeDefaultVerbOf(ShellOwnerWindow(), menu); }
-inline void InvokeMenuVerbOf(IContextMenu* menu, const std::wstring& verb) {
-  InvokeMenuVerbOf(ShellOwnerWindow(), menu, verb);
-}
 
 // ---- shortcut files ---------------------------------------------------------
 //

@@ -170,7 +170,7 @@ class ColourScheme : public MenuEngineTest {
   void Reference(Surface& s, ui::TMenuItem* item, COLORREF background, COLORREF text) {
     s.Fill(background);
     ui::TFont font;
-    font.SetName(Options.FontName);
+    font.SetName(host_->Options.FontName);
     font.SetSize(8);
     ui::SelectScope selected(s.dc(), font.Handle());
     SetTextColor(s.dc(), text);

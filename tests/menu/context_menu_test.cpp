@@ -122,7 +122,7 @@ TEST_F(TrayRightClickTest, OnALinkOfTheLinksSubmenuShowsTheLinkMenu) {
   // Up to "Links" from the bottom (Exit, Settings, Links), then into its
   // submenu: owner drawing paints the link highlighted.
   ui::TMenuItem* highlighted = nullptr;
-  Seen seen = RightClickInTrayMenu([&] { highlighted = E().SelectedMenuItem; }, {VK_UP, VK_UP, VK_UP, VK_RIGHT});
+  Seen seen = RightClickInTrayMenu([&] { highlighted = E().SelectedMenuItem(); }, {VK_UP, VK_UP, VK_UP, VK_RIGHT});
   EXPECT_EQ(highlighted, link);
   ASSERT_EQ(seen.popups_during, 3u) << "the link menu opens over the tray menu and its Links submenu";
   ASSERT_GT(seen.innermost.size(), 8u);
@@ -141,7 +141,7 @@ TEST_F(TrayRightClickTest, OnADeviceNamedLinkSaysWhyAndShowsNoMenu) {
   ASSERT_EQ(Form()->MenuItemLinks->Count(), 1);
   ui::TMenuItem* link = Form()->MenuItemLinks->Item(0);
   ui::TMenuItem* highlighted = nullptr;
-  Seen seen = RightClickInTrayMenu([&] { highlighted = E().SelectedMenuItem; }, {VK_UP, VK_UP, VK_UP, VK_RIGHT});
+  Seen seen = RightClickInTrayMenu([&] { highlighted = E().SelectedMenuItem(); }, {VK_UP, VK_UP, VK_UP, VK_RIGHT});
   EXPECT_EQ(highlighted, link);
   EXPECT_EQ(seen.popups_during, 2u) << "the tray menu and its Links submenu only";
   EXPECT_TRUE(seen.tray_open_after);
@@ -153,7 +153,7 @@ TEST_F(TrayRightClickTest, OnADeviceNamedLinkSaysWhyAndShowsNoMenu) {
 TEST_F(TrayRightClickTest, OnTheFixedItemsAndTheRootNothingHappens) {
   for (ui::TMenuItem* item :
        {Form()->MenuItemLinks, Form()->MenuItemSettings, Form()->MenuItemExit, Form()->M->Items()}) {
-    Seen seen = RightClickInTrayMenu([&] { E().SelectedMenuItem = item; });
+    Seen seen = RightClickInTrayMenu([&] { E().SetSelectedMenuItem(item); });
     EXPECT_EQ(seen.popups_during, 1u) << ui::ToUtf8(item->Caption());
     EXPECT_TRUE(seen.tray_open_after) << "the tray menu stays open";
   }
@@ -165,7 +165,7 @@ TEST_F(TrayRightClickTest, OnADriveShowsItsObjectMenuTitledWithTheRoot) {
   drive->ItemIdList = MakeShared(testsupport::ParseAbsolute(L"Z:\\"));
   ASSERT_TRUE(drive->ItemIdList);
   TShellObjectItem* item = static_cast<TShellObjectItem*>(Form()->M->Items()->Insert(0, std::move(drive)));
-  Seen seen = RightClickInTrayMenu([&] { E().SelectedMenuItem = item; });
+  Seen seen = RightClickInTrayMenu([&] { E().SetSelectedMenuItem(item); });
   Form()->M->Items()->Delete(0);
   ASSERT_EQ(seen.popups_during, 2u);
   ASSERT_GE(seen.innermost.size(), 3u);
@@ -214,7 +214,7 @@ TEST_F(TrayRightClickTest, ShellObjectItemsAskTheFolderThatListsThem) {
         child->ShellFolder = &listing;
       }
       TShellObjectItem* target = static_cast<TShellObjectItem*>(holder->Add(std::move(child)));
-      Seen seen = RightClickInTrayMenu([&] { E().SelectedMenuItem = target; });
+      Seen seen = RightClickInTrayMenu([&] { E().SetSelectedMenuItem(target); });
       EXPECT_EQ(seen.popups_during, 2u) << c.name;
       ASSERT_FALSE(seen.innermost.empty()) << c.name;
       EXPECT_EQ(seen.innermost[0].text, L"Virtual Thing:") << c.name;
@@ -329,7 +329,7 @@ TEST_F(ItemContextMenuTest, RightButtonUpShowsTheMenuOfTheItemItNames) {
   std::vector<MenuLine> innermost;
   RunInTrayMenu({Key(VK_UP), Key(VK_UP), Key(VK_UP), Key(VK_RIGHT),
                  [&] {
-                   highlighted = E().SelectedMenuItem;
+                   highlighted = E().SelectedMenuItem();
                    // The link that is not highlighted.
                    beta = highlighted == Form()->MenuItemLinks->Item(0) ? 1 : 0;
                    SendMessageW(Form()->Handle(), WM_MENURBUTTONUP, 0, reinterpret_cast<LPARAM>(foreign.get()));
@@ -516,7 +516,7 @@ TEST_F(FormFolderRead, ASlowReadShowsReadingThenItsItemsInPlace) {
   AddFixtureFolderItem();
   ui::TMenuItem* folder = Form()->M->Items()->Item(0);
   HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  E().FolderReads.Read = [release](const TFolderReadRequest& request, TFolderReadResult& out) {
+  E().FolderReads().Read = [release](const TFolderReadRequest& request, TFolderReadResult& out) {
     WaitForSingleObject(release, 20000);
     return ReadFolderChildren(request, out);
   };
@@ -534,7 +534,7 @@ TEST_F(FormFolderRead, ASlowReadShowsReadingThenItsItemsInPlace) {
   RunInTrayMenu(steps);
   EXPECT_EQ(seen_reading, L"Reading...");
   EXPECT_EQ(seen_after, L"a.txt");
-  E().FolderReads.Read = ReadFolderChildren;
+  E().FolderReads().Read = ReadFolderChildren;
   CloseHandle(release);
 }
 }  // namespace

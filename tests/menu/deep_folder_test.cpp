@@ -64,7 +64,7 @@ class DeepFolder : public MenuEngineTest {
   void SetUp() override {
     MenuEngineTest::SetUp();
     // A read on a loaded machine fills within the opening all the same.
-    E().FolderReads.WaitMs = 20000;
+    E().FolderReads().WaitMs = 20000;
   }
   // The item's submenu, filled as its opening fills it.
   std::vector<std::wstring> Open(ui::TMenuItem* item) {

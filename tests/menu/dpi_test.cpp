@@ -148,7 +148,7 @@ TEST_F(MenuDpi, MeasureAnswersAreInTheFontOfThatDpi) {
 // The painted caption stands half as tall again at 144 as at 96: its font is
 // 8 points at the menu's DPI, not at the screen's.
 TEST_F(MenuDpi, CaptionIsPaintedInTheFontOfThatDpi) {
-  Options.ShowIcons = false;
+  host_->Options.ShowIcons = false;
   ui::TMenuItem* item = AddItem(L"Wg", 1, 1);
   const COLORREF menu = GetSysColor(COLOR_MENU);
   int ink[2] = {};

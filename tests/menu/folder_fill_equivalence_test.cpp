@@ -46,8 +46,8 @@ std::string Describe(const Row& r) {
 
 class ReferenceFill {
  public:
-  ReferenceFill(IShellFolder* folder, const ITEMIDLIST* list, int max_items)
-      : folder_(folder), list_(list), max_items_(max_items) {}
+  ReferenceFill(IShellFolder* folder, const ITEMIDLIST* list, int max_items, const TOptionsType& options)
+      : options_(options), folder_(folder), list_(list), max_items_(max_items) {}
 
   std::vector<Row> First() {
     std::vector<Row> rows;
@@ -62,7 +62,7 @@ class ReferenceFill {
       rows.push_back(ObjectRow(*entry.Object, true, false));
       ++count;
     }
-    if (Options.ShowFiles) {
+    if (options_.ShowFiles) {
       files_ = Files();
       for (auto& entry : files_) {
         if (count >= max_items_ - 1) {
@@ -91,13 +91,13 @@ class ReferenceFill {
   }
   // CompareStringW, or numbers by value (StrCmpLogicalW) with the option;
   // stable either way.
-  static void Sort(TShellObjectList& list) {
-    if (!Options.SortLikeExplorer) return SortShellObjectList(list);
+  void Sort(TShellObjectList& list) const {
+    if (!options_.SortLikeExplorer) return SortShellObjectList(list);
     std::stable_sort(list.begin(), list.end(), [](const TShellObjectEntry& a, const TShellObjectEntry& b) {
       return StrCmpLogicalW(a.Key.c_str(), b.Key.c_str()) < 0;
     });
   }
-  static DWORD Hidden() { return Options.ShowHiddenFiles ? SHCONTF_INCLUDEHIDDEN : 0; }
+  DWORD Hidden() const { return options_.ShowHiddenFiles ? SHCONTF_INCLUDEHIDDEN : 0; }
 
   std::wstring CaptionOf(const TShellSpaceObject& object) {
     if (object.Completed) return object.InFolderName;
@@ -130,13 +130,13 @@ class ReferenceFill {
   }
 
   Row ObjectRow(TShellSpaceObject& object, bool folder, bool continuation) {
-    FillShellSpaceObject(folder_, list_, object, Options.ShowIcons);
+    FillShellSpaceObject(folder_, list_, object, options_.ShowIcons);
     Row r;
     r.caption = object.InFolderName;
     r.name = folder ? L"folder" : L"object";
     r.id = ObjectName(object.ItemIdList.get());
     r.submenu = folder;
-    if (Options.ShowIcons) {
+    if (options_.ShowIcons) {
       r.tag = object.IconIndex;
       r.shortcut = static_cast<WORD>(folder || continuation ? object.OpenIconIndex : object.IconIndex);
     }
@@ -163,6 +163,7 @@ class ReferenceFill {
     return {empty};
   }
 
+  const TOptionsType& options_;
   IShellFolder* folder_;
   const ITEMIDLIST* list_;
   int max_items_;
@@ -304,7 +305,7 @@ class FolderFillEquivalence : public MenuEngineTest {
   size_t Compare(int max_items) {
     E().Painter().MaxItems = max_items;
     TShellObjectItem* f = AddFolder(dir_.Path());
-    ReferenceFill reference(f->ShellFolder.Get(), f->ItemIdList.get(), max_items);
+    ReferenceFill reference(f->ShellFolder.Get(), f->ItemIdList.get(), max_items, host_->Options);
     std::vector<Row> before = reference.First();
     E().FillFolderMenu(f);
     std::vector<Row> now = ReadBack(E(), f);
@@ -336,10 +337,10 @@ TEST_F(FolderFillEquivalence, EveryLevelEqualsTheTwoEnumerationFill) {
     SCOPED_TRACE(testing::Message() << "MaxItems " << c.max_items << (c.show_files ? " files" : " no files")
                                     << (c.show_icons ? " icons" : "") << (c.show_hidden ? " hidden" : "")
                                     << (c.by_value ? " by value" : ""));
-    Options.ShowFiles = c.show_files;
-    Options.ShowIcons = c.show_icons;
-    Options.ShowHiddenFiles = c.show_hidden;
-    Options.SortLikeExplorer = c.by_value;
+    host_->Options.ShowFiles = c.show_files;
+    host_->Options.ShowIcons = c.show_icons;
+    host_->Options.ShowHiddenFiles = c.show_hidden;
+    host_->Options.SortLikeExplorer = c.by_value;
     size_t seen = Compare(c.max_items);
     const size_t folders = std::size(kMixedNames) + (c.show_hidden ? 1 : 0);
     const size_t files = c.show_files ? 2 * std::size(kMixedNames) + (twins_ ? 5 : 0) + (c.show_hidden ? 1 : 0) : 0;
@@ -357,11 +358,11 @@ TEST_F(FolderFillEquivalence, OneKindOnlyAcrossTheLimits) {
       SCOPED_TRACE(testing::Message() << ui::ToUtf8(dir->Path()) << " MaxItems " << max_items);
       E().Painter().MaxItems = max_items;
       TShellObjectItem* f = AddFolder(dir->Path());
-      ReferenceFill reference(f->ShellFolder.Get(), f->ItemIdList.get(), max_items);
+      ReferenceFill reference(f->ShellFolder.Get(), f->ItemIdList.get(), max_items, host_->Options);
       std::vector<Row> before = reference.First();
       E().FillFolderMenu(f);
       ExpectSame(ReadBack(E(), f), before, "fill");
-      EXPECT_EQ(E().KeptListings.Find(f->Command()), nullptr) << "released once every child is shown";
+      EXPECT_EQ(KeptOf(f), nullptr) << "released once every child is shown";
       host_->M->Items()->Remove(f);
     }
   }
@@ -372,7 +373,7 @@ TEST_F(FolderFillEquivalence, OneKindOnlyAcrossTheLimits) {
 TEST_F(FolderFillEquivalence, NumbersByValueWithTheOption) {
   for (bool by_value : {false, true}) {
     SCOPED_TRACE(by_value ? "by value" : "by the locale");
-    Options.SortLikeExplorer = by_value;
+    host_->Options.SortLikeExplorer = by_value;
     E().Painter().MaxItems = 400;
     TShellObjectItem* f = AddFolder(dir_.Path());
     E().FillFolderMenu(f);

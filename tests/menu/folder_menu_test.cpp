@@ -59,17 +59,17 @@ TEST_F(FolderMenu, FortyFoldersAndFortyFilesGiveTheDocumentedChain) {
     ASSERT_EQ(more->Count(), 1);
     EXPECT_EQ(KindName(more->Item(0)), L"AnItem");
   }
-  ASSERT_NE(E().KeptListings.Find(f->Command()), nullptr) << "the walk is kept for the continuations";
-  EXPECT_EQ(E().KeptListings.Find(f->Command())->Children.FolderCount(), 40u);
-  EXPECT_EQ(E().KeptListings.Find(f->Command())->Children.FileCount(), 40u);
-  EXPECT_TRUE(E().KeptListings.Find(f->Command())->FoldersLeft);
-  EXPECT_TRUE(E().KeptListings.Find(f->Command())->FilesLeft);
+  ASSERT_NE(KeptOf(f), nullptr) << "the walk is kept for the continuations";
+  EXPECT_EQ(KeptOf(f)->Children.FolderCount(), 40u);
+  EXPECT_EQ(KeptOf(f)->Children.FileCount(), 40u);
+  EXPECT_TRUE(KeptOf(f)->FoldersLeft);
+  EXPECT_TRUE(KeptOf(f)->FilesLeft);
 
   E().FillFolderMenu(more_folders);
   EXPECT_EQ(Captions(more_folders), Range(L"dir", 27, 40));
   EXPECT_EQ(FindOwnerFolderItem(more_folders), f);
-  ASSERT_NE(E().KeptListings.Find(f->Command()), nullptr) << "kept while files remain unshown";
-  EXPECT_FALSE(E().KeptListings.Find(f->Command())->FoldersLeft) << "the last subfolder is shown";
+  ASSERT_NE(KeptOf(f), nullptr) << "kept while files remain unshown";
+  EXPECT_FALSE(KeptOf(f)->FoldersLeft) << "the last subfolder is shown";
 
   E().FillFolderMenu(more_files);
   ASSERT_EQ(more_files->Count(), 29);
@@ -77,11 +77,11 @@ TEST_F(FolderMenu, FortyFoldersAndFortyFilesGiveTheDocumentedChain) {
   ui::TMenuItem* more_files2 = more_files->Item(28);
   EXPECT_EQ(GroupOf(more_files2), L"Files");
   EXPECT_EQ(FindOwnerFolderItem(more_files2), f);
-  EXPECT_NE(E().KeptListings.Find(f->Command()), nullptr) << "kept while files remain unshown";
+  EXPECT_NE(KeptOf(f), nullptr) << "kept while files remain unshown";
 
   E().FillFolderMenu(more_files2);
   EXPECT_EQ(Captions(more_files2), Range(L"file", 30, 40, L".txt"));
-  EXPECT_EQ(E().KeptListings.Find(f->Command()), nullptr) << "released once the last file is shown";
+  EXPECT_EQ(KeptOf(f), nullptr) << "released once the last file is shown";
 }
 
 // How many subfolders and files show at the first level, and whether each
@@ -120,7 +120,7 @@ TEST_F(FolderMenu, FirstLevelCountsAroundTheLimits) {
     if (c.files_more) expected.push_back(kMore);
     EXPECT_EQ(Captions(f), expected);
     EXPECT_LE(f->Count(), E().Painter().MaxItems - 1);
-    const TKeptListing* kept = E().KeptListings.Find(f->Command());
+    const TKeptListing* kept = KeptOf(f);
     EXPECT_EQ(kept != nullptr, c.files_more || c.folders_more);
     if (kept) {
       EXPECT_EQ(kept->FoldersLeft, c.folders_more);
@@ -134,7 +134,7 @@ TEST_F(FolderMenu, FolderAndFileItemsCarryTheirObjects) {
   TempDir dir;
   dir.MakeDir(L"sub");
   dir.MakeFile(L"note.txt");
-  Options.ShowIcons = true;
+  host_->Options.ShowIcons = true;
   TShellObjectItem* f = AddFolder(dir.Path());
   E().FillFolderMenu(f);
   ASSERT_EQ(f->Count(), 2);
@@ -180,7 +180,7 @@ TEST_F(FolderMenu, ShowIconsOffGivesTagAndShortCutZero) {
   TempDir dir;
   dir.MakeDir(L"sub");
   dir.MakeFile(L"note.txt");
-  Options.ShowIcons = false;
+  host_->Options.ShowIcons = false;
   TShellObjectItem* f = AddFolder(dir.Path());
   E().FillFolderMenu(f);
   ASSERT_EQ(f->Count(), 2);
@@ -217,7 +217,7 @@ TEST_F(FolderMenu, HiddenEntriesFollowShowHiddenFiles) {
   }
   for (bool show_hidden : {false, true}) {
     SCOPED_TRACE(show_hidden ? "ShowHiddenFiles on" : "ShowHiddenFiles off");
-    Options.ShowHiddenFiles = show_hidden;
+    host_->Options.ShowHiddenFiles = show_hidden;
     TShellObjectItem* f = AddFolder(dir.Path());
     E().FillFolderMenu(f);
     auto captions = Captions(f);
@@ -241,7 +241,7 @@ TEST_F(FolderMenu, NothingToShowGivesEmpty) {
     bool show_files;
   } cases[] = {{&empty, true}, {&files_only, false}};
   for (auto& c : cases) {
-    Options.ShowFiles = c.show_files;
+    host_->Options.ShowFiles = c.show_files;
     TShellObjectItem* f = AddFolder(c.dir->Path());
     E().FillFolderMenu(f);
     ASSERT_EQ(f->Count(), 1);
@@ -252,7 +252,7 @@ TEST_F(FolderMenu, NothingToShowGivesEmpty) {
     EXPECT_FALSE(e->OnClick);
     EXPECT_EQ(KindName(e), L"AnItem");
     // Once "Empty..." it is filled no more, even when the folder gains files.
-    Options.ShowFiles = true;
+    host_->Options.ShowFiles = true;
     E().FillFolderMenu(f);
     EXPECT_EQ(Captions(f), std::vector<std::wstring>{L"Empty..."});
   }
@@ -309,7 +309,7 @@ TEST_F(FolderMenu, InitMenuPopupFindsTheItemByItsSubmenu) {
   E().InitMenuPopup(foreign.get());
   EXPECT_EQ(GetMenuItemCount(foreign.get()), 1);
   EXPECT_EQ(E().ItemAt(foreign.get(), 0), nullptr);
-  EXPECT_EQ(E().MenuChar(MAKEWPARAM(L'f', MF_POPUP), reinterpret_cast<LPARAM>(foreign.get())), 0)
+  EXPECT_EQ(E().MenuChar(L'f', MF_POPUP, foreign.get()), 0)
       << "the default answer";
   EXPECT_TRUE(Unfilled(f)) << "the tray menu's folder is not filled by another menu's opening";
   E().InitMenuPopup(f->Handle());
@@ -338,7 +338,7 @@ TEST_F(FolderMenu, ContinuationWhoseStartIsGoneShowsEmpty) {
   MakeTree(dir2, 0, 12);
   TShellObjectItem* g = AddFolder(dir2.Path());
   E().FillFolderMenu(g);
-  E().KeptListings.Drop(g->Command());
+  static_cast<TFolderItem*>(g)->Kept.reset();
   E().FillFolderMenu(g->Item(8));
   EXPECT_EQ(Captions(g->Item(8)), std::vector<std::wstring>{L"Empty..."});
 }
@@ -348,13 +348,13 @@ TEST_F(FolderMenu, OnlyTheChildrenShownAreCompleted) {
   // Icons that live in the file itself: the shell is asked once for each file
   // completed.
   for (int i = 1; i <= 60; ++i) dir.MakeFile(Numbered(L"pic", i, L".ico"));
-  Options.ShowIcons = true;
+  host_->Options.ShowIcons = true;
   E().Painter().MaxItems = 10;
   TShellObjectItem* f = AddFolder(dir.Path());
   const uint64_t asked = ShellIconRequestCount();
   E().FillFolderMenu(f);
-  ASSERT_NE(E().KeptListings.Find(f->Command()), nullptr);
-  EXPECT_EQ(E().KeptListings.Find(f->Command())->Children.FileCount(), 60u);
+  ASSERT_NE(KeptOf(f), nullptr);
+  EXPECT_EQ(KeptOf(f)->Children.FileCount(), 60u);
   EXPECT_EQ(ShellIconRequestCount() - asked, 8u) << "8 files shown, the other 52 only walked";
   E().FillFolderMenu(f->Item(8));
   EXPECT_EQ(ShellIconRequestCount() - asked, 16u);
@@ -366,10 +366,10 @@ TEST_F(FolderMenu, KeptWalkGoesWithItsFolderItem) {
   E().Painter().MaxItems = 10;
   TShellObjectItem* f = AddFolder(dir.Path());
   E().FillFolderMenu(f);
-  WORD command = f->Command();
-  ASSERT_NE(E().KeptListings.Find(command), nullptr);
+  ASSERT_NE(KeptOf(f), nullptr);
+  const long kept = TKeptListing::Live();
   E().ClearRootMenu();
-  EXPECT_EQ(E().KeptListings.Find(command), nullptr);
+  EXPECT_EQ(TKeptListing::Live(), kept - 1) << "the walk is freed with its folder item";
 }
 
 TEST_F(FolderMenu, LiveItemsAndGuiObjectsReturnAfterManyFills) {

@@ -119,7 +119,7 @@ class FolderRead : public MenuEngineTest {
     MenuEngineTest::SetUp();
     gate_ = std::make_shared<Gate>();
     gate_->Path = slow_dir_.Path();
-    E().FolderReads.Read = BlockingReader(gate_);
+    E().FolderReads().Read = BlockingReader(gate_);
     slow_dir_.MakeFile(L"a.txt");
     slow_dir_.MakeFile(L"b.txt");
     slow_dir_.MakeFile(L"c.txt");
@@ -213,7 +213,7 @@ TEST_F(FolderRead, SlowFolderKeepsTheMenuAnsweringThenShowsItsItemsInPlace) {
   EXPECT_TRUE(submenu_shown_after);
   EXPECT_GT(height_after, reading_height) << "shown again at its new size";
   EXPECT_EQ(gate_->Calls.load(), 1) << "one read for the folder";
-  EXPECT_FALSE(E().FolderReads.Has(slow_->Command()));
+  EXPECT_FALSE(E().FolderReads().Has(slow_->Command()));
   EXPECT_TRUE(ReadsFreed());
 }
 
@@ -236,7 +236,7 @@ TEST_F(FolderRead, FailedOrAbandonedReadShowsNotAvailableWithTheSystemsText) {
     gate_->Result = c.result;
     const bool at_once = &c == &cases[0];
     if (at_once) SetEvent(gate_->Release.get());
-    if (!c.release) E().FolderReads.LimitMs = 600;
+    if (!c.release) E().FolderReads().LimitMs = 600;
     std::wstring caption, hint, name;
     bool disabled = false, shown_after = false;
     std::vector<std::function<bool()>> steps = {
@@ -289,7 +289,7 @@ TEST_F(FolderRead, ClosingTheMenuDuringAReadDropsTheResult) {
   const long gui_before = ui::LiveGuiObjects();  // after the paints, which keep their font
 
   SetEvent(gate_->Release.get());
-  EXPECT_TRUE(WaitFor([&] { return gate_->Returned.load() == 1 && !E().FolderReads.Has(slow_->Command()); }));
+  EXPECT_TRUE(WaitFor([&] { return gate_->Returned.load() == 1 && !E().FolderReads().Has(slow_->Command()); }));
   EXPECT_TRUE(ReadsFreed());
   ASSERT_EQ(slow_->Count(), 1);
   EXPECT_EQ(slow_->Item(0)->Caption(), L"") << "back to a folder never opened";
@@ -307,7 +307,7 @@ TEST_F(FolderRead, DestroyedItemForgetsItsRead) {
   ASSERT_EQ(slow_->Item(0)->Caption(), L"Reading...");
   const UINT command = slow_->Command();
   host_->M->Items()->Delete(slow_->MenuIndex());
-  EXPECT_FALSE(E().FolderReads.Has(command));
+  EXPECT_FALSE(E().FolderReads().Has(command));
   // A new item may take the identifier: it meets no read of the old one.
   auto fresh = FolderItemFor(other_dir_.Path());
   SetEvent(gate_->Release.get());
@@ -339,7 +339,7 @@ TEST_F(FolderRead, FastFolderFillsWithinTheOpening) {
   SetEvent(gate_->Release.get());
   E().FillFolderMenu(slow_);
   EXPECT_EQ(Captions(slow_), (std::vector<std::wstring>{L"a.txt", L"b.txt", L"c.txt"}));
-  EXPECT_FALSE(E().FolderReads.Has(slow_->Command()));
+  EXPECT_FALSE(E().FolderReads().Has(slow_->Command()));
   EXPECT_TRUE(ReadsFreed());
 }
 
@@ -354,7 +354,7 @@ TEST_F(FolderRead, WorkersFolderComesFromTheItemsAndATopLevelItemGetsTheWorkers)
     bool handed = false;     // the worker handed back one of its own
   };
   auto seen = std::make_shared<Seen>();
-  E().FolderReads.Read = [seen](const TFolderReadRequest& request, TFolderReadResult& out) {
+  E().FolderReads().Read = [seen](const TFolderReadRequest& request, TFolderReadResult& out) {
     seen->described = request.Binding && *request.Binding;
     const HRESULT hr = ReadFolderChildren(request, out);
     seen->handed = static_cast<bool>(out.Binding);
@@ -406,8 +406,8 @@ TEST_F(FolderRead, TheWaitingFillMakesSortKeysYetStopsWaitingInTime) {
     std::atomic<size_t> helped{0};
   };
   auto seen = std::make_shared<Seen>();
-  E().FolderReads.KeyBatch = 2;
-  E().FolderReads.Read = [seen](const TFolderReadRequest& request, TFolderReadResult& out) {
+  E().FolderReads().KeyBatch = 2;
+  E().FolderReads().Read = [seen](const TFolderReadRequest& request, TFolderReadResult& out) {
     ui::ComPtr<IShellFolder> desktop, folder;
     HRESULT hr = SHGetDesktopFolder(desktop.GetAddressOf());
     if (SUCCEEDED(hr)) hr = desktop->BindToObject(request.Absolute, nullptr, IID_PPV_ARGS(folder.GetAddressOf()));
@@ -429,14 +429,14 @@ TEST_F(FolderRead, TheWaitingFillMakesSortKeysYetStopsWaitingInTime) {
   // batches are still coming; with no menu open its result goes, and the
   // next opening reads the same items.
   seen->ms = 20;
-  E().FolderReads.WaitMs = 30;
+  E().FolderReads().WaitMs = 30;
   TShellObjectItem* slow = AddFolder(dir.Path());
   E().FillFolderMenu(slow);
   ASSERT_EQ(slow->Count(), 1);
   EXPECT_EQ(slow->Item(0)->Caption(), L"Reading...");
-  ASSERT_TRUE(WaitFor([&] { return !E().FolderReads.Has(slow->Command()); }, 20000));
+  ASSERT_TRUE(WaitFor([&] { return !E().FolderReads().Has(slow->Command()); }, 20000));
   seen->ms = 0;
-  E().FolderReads.WaitMs = 5000;
+  E().FolderReads().WaitMs = 5000;
   E().FillFolderMenu(slow);
   EXPECT_EQ(Captions(slow), names);
   EXPECT_TRUE(ReadsFreed());
@@ -454,7 +454,7 @@ TEST_F(FolderRead, AWorkerTakesTheNextReadAndEndsWhenLeftIdle) {
     std::vector<ui::UniqueKernelHandle> Threads;  // opened while they run
   };
   auto seen = std::make_shared<Seen>();
-  E().FolderReads.Read = [seen, read = BlockingReader(gate_)](const TFolderReadRequest& request,
+  E().FolderReads().Read = [seen, read = BlockingReader(gate_)](const TFolderReadRequest& request,
                                                               TFolderReadResult& out) {
     {
       std::lock_guard<std::mutex> lock(seen->Lock);
@@ -595,7 +595,7 @@ TEST_F(FolderRead, EndedReadShowsInTheOpenSubmenuWhereverThePointerIsEvenIfTheKe
     EXPECT_TRUE(shown_after);
     EXPECT_GT(height_after, reading_height) << "shown again at its new size";
     EXPECT_EQ(gate_->Calls.load(), 1);
-    EXPECT_FALSE(E().FolderReads.Has(slow_->Command()));
+    EXPECT_FALSE(E().FolderReads().Has(slow_->Command()));
     EXPECT_TRUE(ReadsFreed());
   }
 }
@@ -616,10 +616,10 @@ TEST_F(FolderRead, ReadEndingWhileTheUserIsElsewhereWaitsForTheNextOpening) {
   auto ended_at = std::make_shared<int>(-1);
   for (int i = 0; i < 20; ++i)
     steps.push_back([&, ended_at, i] {
-      if (*ended_at < 0 && E().FolderReads.Finished(slow_->Command())) *ended_at = i;
+      if (*ended_at < 0 && E().FolderReads().Finished(slow_->Command())) *ended_at = i;
       if (*ended_at < 0 || i != *ended_at + 2) return true;
       other_stayed = Shown(other_->Handle()) && !Shown(slow_->Handle());
-      slow_waits = E().FolderReads.Has(slow_->Command()) && slow_->Item(0)->Caption() == L"Reading...";
+      slow_waits = E().FolderReads().Has(slow_->Command()) && slow_->Item(0)->Caption() == L"Reading...";
       SendMenuKey(VK_LEFT);
       return true;
     });
@@ -646,10 +646,10 @@ TEST_F(FolderRead, AResultLeftByTheLastOpeningIsDroppedAtTheNext) {
     return true;
   });
   AddWaitSteps(
-      steps, 20, [&] { return E().FolderReads.Finished(slow_->Command()); }, [] {});
+      steps, 20, [&] { return E().FolderReads().Finished(slow_->Command()); }, [] {});
   TimerScript script(std::move(steps));
   Track(script);
-  ASSERT_TRUE(E().FolderReads.Finished(slow_->Command())) << "ended, not taken, when the menu closed";
+  ASSERT_TRUE(E().FolderReads().Finished(slow_->Command())) << "ended, not taken, when the menu closed";
 
   slow_dir_.MakeFile(L"d.txt");
   std::vector<std::wstring> shown;

@@ -276,7 +276,7 @@ TEST_F(ItemCommandsTest, ClickOnAnItemWithASubmenuRunsItsAbsoluteList) {
     item.ShellFolder = &held;
     item.RelativeIdList = MakeShared(contexttest::OneItemList(5));
     item.Add(PlaceholderItem());
-    TTrayMenu::RunObjectItem(&item);
+    TTrayMenu::RunObjectItem(nullptr, &item);
   }
   EXPECT_TRUE(held_menu.invoked.empty()) << "nothing of the folder the item holds";
   EXPECT_EQ(held.refs_, 1u);

@@ -62,7 +62,6 @@ class LinksMenuHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EmptyLinksFolder();
-    Options = TOptionsType{};
     host_ = std::make_unique<menutest::TestMenuHost>();
     E().UpdateMeasures();
     E().CreateOwnerDrawScratch();

@@ -65,7 +65,7 @@ TEST_F(LinksMenuTest, IconIndexesOnlyWithShowIconsAndClampedToTheImageList) {
   ASSERT_TRUE(WriteLink(LinkPath(L"two.lnk"), {fixture_.Path()}));
   WriteBytes(LinkPath(L"broken.lnk"), "garbage");
 
-  Options.ShowIcons = true;
+  host_->Options.ShowIcons = true;
   E().BuildLinksMenu();
   int images = ImageList_GetImageCount(Form()->ImageList);
   ASSERT_GT(images, 0);
@@ -77,7 +77,7 @@ TEST_F(LinksMenuTest, IconIndexesOnlyWithShowIconsAndClampedToTheImageList) {
     EXPECT_EQ(OpenIconOf(item), static_cast<WORD>(IconOf(item)));
   }
 
-  Options.ShowIcons = false;
+  host_->Options.ShowIcons = false;
   E().BuildLinksMenu();
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(IconOf(Form()->MenuItemLinks->Item(i)), 0);
@@ -151,7 +151,7 @@ TEST_F(LinksMenuTest, DeviceNamedLinksAreListedAndNeverOpened) {
   ASSERT_TRUE(WriteLink(LinkPath(L"Good.lnk"), {fixture_.MakeFile(L"t.txt")}));
   for (const wchar_t* name : {L"COM1.lnk", L"lpt9.LNK", L"con.lnk", L"nul.lnk"})
     ASSERT_TRUE(CopyUnderDeviceName(LinkPath(L"Good.lnk"), LinkPath(name))) << ui::ToUtf8(name);
-  Options.ShowIcons = true;
+  host_->Options.ShowIcons = true;
   DWORD start = GetTickCount();
   E().BuildLinksMenu();
   EXPECT_LT(GetTickCount() - start, 3000u);

@@ -36,6 +36,13 @@ inline std::unique_ptr<TFolderItem> FolderItemFor(const std::wstring& path) {
   return item;
 }
 
+// The walk item keeps for its continuations; null when it keeps none (or
+// is not a folder item).
+inline TKeptListing* KeptOf(ui::TMenuItem* item) {
+  auto* folder = dynamic_cast<TFolderItem*>(item);
+  return folder ? folder->Kept.get() : nullptr;
+}
+
 inline std::vector<std::wstring> Captions(const ui::TMenuItem* item) {
   std::vector<std::wstring> out;
   for (int i = 0; i < item->Count(); ++i) out.push_back(item->Item(i)->Caption());
@@ -53,17 +60,12 @@ inline std::wstring Numbered(const std::wstring& prefix, int n, const std::wstri
 class MenuEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_options_ = Options;
-    Options = TOptionsType{};
     host_ = std::make_unique<TestMenuHost>();
     E().Painter().ItemHeight = E().Painter().ComputeItemHeight();
     E().Painter().MaxItems = 30;
     E().CreateOwnerDrawScratch();
   }
-  void TearDown() override {
-    host_.reset();
-    Options = saved_options_;
-  }
+  void TearDown() override { host_.reset(); }
 
   // Puts a folder item for path into the tray menu, directly above Separator.
   TFolderItem* AddFolder(const std::wstring& path) {
@@ -76,8 +78,9 @@ class MenuEngineTest : public ::testing::Test {
   // The engine under test.
   TTrayMenu& E() { return *host_->Engine; }
 
+  // The engine's options are the host's own (host_->Options), the defaults
+  // until a test sets them.
   std::unique_ptr<TestMenuHost> host_;
-  TOptionsType saved_options_;
 };
 
 }  // namespace menutest

@@ -2,8 +2,9 @@
 // A host for the tray menu engine without the main form: a window that owns
 // the popups and routes the menu's messages to the engine as the form does,
 // the tray menu M with its fixed tail, the system's small icons, a measuring
-// canvas in Tahoma at 8 points and an inactive tray icon. Clicks run what the
-// form's clicks run.
+// canvas in Tahoma at 8 points, an inactive tray icon and the options record
+// the engine reads (Options, the defaults until a test sets them). Clicks run
+// what the form's clicks run.
 
 #include <windows.h>
 #include <shellapi.h>
@@ -56,8 +57,6 @@ namespace menutest {
 class TestMenuHost : public TTrayMenuHost {
  public:
   TestMenuHost() : Window(std::make_unique<ui::TForm>(nullptr, L"Pathwick", 459, 314)) {
-    saved_owner_ = ShellOwnerWindow();
-    SetShellOwnerWindow(Window->Handle());
     ui::WindowDC screen(nullptr);
     measuring_dc_.reset(CreateCompatibleDC(screen.get()));
     measuring_canvas_.SetHandle(measuring_dc_.get());
@@ -75,7 +74,7 @@ class TestMenuHost : public TTrayMenuHost {
     MenuItemSettings = Fixed.MenuItemSettings;
     MenuItemExit = Fixed.MenuItemExit;
     TrayIcon = new TTrayIcon(Window.get());
-    Engine = std::make_unique<TTrayMenu>(*this, *M, Fixed);
+    Engine = std::make_unique<TTrayMenu>(*this, *M, Fixed, Options);
 
     Window->SetMessageHandler(WM_COMMAND, [this](ui::TMessage& m) {
       if (m.LParam) return;
@@ -95,19 +94,17 @@ class TestMenuHost : public TTrayMenuHost {
     });
     Window->SetMessageHandler(WM_INITMENUPOPUP,
                               [this](ui::TMessage& m) { Engine->InitMenuPopup(reinterpret_cast<HMENU>(m.WParam)); });
-    Window->SetMessageHandler(WM_MENUCHAR,
-                              [this](ui::TMessage& m) { m.Result = Engine->MenuChar(m.WParam, m.LParam); });
+    Window->OnMenuChar = [this](wchar_t ch, UINT flags, HMENU menu) { return Engine->MenuChar(ch, flags, menu); };
     Window->SetMessageHandler(WM_RBUTTONDOWN, [this](ui::TMessage&) { Engine->ShowSelectedItemContextMenu(); });
     Window->SetMessageHandler(WM_MENURBUTTONUP, [this](ui::TMessage& m) {
       Engine->MenuRButtonUp(reinterpret_cast<HMENU>(m.LParam), static_cast<UINT>(m.WParam));
     });
-    Window->SetMessageHandler(WM_SETTINGCHANGE, [this](ui::TMessage& m) { Engine->SettingChange(m.WParam, m.LParam); });
+    Window->OnSettingChange = [this](UINT action, const wchar_t* area) { Engine->SettingChange(action, area); };
     Window->SetMessageHandler(WM_SYSCOLORCHANGE, [this](ui::TMessage&) { Engine->FollowColourScheme(); });
   }
   ~TestMenuHost() {
     Engine.reset();  // before M, which the engine holds by reference
     Window.reset();
-    SetShellOwnerWindow(saved_owner_);
   }
   TestMenuHost(const TestMenuHost&) = delete;
   TestMenuHost& operator=(const TestMenuHost&) = delete;
@@ -122,12 +119,14 @@ class TestMenuHost : public TTrayMenuHost {
     if (OnObjectClick)
       OnObjectClick(sender);
     else
-      TTrayMenu::RunObjectItem(sender);
+      TTrayMenu::RunObjectItem(Window->Handle(), sender);
   }
   // When set, an object item's click runs this instead of the object.
   std::function<void(ui::TMenuItem*)> OnObjectClick;
-  void MenuItemALinkClick(ui::TMenuItem* sender) override { TTrayMenu::OpenLinkItem(sender); }
+  void MenuItemALinkClick(ui::TMenuItem* sender) override { TTrayMenu::OpenLinkItem(Window->Handle(), sender); }
 
+  // The engine's options: its own, not the program's.
+  TOptionsType Options;
   std::unique_ptr<ui::TForm> Window;
   ui::TPopupMenu* M = nullptr;  // owned by Window
   TTrayMenuItems Fixed;
@@ -140,7 +139,6 @@ class TestMenuHost : public TTrayMenuHost {
   std::unique_ptr<TTrayMenu> Engine;
 
  private:
-  HWND saved_owner_ = nullptr;
   ui::UniqueMemDC measuring_dc_;
   ui::TCanvas measuring_canvas_;
 };

@@ -27,6 +27,8 @@ class PainterHost : public TMenuPainterHost {
   HWND OwnerWindow() override { return nullptr; }
   HIMAGELIST SmallImages() override { return nullptr; }
   ui::TCanvas& MeasuringCanvas() override { return *canvas_; }
+  // The painter's options.
+  TOptionsType Options;
 
   // Paints item into the surface, selected or not; the colour at (x, y).
   struct Painted {
@@ -56,7 +58,7 @@ class PainterHost : public TMenuPainterHost {
 
 TEST(MenuPainter, MeasuresAnItemByItsCaptionAndTheIconColumn) {
   PainterHost host;
-  TMenuPainter painter(host);
+  TMenuPainter painter(host, host.Options);
   painter.UpdateMeasures();
   EXPECT_EQ(painter.ItemHeight, painter.ComputeItemHeight());
   EXPECT_GE(painter.ItemHeight, ui::ScaleForDpi(2, painter.Dpi()) + painter.IconSize) << "the icon fits the row";
@@ -71,7 +73,7 @@ TEST(MenuPainter, MeasuresAnItemByItsCaptionAndTheIconColumn) {
 
 TEST(MenuPainter, PaintsTheSchemesColoursAndReportsTheSelection) {
   PainterHost host;
-  TMenuPainter painter(host);
+  TMenuPainter painter(host, host.Options);
   painter.UpdateMeasures();
   const ui::MenuColours colours = ui::MenuColoursFor(painter.Scheme());
   TTrayItem item(L"x");
@@ -90,7 +92,7 @@ TEST(MenuPainter, PaintsTheSchemesColoursAndReportsTheSelection) {
 
 TEST(MenuPainter, MakesEveryItemButTheSeparatorOwnerDrawnWithItsIconsWhenAsked) {
   PainterHost host;
-  TMenuPainter painter(host);
+  TMenuPainter painter(host, host.Options);
   ui::TMenuItem root;
   auto* icon = static_cast<TTrayItem*>(root.Add(std::make_unique<TTrayItem>(L"icon")));
   icon->SetIcons(7, 8);

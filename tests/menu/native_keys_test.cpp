@@ -70,15 +70,12 @@ class NativeKeysTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EmptyLinksFolder();
-    saved_options_ = Options;
-    Options = TOptionsType{};
     host_ = std::make_unique<RecordingHost>();
     E().UpdateMeasures();
     E().CreateOwnerDrawScratch();
   }
   void TearDown() override {
     host_.reset();
-    Options = saved_options_;
     EmptyLinksFolder();
   }
   TTrayMenu& E() const { return *host_->Engine; }
@@ -100,7 +97,6 @@ class NativeKeysTest : public ::testing::Test {
   ErrorCapture errors_;
   TempDir fixture_{L"pwkeys"};
   std::unique_ptr<RecordingHost> host_;
-  TOptionsType saved_options_;
 };
 
 // "my v" reaches "my videos.txt" past the items "my" alone reaches first: the

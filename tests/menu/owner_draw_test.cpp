@@ -199,15 +199,15 @@ TEST_F(OwnerDraw, DrawPaintsBackgroundIconAndRecordsTheSelection) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << ui::ToUtf8(c.item->Caption()) << (c.selected ? " selected" : "")
                                     << (c.show_icons ? "" : " ShowIcons off"));
-    Options.ShowIcons = c.show_icons;
+    host_->Options.ShowIcons = c.show_icons;
     Surface s(200, E().Painter().ItemHeight);
-    E().SelectedMenuItem = host_->M->Items();
+    E().SetSelectedMenuItem(host_->M->Items());
     DRAWITEMSTRUCT dis = DrawRequest(c.item, s.dc(), r, c.selected);
     E().DrawMenuItem(&dis);
     COLORREF bg = c.selected ? highlight : menu;
     EXPECT_EQ(s.At(1, 1), bg);
     EXPECT_EQ(s.At(199, E().Painter().ItemHeight - 1), bg);
-    EXPECT_EQ(E().SelectedMenuItem, c.selected ? c.item : host_->M->Items());
+    EXPECT_EQ(E().SelectedMenuItem(), c.selected ? c.item : host_->M->Items());
     if (c.expected) {
       bool same = true;
       for (int y = 0; y < 16; ++y)
@@ -224,11 +224,11 @@ TEST_F(OwnerDraw, DrawPaintsBackgroundIconAndRecordsTheSelection) {
   // An identifier of no tray menu item paints nothing.
   Surface s(200, E().Painter().ItemHeight);
   ui::TMenuItem stranger(L"stranger");
-  E().SelectedMenuItem = host_->M->Items();
+  E().SetSelectedMenuItem(host_->M->Items());
   DRAWITEMSTRUCT dis = DrawRequest(&stranger, s.dc(), r, true);
   E().DrawMenuItem(&dis);
   EXPECT_FALSE(s.AnyOtherThan(RECT{0, 0, 200, E().Painter().ItemHeight}, RGB(1, 2, 3)));
-  EXPECT_EQ(E().SelectedMenuItem, host_->M->Items());
+  EXPECT_EQ(E().SelectedMenuItem(), host_->M->Items());
 }
 
 TEST_F(OwnerDraw, ApplicationIconStandsAcrossSettingsAndExit) {
@@ -261,7 +261,7 @@ TEST_F(OwnerDraw, CaptionIsWrittenInTheOptionsFaceAtEightPoints) {
   const COLORREF menu = GetSysColor(COLOR_MENU);
   const int w = 200, h = E().Painter().ItemHeight;
   auto drawn = [&](const wchar_t* face, Surface& s) {
-    Options.FontName = face;
+    host_->Options.FontName = face;
     DRAWITEMSTRUCT dis = DrawRequest(item, s.dc(), RECT{0, 0, w, h}, false);
     E().DrawMenuItem(&dis);
   };
@@ -345,7 +345,7 @@ class CaptionFallback : public MenuEngineTest {
  protected:
   void SetUp() override {
     MenuEngineTest::SetUp();
-    Options.FontName = L"MS Sans Serif";
+    host_->Options.FontName = L"MS Sans Serif";
     host_->MeasuringCanvas().Font.SetName(L"MS Sans Serif");
     caption_font_.SetName(L"MS Sans Serif");
     caption_font_.SetSize(8);

@@ -116,7 +116,7 @@ TEST_F(RootMenu, DesktopChildrenReversedThenDrivesThenTheTail) {
   EXPECT_EQ(root->Item(s + 1), host_->MenuItemLinks);
   EXPECT_EQ(root->Item(s + 2), host_->MenuItemSettings);
   EXPECT_EQ(root->Item(s + 3), host_->MenuItemExit);
-  EXPECT_EQ(E().SelectedMenuItem, root);
+  EXPECT_EQ(E().SelectedMenuItem(), root);
 }
 
 TEST_F(RootMenu, OptionsFilterTheObjects) {
@@ -150,8 +150,8 @@ TEST_F(RootMenu, OptionsFilterTheObjects) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Options = TOptionsType{};
-    if (c.option) Options.*c.option = false;
+    host_->Options = TOptionsType{};
+    if (c.option) host_->Options.*c.option = false;
     E().BuildRootMenu();
     Kinds k = kinds_now();
     EXPECT_EQ(k.drives, c.drives);
@@ -171,7 +171,7 @@ TEST_F(RootMenu, ShowIconsOffKeepsTagZeroButLinksGetsMyComputersIcon) {
                  SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
   for (bool icons : {true, false}) {
     SCOPED_TRACE(icons ? "ShowIcons on" : "ShowIcons off");
-    Options.ShowIcons = icons;
+    host_->Options.ShowIcons = icons;
     host_->Fixed.MenuItemLinks->IconIndex = 12345;
     E().BuildRootMenu();
     EXPECT_EQ(IconOf(host_->MenuItemLinks), sfi.iIcon);
@@ -223,12 +223,12 @@ TEST_F(RootMenu, RebuildsFreeTheOldItemsAndClearSelectedMenuItem) {
   // A filled submenu below a root item, selected by owner drawing.
   TShellObjectItem* first = RootItems(*host_).front();
   E().FillFolderMenu(first);
-  E().SelectedMenuItem = first->Item(0);
+  E().SetSelectedMenuItem(first->Item(0));
   std::weak_ptr<ITEMIDLIST> old_list = first->ItemIdList;
   size_t items = ui::TMenuItem::LiveItems();
   long gui = ui::LiveGuiObjects();
   E().ClearRootMenu();
-  EXPECT_EQ(E().SelectedMenuItem, nullptr);
+  EXPECT_EQ(E().SelectedMenuItem(), nullptr);
   EXPECT_TRUE(old_list.expired()) << "the identifier list went with its last item";
   EXPECT_EQ(host_->M->Items()->Item(0), host_->Separator);
   EXPECT_LT(ui::TMenuItem::LiveItems(), items);

@@ -50,7 +50,7 @@ TEST_F(Tracking, KeyboardOpensAFolderFilledAtThatMoment) {
         auto popups = OpenPopupMenus();
         popups_open = popups.size();
         for (HWND p : popups) submenu_shown |= PopupMenuHandle(p) == f->Handle();
-        selected_in_submenu = E().SelectedMenuItem;
+        selected_in_submenu = E().SelectedMenuItem();
         for (int i = 0; i < GetMenuItemCount(f->Handle()); ++i)
           if (GetMenuState(f->Handle(), i, MF_BYPOSITION) & MF_HILITE) highlighted = i;
         shot = testsupport::SaveScreenshot(L"menu_open_submenu");

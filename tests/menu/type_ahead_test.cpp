@@ -289,7 +289,7 @@ class BigFolderTypeAhead : public TypeAhead {
     for (int i = 1; i <= 2000; ++i) names.push_back(L"f" + std::to_wstring(i));
     for (const std::wstring& name : names) dir_.MakeFile(name);
     dir_.MakeDir(L"zulu");
-    const bool logical = Options.SortLikeExplorer;
+    const bool logical = host_->Options.SortLikeExplorer;
     std::stable_sort(names.begin(), names.end(), [logical](const std::wstring& a, const std::wstring& b) {
       return logical ? StrCmpLogicalW(a.c_str(), b.c_str()) < 0 : ui::CompareTextLocale(a, b) < 0;
     });
@@ -406,13 +406,13 @@ TEST_F(BigFolderTypeAhead, ExactlyOneCountsTheWholeFolderAndNothingMatchingChang
 // Once every portion has been shown the engine lets the folder's walk go;
 // the items shown hold the whole folder, and type-ahead still reaches it.
 TEST_F(BigFolderTypeAhead, AfterEveryPortionHasBeenShown) {
-  Options.ShowIcons = false;  // faster, and beside the point
+  host_->Options.ShowIcons = false;  // faster, and beside the point
   MakeBigFixture();
   E().FillFolderMenu(fixture_);
   for (ui::TMenuItem* more = fixture_->Item(fixture_->Count() - 1); more->Caption() == L"There is more...";
        more = more->Item(more->Count() - 1))
     E().FillFolderMenu(more);
-  ASSERT_EQ(E().KeptListings.Find(fixture_->Command()), nullptr) << "the walk is let go once all is shown";
+  ASSERT_EQ(KeptOf(fixture_), nullptr) << "the walk is let go once all is shown";
   Outcome got = Type(L"ff15");
   EXPECT_EQ(got.menu, L"There is more...");
   EXPECT_EQ(got.popups, 3u);
@@ -424,7 +424,7 @@ TEST_F(BigFolderTypeAhead, AfterEveryPortionHasBeenShown) {
 }
 
 TEST_F(BigFolderTypeAhead, FollowsTheOrderInForce) {
-  Options.SortLikeExplorer = true;
+  host_->Options.SortLikeExplorer = true;
   MakeBigFixture();
   // f1, f2, ..., f27 on screen: f15 is one of them.
   Outcome got = Type(L"ff15");

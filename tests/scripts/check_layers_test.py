@@ -14,11 +14,11 @@ CHECK = os.path.join(ROOT, "scripts", "check-layers")
 # (file under src, text appended, the include expected in the report or None
 # for a text that must pass)
 CASES = [
-    ("menu/FolderMenu.cpp", '#include "menu/../settings/FileDrag.h"\n', '"menu/../settings/FileDrag.h"'),
-    ("menu/FolderMenu.cpp", '#include "./../app/MainForm.h"\n', '"./../app/MainForm.h"'),
-    ("menu/LinksMenu.cpp", '/* a comment */ #include "app/MainForm.h"\n', '"app/MainForm.h"'),
-    ("menu/RootMenu.cpp", "#include <settings/LinksPage.h>\n", "<settings/LinksPage.h>"),
-    ("menu/RootMenu.cpp", '#define PW_HEADER "app/MainForm.h"\n#include PW_HEADER\n', "PW_HEADER"),
+    ("menu/FolderFiller.cpp", '#include "menu/../settings/FileDrag.h"\n', '"menu/../settings/FileDrag.h"'),
+    ("menu/FolderFiller.cpp", '#include "./../app/MainForm.h"\n', '"./../app/MainForm.h"'),
+    ("menu/LinksSubmenu.cpp", '/* a comment */ #include "app/MainForm.h"\n', '"app/MainForm.h"'),
+    ("menu/RootBuilder.cpp", "#include <settings/LinksPage.h>\n", "<settings/LinksPage.h>"),
+    ("menu/RootBuilder.cpp", '#define PW_HEADER "app/MainForm.h"\n#include PW_HEADER\n', "PW_HEADER"),
     ("ui/Sneaky.inl", '  #  include \\\n  "links/LinksFolder.h"\n', '"links/LinksFolder.h"'),
     ("shell/Sneaky.hpp", '#include "../options/Options.h"\n', '"../options/Options.h"'),
     ("ui/Menu.cpp", '#include "../../tests/support/helpers.h"\n', '"../../tests/support/helpers.h"'),
@@ -30,7 +30,7 @@ CASES = [
     ("ui/Menu.cpp", '// #include "app/MainForm.h"\n', None),
     ("ui/Menu.cpp", 'const char* s = "#include \\"app/MainForm.h\\"";\n', None),
     ("app/MainForm.cpp", '#include "res/resource.h"\n#include <windows.h>\n', None),
-    ("menu/FolderMenu.cpp", '#include "links/LinksFolder.h"\n', None),
+    ("menu/FolderFiller.cpp", '#include "links/LinksFolder.h"\n', None),
 ]
 
 

@@ -58,9 +58,7 @@ class TestPageHost : public TSettingsHost {
     canvas_.SetHandle(dc_.get());
     canvas_.Font.SetSize(8);
     canvas_.Font.SetName(L"Tahoma");
-    SetShellOwnerWindow(Window.Handle());
   }
-  ~TestPageHost() { SetShellOwnerWindow(nullptr); }
   TestPageHost(const TestPageHost&) = delete;
   TestPageHost& operator=(const TestPageHost&) = delete;
 

@@ -2,17 +2,16 @@
 //
 // The submenu under MenuItemLinks is a snapshot of the links folder: one
 // plain item per shortcut file (hidden and system ones too), sorted by name
-// without regard to case (numbers by value with Options.SortLikeExplorer), or a
+// without regard to case (numbers by value with SortLikeExplorer), or a
 // single "Empty..." item. A click opens the link
 // as the shell would.
 //
 // Rebuilding while the tray menu is open would destroy items that the open
-// menu (and SelectedMenuItem) still show. BuildLinksMenu therefore never
-// rebuilds under an open tray menu: it hands the rebuild to
-// DeferUntilMenuClosed, which runs it at once when no menu is open and
-// otherwise right after the menu closes. Several requests made while the
-// menu is open collapse into one rebuild. Callers (start-up, the links
-// folder watcher) just call BuildLinksMenu.
+// menu still shows. Build therefore never rebuilds under an open tray menu:
+// it hands the rebuild to the host's DeferUntilMenuClosed, which runs it at
+// once when no menu is open and otherwise right after the menu closes.
+// Several requests made while the menu is open collapse into one rebuild.
+// Callers (start-up, the links folder watcher) just call Build.
 
 #include <windows.h>
 #include <shellapi.h>
@@ -23,8 +22,7 @@
 #include <vector>
 
 #include "links/LinksFolder.h"
-#include "menu/TrayMenu.h"
-#include "options/LegacyOptionsBridge.h"
+#include "menu/LinksSubmenu.h"
 #include "shell/DeviceNames.h"
 #include "shell/MathRoutines.h"
 #include "shell/ShellRoutines.h"
@@ -47,9 +45,12 @@ int SmallIconIndex(HIMAGELIST images, const std::wstring& path) {
 
 }  // namespace
 
-void TTrayMenu::RebuildLinksMenuNow() {
-  links_rebuild_pending_ = false;
-  ui::TMenuItem* links = items_.MenuItemLinks;
+TLinksSubmenu::TLinksSubmenu(TLinksSubmenuHost& host, TFixedItem* links, const TOptionsType& options)
+    : host_(host), links_(links), options_(options) {}
+
+void TLinksSubmenu::RebuildNow() {
+  rebuild_pending_ = false;
+  ui::TMenuItem* links = links_;
   links->Clear();
   // The submenu's placeholder stays enabled, as its "Empty..." entry does.
   auto placeholder = PlaceholderItem();
@@ -57,8 +58,8 @@ void TTrayMenu::RebuildLinksMenuNow() {
   links->Add(std::move(placeholder));
 
   std::wstring dir = GetLinksDir();
-  links_order_ = ListingOrder(Options);
-  const std::vector<std::wstring> names = ListLinkFiles(dir, links_order_);
+  order_ = ListingOrder(options_);
+  const std::vector<std::wstring> names = ListLinkFiles(dir, order_);
 
   for (const std::wstring& name : names) {
     // Only "*.lnk" names are listed, so the last four characters are the
@@ -67,38 +68,28 @@ void TTrayMenu::RebuildLinksMenuNow() {
     item->LinkPath = dir + L"\\" + name;
     item->OnClick = [this](ui::TMenuItem* sender) { host_.MenuItemALinkClick(sender); };
     auto* added = static_cast<TLinkItem*>(links->Add(std::move(item)));
-    if (Options.ShowIcons && IconsDeferred()) {
+    if (options_.ShowIcons && host_.IconsDeferred()) {
       added->IconIndex = menutext::NoIcon;
-      deferred_icons_.push_back({added, nullptr, nullptr, false});
-    } else if (Options.ShowIcons) {
-      SetLinkIcon(added, added->LinkPath);
+      host_.DeferIcon(added, [this, added] { SetLinkIcon(added); });
+    } else if (options_.ShowIcons) {
+      SetLinkIcon(added);
     }
   }
 
   ShowEmptyOrDropPlaceholder(links);
-  MakeOwnerDrawn(tray_menu_.Items());
+  // The whole tray menu, as "Links" itself is one of its items.
+  host_.MakeOwnerDrawn(links->Parent() ? links->Parent() : links);
 }
 
-void TTrayMenu::BuildLinksMenu() {
-  if (links_rebuild_pending_) return;  // already waiting for the tray menu to close
-  links_rebuild_pending_ = true;
-  DeferUntilMenuClosed([this] { RebuildLinksMenuNow(); });
+void TLinksSubmenu::Build() {
+  if (rebuild_pending_) return;  // already waiting for the tray menu to close
+  rebuild_pending_ = true;
+  host_.DeferUntilMenuClosed([this] { RebuildNow(); });
 }
 
-void TTrayMenu::SetLinkIcon(TLinkItem* item, const std::wstring& path) {
-  int index = SmallIconIndex(host_.SmallImages(), path);
+void TLinksSubmenu::SetLinkIcon(TLinkItem* item) {
+  int index = SmallIconIndex(host_.SmallImages(), item->LinkPath);
   item->SetIcons(index, index);
 }
 
-bool TTrayMenu::LinksMenuInOrder() const { return links_order_ == ListingOrder(Options); }
-
-void TTrayMenu::OpenLinkItem(ui::TMenuItem* sender) {
-  auto* link = dynamic_cast<TLinkItem*>(sender);
-  if (!link) return;
-  if (IsDeviceName(link->Caption())) {
-    ui::Application().HandleException(
-        ui::Error(DeviceNameOpenRefusal(L"link", link->Caption()) + L" Rename it on the Links page."));
-    return;
-  }
-  OpenPath(link->LinkPath);
-}
+bool TLinksSubmenu::InOrder() const { return order_ == ListingOrder(options_); }

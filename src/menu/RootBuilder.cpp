@@ -13,8 +13,11 @@
 // The enumeration results are dropped when the build ends: each item holds
 // its own share of the identifier lists and its own folder reference, so the
 // lists live exactly as long as the items that use them.
-#include "menu/TrayMenu.h"
-#include "options/LegacyOptionsBridge.h"
+#include "menu/RootBuilder.h"
+
+#include <algorithm>
+
+#include "shell/FolderWalk.h"
 #include "ui/Errors.h"
 
 namespace {
@@ -27,29 +30,55 @@ std::unique_ptr<TFolderItem> RootItem(const TShellSpaceObject& object) {
   return item;
 }
 
-bool IncludeMyComputerChild(const TShellSpaceObject& child, const TSpecialFolderTest& special) {
+bool IncludeMyComputerChild(const TOptionsType& options, const TShellSpaceObject& child,
+                            const TSpecialFolderTest& special) {
   if (child.IsFileSystem)
-    return Options.ShowFloppyDrives || GetDriveTypeW(child.ParsingName.c_str()) != DRIVE_REMOVABLE;
-  if (!Options.ShowOtherObjectsThanDrives) return false;
+    return options.ShowFloppyDrives || GetDriveTypeW(child.ParsingName.c_str()) != DRIVE_REMOVABLE;
+  if (!options.ShowOtherObjectsThanDrives) return false;
   const auto name = TSpecialFolderTest::Of(child.ItemIdList.get());
   bool control_panel = special.Is(name, CSIDL_CONTROLS);
   bool printers = special.Is(name, CSIDL_PRINTERS);
-  return (Options.ShowControlPanel && control_panel) || (Options.ShowPrinters && printers) ||
-         (Options.ShowRemainingObjects && !control_panel && !printers);
+  return (options.ShowControlPanel && control_panel) || (options.ShowPrinters && printers) ||
+         (options.ShowRemainingObjects && !control_panel && !printers);
 }
 
-bool IncludeDesktopChild(const TShellSpaceObject& child, const TSpecialFolderTest& special) {
-  if (!Options.ShowOtherObjectsThanDrives) return false;
+bool IncludeDesktopChild(const TOptionsType& options, const TShellSpaceObject& child,
+                         const TSpecialFolderTest& special) {
+  if (!options.ShowOtherObjectsThanDrives) return false;
   const auto name = TSpecialFolderTest::Of(child.ItemIdList.get());
   bool recycle_bin = special.Is(name, CSIDL_BITBUCKET);
   bool network = special.Is(name, CSIDL_NETWORK);
-  return (Options.ShowRecycleBin && recycle_bin) || (Options.ShowNetworkNeighborhood && network) ||
-         (Options.ShowRemainingObjects && !recycle_bin && !network);
+  return (options.ShowRecycleBin && recycle_bin) || (options.ShowNetworkNeighborhood && network) ||
+         (options.ShowRemainingObjects && !recycle_bin && !network);
 }
 
 }  // namespace
 
-void TTrayMenu::AddMyComputerChildren(const SharedPidl& drives_pidl) {
+TRootBuilder::TRootBuilder(TRootBuilderHost& host, ui::TPopupMenu& M, const TTrayMenuItems& items,
+                           const TOptionsType& options)
+    : host_(host), tray_menu_(M), items_(items), options_(options) {
+  observer_id_ = ui::TMenuItem::AddDestroyObserver([this](ui::TMenuItem* dying) {
+    // Nor are its icons left to EnsureIcons (empty once the icons are asked).
+    if (!deferred_icons_.empty())
+      std::erase_if(deferred_icons_, [dying](const TDeferredIcon& deferred) { return deferred.Item == dying; });
+  });
+}
+
+TRootBuilder::~TRootBuilder() { ui::TMenuItem::RemoveDestroyObserver(observer_id_); }
+
+void TRootBuilder::DeferIcon(TTrayItem* item, std::function<void()> give) {
+  deferred_icons_.push_back({item, std::move(give)});
+}
+
+void TRootBuilder::DeferObjectIcons(TTrayItem* item, ShellObjectPtr object, SharedPidl folder_list,
+                                    bool open_when_highlighted) {
+  DeferIcon(item, [item, object = std::move(object), folder_list = std::move(folder_list), open_when_highlighted] {
+    AddTopLevelIcons(folder_list.get(), *object);
+    item->SetIcons(object->IconIndex, open_when_highlighted ? object->OpenIconIndex : object->IconIndex);
+  });
+}
+
+void TRootBuilder::AddMyComputerChildren(const SharedPidl& drives_pidl) {
   const ITEMIDLIST* drives_list = drives_pidl.get();
   ui::ComPtr<IShellFolder> desktop;
   ui::OleCheck(SHGetDesktopFolder(desktop.GetAddressOf()));
@@ -62,17 +91,17 @@ void TTrayMenu::AddMyComputerChildren(const SharedPidl& drives_pidl) {
   TShellObjectList children;
   const bool later = IconsDeferred();
   EnumShellFolder(drives.Get(), drives_list, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, children, true,
-                  Options.ShowIcons && !later, true);
+                  options_.ShowIcons && !later, true);
   ui::TMenuItem* root = tray_menu_.Items();
   const TSpecialFolderTest special{CSIDL_CONTROLS, CSIDL_PRINTERS};
   for (const auto& entry : children) {
     const TShellSpaceObject& child = *entry.Object;
-    if (!IncludeMyComputerChild(child, special)) continue;
+    if (!IncludeMyComputerChild(options_, child, special)) continue;
     auto item = RootItem(child);
-    if (Options.ShowIcons && later) {
+    if (options_.ShowIcons && later) {
       item->IconIndex = menutext::NoIcon;
-      deferred_icons_.push_back({item.get(), entry.Object, drives_pidl, true});
-    } else if (Options.ShowIcons) {
+      DeferObjectIcons(item.get(), entry.Object, drives_pidl, true);
+    } else if (options_.ShowIcons) {
       item->SetIcons(child.IconIndex, child.OpenIconIndex);
     }
     item->Add(PlaceholderItem());
@@ -80,7 +109,7 @@ void TTrayMenu::AddMyComputerChildren(const SharedPidl& drives_pidl) {
   }
 }
 
-void TTrayMenu::SetMyComputerIcons(const ITEMIDLIST* drives_list) {
+void TRootBuilder::SetMyComputerIcons(const ITEMIDLIST* drives_list) {
   SHFILEINFOW info{};
   SHGetFileInfoW(reinterpret_cast<LPCWSTR>(drives_list), 0, &info, sizeof info,
                  SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_ICON | SHGFI_SMALLICON);
@@ -92,32 +121,28 @@ void TTrayMenu::SetMyComputerIcons(const ITEMIDLIST* drives_list) {
   items_.MenuItemLinks->SetIcons(info.iIcon, info.iIcon);
 }
 
-void TTrayMenu::EnsureIcons() {
+void TRootBuilder::EnsureIcons() {
   if (!IconsDeferred()) return;
   icons_asked_ = true;
   if (deferred_drives_list_) SetMyComputerIcons(deferred_drives_list_.get());
   deferred_drives_list_.reset();
-  for (const TDeferredIcon& deferred : deferred_icons_) {
-    TTrayItem* item = deferred.Item;
-    if (deferred.Object) {
-      AddTopLevelIcons(deferred.FolderList.get(), *deferred.Object);
-      item->SetIcons(deferred.Object->IconIndex,
-                     deferred.OpenWhenHighlighted ? deferred.Object->OpenIconIndex : deferred.Object->IconIndex);
-    } else if (auto* link = dynamic_cast<TLinkItem*>(item)) {
-      SetLinkIcon(link, link->LinkPath);
-    }
+  // One at a time off the list: the shell's icon requests may handle
+  // messages, and an item that dies meanwhile takes its entry off it.
+  while (!deferred_icons_.empty()) {
+    TDeferredIcon icon = std::move(deferred_icons_.front());
+    deferred_icons_.erase(deferred_icons_.begin());
+    icon.Give();
   }
-  deferred_icons_.clear();
 }
 
-void TTrayMenu::ClearRootMenu() {
+void TRootBuilder::ClearRootMenu() {
   ui::TMenuItem* root = tray_menu_.Items();
   // Nothing else refers to a detached item (the destroy observer clears the
   // pointers that did), so it goes at once with its submenus.
   while (root->Count() > 0 && root->Item(0) != items_.Separator) root->Remove(root->Item(0));
 }
 
-void TTrayMenu::BuildRootMenu() {
+void TRootBuilder::BuildRootMenu() {
   ClearRootMenu();
   ui::TMenuItem* root = tray_menu_.Items();
 
@@ -143,7 +168,7 @@ void TTrayMenu::BuildRootMenu() {
   ui::OleCheck(SHGetDesktopFolder(desktop.GetAddressOf()));
   TShellObjectList children;
   EnumShellFolder(desktop.Get(), desktop_list.get(), SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN,
-                  children, true, Options.ShowIcons && !later, true);
+                  children, true, options_.ShowIcons && !later, true);
   const TSpecialFolderTest special{CSIDL_BITBUCKET, CSIDL_NETWORK};
   for (const auto& entry : children) {
     const TShellSpaceObject& child = *entry.Object;
@@ -151,46 +176,18 @@ void TTrayMenu::BuildRootMenu() {
       AddMyComputerChildren(drives_list);
       continue;
     }
-    if (!IncludeDesktopChild(child, special)) continue;
+    if (!IncludeDesktopChild(options_, child, special)) continue;
     auto item = RootItem(child);
     item->OnClick = [this](ui::TMenuItem* sender) { host_.MenuItemObjectClick(sender); };
-    if (Options.ShowIcons && later) {
+    if (options_.ShowIcons && later) {
       item->IconIndex = menutext::NoIcon;
-      deferred_icons_.push_back({item.get(), entry.Object, desktop_list, false});
-    } else if (Options.ShowIcons) {
+      DeferObjectIcons(item.get(), entry.Object, desktop_list, false);
+    } else if (options_.ShowIcons) {
       item->SetIcons(child.IconIndex, child.IconIndex);
     }
     item->Add(PlaceholderItem());
     root->Insert(0, std::move(item));
   }
 
-  MakeOwnerDrawn(root);
-  SelectedMenuItem = root;
-}
-
-void TTrayMenu::RunObjectItem(ui::TMenuItem* sender) {
-  auto* item = dynamic_cast<TShellObjectItem*>(sender);
-  if (!item) return;
-  // A file item holds the folder that lists it: the default command is that
-  // folder's for the item's relative list.
-  const bool folder_item = dynamic_cast<TFolderItem*>(item) != nullptr;
-  if (item->ShellFolder && item->RelativeIdList && !folder_item) {
-    InvokeDefaultVerb(item->ShellFolder.Get(), item->RelativeIdList.get());
-    return;
-  }
-  // Any other item acts on its own object, by its absolute list: a folder
-  // item's ShellFolder is the folder itself, not the one its relative list
-  // belongs to, and a top-level item has no relative list. The folder that
-  // lists the object is the working folder.
-  if (const ITEMIDLIST* absolute = item->ItemIdList.get()) {
-    std::wstring working_dir;
-    if (UniquePidl parent{ILClone(absolute)}; parent && ILRemoveLastID(parent.get())) {
-      wchar_t path[MAX_PATH] = {};
-      if (SHGetPathFromIDListW(parent.get(), path)) working_dir = path;
-    }
-    InvokeDefaultAction(absolute, working_dir);
-    return;
-  }
-  if (!item->RelativeIdList) EnsureItemFolder(item);
-  InvokeDefaultVerb(item->ShellFolder.Get(), item->RelativeIdList.get());
+  host_.MakeOwnerDrawn(root);
 }

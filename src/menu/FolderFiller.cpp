@@ -5,11 +5,11 @@
 // (at most MaxItems - 4, then a "There is more..." item for the folders),
 // then files up to MaxItems - 1 entries in all (then a "There is more..." item
 // for the files), each group sorted by parsing name without regard to
-// case (or in the shell's logical order, Options.SortLikeExplorer).
+// case (or in the shell's logical order, SortLikeExplorer).
 // Continuation items (TContinuationItem) carry a placeholder of their own and
 // are filled the same way when they open, from their start in their group,
-// out of the folder's walk that KeptListings keeps for the owning folder
-// item. A type-ahead jump points one at any entry (menu/TypeAhead.h).
+// out of the folder's walk that the owning folder item keeps (its Kept). A
+// type-ahead jump points one at any entry (menu/TypeAhead.h).
 //
 // Cost. A fill walks its folder once (TFolderChildren: per child only the
 // relative list, the folder bit and a sort key); names, the bind and the
@@ -18,15 +18,13 @@
 // own fill finds its starting point by the captions of the entries already
 // shown, so it asks for at most those names again; the continuations after it
 // are made knowing theirs.
-#include "menu/TrayMenu.h"
-#include "options/LegacyOptionsBridge.h"
+#include "menu/FolderFiller.h"
+
 #include "ui/Errors.h"
 
 namespace {
 
 using ClickAction = std::function<void(ui::TMenuItem*)>;
-
-DWORD HiddenFlag() { return Options.ShowHiddenFiles ? SHCONTF_INCLUDEHIDDEN : 0; }
 
 // The folder whose children a fill lists, with a reference of its own.
 struct FolderSource {
@@ -61,15 +59,16 @@ std::unique_ptr<Item> ObjectItem(const TShellSpaceObject& object, const ClickAct
 
 // The complete object of a child shown as an item.
 ShellObjectPtr ShownObject(const FolderSource& source, const TFolderChildren& children, const TFolderChild& child,
-                           TInFolderNames& names) {
+                           TInFolderNames& names, bool show_icons) {
   ShellObjectPtr object = children.MakeObject(source.folder, child);
-  FillShownShellObject(source.folder, source.list, *object, Options.ShowIcons, &names);
+  FillShownShellObject(source.folder, source.list, *object, show_icons, &names);
   return object;
 }
 
-void AddFolderItem(ui::TMenuItem* parent, const TShellSpaceObject& object, const ClickAction& on_click) {
+void AddFolderItem(ui::TMenuItem* parent, const TShellSpaceObject& object, bool show_icons,
+                   const ClickAction& on_click) {
   auto item = ObjectItem<TFolderItem>(object, on_click);
-  if (Options.ShowIcons) item->SetIcons(object.IconIndex, object.OpenIconIndex);
+  if (show_icons) item->SetIcons(object.IconIndex, object.OpenIconIndex);
   item->ShellFolder = object.ShellFolder;
   item->Add(PlaceholderItem());
   parent->Add(std::move(item));
@@ -78,9 +77,9 @@ void AddFolderItem(ui::TMenuItem* parent, const TShellSpaceObject& object, const
 // First fills show a file's normal icon when selected, continuations its
 // open icon (the same for ordinary files).
 void AddFileItem(ui::TMenuItem* parent, const FolderSource& source, const TShellSpaceObject& object, bool continuation,
-                 const ClickAction& on_click) {
+                 bool show_icons, const ClickAction& on_click) {
   auto item = ObjectItem<TShellObjectItem>(object, on_click);
-  if (Options.ShowIcons) item->SetIcons(object.IconIndex, continuation ? object.OpenIconIndex : object.IconIndex);
+  if (show_icons) item->SetIcons(object.IconIndex, continuation ? object.OpenIconIndex : object.IconIndex);
   item->ShellFolder = source.folder_ref;
   parent->Add(std::move(item));
 }
@@ -124,65 +123,43 @@ std::wstring ReadFailureText(HRESULT status) {
 }  // namespace
 
 // The end of every fill, for the folder item and the continuation alike.
-void TTrayMenu::FinishFill(ui::TMenuItem* item) {
+void TFolderFiller::FinishFill(ui::TMenuItem* item) {
   ShowEmptyOrDropPlaceholder(item);
-  MakeOwnerDrawn(item);
+  host_.MakeOwnerDrawn(item);
 }
 
-void TTrayMenu::InitMenuPopup(HMENU menu) {
-  // A menu that is not the tray menu's (a shell context menu's own submenu,
-  // a menu of a settings page) is left alone.
-  ui::TMenuItem* item = FindMenuItemByHandle(tray_menu_.Items(), menu);
-  if (!item) return;
-  if (item != tray_menu_.Items()) {
-    FillFolderMenu(item);
-    return;
-  }
-  // A new opening of the tray menu: the items get the icons the builds left.
-  EnsureIcons();
+TFolderFiller::TFolderFiller(TFolderFillerHost& host, ui::TPopupMenu& M, const TOptionsType& options)
+    : host_(host), tray_menu_(M), options_(options) {}
+
+DWORD TFolderFiller::HiddenFlag() const { return options_.ShowHiddenFiles ? SHCONTF_INCLUDEHIDDEN : 0; }
+
+void TFolderFiller::MenuOpening() {
   RestoreRedirectedContinuations(tray_menu_.Items());
   // A read that ended while the user was elsewhere in the last opening is
   // of that opening: the next one reads the folder as it is now.
-  for (UINT key : FolderReads.EndedKeys()) {
-    FolderReads.Forget(key);
+  for (UINT key : reads_.EndedKeys()) {
+    reads_.Forget(key);
     if (ui::TMenuItem* reading = tray_menu_.Items()->Find(static_cast<WORD>(key))) {
       ResetToPlaceholder(reading);
-      MakeOwnerDrawn(reading);
+      host_.MakeOwnerDrawn(reading);
     }
   }
 }
 
-ui::TMenuItem* FindMenuItemByHandle(ui::TMenuItem* start, HMENU handle) {
-  if (!handle) return nullptr;
-  if (start->Handle() == handle) return start;
-  for (int i = 0; i < start->Count(); ++i) {
-    ui::TMenuItem* child = start->Item(i);
-    if (child->Count() == 0) continue;
-    if (ui::TMenuItem* found = FindMenuItemByHandle(child, handle)) return found;
-  }
-  return nullptr;
-}
-
-TFolderItem* FindOwnerFolderItem(ui::TMenuItem* item) {
-  ui::TMenuItem* parent = item->Parent();
-  if (auto* more = dynamic_cast<TContinuationItem*>(parent)) return more->Owner;
-  return dynamic_cast<TFolderItem*>(parent);
-}
-
 // A folder item's folder is read on a worker (menu/FolderReader.h): the fill
-// waits for the read only as long as FolderReads.WaitMs, then shows
+// waits for the read only as long as Reads().WaitMs, then shows
 // "Reading..." and fills when the submenu opens again after the read's end.
-void TTrayMenu::FillFolderMenu(ui::TMenuItem* item) {
+void TFolderFiller::Fill(ui::TMenuItem* item) {
   const UINT key = item->Command();
-  if (FolderReads.Has(key)) {
+  if (reads_.Has(key)) {
     // A read that outlasted an earlier opening: "Reading..." stays until it
     // has ended, and no second read starts.
-    if (auto* folder = dynamic_cast<TFolderItem*>(item); folder && FolderReads.Finished(key)) FillFromRead(folder);
+    if (auto* folder = dynamic_cast<TFolderItem*>(item); folder && reads_.Finished(key)) FillFromRead(folder);
     return;
   }
   if (!Unfilled(item)) return;
   if (auto* more = dynamic_cast<TContinuationItem*>(item)) {
-    FillContinuationMenu(more);
+    FillContinuation(more);
     return;
   }
   auto* folder = dynamic_cast<TFolderItem*>(item);
@@ -197,11 +174,11 @@ void TTrayMenu::FillFolderMenu(ui::TMenuItem* item) {
   if (!source.list) {
     // Without its own list a worker cannot bind the folder: walked here.
     auto kept = std::make_unique<TKeptListing>();
-    kept->Children.Walk(source.folder, source.list, HiddenFlag(), Options.ShowFiles, ListingOrder(Options));
+    kept->Children.Walk(source.folder, source.list, HiddenFlag(), options_.ShowFiles, ListingOrder(options_));
     FillFromWalk(folder, std::move(kept));
     return;
   }
-  if (!FolderReads.OnFinished) FolderReads.OnFinished = [this](UINT ended) { FolderReadEnded(ended); };
+  if (!reads_.OnFinished) reads_.OnFinished = [this](UINT ended) { FolderReadEnded(ended); };
   // The worker makes its own object of a folder bound here from its
   // description rather than binding it again.
   const TFolderBinding binding = TFolderBinding::Of(source.folder, source.list);
@@ -209,21 +186,21 @@ void TTrayMenu::FillFolderMenu(ui::TMenuItem* item) {
   request.Absolute = source.list;
   request.Binding = &binding;
   request.ExtraFlags = HiddenFlag();
-  request.WithFiles = Options.ShowFiles;
-  request.Order = ListingOrder(Options);
-  if (FolderReads.Start(key, request)) {
+  request.WithFiles = options_.ShowFiles;
+  request.Order = ListingOrder(options_);
+  if (reads_.Start(key, request)) {
     FillFromRead(folder);
     return;
   }
   if (auto* reading = dynamic_cast<TPlaceholderItem*>(item->Item(0)))
     reading->SetState(TPlaceholderItem::State::Reading);
-  MakeOwnerDrawn(item);
+  host_.MakeOwnerDrawn(item);
 }
 
-void TTrayMenu::FillFromRead(TFolderItem* item) {
+void TFolderFiller::FillFromRead(TFolderItem* item) {
   auto kept = std::make_unique<TKeptListing>();
   TFolderReadResult result;
-  const HRESULT status = FolderReads.Take(item->Command(), result);
+  const HRESULT status = reads_.Take(item->Command(), result);
   kept->Children = std::move(result.Children);
   // A top-level item gets its folder the way the worker made it, without
   // the desktop.ini lookup of a bind of its own.
@@ -234,48 +211,50 @@ void TTrayMenu::FillFromRead(TFolderItem* item) {
     auto* failed = static_cast<TPlaceholderItem*>(item->Item(0));
     failed->SetState(TPlaceholderItem::State::NotAvailable);
     failed->Hint = ReadFailureText(status);
-    MakeOwnerDrawn(item);
+    host_.MakeOwnerDrawn(item);
     return;
   }
   FillFromWalk(item, std::move(kept));
 }
 
-void TTrayMenu::FillFromWalk(TFolderItem* item, std::unique_ptr<TKeptListing> kept) {
+void TFolderFiller::FillFromWalk(TFolderItem* item, std::unique_ptr<TKeptListing> kept) {
   ClickAction on_click = [this](ui::TMenuItem* sender) { host_.MenuItemObjectClick(sender); };
+  const bool show_icons = options_.ShowIcons;
   EnsureItemFolder(item);
   FolderSource source = SourceOf(item);
   if (source.folder) {
     const TFolderChildren& children = kept->Children;
     TInFolderNames names(source.folder, source.list);
     for (size_t i = 0; i < children.FolderCount(); ++i) {
-      if (item->Count() == painter_.MaxItems - 3) {
+      if (item->Count() == host_.MaxItems() - 3) {
         item->Add(ContinuationItem(item, ListingGroup::Folders));
         kept->FoldersLeft = true;
         break;
       }
-      AddFolderItem(item, *ShownObject(source, children, children.Folder(i), names), on_click);
+      AddFolderItem(item, *ShownObject(source, children, children.Folder(i), names, show_icons), show_icons, on_click);
     }
-    if (Options.ShowFiles) {
+    if (options_.ShowFiles) {
       for (size_t i = 0; i < children.FileCount(); ++i) {
-        if (item->Count() >= painter_.MaxItems - 1) {
+        if (item->Count() >= host_.MaxItems() - 1) {
           item->Add(ContinuationItem(item, ListingGroup::Files));
           kept->FilesLeft = true;
           break;
         }
-        AddFileItem(item, source, *ShownObject(source, children, children.File(i), names), false, on_click);
+        AddFileItem(item, source, *ShownObject(source, children, children.File(i), names, show_icons), false,
+                    show_icons, on_click);
       }
     }
     // Continuations need the order only, which the walk has settled.
     if (kept->FoldersLeft || kept->FilesLeft) {
       kept->Children.DropKeys();
-      KeptListings[item->Command()] = std::move(kept);
+      item->Kept = std::move(kept);
     }
   }
   FinishFill(item);
 }
 
-void TTrayMenu::FolderReadEnded(UINT key) {
-  if (!FolderReads.OnRecheck) FolderReads.OnRecheck = [this](UINT waiting) { ShowEndedRead(waiting, false); };
+void TFolderFiller::FolderReadEnded(UINT key) {
+  if (!reads_.OnRecheck) reads_.OnRecheck = [this](UINT waiting) { ShowEndedRead(waiting, false); };
   ShowEndedRead(key, true);
 }
 
@@ -289,17 +268,17 @@ void TTrayMenu::FolderReadEnded(UINT key) {
 // Right opens it again. Posted keys come before the pointer's input, so a
 // pointer resting over the popups only highlights what is under it once the
 // submenu is back.
-void TTrayMenu::ShowEndedRead(UINT key, bool may_retry) {
+void TFolderFiller::ShowEndedRead(UINT key, bool may_retry) {
   ui::TMenuItem* item = tray_menu_.Items()->Find(static_cast<WORD>(key));
   if (!item || !item->Parent()) {
-    FolderReads.Forget(key);
+    reads_.Forget(key);
     return;
   }
   if (!typeahead::PopupWindowOf(tray_menu_.Handle())) {
     // Nobody is looking: the result goes, and the next opening reads anew.
-    FolderReads.Forget(key);
+    reads_.Forget(key);
     ResetToPlaceholder(item);
-    MakeOwnerDrawn(item);
+    host_.MakeOwnerDrawn(item);
     return;
   }
   HMENU parent_menu = item->Parent()->Handle();
@@ -311,17 +290,18 @@ void TTrayMenu::ShowEndedRead(UINT key, bool may_retry) {
   for (UINT vk : {VK_RIGHT, VK_LEFT, VK_RIGHT}) PostMessageW(parent, WM_KEYDOWN, vk, 0);
   // The keys come before any timer: by its tick the second opening has taken
   // the result, or the keys were lost (another popup took them); once more.
-  if (may_retry) FolderReads.RecheckAfter(key, 400);
+  if (may_retry) reads_.RecheckAfter(key, 400);
 }
 
-void TTrayMenu::FillContinuationMenu(TContinuationItem* item) {
+void TFolderFiller::FillContinuation(TContinuationItem* item) {
   ClickAction on_click = [this](ui::TMenuItem* sender) { host_.MenuItemObjectClick(sender); };
+  const bool show_icons = options_.ShowIcons;
   TFolderItem* owner = item->Owner;
   ui::TMenuItem* parent = item->Parent();
   int index = item->MenuIndex();
   FolderSource source = owner ? SourceOf(owner) : FolderSource{};
   const bool folders = item->Group == ListingGroup::Folders;
-  TKeptListing* kept = owner ? KeptListings.Find(owner->Command()) : nullptr;
+  TKeptListing* kept = owner ? owner->Kept.get() : nullptr;
   if (source.folder && parent && index > 0 && kept) {
     const Group group{kept->Children, folders};
     bool& left = folders ? kept->FoldersLeft : kept->FilesLeft;
@@ -330,18 +310,18 @@ void TTrayMenu::FillContinuationMenu(TContinuationItem* item) {
     item->Start = start;
     TInFolderNames names(source.folder, source.list);
     for (size_t i = start; i < group.size(); ++i) {
-      if (item->Count() >= painter_.MaxItems - 1) {
+      if (item->Count() >= host_.MaxItems() - 1) {
         item->Add(ContinuationItem(owner, item->Group, i));
         break;
       }
-      ShellObjectPtr object = ShownObject(source, kept->Children, group[i], names);
+      ShellObjectPtr object = ShownObject(source, kept->Children, group[i], names, show_icons);
       if (folders)
-        AddFolderItem(item, *object, on_click);
+        AddFolderItem(item, *object, show_icons, on_click);
       else
-        AddFileItem(item, source, *object, true, on_click);
+        AddFileItem(item, source, *object, true, show_icons, on_click);
       if (i + 1 == group.size()) left = false;  // the last of its group is shown
     }
-    if (!kept->Jumped && !kept->FoldersLeft && !kept->FilesLeft) KeptListings.Drop(owner->Command());
+    if (!kept->Jumped && !kept->FoldersLeft && !kept->FilesLeft) owner->Kept.reset();
   }
   FinishFill(item);
 }
@@ -422,14 +402,14 @@ void CollectShown(ui::TMenuItem* item, bool folders, TFolderChildren& out) {
 
 }  // namespace
 
-TTrayMenu::TOffScreenMatch TTrayMenu::FindOffScreen(ui::TMenuItem* item, const std::wstring& wanted) {
+TFolderFiller::TOffScreenMatch TFolderFiller::FindOffScreen(ui::TMenuItem* item, const std::wstring& wanted) {
   TOffScreenMatch match;
   if (wanted.empty()) return match;
   auto* continuation = dynamic_cast<TContinuationItem*>(item);
   TFolderItem* owner = continuation ? continuation->Owner : dynamic_cast<TFolderItem*>(item);
   if (!owner) return match;
   FolderSource source = SourceOf(owner);
-  TKeptListing* kept = KeptListings.Find(owner->Command());
+  TKeptListing* kept = owner->Kept.get();
   if (source.folder && !kept) {
     // Every child has been shown and the walk let go: the items hold the
     // whole folder, in order, as a walk again, without enumerating it.
@@ -439,7 +419,7 @@ TTrayMenu::TOffScreenMatch TTrayMenu::FindOffScreen(ui::TMenuItem* item, const s
       auto rebuilt = std::make_unique<TKeptListing>();
       CollectShown(owner, true, rebuilt->Children);
       CollectShown(owner, false, rebuilt->Children);
-      kept = (KeptListings[owner->Command()] = std::move(rebuilt)).get();
+      kept = (owner->Kept = std::move(rebuilt)).get();
     }
   }
   if (!source.folder || !kept || kept->Count() == 0) return match;
@@ -457,7 +437,7 @@ TTrayMenu::TOffScreenMatch TTrayMenu::FindOffScreen(ui::TMenuItem* item, const s
   return match;
 }
 
-void TTrayMenu::RestoreRedirectedContinuations(ui::TMenuItem* item) {
+void TFolderFiller::RestoreRedirectedContinuations(ui::TMenuItem* item) {
   for (int i = 0; i < item->Count(); ++i) {
     ui::TMenuItem* child = item->Item(i);
     if (child->Count() == 0) continue;
@@ -473,9 +453,9 @@ void TTrayMenu::RestoreRedirectedContinuations(ui::TMenuItem* item) {
   }
 }
 
-bool TTrayMenu::JumpTo(ui::TMenuItem* item, HMENU menu, const std::vector<typeahead::Entry>& entries, int highlighted,
-                       const TOffScreenMatch& match, bool choose) {
-  if (!match.kept || match.matches == 0) return false;
+TContinuationItem* TFolderFiller::JumpTo(ui::TMenuItem* item, HMENU menu, const std::vector<typeahead::Entry>& entries,
+                                         int highlighted, const TOffScreenMatch& match, bool choose) {
+  if (!match.kept || match.matches == 0) return nullptr;
   const size_t folder_count = match.kept->Children.FolderCount();
   const bool folder = match.first < folder_count;
   const ListingGroup group = folder ? ListingGroup::Folders : ListingGroup::Files;
@@ -488,7 +468,7 @@ bool TTrayMenu::JumpTo(ui::TMenuItem* item, HMENU menu, const std::vector<typeah
     if (candidate->Group == group) break;
   }
   HWND popup = typeahead::PopupWindowOf(menu);
-  if (!more || !popup) return false;
+  if (!more || !popup) return nullptr;
   match.kept->Jumped = true;
   if (!more->Redirected) {
     more->Redirected = true;
@@ -505,6 +485,5 @@ bool TTrayMenu::JumpTo(ui::TMenuItem* item, HMENU menu, const std::vector<typeah
   // A folder is chosen by opening it, a file by Enter; the keys act on the
   // continuation once it has opened.
   if (choose) PostMessageW(popup, WM_KEYDOWN, folder ? VK_RIGHT : VK_RETURN, 1);
-  type_ahead_.Follow(more->Handle());
-  return true;
+  return more;
 }

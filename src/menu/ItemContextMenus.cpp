@@ -1,8 +1,11 @@
+// Item context menus: the object an item stands for, the shell's menu of
+// it, the context keys of the menu loop and the command chosen until the tray
+// menu has closed (menu/ItemContextMenus.h).
 #include <cwchar>
 #include <exception>
 #include <vector>
 
-#include "menu/TrayMenu.h"
+#include "menu/ItemContextMenus.h"
 #include "shell/ContextMenus.h"
 #include "shell/DeviceNames.h"
 #include "shell/ShellRoutines.h"
@@ -34,9 +37,9 @@ BOOL CALLBACK CollectVisiblePopup(HWND hwnd, LPARAM lp) {
   return TRUE;
 }
 
-// The engine whose context-key timer is pending (a timer procedure has no
-// other way to find it).
-thread_local TTrayMenu* context_key_engine = nullptr;
+// The context menus whose context-key timer is pending (a timer procedure has
+// no other way to find them).
+thread_local TItemContextMenus* context_key_menus = nullptr;
 
 std::vector<HWND> VisiblePopups() {
   std::vector<HWND> popups;
@@ -64,23 +67,31 @@ std::wstring MenuItemPath(const ui::TMenuItem* item) {
   return drive + L"\\" + result;
 }
 
-ui::TMenuItem* TTrayMenu::ItemAt(HMENU menu, int position) const {
+TItemContextMenus::TItemContextMenus(TItemContextMenusHost& host, ui::TPopupMenu& M) : host_(host), tray_menu_(M) {
+  observer_id_ = ui::TMenuItem::AddDestroyObserver([this](ui::TMenuItem* dying) {
+    if (dying == selected_) selected_ = nullptr;
+  });
+}
+
+TItemContextMenus::~TItemContextMenus() {
+  ui::TMenuItem::RemoveDestroyObserver(observer_id_);
+  if (context_key_menus == this) context_key_menus = nullptr;
+}
+
+ui::TMenuItem* TItemContextMenus::ItemAt(HMENU menu, int position) const {
   if (!menu) return nullptr;
   ui::TMenuItem* parent = FindMenuItemByHandle(tray_menu_.Items(), menu);
   if (!parent || position < 0 || position >= parent->Count()) return nullptr;
   return parent->Item(position);
 }
 
-void TTrayMenu::ShowSelectedItemContextMenu() {
-  ShowItemContextMenu(SelectedMenuItem, {std::nullopt, tray_menu_open_});
+void TItemContextMenus::ShowSelected() { Show(selected_, {std::nullopt, host_.TrayMenuOpen()}); }
+
+void TItemContextMenus::MenuRButtonUp(HMENU menu, UINT position) {
+  if (ui::TMenuItem* item = ItemAt(menu, static_cast<int>(position))) Show(item, {std::nullopt, host_.TrayMenuOpen()});
 }
 
-void TTrayMenu::MenuRButtonUp(HMENU menu, UINT position) {
-  if (ui::TMenuItem* item = ItemAt(menu, static_cast<int>(position)))
-    ShowItemContextMenu(item, {std::nullopt, tray_menu_open_});
-}
-
-bool TTrayMenu::MenuContextKey(const MSG& msg) {
+bool TItemContextMenus::MenuContextKey(const MSG& msg) {
   bool apps = msg.message == WM_KEYDOWN && msg.wParam == VK_APPS;
   bool shift_f10 =
       (msg.message == WM_SYSKEYDOWN || msg.message == WM_KEYDOWN) && msg.wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0;
@@ -90,22 +101,30 @@ bool TTrayMenu::MenuContextKey(const MSG& msg) {
   // here would find it in its own loop, and F10 there closes every menu. So
   // the menu comes from a timer, which the menu loop runs once the key is gone.
   if (!context_key_timer_) {
-    context_key_engine = this;
-    context_key_timer_ = SetTimer(nullptr, 0, 0, &TTrayMenu::ContextKeyTimer);
+    context_key_menus = this;
+    context_key_timer_ = SetTimer(nullptr, 0, 0, &TItemContextMenus::ContextKeyTimer);
   }
   // Handled even with nothing highlighted: F10 would close the menu.
   return true;
 }
 
-void CALLBACK TTrayMenu::ContextKeyTimer(HWND, UINT, UINT_PTR id, DWORD) {
+TContextCommand TItemContextMenus::TrackingEnded() {
+  if (context_key_timer_) KillTimer(nullptr, context_key_timer_);  // the menu closed first
+  context_key_timer_ = 0;
+  TContextCommand command = std::move(chosen_command_);
+  chosen_command_ = TContextCommand();
+  return command;
+}
+
+void CALLBACK TItemContextMenus::ContextKeyTimer(HWND, UINT, UINT_PTR id, DWORD) {
   KillTimer(nullptr, id);
-  TTrayMenu* engine = context_key_engine;
-  context_key_engine = nullptr;
-  if (!engine || engine->context_key_timer_ != id) return;
-  engine->context_key_timer_ = 0;
+  TItemContextMenus* menus = context_key_menus;
+  context_key_menus = nullptr;
+  if (!menus || menus->context_key_timer_ != id) return;
+  menus->context_key_timer_ = 0;
   // A timer procedure is called by the menu loop, outside any window procedure.
   try {
-    if (engine->tray_menu_open_) engine->ShowHighlightedItemContextMenu();
+    if (menus->host_.TrayMenuOpen()) menus->ShowHighlighted();
   } catch (const std::exception& e) {
     ui::Application().HandleException(e);
   } catch (...) {
@@ -113,7 +132,7 @@ void CALLBACK TTrayMenu::ContextKeyTimer(HWND, UINT, UINT_PTR id, DWORD) {
   }
 }
 
-void TTrayMenu::ShowHighlightedItemContextMenu() {
+void TItemContextMenus::ShowHighlighted() {
   // The innermost open menu comes first among the thread's popup windows.
   std::vector<HWND> popups = VisiblePopups();
   if (popups.empty()) return;
@@ -127,22 +146,12 @@ void TTrayMenu::ShowHighlightedItemContextMenu() {
     RECT rc{};
     // A null window gives screen coordinates (a window would give its own).
     if (!item || !GetMenuItemRect(nullptr, menu, position, &rc)) break;
-    ShowItemContextMenu(item, {POINT{rc.left, rc.bottom}, true});
+    Show(item, {POINT{rc.left, rc.bottom}, true});
     break;
   }
 }
 
-void TTrayMenu::RemoveLeftoverMenuWindows() {
-  std::vector<HWND> leftovers = VisiblePopups();
-  for (HWND popup : leftovers) {
-    auto menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
-    // Only windows of our own menus; the system has none left on screen once
-    // tracking has returned, but a nested menu can leave a submenu's behind.
-    if (FindMenuItemByHandle(tray_menu_.Items(), menu)) DestroyWindow(popup);
-  }
-}
-
-void TTrayMenu::ShowItemContextMenu(ui::TMenuItem* item, TContextMenuPlacement placement) {
+void TItemContextMenus::Show(ui::TMenuItem* item, TContextMenuPlacement placement) {
   // The root of M (nothing painted highlighted since the last rebuild) and
   // the fixed items stand for no object.
   if (!item || !item->Parent() || dynamic_cast<TFixedItem*>(item)) return;
@@ -168,37 +177,62 @@ void TTrayMenu::ShowItemContextMenu(ui::TMenuItem* item, TContextMenuPlacement p
     explicit OpenFlag(bool& f) : flag(f) { flag = true; }
     ~OpenFlag() { flag = false; }
   };
-  // An item that carries its object gets the menu of that object, asked of
-  // the folder that lists it: the path guessed from the captions can name
-  // another file ("report" for report.txt with extensions hidden, beside a
-  // file "report"), and an item's own ShellFolder is the folder itself for a
-  // folder item. A link's object is its link file.
   TContextCommand command;
-  if (link) {
-    const std::wstring path = link->LinkPath;
-    if (!PathExists(path)) return;
-    OpenFlag open(item_menu_open_);
-    SetForegroundWindow(GetDesktopWindow());
-    command = ShowLinkContextMenuOnPath(host_.OwnerWindow(), path, placement);
-  } else if (object && object->ItemIdList) {
-    // A share of our own: the menu loop below may outlive the item.
-    SharedPidl absolute = object->ItemIdList;
-    OpenFlag open(item_menu_open_);
-    SetForegroundWindow(GetDesktopWindow());
-    command = ShowContextMenuOf(host_.OwnerWindow(), absolute.get(), title, placement);
-  } else if (ui::ComPtr<IShellFolder> folder = object && object->RelativeIdList ? ListingFolder(object) : nullptr) {
-    // An object without an absolute list, known only by the folder that
-    // lists it (references of our own, as above).
-    SharedPidl relative = object->RelativeIdList;
-    OpenFlag open(item_menu_open_);
-    SetForegroundWindow(GetDesktopWindow());
-    command = ShowContextMenu(host_.OwnerWindow(), folder.Get(), relative.get(), title, placement);
+  const TObject target = ObjectOf(item);
+  switch (target.What) {
+    case TObject::Kind::LinkFile: {
+      if (!PathExists(target.LinkPath)) return;
+      OpenFlag open(item_menu_open_);
+      SetForegroundWindow(GetDesktopWindow());
+      command = ShowLinkContextMenuOnPath(host_.OwnerWindow(), target.LinkPath, placement);
+      break;
+    }
+    case TObject::Kind::Absolute: {
+      OpenFlag open(item_menu_open_);
+      SetForegroundWindow(GetDesktopWindow());
+      command = ShowContextMenuOf(host_.OwnerWindow(), target.List.get(), title, placement);
+      break;
+    }
+    case TObject::Kind::InFolder: {
+      OpenFlag open(item_menu_open_);
+      SetForegroundWindow(GetDesktopWindow());
+      command = ShowContextMenu(host_.OwnerWindow(), target.Folder.Get(), target.List.get(), title, placement);
+      break;
+    }
+    case TObject::Kind::None: break;
   }
   if (!command) return;
   // Chosen in a menu nested in the tray menu, which is closing now: the
   // command runs once it has closed (TrackTrayMenu).
-  if (tray_menu_open_)
+  if (host_.TrayMenuOpen())
     chosen_command_ = std::move(command);
   else
     command.Run();
+}
+
+// An item that carries its object gets the menu of that object, asked of the
+// folder that lists it: the path guessed from the captions can name another
+// file ("report" for report.txt with extensions hidden, beside a file
+// "report"), and an item's own ShellFolder is the folder itself for a folder
+// item. A link's object is its link file. The lists and the folder are shares
+// of their own: the menu loop may outlive the item.
+TItemContextMenus::TObject TItemContextMenus::ObjectOf(ui::TMenuItem* item) {
+  TObject target;
+  if (!item || !item->Parent() || dynamic_cast<TFixedItem*>(item)) return target;
+  auto* more = dynamic_cast<TContinuationItem*>(item);
+  auto* object = more ? more->Owner : dynamic_cast<TShellObjectItem*>(item);
+  if (auto* link = dynamic_cast<TLinkItem*>(item)) {
+    target.What = TObject::Kind::LinkFile;
+    target.LinkPath = link->LinkPath;
+  } else if (object && object->ItemIdList) {
+    target.What = TObject::Kind::Absolute;
+    target.List = object->ItemIdList;
+  } else if (ui::ComPtr<IShellFolder> folder = object && object->RelativeIdList ? ListingFolder(object) : nullptr) {
+    // An object without an absolute list, known only by the folder that
+    // lists it.
+    target.What = TObject::Kind::InFolder;
+    target.List = object->RelativeIdList;
+    target.Folder = folder;
+  }
+  return target;
 }

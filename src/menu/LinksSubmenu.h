@@ -1,0 +1,65 @@
+#pragma once
+// The Links submenu (menu/LinksSubmenu.cpp): the links folder
+// (links/LinksFolder.h) as menu items under the fixed "Links" item, rebuilt
+// only while the tray menu is closed, and the links' icons.
+//
+// The submenu knows the "Links" item, the options it is handed (held by
+// reference) and its host, which has the system's small icons, runs a link's
+// click, makes the built items owner-drawn, defers work until the tray menu
+// has closed, and leaves icons to the first opening (icons on first need,
+// menu/RootBuilder.h).
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <functional>
+#include <string>
+
+#include "menu/MenuItems.h"
+#include "options/Options.h"
+#include "shell/FolderWalk.h"
+
+class TLinksSubmenuHost {
+ public:
+  virtual HIMAGELIST SmallImages() = 0;
+  // A click on a link.
+  virtual void MenuItemALinkClick(ui::TMenuItem* sender) = 0;
+  // Makes item's descendants owner-drawn, after a build.
+  virtual void MakeOwnerDrawn(ui::TMenuItem* item) = 0;
+  // Runs work now, or, while the tray menu is open, right after it closes.
+  virtual void DeferUntilMenuClosed(std::function<void()> work) = 0;
+  // Whether the icons wait for the first opening; if so, DeferIcon leaves
+  // item's to it (give sets them).
+  virtual bool IconsDeferred() = 0;
+  virtual void DeferIcon(TTrayItem* item, std::function<void()> give) = 0;
+
+ protected:
+  ~TLinksSubmenuHost() = default;
+};
+
+class TLinksSubmenu {
+ public:
+  TLinksSubmenu(TLinksSubmenuHost& host, TFixedItem* links, const TOptionsType& options);
+  TLinksSubmenu(const TLinksSubmenu&) = delete;
+  TLinksSubmenu& operator=(const TLinksSubmenu&) = delete;
+
+  // Rebuilds the submenu from the links folder, never under an open tray
+  // menu: requests made while it is open collapse into one rebuild once it
+  // has closed.
+  void Build();
+  // Whether the submenu was last built in the order now in force
+  // (SortLikeExplorer).
+  bool InOrder() const;
+
+ private:
+  void RebuildNow();
+  // Gives a link its icon.
+  void SetLinkIcon(TLinkItem* item);
+
+  TLinksSubmenuHost& host_;
+  TFixedItem* links_;
+  const TOptionsType& options_;
+  bool rebuild_pending_ = false;  // a rebuild waits for the menu to close
+  // The order the submenu was last built in.
+  NameOrder order_ = NameOrder::Locale;
+};
