@@ -32,7 +32,6 @@ class LinksFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EmptyLinksFolder();
-    Options = TOptionsType{};
     form_ = std::make_unique<TMainForm>(nullptr);
     ui::Application().SetMainForm(form_.get());
     form_->FormCreate(form_.get());
