@@ -149,10 +149,6 @@ void TRootBuilder::BuildRootMenu() {
   UniquePidl drives_unique;
   SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, drives_unique.put());
   const SharedPidl drives_list = MakeShared(std::move(drives_unique));
-  SHFILEINFOW info{};
-  if (drives_list)
-    SHGetFileInfoW(reinterpret_cast<LPCWSTR>(drives_list.get()), 0, &info, sizeof info, SHGFI_PIDL | SHGFI_DISPLAYNAME);
-  std::wstring my_computer_name = info.szDisplayName;
   const bool later = IconsDeferred();
   if (drives_list && later) {
     deferred_drives_list_ = drives_list;
@@ -172,7 +168,9 @@ void TRootBuilder::BuildRootMenu() {
   const TSpecialFolderTest special{CSIDL_BITBUCKET, CSIDL_NETWORK};
   for (const auto& entry : children) {
     const TShellSpaceObject& child = *entry.Object;
-    if (!my_computer_name.empty() && child.InFolderName == my_computer_name) {
+    // My Computer by its list: a folder on the Desktop may carry its name.
+    if (drives_list && !child.IsFileSystem && child.ItemIdList &&
+        ILIsEqual(child.ItemIdList.get(), drives_list.get())) {
       AddMyComputerChildren(drives_list);
       continue;
     }

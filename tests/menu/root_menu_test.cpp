@@ -119,6 +119,25 @@ TEST_F(RootMenu, DesktopChildrenReversedThenDrivesThenTheTail) {
   EXPECT_EQ(E().SelectedMenuItem(), root);
 }
 
+// My Computer is found among the desktop's children by what it is, not by
+// its name: a folder on the Desktop that carries My Computer's name is a
+// folder item of its own, and the drives come once.
+TEST_F(RootMenu, ADesktopFolderNamedLikeMyComputerIsAFolderOfItsOwn) {
+  DesktopFolders fixture({MyComputerName()});
+  E().BuildRootMenu();
+  auto captions = RootCaptions(*host_);
+  EXPECT_EQ(std::count(captions.begin(), captions.end(), MyComputerName()), 1);
+  EXPECT_EQ(std::count_if(captions.begin(), captions.end(),
+                          [](const std::wstring& c) { return c.find(L"(C:)") != std::wstring::npos; }),
+            1);
+  for (auto* item : RootItems(*host_)) {
+    if (item->Caption() != MyComputerName()) continue;
+    wchar_t path[MAX_PATH] = {};
+    ASSERT_TRUE(SHGetPathFromIDListW(item->ItemIdList.get(), path));
+    EXPECT_EQ(std::wstring(path), DesktopDir() + L"\\" + MyComputerName());
+  }
+}
+
 TEST_F(RootMenu, OptionsFilterTheObjects) {
   DesktopFolders fixture({L"pw filter dir"});
   struct Kinds {
