@@ -43,8 +43,7 @@ FolderSource SourceOf(ui::TMenuItem* item) {
   return source;
 }
 
-std::unique_ptr<TContinuationItem> ContinuationItem(TFolderItem* owner, ListingGroup group,
-                                                    size_t start = TContinuationItem::UnknownStart) {
+std::unique_ptr<TContinuationItem> ContinuationItem(TFolderItem* owner, ListingGroup group, size_t start) {
   return std::make_unique<TContinuationItem>(owner, group, start);
 }
 
@@ -91,14 +90,6 @@ struct Group {
   size_t size() const { return folders ? children.FolderCount() : children.FileCount(); }
   const TFolderChild& operator[](size_t i) const { return folders ? children.Folder(i) : children.File(i); }
 };
-
-// The position after the first child whose caption is last; size() when
-// there is none.
-size_t StartAfter(const FolderSource& source, const Group& group, const std::wstring& last) {
-  for (size_t i = 0; i < group.size(); ++i)
-    if (group.children.NameOf(source.folder, group[i]) == last) return i + 1;
-  return group.size();
-}
 
 // A filled item back to its lone placeholder, for a fill of its own when it
 // next opens. The placeholder goes in first, so the item keeps its submenu.
@@ -227,7 +218,7 @@ void TFolderFiller::FillFromWalk(TFolderItem* item, std::unique_ptr<TKeptListing
     TInFolderNames names(source.folder, source.list);
     for (size_t i = 0; i < children.FolderCount(); ++i) {
       if (item->Count() == host_.MaxItems() - 3) {
-        item->Add(ContinuationItem(item, ListingGroup::Folders));
+        item->Add(ContinuationItem(item, ListingGroup::Folders, i));
         kept->FoldersLeft = true;
         break;
       }
@@ -236,7 +227,7 @@ void TFolderFiller::FillFromWalk(TFolderItem* item, std::unique_ptr<TKeptListing
     if (options_.ShowFiles) {
       for (size_t i = 0; i < children.FileCount(); ++i) {
         if (item->Count() >= host_.MaxItems() - 1) {
-          item->Add(ContinuationItem(item, ListingGroup::Files));
+          item->Add(ContinuationItem(item, ListingGroup::Files, i));
           kept->FilesLeft = true;
           break;
         }
@@ -305,9 +296,7 @@ void TFolderFiller::FillContinuation(TContinuationItem* item) {
   if (source.folder && parent && index > 0 && kept) {
     const Group group{kept->Children, folders};
     bool& left = folders ? kept->FoldersLeft : kept->FilesLeft;
-    size_t start = item->Start;
-    if (start == TContinuationItem::UnknownStart) start = StartAfter(source, group, parent->Item(index - 1)->Caption());
-    item->Start = start;
+    const size_t start = item->Start;
     TInFolderNames names(source.folder, source.list);
     for (size_t i = start; i < group.size(); ++i) {
       if (item->Count() >= host_.MaxItems() - 1) {
@@ -351,7 +340,7 @@ Portion PortionOf(ui::TMenuItem* item) {
   }
   if (auto* continuation = dynamic_cast<TContinuationItem*>(item)) {
     const int g = continuation->Group == ListingGroup::Folders ? 0 : 1;
-    const size_t start = continuation->Start == TContinuationItem::UnknownStart ? 0 : continuation->Start;
+    const size_t start = continuation->Start;
     portion.begin[g] = start;
     portion.end[g] = start + objects;
     return portion;

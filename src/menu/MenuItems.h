@@ -86,24 +86,22 @@ bool EnsureItemFolder(TShellObjectItem* item);
 enum class ListingGroup { Folders, Files };
 
 // A "There is more..." item: a continuation of its owning folder item's
-// folders or files, and where in that group its entries start. A folder's own
-// fill makes them with the start unknown; their fill then finds it after the
-// entry before them and records it.
+// folders or files, and where in that group its entries start: the position,
+// in the owner's kept walk, of the first entry the fill before it left out.
 class TContinuationItem : public TTrayItem {
  public:
-  static constexpr size_t UnknownStart = static_cast<size_t>(-1);
   TContinuationItem(TFolderItem* owner, ListingGroup group, size_t start);
   // The folder item whose submenu it continues (an ancestor: it outlives
   // the continuation).
   TFolderItem* Owner = nullptr;
   ListingGroup Group = ListingGroup::Folders;
-  size_t Start = UnknownStart;
+  size_t Start = 0;
   // Set while a type-ahead jump has pointed the item at a match further on:
   // where and in which group it started before. The next opening of the
   // tray menu puts it back, so browsing reaches the entries the jump passed
   // over again.
   bool Redirected = false;
-  size_t NaturalStart = UnknownStart;
+  size_t NaturalStart = 0;
   ListingGroup NaturalGroup = ListingGroup::Folders;
 };
 

@@ -301,7 +301,7 @@ void TTrayMenu::RunObjectItem(HWND owner, ui::TMenuItem* sender) {
 void TTrayMenu::OpenLinkItem(HWND owner, ui::TMenuItem* sender) {
   auto* link = dynamic_cast<TLinkItem*>(sender);
   if (!link) return;
-  if (IsDeviceName(link->Caption())) {
+  if (IsDeviceName(link->LinkPath)) {
     ui::Application().HandleException(
         ui::Error(DeviceNameOpenRefusal(L"link", link->Caption()) + L" Rename it on the Links page."));
     return;

@@ -320,7 +320,12 @@ TEST_F(FolderMenu, InitMenuPopupFindsTheItemByItsSubmenu) {
   EXPECT_EQ(Captions(sub), std::vector<std::wstring>{L"deep"});
 }
 
-TEST_F(FolderMenu, ContinuationWhoseStartIsGoneShowsEmpty) {
+// A continuation starts where the fill before it stopped, in the kept walk:
+// the captions of the entries before it play no part. Two entries that show
+// the same caption (a shortcut and a file without an extension) on either
+// side of the boundary are each shown once; a walk that is gone gives
+// "Empty...".
+TEST_F(FolderMenu, AContinuationStartsWhereTheFillBeforeItStopped) {
   TempDir dir;
   MakeTree(dir, 0, 12);
   E().Painter().MaxItems = 10;
@@ -331,9 +336,22 @@ TEST_F(FolderMenu, ContinuationWhoseStartIsGoneShowsEmpty) {
   ASSERT_EQ(GroupOf(more), L"Files");
   f->Item(7)->SetCaption(L"no such caption");
   E().FillFolderMenu(more);
-  EXPECT_EQ(Captions(more), std::vector<std::wstring>{L"Empty..."});
+  EXPECT_EQ(Captions(more), Range(L"file", 9, 12, L".txt"));
 
-  // An empty slot, too.
+  TempDir same;
+  for (int i = 1; i <= 6; ++i) same.MakeFile(Numbered(L"a", i, L".txt"));
+  same.MakeFile(L"same");
+  ASSERT_TRUE(testsupport::WriteShortcut(same.Path() + L"\\same.lnk", same.Path() + L"\\a001.txt"));
+  same.MakeFile(L"zz.txt");
+  TShellObjectItem* s = AddFolder(same.Path());
+  E().FillFolderMenu(s);
+  ASSERT_EQ(s->Count(), 9);
+  ASSERT_EQ(s->Item(6)->Caption(), L"same");
+  ASSERT_EQ(s->Item(7)->Caption(), L"same");
+  E().FillFolderMenu(s->Item(8));
+  EXPECT_EQ(Captions(s->Item(8)), std::vector<std::wstring>{L"zz.txt"});
+
+  // A walk that is gone.
   TempDir dir2;
   MakeTree(dir2, 0, 12);
   TShellObjectItem* g = AddFolder(dir2.Path());
