@@ -28,6 +28,19 @@ IShellFolder* ListingFolder(TShellObjectItem* item) {
   return nullptr;
 }
 
+// The file name the object of item has in its folder, the name a device name
+// would be: the link's file, else what the folder that lists the object
+// parses it as (empty for an object with no such name, or a top-level one).
+std::wstring OwnFileName(TShellObjectItem* object, TLinkItem* link) {
+  if (link) return link->LinkPath;
+  IShellFolder* folder = object && object->RelativeIdList ? ListingFolder(object) : nullptr;
+  STRRET name{};
+  if (!folder ||
+      FAILED(folder->GetDisplayNameOf(object->RelativeIdList.get(), SHGDN_INFOLDER | SHGDN_FORPARSING, &name)))
+    return {};
+  return StrRetToString(name, object->RelativeIdList.get());
+}
+
 // Collects the visible popup menu windows of the thread, in the order the
 // system lists them: the innermost open menu first.
 BOOL CALLBACK CollectVisiblePopup(HWND hwnd, LPARAM lp) {
@@ -161,10 +174,8 @@ void TItemContextMenus::Show(ui::TMenuItem* item, TContextMenuPlacement placemen
   auto* link = dynamic_cast<TLinkItem*>(item);
   // Placeholders carry nothing.
   if (!object && !link) return;
-  // The shell's commands on such a file would open the device. A top-level
-  // item is a drive or a namespace object, never such a file.
-  const ui::TMenuItem* named = more ? static_cast<ui::TMenuItem*>(object) : item;
-  if ((link || MenuItemDepth(named) > 1) && IsDeviceName(named->Caption())) {
+  // The shell's commands on such a file would open the device.
+  if (IsDeviceName(OwnFileName(object, link))) {
     ui::Application().HandleException(ui::Error(DeviceNameOpenRefusal(L"item", item->Caption())));
     return;
   }

@@ -436,3 +436,41 @@ TEST(ItemContextMenusAlone, GiveTheObjectOfAnItemByItsAbsoluteList) {
   folder->Remove(file_item);
   EXPECT_EQ(menus.Selected(), nullptr);
 }
+
+// The shell's commands on a file named like a device would open the device:
+// its context menu is refused by the file's own name in its folder, whatever
+// the item's caption says, and no menu comes.
+TEST(ItemContextMenusAlone, AFileNamedLikeADeviceIsRefusedByItsOwnName) {
+  TempDir dir;
+  ASSERT_TRUE(linkstest::CopyUnderDeviceName(dir.MakeFile(L"plain.txt"), dir / L"COM1.txt"));
+  TestMenu menu;
+  TFolderItem* folder = menu.AddFolder(dir.Path());
+  auto item = std::make_unique<TShellObjectItem>(L"a harmless caption");
+  UniquePidl relative;
+  ULONG eaten = 0;
+  ASSERT_HRESULT_SUCCEEDED(folder->ShellFolder->ParseDisplayName(nullptr, nullptr, const_cast<wchar_t*>(L"COM1.txt"),
+                                                                 &eaten, relative.put(), nullptr));
+  item->RelativeIdList = MakeShared(std::move(relative));
+  item->ShellFolder = folder->ShellFolder;
+  ui::TMenuItem* file_item = folder->Add(std::move(item));
+
+  ItemMenusHost host;
+  TItemContextMenus menus(host, *menu.M);
+  testsupport::ErrorCapture errors;
+  // A menu that would come anyway is closed again, so the test ends either way.
+  bool menu_came = false;
+  testsupport::TimerScript closer({[&] {
+                                    HWND popup = FindWindowW(L"#32768", nullptr);
+                                    if (!popup || !IsWindowVisible(popup)) return false;
+                                    menu_came = true;
+                                    EndMenu();
+                                    return true;
+                                  }},
+                                  100);
+  menus.Show(file_item, TContextMenuPlacement{});
+  EXPECT_FALSE(menu_came);
+  EXPECT_EQ(
+      errors.Messages(),
+      std::vector<std::wstring>{
+          L"The item \"a harmless caption\" cannot be opened: its file name is the name of a device on Windows."});
+}
