@@ -1,7 +1,10 @@
 // The top level of the tray menu: the included children of the desktop
 // (each inserted at the top, so they appear in reverse enumeration order),
-// then the included children of My Computer (inserted directly above
-// Separator, so in enumeration order), then the fixed tail.
+// then, with ShowDesktopFiles, the Desktop's files and shortcuts (in
+// enumeration order, right after its folders), then the included children of
+// My Computer (inserted directly above Separator, so in enumeration order),
+// then the fixed tail. Folders come first and the files right after them,
+// whichever of the Desktop's children My Computer is.
 //
 // A top-level item asks the shell only what it shows: names, its attributes
 // and its icons (plain folders' from the folder icon cache). It is not bound
@@ -50,6 +53,14 @@ bool IncludeDesktopChild(const TOptionsType& options, const TShellSpaceObject& c
   bool network = special.Is(name, CSIDL_NETWORK);
   return (options.ShowRecycleBin && recycle_bin) || (options.ShowNetworkNeighborhood && network) ||
          (options.ShowRemainingObjects && !recycle_bin && !network);
+}
+
+// A file of the Desktop that is hidden: listed only with ShowHiddenFiles, as
+// the hidden files of every folder's submenu.
+bool HiddenFile(const TShellSpaceObject& child) {
+  if (!child.IsFileSystem) return false;
+  const DWORD attributes = GetFileAttributesW(child.ParsingName.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
 }
 
 }  // namespace
@@ -163,11 +174,33 @@ void TRootBuilder::BuildRootMenu() {
   ui::ComPtr<IShellFolder> desktop;
   ui::OleCheck(SHGetDesktopFolder(desktop.GetAddressOf()));
   TShellObjectList children;
+  // Without the Desktop's files only its folders are listed at all.
+  const bool files = options_.ShowDesktopFiles;
   EnumShellFolder(desktop.Get(), desktop_list.get(), SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN,
-                  children, true, options_.ShowIcons && !later, true);
+                  children, !files, options_.ShowIcons && !later, true);
   const TSpecialFolderTest special{CSIDL_BITBUCKET, CSIDL_NETWORK};
+  int folder_count = 0;
+  std::vector<std::unique_ptr<TShellObjectItem>> file_items;
   for (const auto& entry : children) {
     const TShellSpaceObject& child = *entry.Object;
+    if (!child.IsFolder) {
+      // A file or a shortcut: no submenu; its folder is the Desktop, which
+      // lists it, so its default action runs there.
+      if (!options_.ShowHiddenFiles && HiddenFile(child)) continue;
+      auto item = std::make_unique<TShellObjectItem>(child.DisplayName);
+      item->ItemIdList = child.ItemIdList;
+      item->RelativeIdList = child.RelativeIdList;
+      item->ShellFolder = desktop;
+      item->OnClick = [this](ui::TMenuItem* sender) { host_.MenuItemObjectClick(sender); };
+      if (options_.ShowIcons && later) {
+        item->IconIndex = menutext::NoIcon;
+        DeferObjectIcons(item.get(), entry.Object, desktop_list, false);
+      } else if (options_.ShowIcons) {
+        item->SetIcons(child.IconIndex, child.IconIndex);
+      }
+      file_items.push_back(std::move(item));
+      continue;
+    }
     // My Computer by its list: a folder on the Desktop may carry its name.
     if (drives_list && !child.IsFileSystem && child.ItemIdList &&
         ILIsEqual(child.ItemIdList.get(), drives_list.get())) {
@@ -185,7 +218,11 @@ void TRootBuilder::BuildRootMenu() {
     }
     item->Add(PlaceholderItem());
     root->Insert(0, std::move(item));
+    ++folder_count;
   }
+  // The files right after the Desktop's folders, before My Computer's
+  // children, in the order the Desktop lists them.
+  for (auto& item : file_items) root->Insert(folder_count++, std::move(item));
 
   host_.MakeOwnerDrawn(root);
 }

@@ -32,26 +32,29 @@ struct TOptionsType {
   // as Explorer lists them, in the folder submenus, the Links submenu and the
   // Links page; off, the locale's order.
   bool SortLikeExplorer = false;
+  // The Desktop's files and shortcuts join the top level of the tray menu,
+  // right after its folders; off, only folders and drives are listed there.
+  bool ShowDesktopFiles = false;
 };
 
 // The order names are listed in, by SortLikeExplorer: the shell's logical
 // order (numbers by value) when on, the locale's otherwise; case never counts.
 NameOrder ListingOrder(const TOptionsType& options);
 
-// Reads the fourteen values into the record given, in field order, each field
+// Reads the fifteen values into the record given, in field order, each field
 // assigned right after its value is read. Absent values (or an absent subkey) give the
 // defaults; integers are decimal, "0x"/"0X" hex (text longer than two
 // characters) or "$" hex, and text that does not parse gives the default.
 // A value of a type other than REG_SZ or REG_EXPAND_SZ reads as absent (its
-// field gets the default) and, once all fourteen are read, LoadOptions raises
+// field gets the default) and, once all fifteen are read, LoadOptions raises
 // one ui::Error whose text begins "Invalid data type for '<name>'" with the
 // first such value and, when there are more, names the others on a line of
-// its own. The record is complete either way. SortLikeExplorer reads as the
-// other booleans do: an integer, any but 0 on.
+// its own. The record is complete either way. SortLikeExplorer and
+// ShowDesktopFiles read as the other booleans do: an integer, any but 0 on.
 void LoadOptions(TOptionsType& into);
 // MenuHotKey takes plain decimal digits only, of a word with a key in its low
 // byte and no bits but HOTKEYF_* in its high byte; anything else is none.
-// Writes all fourteen values, every time. Raises "Failed to create key
+// Writes all fifteen values, every time. Raises "Failed to create key
 // Pathwick" when the subkey cannot be created or opened for writing, and
 // "Failed to set data for '<name>'" when a value cannot be written; values
 // written before the failure stay written.

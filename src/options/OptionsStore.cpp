@@ -38,6 +38,8 @@ const wchar_t kMenuHotKey[] = L"MenuHotKey";
 // A boolean stored after the others, so that the older values keep their
 // order (and the first one of a wrong type is still named first).
 const BoolField kSortLikeExplorer = {L"SortLikeExplorer", &TOptionsType::SortLikeExplorer};
+// The newest boolean, after it for the same reason.
+const BoolField kShowDesktopFiles = {L"ShowDesktopFiles", &TOptionsType::ShowDesktopFiles};
 
 int HexDigit(wchar_t c) {
   if (c >= L'0' && c <= L'9') return c - L'0';
@@ -171,6 +173,7 @@ void LoadOptions(TOptionsType& into) {
   std::optional<std::wstring> hot_key = ReadText(section, kMenuHotKey, wrong_types);
   into.MenuHotKey = hot_key ? ParseHotKey(*hot_key) : kDefaults.MenuHotKey;
   read_bool(kSortLikeExplorer);
+  read_bool(kShowDesktopFiles);
   // Reported only now, so that one bad value costs the user that value alone.
   if (!wrong_types.empty()) throw ui::Error(WrongTypeMessage(wrong_types));
 }
@@ -192,6 +195,7 @@ void SaveOptions(const TOptionsType& options) {
   write(kViewStyle, std::to_wstring(options.ViewStyle));
   write(kMenuHotKey, options.MenuHotKey ? std::to_wstring(options.MenuHotKey) : std::wstring());
   write(kSortLikeExplorer.name, options.SortLikeExplorer ? L"1" : L"0");
+  write(kShowDesktopFiles.name, options.ShowDesktopFiles ? L"1" : L"0");
 }
 
 std::wstring OptionsNotSavedText(const std::wstring& failure, const std::wstring& log_path) {

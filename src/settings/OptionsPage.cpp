@@ -127,26 +127,32 @@ TOptionsPage::TOptionsPage(ui::TComponent* owner, ui::TPageControl* pages, ui::T
   GroupBoxMenuItems->Name = L"GroupBoxMenuItems";
   CheckBoxShowFiles = check(GroupBoxMenuItems, L"CheckBoxShowFiles", L"Show files", 8, 17, 97, 17,
                             &TOptionsPage::CheckBoxShowFilesClick);
-  CheckBoxShowHiddenFiles = check(GroupBoxMenuItems, L"CheckBoxShowHiddenFiles", L"Show hidden files", 28, 39, 147, 17,
+  CheckBoxShowHiddenFiles = check(GroupBoxMenuItems, L"CheckBoxShowHiddenFiles", L"Show hidden files", 28, 37, 147, 17,
                                   &TOptionsPage::OptionsChanged);
-  CheckBoxShowFloppyDrives = check(GroupBoxMenuItems, L"CheckBoxShowFloppyDrives", L"Show floppy drives", 8, 64, 170,
+  // Rows 20 apart; the Desktop's files in two lines.
+  CheckBoxShowDesktopFiles = check(GroupBoxMenuItems, L"CheckBoxShowDesktopFiles",
+                                   L"Show the Desktop's files at the top level", 8, 57, 210, 28,
+                                   &TOptionsPage::OptionsChanged);
+  SetWindowLongPtrW(CheckBoxShowDesktopFiles->Handle(), GWL_STYLE,
+                    GetWindowLongPtrW(CheckBoxShowDesktopFiles->Handle(), GWL_STYLE) | BS_MULTILINE | BS_TOP);
+  CheckBoxShowFloppyDrives = check(GroupBoxMenuItems, L"CheckBoxShowFloppyDrives", L"Show floppy drives", 8, 87, 170,
                                    17, &TOptionsPage::OptionsChanged);
   CheckBoxShowOtherObjectsThanDrives =
-      check(GroupBoxMenuItems, L"CheckBoxShowOtherObjectsThanDrives", L"Show other objects than drives", 8, 89, 210, 17,
-            &TOptionsPage::CheckBoxShowOtherObjectsThanDrivesClick);
-  CheckBoxShowRecycleBin = check(GroupBoxMenuItems, L"CheckBoxShowRecycleBin", L"Show Recycle Bin", 28, 111, 180, 17,
+      check(GroupBoxMenuItems, L"CheckBoxShowOtherObjectsThanDrives", L"Show other objects than drives", 8, 107, 210,
+            17, &TOptionsPage::CheckBoxShowOtherObjectsThanDrivesClick);
+  CheckBoxShowRecycleBin = check(GroupBoxMenuItems, L"CheckBoxShowRecycleBin", L"Show Recycle Bin", 28, 127, 180, 17,
                                  &TOptionsPage::OptionsChanged);
   CheckBoxShowNetworkNeighborhood =
-      check(GroupBoxMenuItems, L"CheckBoxShowNetworkNeighborhood", L"Show Network Neighborhood", 28, 133, 190, 17,
+      check(GroupBoxMenuItems, L"CheckBoxShowNetworkNeighborhood", L"Show Network Neighborhood", 28, 147, 190, 17,
             &TOptionsPage::OptionsChanged);
-  LabelIfApplicable = new ui::TLabel(this, GroupBoxMenuItems, L"(if applicable)", 121, 152);
+  LabelIfApplicable = new ui::TLabel(this, GroupBoxMenuItems, L"(if applicable)", 121, 165);
   LabelIfApplicable->Name = L"LabelIfApplicable";
-  CheckBoxShowControlPanel = check(GroupBoxMenuItems, L"CheckBoxShowControlPanel", L"Show Control Panel", 28, 169, 159,
+  CheckBoxShowControlPanel = check(GroupBoxMenuItems, L"CheckBoxShowControlPanel", L"Show Control Panel", 28, 180, 159,
                                    17, &TOptionsPage::OptionsChanged);
-  CheckBoxShowPrinters = check(GroupBoxMenuItems, L"CheckBoxShowPrinters", L"Show Printers", 28, 191, 135, 17,
+  CheckBoxShowPrinters = check(GroupBoxMenuItems, L"CheckBoxShowPrinters", L"Show Printers", 28, 200, 135, 17,
                                &TOptionsPage::OptionsChanged);
   CheckBoxShowRemainingObjects = check(GroupBoxMenuItems, L"CheckBoxShowRemainingObjects", L"Show remaining objects",
-                                       28, 213, 178, 17, &TOptionsPage::OptionsChanged);
+                                       28, 220, 178, 17, &TOptionsPage::OptionsChanged);
 
   // Under the groups: starting at sign-in on the left, Apply at the right
   // edge of the groups.
@@ -185,6 +191,7 @@ void TOptionsPage::SetOptionsPageFromOptions() {
   // A stored key another program held at start-up is shown with the note.
   LabelHotKeyNotInForce->SetVisible(options.MenuHotKey != 0 && host_.MenuHotKeyInForce() != options.MenuHotKey);
   CheckBoxSortLikeExplorer->SetChecked(options.SortLikeExplorer);
+  CheckBoxShowDesktopFiles->SetChecked(options.ShowDesktopFiles);
   // The dependent controls, whether or not a box changed above.
   CheckBoxShowHiddenFiles->SetEnabled(CheckBoxShowFiles->Checked());
   bool others = CheckBoxShowOtherObjectsThanDrives->Checked();
@@ -240,6 +247,7 @@ void TOptionsPage::ButtonApplyClick(ui::TComponent*) {
   options.ShowPrinters = CheckBoxShowPrinters->Checked();
   options.ShowRemainingObjects = CheckBoxShowRemainingObjects->Checked();
   options.SortLikeExplorer = CheckBoxSortLikeExplorer->Checked();
+  options.ShowDesktopFiles = CheckBoxShowDesktopFiles->Checked();
   // No selection stores the empty name.
   options.FontName = FontComboBox->SelectedText();
   // Unlike start-up, no check that the face is installed.

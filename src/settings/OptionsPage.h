@@ -46,6 +46,7 @@ class TOptionsPage : public ui::TComponent {
   ui::TGroupBox* GroupBoxMenuItems = nullptr;
   ui::TCheckBox* CheckBoxShowFiles = nullptr;
   ui::TCheckBox* CheckBoxShowHiddenFiles = nullptr;
+  ui::TCheckBox* CheckBoxShowDesktopFiles = nullptr;
   ui::TCheckBox* CheckBoxShowFloppyDrives = nullptr;
   ui::TCheckBox* CheckBoxShowOtherObjectsThanDrives = nullptr;
   ui::TCheckBox* CheckBoxShowRecycleBin = nullptr;

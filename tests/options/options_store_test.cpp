@@ -30,6 +30,7 @@ TOptionsType Sentinel() {
   o.ViewStyle = 1;
   o.MenuHotKey = 0x0201;
   o.SortLikeExplorer = true;
+  o.ShowDesktopFiles = true;
   return o;
 }
 
@@ -40,9 +41,10 @@ void ExpectDefaults(const TOptionsType& o) {
   EXPECT_EQ(o.ViewStyle, 3);
   EXPECT_EQ(o.MenuHotKey, 0);
   EXPECT_FALSE(o.SortLikeExplorer) << "the order as before";
+  EXPECT_FALSE(o.ShowDesktopFiles) << "the top level as before";
 }
 
-TEST_F(OptionsStore, FirstStartCreatesTheKeyButNotTheSubkeyAndTheFirstSaveWritesAllFourteen) {
+TEST_F(OptionsStore, FirstStartCreatesTheKeyButNotTheSubkeyAndTheFirstSaveWritesAllFifteen) {
   RegDeleteTreeW(HKEY_CURRENT_USER, kVarkel);
   ASSERT_FALSE(KeyExists(kVarkel));
   record = Sentinel();
@@ -53,7 +55,7 @@ TEST_F(OptionsStore, FirstStartCreatesTheKeyButNotTheSubkeyAndTheFirstSaveWrites
 
   SaveOptions(record);
   ASSERT_TRUE(KeyExists(kPathwick));
-  EXPECT_EQ(ValueCount(), 14u);
+  EXPECT_EQ(ValueCount(), 15u);
   for (const wchar_t* name : kBoolNames) {
     Stored s = GetStored(name);
     EXPECT_EQ(s.type, static_cast<DWORD>(REG_SZ)) << name;
@@ -74,6 +76,9 @@ TEST_F(OptionsStore, FirstStartCreatesTheKeyButNotTheSubkeyAndTheFirstSaveWrites
   Stored sort = GetStored(L"SortLikeExplorer");
   EXPECT_EQ(sort.type, static_cast<DWORD>(REG_SZ));
   EXPECT_EQ(sort.text, L"0");
+  Stored desktop_files = GetStored(L"ShowDesktopFiles");
+  EXPECT_EQ(desktop_files.type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(desktop_files.text, L"0");
 }
 
 TEST_F(OptionsStore, SaveThenLoadGivesTheRecordBack) {
@@ -139,10 +144,18 @@ TEST_F(OptionsStore, BooleanTexts) {
   }
 }
 
-// Stored text -> SortLikeExplorer: the booleans' rule with a default of off,
-// so text that is no integer (or an absent value) keeps the order as before;
-// a save and a new load give it back.
-TEST_F(OptionsStore, SortLikeExplorerTexts) {
+// Stored text -> the booleans off by default (SortLikeExplorer,
+// ShowDesktopFiles): the booleans' rule, so text that is no integer (or an
+// absent value) keeps the program as before; a save and a new load give each
+// back, and neither value moves the other.
+TEST_F(OptionsStore, OffByDefaultBooleanTexts) {
+  struct Field {
+    const wchar_t* name;
+    bool TOptionsType::*field;
+  } fields[] = {
+      {L"SortLikeExplorer", &TOptionsType::SortLikeExplorer},
+      {L"ShowDesktopFiles", &TOptionsType::ShowDesktopFiles},
+  };
   struct Case {
     const wchar_t* text;
     bool value;
@@ -151,22 +164,32 @@ TEST_F(OptionsStore, SortLikeExplorerTexts) {
       {L"$1F", true},   {L"$0", false},    {L"00", false}, {L"", false},   {L"yes", false},
       {L"true", false}, {L"12abc", false}, {L" 1", false}, {L"0x", false}, {L"99999999999", false},
   };
-  for (const Case& c : cases) {
-    PutText(L"SortLikeExplorer", c.text);
+  for (const Field& f : fields) {
+    std::string what = testing::PrintToString(std::wstring(f.name));
+    StoreTest::Reset();
     record = Sentinel();
-    record.SortLikeExplorer = !c.value;
     LoadOptions(record);
-    EXPECT_EQ(record.SortLikeExplorer, c.value) << testing::PrintToString(std::wstring(c.text));
-  }
-  for (bool on : {true, false}) {
-    record = TOptionsType{};
-    record.SortLikeExplorer = on;
-    SaveOptions(record);
-    EXPECT_EQ(GetStored(L"SortLikeExplorer").text, on ? L"1" : L"0");
-    record = Sentinel();
-    record.SortLikeExplorer = !on;
-    LoadOptions(record);
-    EXPECT_EQ(record.SortLikeExplorer, on);
+    EXPECT_FALSE(record.*f.field) << what << ": absent is off";
+    for (const Case& c : cases) {
+      PutText(f.name, c.text);
+      record = Sentinel();
+      record.*f.field = !c.value;
+      LoadOptions(record);
+      EXPECT_EQ(record.*f.field, c.value) << what << " " << testing::PrintToString(std::wstring(c.text));
+    }
+    for (bool on : {true, false}) {
+      record = TOptionsType{};
+      record.*f.field = on;
+      SaveOptions(record);
+      EXPECT_EQ(GetStored(f.name).text, on ? L"1" : L"0") << what;
+      EXPECT_EQ(GetStored(f.name).type, static_cast<DWORD>(REG_SZ)) << what;
+      for (const Field& other : fields)
+        if (other.field != f.field) EXPECT_EQ(GetStored(other.name).text, L"0") << what << " moved " << other.name;
+      record = Sentinel();
+      record.*f.field = !on;
+      LoadOptions(record);
+      EXPECT_EQ(record.*f.field, on) << what;
+    }
   }
 }
 
@@ -245,7 +268,7 @@ TEST_F(OptionsStore, FontNameIsTakenAsStoredAndExpandableStringsLiterally) {
   EXPECT_EQ(record.ViewStyle, 3);
 }
 
-const wchar_t* const kAllNames[14] = {
+const wchar_t* const kAllNames[15] = {
     L"ShowIcons",
     L"ShowFiles",
     L"ShowHiddenFiles",
@@ -260,9 +283,10 @@ const wchar_t* const kAllNames[14] = {
     L"ViewStyle",
     L"MenuHotKey",
     L"SortLikeExplorer",
+    L"ShowDesktopFiles",
 };
 
-// Each of the fourteen values in each of three wrong types: the error names the
+// Each of the fifteen values in each of three wrong types: the error names the
 // value, every other field took its stored value, and that one its default.
 TEST_F(OptionsStore, AWrongTypeIsReportedAndOnlyThatFieldTakesItsDefault) {
   const DWORD one = 1;
@@ -276,13 +300,14 @@ TEST_F(OptionsStore, AWrongTypeIsReportedAndOnlyThatFieldTakesItsDefault) {
       {REG_MULTI_SZ, L"1\0\0", 3 * sizeof(wchar_t)},
   };
   const TOptionsType defaults;
-  for (int bad = 0; bad < 14; ++bad) {
+  for (int bad = 0; bad < 15; ++bad) {
     for (const Bad& b : bads) {
       for (const wchar_t* name : kBoolNames) PutText(name, L"0");
       PutText(L"FontName", L"Courier");
       PutText(L"ViewStyle", L"2");
       PutText(L"MenuHotKey", L"1616");
       PutText(L"SortLikeExplorer", L"1");
+      PutText(L"ShowDesktopFiles", L"1");
       PutRaw(kAllNames[bad], b.type, b.data, b.bytes);
       record = Sentinel();
       std::wstring message;
@@ -299,11 +324,12 @@ TEST_F(OptionsStore, AWrongTypeIsReportedAndOnlyThatFieldTakesItsDefault) {
       EXPECT_EQ(record.ViewStyle, bad == 11 ? defaults.ViewStyle : 2) << what;
       EXPECT_EQ(record.MenuHotKey, bad == 12 ? defaults.MenuHotKey : 0x0650) << what;
       EXPECT_EQ(record.SortLikeExplorer, bad == 13 ? defaults.SortLikeExplorer : true) << what;
+      EXPECT_EQ(record.ShowDesktopFiles, bad == 14 ? defaults.ShowDesktopFiles : true) << what;
     }
   }
 }
 
-// All fourteen stored as REG_DWORD (a registry tweak, an older tool): one
+// All fifteen stored as REG_DWORD (a registry tweak, an older tool): one
 // error, the first value by its usual text and the others after it; the
 // record is all defaults, and a save puts every value back as text.
 TEST_F(OptionsStore, AllValuesOfTheWrongTypeGiveOneErrorAndTheDefaults) {
@@ -321,7 +347,7 @@ TEST_F(OptionsStore, AllValuesOfTheWrongTypeGiveOneErrorAndTheDefaults) {
   EXPECT_EQ(raised, 1);
   const std::wstring first = L"Invalid data type for 'ShowIcons'";
   EXPECT_EQ(message.substr(0, first.size() + 1), first + L"\n") << testing::PrintToString(message);
-  for (int i = 1; i < 14; ++i)
+  for (int i = 1; i < 15; ++i)
     EXPECT_NE(message.find(std::wstring(L"'") + kAllNames[i] + L"'"), std::wstring::npos) << i;
   ExpectDefaults(record);
   SaveOptions(record);
@@ -354,7 +380,7 @@ TEST_F(OptionsStore, MegabyteValuesAreReadWholeAndParsed) {
   EXPECT_EQ(GetStored(L"FontName").text, face);
 }
 
-TEST_F(OptionsStore, SaveRewritesAllFourteenWhateverTheyHeld) {
+TEST_F(OptionsStore, SaveRewritesAllFifteenWhateverTheyHeld) {
   for (const wchar_t* name : kBoolNames) PutText(name, L"0x10");
   PutText(L"MenuHotKey", L"1616");
   const DWORD seven = 7;
@@ -363,7 +389,7 @@ TEST_F(OptionsStore, SaveRewritesAllFourteenWhateverTheyHeld) {
   record = TOptionsType{};
   record.ShowRecycleBin = false;
   SaveOptions(record);
-  EXPECT_EQ(ValueCount(), 14u);
+  EXPECT_EQ(ValueCount(), 15u);
   for (size_t i = 0; i < 10; ++i) {
     Stored s = GetStored(kBoolNames[i]);
     EXPECT_EQ(s.type, static_cast<DWORD>(REG_SZ));

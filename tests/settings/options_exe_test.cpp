@@ -85,7 +85,7 @@ TEST_F(ProgramOptions, AppliedOptionsSurviveARestartAndUnappliedOnesDoNot) {
   SendMessageW(Child(form, L"Button", L"Show Printers"), BM_CLICK, 0, 0);
   EndSession(*app, form);
   EXPECT_EQ(GetStored(L"ShowPrinters").text, L"1");
-  EXPECT_EQ(ValueCount(), 14u);
+  EXPECT_EQ(ValueCount(), 15u);
 
   form = StartProgram(app);
   ASSERT_NE(form, nullptr);

@@ -59,6 +59,7 @@ class OptionsPage : public StoreTest {
         {f.CheckBoxShowIcons, &TOptionsType::ShowIcons, L"ShowIcons"},
         {f.CheckBoxShowFiles, &TOptionsType::ShowFiles, L"ShowFiles"},
         {f.CheckBoxShowHiddenFiles, &TOptionsType::ShowHiddenFiles, L"ShowHiddenFiles"},
+        {f.CheckBoxShowDesktopFiles, &TOptionsType::ShowDesktopFiles, L"ShowDesktopFiles"},
         {f.CheckBoxShowFloppyDrives, &TOptionsType::ShowFloppyDrives, L"ShowFloppyDrives"},
         {f.CheckBoxShowOtherObjectsThanDrives, &TOptionsType::ShowOtherObjectsThanDrives,
          L"ShowOtherObjectsThanDrives"},
@@ -124,15 +125,16 @@ TEST_F(OptionsPage, LayoutCaptionsAndTabOrder) {
       {f.FontComboBox, f.GroupBoxAppearance, nullptr, 8, 211, 205, 22},
       {f.GroupBoxMenuItems, host_->SheetOptions, nullptr, 228, 5, 221, 242},
       {f.CheckBoxShowFiles, f.GroupBoxMenuItems, L"Show files", 8, 17, 97, 17},
-      {f.CheckBoxShowHiddenFiles, f.GroupBoxMenuItems, L"Show hidden files", 28, 39, 147, 17},
-      {f.CheckBoxShowFloppyDrives, f.GroupBoxMenuItems, L"Show floppy drives", 8, 64, 170, 17},
-      {f.CheckBoxShowOtherObjectsThanDrives, f.GroupBoxMenuItems, L"Show other objects than drives", 8, 89, 210, 17},
-      {f.CheckBoxShowRecycleBin, f.GroupBoxMenuItems, L"Show Recycle Bin", 28, 111, 180, 17},
-      {f.CheckBoxShowNetworkNeighborhood, f.GroupBoxMenuItems, L"Show Network Neighborhood", 28, 133, 190, 17},
-      {f.LabelIfApplicable, f.GroupBoxMenuItems, L"(if applicable)", 121, 152, 0, 0},
-      {f.CheckBoxShowControlPanel, f.GroupBoxMenuItems, L"Show Control Panel", 28, 169, 159, 17},
-      {f.CheckBoxShowPrinters, f.GroupBoxMenuItems, L"Show Printers", 28, 191, 135, 17},
-      {f.CheckBoxShowRemainingObjects, f.GroupBoxMenuItems, L"Show remaining objects", 28, 213, 178, 17},
+      {f.CheckBoxShowHiddenFiles, f.GroupBoxMenuItems, L"Show hidden files", 28, 37, 147, 17},
+      {f.CheckBoxShowDesktopFiles, f.GroupBoxMenuItems, L"Show the Desktop's files at the top level", 8, 57, 210, 28},
+      {f.CheckBoxShowFloppyDrives, f.GroupBoxMenuItems, L"Show floppy drives", 8, 87, 170, 17},
+      {f.CheckBoxShowOtherObjectsThanDrives, f.GroupBoxMenuItems, L"Show other objects than drives", 8, 107, 210, 17},
+      {f.CheckBoxShowRecycleBin, f.GroupBoxMenuItems, L"Show Recycle Bin", 28, 127, 180, 17},
+      {f.CheckBoxShowNetworkNeighborhood, f.GroupBoxMenuItems, L"Show Network Neighborhood", 28, 147, 190, 17},
+      {f.LabelIfApplicable, f.GroupBoxMenuItems, L"(if applicable)", 121, 165, 0, 0},
+      {f.CheckBoxShowControlPanel, f.GroupBoxMenuItems, L"Show Control Panel", 28, 180, 159, 17},
+      {f.CheckBoxShowPrinters, f.GroupBoxMenuItems, L"Show Printers", 28, 200, 135, 17},
+      {f.CheckBoxShowRemainingObjects, f.GroupBoxMenuItems, L"Show remaining objects", 28, 220, 178, 17},
       {f.CheckBoxStartAtSignIn, host_->SheetOptions, L"Start Pathwick when I sign in", 11, 259, 200, 17},
       {f.LabelHotKeyNotInForce, host_->SheetOptions, L"Taken by another program; not in force", 219, 255, 149, 26},
       {f.ButtonApply, host_->SheetOptions, L"Apply", 374, 255, 75, 25},
@@ -213,6 +215,40 @@ TEST_F(OptionsPage, LayoutCaptionsAndTabOrder) {
     EXPECT_LE(text.bottom, box.bottom - box.top) << "the caption is not cut";
     EXPECT_LE(text.right, box.right - box.left - check) << "no word wider than the line";
   }
+  // The rows of "Menu Items": one under the other with no overlap, inside
+  // the group's frame, each caption in full on the lines it has.
+  {
+    std::vector<ui::TWinControl*> rows = {
+        f.CheckBoxShowFiles,          f.CheckBoxShowHiddenFiles,         f.CheckBoxShowDesktopFiles,
+        f.CheckBoxShowFloppyDrives,   f.CheckBoxShowOtherObjectsThanDrives, f.CheckBoxShowRecycleBin,
+        f.CheckBoxShowNetworkNeighborhood, f.LabelIfApplicable,          f.CheckBoxShowControlPanel,
+        f.CheckBoxShowPrinters,       f.CheckBoxShowRemainingObjects,
+    };
+    RECT group{};
+    GetWindowRect(f.GroupBoxMenuItems->Handle(), &group);
+    const int frame = GetSystemMetrics(SM_CYEDGE);
+    RECT above{};
+    for (ui::TWinControl* c : rows) {
+      std::string what = testing::PrintToString(c->Name);
+      HWND h = c->Handle();
+      RECT r{};
+      GetWindowRect(h, &r);
+      if (c != rows.front()) {
+        EXPECT_GE(r.top, above.bottom) << what;
+      }
+      EXPECT_LE(r.bottom, group.bottom - frame) << what << ": inside the frame";
+      above = r;
+      if (c == f.LabelIfApplicable) continue;
+      ui::WindowDC dc(h);
+      ui::SelectScope font(dc.get(), reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0)));
+      const int check = GetSystemMetrics(SM_CXMENUCHECK) + 4;  // the box and its gap
+      RECT text{0, 0, r.right - r.left - check, 0};
+      const std::wstring caption = c->Text();
+      DrawTextW(dc.get(), caption.c_str(), -1, &text, DT_CALCRECT | DT_WORDBREAK);
+      EXPECT_LE(text.right, r.right - r.left - check) << what << ": the caption is not cut";
+      EXPECT_LE(text.bottom, r.bottom - r.top) << what;
+    }
+  }
   // The note on the hot key: in the bottom row, between the sign-in box and
   // Apply, clear of both and of the groups, and all of its text shown.
   {
@@ -257,6 +293,7 @@ TEST_F(OptionsPage, LayoutCaptionsAndTabOrder) {
   std::vector<HWND> expected = {
       f.CheckBoxShowFiles->Handle(),
       f.CheckBoxShowHiddenFiles->Handle(),
+      f.CheckBoxShowDesktopFiles->Handle(),
       f.CheckBoxShowFloppyDrives->Handle(),
       f.CheckBoxShowOtherObjectsThanDrives->Handle(),
       f.CheckBoxShowRecycleBin->Handle(),
@@ -304,6 +341,7 @@ TEST_F(OptionsPage, ShowFilesEnablesHiddenFilesExactlyWhenTicked) {
 TEST_F(OptionsPage, EachBoxEnablesApplyAndApplyStoresItsTick) {
   for (const wchar_t* name : kBoolNames) PutText(name, L"7");
   PutText(L"SortLikeExplorer", L"7");
+  PutText(L"ShowDesktopFiles", L"7");
   Start();
   for (const Box& b : Boxes()) {
     std::string what = testing::PrintToString(std::wstring(b.name));
@@ -321,8 +359,8 @@ TEST_F(OptionsPage, EachBoxEnablesApplyAndApplyStoresItsTick) {
     EXPECT_EQ(host_->record.*b.field, !before) << what;
     EXPECT_EQ(GetStored(b.name).text, before ? L"0" : L"1") << what;
   }
-  // Every Apply rewrote all fourteen, the untouched ones as "1", never "7".
-  EXPECT_EQ(ValueCount(), 14u);
+  // Every Apply rewrote all fifteen, the untouched ones as "1", never "7".
+  EXPECT_EQ(ValueCount(), 15u);
   for (const wchar_t* name : kBoolNames) EXPECT_EQ(GetStored(name).type, static_cast<DWORD>(REG_SZ));
 }
 
@@ -596,7 +634,7 @@ TEST_F(StartAtSignIn, TheBoxFollowsTheRunKeyAndApplyWritesOrRemovesTheQuotedPath
   EXPECT_EQ(run.text, QuotedSelf());
   EXPECT_FALSE(GetStored(L"Pathwick").exists);
   EXPECT_FALSE(GetStored(L"StartAtSignIn").exists);
-  EXPECT_EQ(ValueCount(), 14u);
+  EXPECT_EQ(ValueCount(), 15u);
   EXPECT_TRUE(StartsAtSignIn());
   Stop();
 
