@@ -1,6 +1,8 @@
 // The Options page on the real main form, where start-up, the tray menu and
 // the store meet: the boxes and the measuring font from the store at start-up,
 // Apply's effect on the menu, and the options across a restart.
+#include <windows.h>
+#include <shlobj.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,6 +88,45 @@ TEST_F(OptionsPage, EachStartBuildsTheTrayMenuFromTheStoredOptions) {
   PutText(L"ShowOtherObjectsThanDrives", L"1");
   Start();
   EXPECT_EQ(RootCaptions(), all);
+}
+
+// The Desktop's files at the top level: off at first, on after Apply, still
+// on after a restart (stored), off again after Apply.
+TEST_F(OptionsPage, TheDesktopsFilesJoinTheTopLevelAfterApplyAndStayAcrossARestart) {
+  wchar_t desktop[MAX_PATH] = {};
+  ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, TRUE));
+  const std::wstring file = std::wstring(desktop) + L"\\pw top level file.txt";
+  HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+  struct Cleanup {
+    std::wstring file;
+    ~Cleanup() { DeleteFileW(file.c_str()); }
+  } cleanup{file};
+  auto shown = [&] {
+    const std::vector<std::wstring> captions = RootCaptions();
+    return std::find_if(captions.begin(), captions.end(),
+                        [](const std::wstring& c) { return c.rfind(L"pw top level file", 0) == 0; }) != captions.end();
+  };
+
+  Start();
+  EXPECT_FALSE(shown()) << "off by default";
+  UserSelectsPage(form_->TabSheetOptions);
+  Click(form_->OptionsPage->CheckBoxShowDesktopFiles);
+  EXPECT_FALSE(shown()) << "nothing changes before Apply";
+  Click(form_->OptionsPage->ButtonApply);
+  EXPECT_TRUE(shown());
+  EXPECT_EQ(GetStored(L"ShowDesktopFiles").text, L"1");
+  form_->MenuItemExitClick(form_->MenuItemExit);
+  Stop();
+
+  Start();
+  EXPECT_TRUE(form_->OptionsPage->CheckBoxShowDesktopFiles->Checked());
+  EXPECT_TRUE(shown()) << "stored, and followed by the next start";
+  UserSelectsPage(form_->TabSheetOptions);
+  Click(form_->OptionsPage->CheckBoxShowDesktopFiles);
+  Click(form_->OptionsPage->ButtonApply);
+  EXPECT_FALSE(shown());
 }
 
 // Start-up's measuring font: the stored face when installed ("Default" in
