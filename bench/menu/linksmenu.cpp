@@ -66,7 +66,8 @@ int wmain() {
     for (int round = 0; round < 5; ++round) {
       auto start = std::chrono::steady_clock::now();
       host.Engine->BuildLinksMenu();
-      best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      best =
+          std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     std::printf("bench linksmenu.%s %.1f ms\n", icons ? "icons" : "noicons", best);
   }

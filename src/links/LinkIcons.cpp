@@ -7,8 +7,8 @@
 #include "shell/DeviceNames.h"
 
 int TTypeIcons::Of(const std::wstring& name, DWORD attributes, bool open) {
-  std::wstring key = std::wstring(attributes & FILE_ATTRIBUTE_DIRECTORY ? L"d" : L"f") + (open ? L"o" : L"c") +
-                     ExtensionOf(name);
+  std::wstring key =
+      std::wstring(attributes & FILE_ATTRIBUTE_DIRECTORY ? L"d" : L"f") + (open ? L"o" : L"c") + ExtensionOf(name);
   auto [it, added] = cache_.try_emplace(std::move(key), 0);
   if (added) {
     SHFILEINFOW sfi{};
@@ -45,8 +45,8 @@ int TLinkIcons::FolderIcon(const std::wstring& folder, bool open) {
     // A folder named like a device is never asked for: the shell would open
     // the device.
     SHFILEINFOW sfi{};
-    if (IsDeviceName(folder) || !SHGetFileInfoW(folder.c_str(), 0, &sfi, sizeof sfi,
-                                                SHGFI_SYSICONINDEX | (open ? SHGFI_OPENICON : 0)))
+    if (IsDeviceName(folder) ||
+        !SHGetFileInfoW(folder.c_str(), 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | (open ? SHGFI_OPENICON : 0)))
       return type_icons_.Of(folder, FILE_ATTRIBUTE_DIRECTORY);
     icon = sfi.iIcon;
   }

@@ -66,8 +66,8 @@ struct FolderIdentity {
 
 std::optional<FolderIdentity> IdentityOf(const std::wstring& folder) {
   ui::UniqueFile h(CreateFileW(VerbatimPath(folder).c_str(), FILE_READ_ATTRIBUTES,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!h) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(h.get(), &info)) return std::nullopt;
@@ -94,8 +94,7 @@ void ReadLinkFolder(TLinkFolder& folder, NameOrder order, std::vector<FolderIden
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       // A folder named like a link file is neither a link nor a submenu.
       if (!MatchesLinkPattern(data)) subfolders.emplace_back(data.cFileName);
-    }
-    else if (!(data.dwFileAttributes & 0x08 /* volume label */) && MatchesLinkPattern(data))
+    } else if (!(data.dwFileAttributes & 0x08 /* volume label */) && MatchesLinkPattern(data))
       folder.Links.emplace_back(data.cFileName);
   } while (FindNextFileW(find.get(), &data));
   find.reset();

@@ -140,16 +140,23 @@ TEST(LinksFolderTree, EachFolderListsWhatTheLinkListingListsAndItsSubfolders) {
     const wchar_t* path;
     DWORD attributes;  // 0: a folder of that name
   } cases[] = {
-      {L"plain.lnk", FILE_ATTRIBUTE_NORMAL},    {L"hidden.lnk", FILE_ATTRIBUTE_HIDDEN},
-      {L"system.lnk", FILE_ATTRIBUTE_SYSTEM},   {L"Upper.LNK", FILE_ATTRIBUTE_READONLY},
-      {L".dotted.lnk", FILE_ATTRIBUTE_NORMAL},  {L"notes.txt", FILE_ATTRIBUTE_NORMAL},
-      {L"b.lnk.txt", FILE_ATTRIBUTE_NORMAL},    {L"c.lnkx", FILE_ATTRIBUTE_NORMAL},
-      {L"Folder.lnk", 0},                       {L"folder 10", 0},
-      {L"folder 9", 0},                         {L".dotted folder", 0},
+      {L"plain.lnk", FILE_ATTRIBUTE_NORMAL},
+      {L"hidden.lnk", FILE_ATTRIBUTE_HIDDEN},
+      {L"system.lnk", FILE_ATTRIBUTE_SYSTEM},
+      {L"Upper.LNK", FILE_ATTRIBUTE_READONLY},
+      {L".dotted.lnk", FILE_ATTRIBUTE_NORMAL},
+      {L"notes.txt", FILE_ATTRIBUTE_NORMAL},
+      {L"b.lnk.txt", FILE_ATTRIBUTE_NORMAL},
+      {L"c.lnkx", FILE_ATTRIBUTE_NORMAL},
+      {L"Folder.lnk", 0},
+      {L"folder 10", 0},
+      {L"folder 9", 0},
+      {L".dotted folder", 0},
       {L"Folder.lnk\\inner.lnk", FILE_ATTRIBUTE_NORMAL},
       {L"folder 9\\x10.lnk", FILE_ATTRIBUTE_NORMAL},
       {L"folder 9\\x9.lnk", FILE_ATTRIBUTE_HIDDEN},
-      {L"folder 9\\Hidden folder", 0},          {L"folder 9\\Hidden folder\\deep.lnk", FILE_ATTRIBUTE_NORMAL},
+      {L"folder 9\\Hidden folder", 0},
+      {L"folder 9\\Hidden folder\\deep.lnk", FILE_ATTRIBUTE_NORMAL},
       {L".dotted folder\\unseen.lnk", FILE_ATTRIBUTE_NORMAL},
   };
   for (const auto& c : cases) {

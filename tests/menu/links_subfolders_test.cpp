@@ -41,7 +41,7 @@ Names Kinds(const ui::TMenuItem* item) {
     } else if (auto* placeholder = dynamic_cast<const TPlaceholderItem*>(entry)) {
       out.push_back(placeholder->CurrentState() == TPlaceholderItem::State::Empty          ? L"Empty"
                     : placeholder->CurrentState() == TPlaceholderItem::State::NotAvailable ? L"NotAvailable"
-                                                                                            : L"other");
+                                                                                           : L"other");
     } else {
       out.push_back(L"other");
     }
@@ -93,9 +93,9 @@ class UnixFolderLink {
   UnixFolderLink(const std::wstring& folder, const std::wstring& name, const std::wstring& target)
       : folder_(folder), name_(name) {
     const std::wstring unix_folder = UnixPathOf(folder);
-    made_ = !unix_folder.empty() &&
-            RunUnixProgram(L"/bin/ln -s \"" + target + L"\" \"" + unix_folder + L"/" + name + L"\"",
-                           [&] { return Exists(Path()); });
+    made_ =
+        !unix_folder.empty() && RunUnixProgram(L"/bin/ln -s \"" + target + L"\" \"" + unix_folder + L"/" + name + L"\"",
+                                               [&] { return Exists(Path()); });
   }
   ~UnixFolderLink() {
     if (made_)
