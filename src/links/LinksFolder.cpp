@@ -2,13 +2,17 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <iterator>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "shell/DeviceNames.h"
 #include "shell/ShellRoutines.h"
 #include "ui/Application.h"
+#include "ui/Handles.h"
 
 namespace {
 
@@ -43,6 +47,83 @@ bool SameFolder(const std::wstring& a, const std::wstring& b) {
                               TRUE) == CSTR_EQUAL;
 }
 
+// Whether a file name is one a "*.lnk" search finds: its long name or its
+// short (8.3) name ends in ".lnk", regardless of case.
+bool MatchesLinkPattern(const WIN32_FIND_DATAW& data) {
+  auto ends_in_lnk = [](const wchar_t* name) {
+    size_t n = wcslen(name);
+    return n >= 4 && CompareStringOrdinal(name + n - 4, 4, L".lnk", 4, TRUE) == CSTR_EQUAL;
+  };
+  return ends_in_lnk(data.cFileName) || ends_in_lnk(data.cAlternateFileName);
+}
+
+// The identity of a folder: its volume's serial number and its file index,
+// the same for every path that reaches it. None when it cannot be opened.
+struct FolderIdentity {
+  DWORD volume = 0, high = 0, low = 0;
+  bool operator==(const FolderIdentity&) const = default;
+};
+
+std::optional<FolderIdentity> IdentityOf(const std::wstring& folder) {
+  ui::UniqueFile h(CreateFileW(VerbatimPath(folder).c_str(), FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h.get(), &info)) return std::nullopt;
+  return FolderIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+}
+
+// Lists folder.Path into folder, then its subfolders below it. ancestors
+// holds the identities of the folders on the way down, the folder's own
+// last (the top's is added here). Identities are asked only of folders that
+// have subfolders and of the subfolders themselves, so a links folder
+// without subfolders costs one listing and nothing more.
+void ReadLinkFolder(TLinkFolder& folder, NameOrder order, std::vector<FolderIdentity>& ancestors) {
+  WIN32_FIND_DATAW data{};
+  ui::UniqueFind find(FindFirstFileW((VerbatimPath(folder.Path) + L"\\*").c_str(), &data));
+  if (!find) {
+    DWORD error = GetLastError();
+    // A folder with no entries at all (a drive's root may have no "." or "..").
+    if (error != ERROR_FILE_NOT_FOUND) folder.Error = error ? error : ERROR_ACCESS_DENIED;
+    return;
+  }
+  std::vector<std::wstring> subfolders;
+  do {
+    if (data.cFileName[0] == L'.') continue;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      // A folder named like a link file is neither a link nor a submenu.
+      if (!MatchesLinkPattern(data)) subfolders.emplace_back(data.cFileName);
+    } else if (!(data.dwFileAttributes & 0x08 /* volume label */) && MatchesLinkPattern(data))
+      folder.Links.emplace_back(data.cFileName);
+  } while (FindNextFileW(find.get(), &data));
+  find.reset();
+  SortNames(folder.Links, order);
+  if (subfolders.empty()) return;
+
+  // The top folder's identity, asked only now that it has subfolders.
+  bool pushed_own = false;
+  if (ancestors.empty()) {
+    if (std::optional<FolderIdentity> own = IdentityOf(folder.Path)) {
+      ancestors.push_back(*own);
+      pushed_own = true;
+    }
+  }
+  SortNames(subfolders, order);
+  for (std::wstring& name : subfolders) {
+    TLinkFolder sub;
+    sub.Path = folder.Path + L"\\" + name;
+    sub.Name = std::move(name);
+    std::optional<FolderIdentity> id = IdentityOf(sub.Path);
+    if (id && std::find(ancestors.begin(), ancestors.end(), *id) != ancestors.end()) continue;
+    if (id) ancestors.push_back(*id);
+    ReadLinkFolder(sub, order, ancestors);
+    if (id) ancestors.pop_back();
+    folder.Folders.push_back(std::move(sub));
+  }
+  if (pushed_own) ancestors.pop_back();
+}
+
 }  // namespace
 
 std::wstring GetLinksDir() {
@@ -56,6 +137,14 @@ std::vector<std::wstring> ListLinkFiles(const std::wstring& links_dir, NameOrder
   ListFiles(links_dir + L"\\", names, L"*.lnk", true, true, true, true);
   SortNames(names, order);
   return names;
+}
+
+TLinkFolder ReadLinkTree(const std::wstring& links_dir, NameOrder order) {
+  TLinkFolder top;
+  top.Path = links_dir;
+  std::vector<FolderIdentity> ancestors;
+  ReadLinkFolder(top, order, ancestors);
+  return top;
 }
 
 std::wstring LinkFilePath(const std::wstring& name) { return LinkFilePath(GetLinksDir(), name); }

@@ -21,6 +21,28 @@ std::wstring GetLinksDir();
 // both list these, so they show the same links.
 std::vector<std::wstring> ListLinkFiles(const std::wstring& links_dir, NameOrder order);
 
+// One folder of the links tree: its links and its subfolders, each sorted
+// by name in the order given, for the Links submenu. The links are the names
+// ListLinkFiles gives for the folder; the subfolders are its folders (also
+// hidden and system ones) except names starting with a dot and names a
+// "*.lnk" search finds (a folder named like a link file is neither).
+struct TLinkFolder {
+  std::wstring Path;                 // full path, without a trailing backslash
+  std::wstring Name;                 // the folder's own name; empty for the top
+  std::vector<std::wstring> Links;   // file names ("Name.lnk")
+  std::vector<TLinkFolder> Folders;  // the subfolders, read to any depth
+  // ERROR_SUCCESS, or why the folder could not be listed (then it holds
+  // nothing).
+  DWORD Error = ERROR_SUCCESS;
+};
+
+// The links folder links_dir and its subfolders, to any depth, one listing
+// per folder. A subfolder that is the same folder as one of its ancestors
+// (a junction or symbolic link back up the tree, told by its volume and file
+// index) is left out: everything in it is already shown above it, and
+// following it would never end.
+TLinkFolder ReadLinkTree(const std::wstring& links_dir, NameOrder order);
+
 // The shortcut file of the link called name: "<links folder>\<name>.lnk".
 // The first form finds (and, when missing, makes) the links folder as
 // GetLinksDir does; the second takes the folder as given and makes nothing.

@@ -1,10 +1,16 @@
 // The Links submenu: the links folder (links/LinksFolder.h) as menu items.
 //
-// The submenu under MenuItemLinks is a snapshot of the links folder: one
-// plain item per shortcut file (hidden and system ones too), sorted by name
-// without regard to case (numbers by value with SortLikeExplorer), or a
-// single "Empty..." item. A click opens the link
-// as the shell would.
+// The submenu under MenuItemLinks is a snapshot of the links folder and its
+// subfolders (ReadLinkTree): one submenu per subfolder, to any depth, then
+// one plain item per shortcut file (hidden and system ones too), each group
+// sorted by name without regard to case (numbers by value with
+// SortLikeExplorer), or a single "Empty..." item. A subfolder that cannot be
+// listed holds a disabled "Not available" entry whose hint is the system's
+// reason. A click opens the link as the shell would.
+//
+// A link shows its target's icon from one read of the link (TLinkIcons): a
+// link to a folder the folder icon; a subfolder the folder icon, its open
+// icon when highlighted.
 //
 // Rebuilding while the tray menu is open would destroy items that the open
 // menu still shows. Build therefore never rebuilds under an open tray menu:
@@ -21,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+#include "links/LinkIcons.h"
 #include "links/LinksFolder.h"
 #include "menu/LinksSubmenu.h"
 #include "shell/DeviceNames.h"
@@ -33,52 +40,71 @@
 
 namespace {
 
-int SmallIconIndex(HIMAGELIST images, const std::wstring& path) {
-  SHFILEINFOW sfi{};
-  // The shell reads a link for its icon, which for a device name would open
-  // the device: such a link shows the icon of its file type, from the name.
-  UINT by_type = IsDeviceName(path) ? SHGFI_USEFILEATTRIBUTES : 0;
-  SHGetFileInfoW(path.c_str(), FILE_ATTRIBUTE_NORMAL, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON | by_type);
-  int index = Max(0, sfi.iIcon);
-  return Min(ui::ImageListGetImageCount(images) - 1, index);
-}
+// An index of the system image list, as one the image list holds.
+int Clamped(HIMAGELIST images, int index) { return Min(ui::ImageListGetImageCount(images) - 1, Max(0, index)); }
 
 }  // namespace
 
 TLinksSubmenu::TLinksSubmenu(TLinksSubmenuHost& host, TFixedItem* links, const TOptionsType& options)
     : host_(host), links_(links), options_(options) {}
 
+TLinksSubmenu::~TLinksSubmenu() = default;
+
 void TLinksSubmenu::RebuildNow() {
   rebuild_pending_ = false;
   ui::TMenuItem* links = links_;
   links->Clear();
+  // The icons of the last build are asked afresh.
+  icons_ = std::make_unique<TLinkIcons>();
   // The submenu's placeholder stays enabled, as its "Empty..." entry does.
   auto placeholder = PlaceholderItem();
   placeholder->SetEnabled(true);
   links->Add(std::move(placeholder));
 
-  std::wstring dir = GetLinksDir();
   order_ = ListingOrder(options_);
-  const std::vector<std::wstring> names = ListLinkFiles(dir, order_);
-
-  for (const std::wstring& name : names) {
-    // Only "*.lnk" names are listed, so the last four characters are the
-    // extension.
-    auto item = std::make_unique<TLinkItem>(name.size() >= 4 ? name.substr(0, name.size() - 4) : std::wstring());
-    item->LinkPath = dir + L"\\" + name;
-    item->OnClick = [this](ui::TMenuItem* sender) { host_.MenuItemALinkClick(sender); };
-    auto* added = static_cast<TLinkItem*>(links->Add(std::move(item)));
-    if (options_.ShowIcons && host_.IconsDeferred()) {
-      added->IconIndex = menutext::NoIcon;
-      host_.DeferIcon(added, [this, added] { SetLinkIcon(added); });
-    } else if (options_.ShowIcons) {
-      SetLinkIcon(added);
-    }
-  }
+  AddFolderEntries(links, ReadLinkTree(GetLinksDir(), order_));
 
   ShowEmptyOrDropPlaceholder(links);
   // The whole tray menu, as "Links" itself is one of its items.
   host_.MakeOwnerDrawn(links->Parent() ? links->Parent() : links);
+}
+
+void TLinksSubmenu::AddFolderEntries(ui::TMenuItem* parent, const TLinkFolder& folder) {
+  // Subfolders first, then links, as a folder's submenu shows them.
+  for (const TLinkFolder& sub : folder.Folders) {
+    auto item = std::make_unique<TLinkFolderItem>(sub.Name);
+    item->FolderPath = sub.Path;
+    auto* added = static_cast<TLinkFolderItem*>(parent->Add(std::move(item)));
+    added->Add(PlaceholderItem());
+    if (sub.Error != ERROR_SUCCESS) {
+      auto* failed = static_cast<TPlaceholderItem*>(added->Item(0));
+      failed->SetState(TPlaceholderItem::State::NotAvailable);
+      failed->Hint = ui::SysErrorMessage(sub.Error);
+    } else {
+      AddFolderEntries(added, sub);
+      ShowEmptyOrDropPlaceholder(added);
+    }
+    GiveIcon(added, [this, added] { SetFolderIcon(added); });
+  }
+  for (const std::wstring& name : folder.Links) {
+    // Only "*.lnk" names are listed, so the last four characters are the
+    // extension.
+    auto item = std::make_unique<TLinkItem>(name.size() >= 4 ? name.substr(0, name.size() - 4) : std::wstring());
+    item->LinkPath = folder.Path + L"\\" + name;
+    item->OnClick = [this](ui::TMenuItem* sender) { host_.MenuItemALinkClick(sender); };
+    auto* added = static_cast<TLinkItem*>(parent->Add(std::move(item)));
+    GiveIcon(added, [this, added] { SetLinkIcon(added); });
+  }
+}
+
+void TLinksSubmenu::GiveIcon(TTrayItem* item, std::function<void()> give) {
+  if (!options_.ShowIcons) return;
+  if (host_.IconsDeferred()) {
+    item->IconIndex = menutext::NoIcon;
+    host_.DeferIcon(item, std::move(give));
+  } else {
+    give();
+  }
 }
 
 void TLinksSubmenu::Build() {
@@ -88,8 +114,14 @@ void TLinksSubmenu::Build() {
 }
 
 void TLinksSubmenu::SetLinkIcon(TLinkItem* item) {
-  int index = SmallIconIndex(host_.SmallImages(), item->LinkPath);
+  int index = Clamped(host_.SmallImages(), icons_->Of(item->LinkPath));
   item->SetIcons(index, index);
+}
+
+void TLinksSubmenu::SetFolderIcon(TLinkFolderItem* item) {
+  HIMAGELIST images = host_.SmallImages();
+  item->SetIcons(Clamped(images, icons_->FolderIcon(item->FolderPath, false)),
+                 Clamped(images, icons_->FolderIcon(item->FolderPath, true)));
 }
 
 bool TLinksSubmenu::InOrder() const { return order_ == ListingOrder(options_); }

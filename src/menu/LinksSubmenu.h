@@ -13,8 +13,11 @@
 #include <commctrl.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "links/LinkIcons.h"
+#include "links/LinksFolder.h"
 #include "menu/MenuItems.h"
 #include "options/Options.h"
 #include "shell/FolderWalk.h"
@@ -42,6 +45,7 @@ class TLinksSubmenu {
   TLinksSubmenu(TLinksSubmenuHost& host, TFixedItem* links, const TOptionsType& options);
   TLinksSubmenu(const TLinksSubmenu&) = delete;
   TLinksSubmenu& operator=(const TLinksSubmenu&) = delete;
+  ~TLinksSubmenu();
 
   // Rebuilds the submenu from the links folder, never under an open tray
   // menu: requests made while it is open collapse into one rebuild once it
@@ -53,13 +57,21 @@ class TLinksSubmenu {
 
  private:
   void RebuildNow();
-  // Gives a link its icon.
+  // Adds folder's subfolders (with their submenus) and links under parent.
+  void AddFolderEntries(ui::TMenuItem* parent, const TLinkFolder& folder);
+  // Runs give now, or leaves it to the first opening when the host defers
+  // icons; nothing without ShowIcons.
+  void GiveIcon(TTrayItem* item, std::function<void()> give);
+  // Gives a link its icon, a subfolder the folder icons.
   void SetLinkIcon(TLinkItem* item);
+  void SetFolderIcon(TLinkFolderItem* item);
 
   TLinksSubmenuHost& host_;
   TFixedItem* links_;
   const TOptionsType& options_;
   bool rebuild_pending_ = false;  // a rebuild waits for the menu to close
+  // The icons of the last build, kept for the icons given on first need.
+  std::unique_ptr<TLinkIcons> icons_;
   // The order the submenu was last built in.
   NameOrder order_ = NameOrder::Locale;
 };

@@ -7,6 +7,7 @@
 //   TFolderItem         a shell object with a submenu filled when it opens
 //   TContinuationItem   "There is more...": the rest of a folder's group
 //   TLinkItem           a shortcut of the Links submenu
+//   TLinkFolderItem     a subfolder of the links folder, with its submenu
 //   TFixedItem          the separator, "Links", "Settings" and "Exit"
 //   TPlaceholderItem    the lone child of a submenu not filled yet, and the
 //                       "Reading...", "Not available" and "Empty..." entries
@@ -111,6 +112,16 @@ class TLinkItem : public TTrayItem {
  public:
   using TTrayItem::TTrayItem;
   std::wstring LinkPath;
+};
+
+// A subfolder of the links folder in the Links submenu: its caption is the
+// folder's name, FolderPath the folder. Its submenu is built with the rest of
+// the Links submenu: its subfolders, then its links, or a single "Empty..."
+// or "Not available" entry.
+class TLinkFolderItem : public TTrayItem {
+ public:
+  using TTrayItem::TTrayItem;
+  std::wstring FolderPath;
 };
 
 // The fixed tail of the tray menu. "Settings" and "Exit" have no icon of their

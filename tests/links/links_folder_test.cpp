@@ -128,3 +128,80 @@ TEST(FileDragLinkName, TakenNamesGetTheNextFreeNumber) {
   }
   EXPECT_EQ(LinkFileForDroppedItem(L"", docs / L"a.txt"), L"") << "no links folder, no link";
 }
+
+// The tree the Links submenu shows: in every folder the links are exactly
+// what ListLinkFiles lists for it, and its subfolders are every folder but
+// those whose name starts with a dot or ends in ".lnk", whatever their
+// attributes, each group
+// in the order asked; a folder that is not there says why.
+TEST(LinksFolderTree, EachFolderListsWhatTheLinkListingListsAndItsSubfolders) {
+  TempDir links(L"pwlinktree");
+  struct Case {
+    const wchar_t* path;
+    DWORD attributes;  // 0: a folder of that name
+  } cases[] = {
+      {L"plain.lnk", FILE_ATTRIBUTE_NORMAL},
+      {L"hidden.lnk", FILE_ATTRIBUTE_HIDDEN},
+      {L"system.lnk", FILE_ATTRIBUTE_SYSTEM},
+      {L"Upper.LNK", FILE_ATTRIBUTE_READONLY},
+      {L".dotted.lnk", FILE_ATTRIBUTE_NORMAL},
+      {L"notes.txt", FILE_ATTRIBUTE_NORMAL},
+      {L"b.lnk.txt", FILE_ATTRIBUTE_NORMAL},
+      {L"c.lnkx", FILE_ATTRIBUTE_NORMAL},
+      {L"Folder.lnk", 0},
+      {L"folder 10", 0},
+      {L"folder 9", 0},
+      {L".dotted folder", 0},
+      {L"Folder.lnk\\inner.lnk", FILE_ATTRIBUTE_NORMAL},
+      {L"folder 9\\x10.lnk", FILE_ATTRIBUTE_NORMAL},
+      {L"folder 9\\x9.lnk", FILE_ATTRIBUTE_HIDDEN},
+      {L"folder 9\\Hidden folder", 0},
+      {L"folder 9\\Hidden folder\\deep.lnk", FILE_ATTRIBUTE_NORMAL},
+      {L".dotted folder\\unseen.lnk", FILE_ATTRIBUTE_NORMAL},
+  };
+  for (const auto& c : cases) {
+    if (c.attributes == 0) {
+      ASSERT_TRUE(CreateDirectoryW((links / c.path).c_str(), nullptr)) << ui::ToUtf8(c.path);
+    } else {
+      links.MakeFile(c.path);
+      ASSERT_TRUE(SetFileAttributesW((links / c.path).c_str(), c.attributes)) << ui::ToUtf8(c.path);
+    }
+  }
+  SetFileAttributesW((links / L"folder 9\\Hidden folder").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_DIRECTORY);
+
+  const struct {
+    NameOrder order;
+    std::vector<std::wstring> top_folders, nine_links;
+  } orders[] = {
+      {NameOrder::Locale, {L"folder 10", L"folder 9"}, {L"x10.lnk", L"x9.lnk"}},
+      {NameOrder::Logical, {L"folder 9", L"folder 10"}, {L"x9.lnk", L"x10.lnk"}},
+  };
+  for (const auto& o : orders) {
+    SCOPED_TRACE(o.order == NameOrder::Logical ? "logical" : "locale");
+    TLinkFolder tree = ReadLinkTree(links.Path(), o.order);
+    EXPECT_EQ(tree.Path, links.Path());
+    EXPECT_EQ(tree.Error, static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(tree.Links, ListLinkFiles(links.Path(), o.order));
+    for (const wchar_t* link : {L"hidden.lnk", L"plain.lnk", L"system.lnk", L"Upper.LNK"})
+      EXPECT_NE(std::find(tree.Links.begin(), tree.Links.end(), link), tree.Links.end()) << ui::ToUtf8(link);
+    for (const wchar_t* other : {L".dotted.lnk", L"notes.txt", L"b.lnk.txt", L"Folder.lnk"})
+      EXPECT_EQ(std::find(tree.Links.begin(), tree.Links.end(), other), tree.Links.end()) << ui::ToUtf8(other);
+    std::vector<std::wstring> names;
+    for (const TLinkFolder& sub : tree.Folders) {
+      names.push_back(sub.Name);
+      EXPECT_EQ(sub.Path, links / sub.Name);
+      EXPECT_EQ(sub.Links, ListLinkFiles(sub.Path, o.order)) << ui::ToUtf8(sub.Name);
+    }
+    ASSERT_EQ(names, o.top_folders);
+    const TLinkFolder& nine = o.order == NameOrder::Logical ? tree.Folders[0] : tree.Folders[1];
+    EXPECT_EQ(nine.Links, o.nine_links);
+    ASSERT_EQ(nine.Folders.size(), 1u);
+    EXPECT_EQ(nine.Folders[0].Name, L"Hidden folder");
+    EXPECT_EQ(nine.Folders[0].Links, std::vector<std::wstring>{L"deep.lnk"});
+    EXPECT_TRUE(nine.Folders[0].Folders.empty());
+  }
+  TLinkFolder missing = ReadLinkTree(links / L"missing", NameOrder::Locale);
+  EXPECT_EQ(missing.Error, static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_TRUE(missing.Links.empty());
+  EXPECT_TRUE(missing.Folders.empty());
+}
