@@ -16,10 +16,10 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 
 #include "settings/LinksPage.h"
 
+#include "links/LinkIcons.h"
 #include "links/LinksFolder.h"
 #include "settings/FileDrag.h"
 #include "options/Options.h"
@@ -132,44 +132,6 @@ class UpdateScope {
  private:
   ui::TListView* list_;
 };
-
-// Icons the shell gives from a name's type alone (SHGFI_USEFILEATTRIBUTES),
-// asked once per fill for each kind of name: the answer depends only on the
-// attributes passed and the extension, and links mostly share a few types.
-class TTypeIcons {
- public:
-  int Of(const std::wstring& name, DWORD attributes) {
-    std::wstring key = (attributes & FILE_ATTRIBUTE_DIRECTORY ? L"d" : L"f") + ExtensionOf(name);
-    auto [it, added] = cache_.try_emplace(std::move(key), 0);
-    if (added) {
-      SHFILEINFOW sfi{};
-      SHGetFileInfoW(name.c_str(), attributes, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES);
-      it->second = sfi.iIcon;
-    }
-    return it->second;
-  }
-
- private:
-  std::map<std::wstring, int> cache_;
-};
-
-// The row's icon, from the link's target as the one load of the link gave it.
-// Asking the shell for the link file's own icon would load the link a second
-// time and extract an icon per file (milliseconds each); a shortcut shows its
-// target's icon, and most targets show the icon of their file type, which the
-// shell gives from the name alone. Only targets whose icon lives in the file
-// itself are asked one by one.
-int LinkIconIndex(const std::wstring& link_file, const std::wstring& target, TTypeIcons& type_icons) {
-  if (target.empty()) return type_icons.Of(link_file, FILE_ATTRIBUTE_NORMAL);
-  DWORD attributes = GetFileAttributesW(target.c_str());
-  bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-  if (!folder && IconLivesInFile(ExtensionOf(target)) && attributes != INVALID_FILE_ATTRIBUTES) {
-    SHFILEINFOW sfi{};
-    SHGetFileInfoW(target.c_str(), 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX);
-    return sfi.iIcon;
-  }
-  return type_icons.Of(target, folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL);
-}
 
 // The file names of the rows of the last fill; a row's item data is its index
 // here. There is one Links page, and a fill replaces all its rows.
