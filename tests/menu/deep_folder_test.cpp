@@ -144,50 +144,10 @@ TEST_F(DeepFolder, EachLevelShowsItsEntriesAndALevelBeyondTheShellsReachSaysWhy)
 
 namespace {
 
-// The Unix path of a Windows one, as Wine's kernel32 names it; empty when
-// not under Wine.
-std::wstring UnixPathOf(const std::wstring& path) {
-  using UnixName = char*(CDECL*)(LPCWSTR);
-  auto unix_name = reinterpret_cast<UnixName>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  char* name = unix_name ? unix_name(path.c_str()) : nullptr;
-  if (!name) return {};
-  std::wstring out = ui::FromUtf8(name);
-  HeapFree(GetProcessHeap(), 0, name);
-  return out;
-}
-
-// Runs a Unix program (Wine starts one from its Unix path), then waits until
-// done() holds: Wine hands a Unix program no process of its own to wait for.
-bool RunUnixProgram(std::wstring command, const std::function<bool()>& done) {
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                      &process))
-    return false;
-  ui::UniqueKernelHandle thread(process.hThread), handle(process.hProcess);
-  return testsupport::WaitFor(done, 10000);
-}
+using testsupport::MakeUnixLink;
+using testsupport::RemoveUnixLink;
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// A Unix symbolic link named link_name in folder, pointing at target, made
-// with the system's ln (Wine's CreateSymbolicLinkW makes none) and removed
-// with rm (Wine deletes no link to a folder).
-bool MakeUnixLink(const std::wstring& folder, const std::wstring& link_name, const std::wstring& target) {
-  const std::wstring unix_folder = UnixPathOf(folder);
-  const std::wstring link = folder + L"\\" + link_name;
-  return !unix_folder.empty() &&
-         RunUnixProgram(L"/bin/ln -s \"" + target + L"\" \"" + unix_folder + L"/" + link_name + L"\"",
-                        [&] { return Exists(link); });
-}
-bool RemoveUnixLink(const std::wstring& folder, const std::wstring& link_name) {
-  const std::wstring unix_folder = UnixPathOf(folder);
-  const std::wstring link = folder + L"\\" + link_name;
-  return !unix_folder.empty() &&
-         RunUnixProgram(L"/bin/rm \"" + unix_folder + L"/" + link_name + L"\"", [&] { return !Exists(link); });
-}
 
 }  // namespace
 

@@ -56,33 +56,7 @@ ui::TMenuItem* Entry(ui::TMenuItem* item, const std::wstring& caption) {
   return nullptr;
 }
 
-// The Unix path of a Windows one, as Wine's kernel32 names it; empty when
-// not under Wine.
-std::wstring UnixPathOf(const std::wstring& path) {
-  using UnixName = char*(CDECL*)(LPCWSTR);
-  auto unix_name = reinterpret_cast<UnixName>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  char* name = unix_name ? unix_name(path.c_str()) : nullptr;
-  if (!name) return {};
-  std::wstring out = ui::FromUtf8(name);
-  HeapFree(GetProcessHeap(), 0, name);
-  return out;
-}
-
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// Runs a Unix program (Wine starts one from its Unix path), then waits until
-// done() holds: Wine hands a Unix program no process of its own to wait for.
-bool RunUnixProgram(std::wstring command, const std::function<bool()>& done) {
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                      &process))
-    return false;
-  ui::UniqueKernelHandle thread(process.hThread), handle(process.hProcess);
-  return WaitFor(done, 10000);
-}
 
 // A symbolic link to a folder, made with the system's ln (Wine's
 // CreateSymbolicLinkW makes none), removed by the object with rm (Wine
@@ -92,14 +66,10 @@ class UnixFolderLink {
  public:
   UnixFolderLink(const std::wstring& folder, const std::wstring& name, const std::wstring& target)
       : folder_(folder), name_(name) {
-    const std::wstring unix_folder = UnixPathOf(folder);
-    made_ =
-        !unix_folder.empty() && RunUnixProgram(L"/bin/ln -s \"" + target + L"\" \"" + unix_folder + L"/" + name + L"\"",
-                                               [&] { return Exists(Path()); });
+    made_ = MakeUnixLink(folder, name, target);
   }
   ~UnixFolderLink() {
-    if (made_)
-      RunUnixProgram(L"/bin/rm \"" + UnixPathOf(folder_) + L"/" + name_ + L"\"", [&] { return !Exists(Path()); });
+    if (made_) RemoveUnixLink(folder_, name_);
   }
   bool Made() const { return made_; }
   std::wstring Path() const { return folder_ + L"\\" + name_; }

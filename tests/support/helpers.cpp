@@ -12,6 +12,8 @@
 
 #include "shell/DeviceNames.h"
 #include "ui/Application.h"
+#include "ui/Handles.h"
+#include "ui/Strings.h"
 
 namespace testsupport {
 
@@ -596,6 +598,42 @@ bool WaitProcessesShowWindows(const std::wstring& exe_name, int timeout_ms) {
         return all;
       },
       timeout_ms);
+}
+
+std::wstring UnixPathOf(const std::wstring& path) {
+  using UnixName = char*(CDECL*)(LPCWSTR);
+  auto unix_name = reinterpret_cast<UnixName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  char* name = unix_name ? unix_name(path.c_str()) : nullptr;
+  if (!name) return {};
+  std::wstring out = ui::FromUtf8(name);
+  HeapFree(GetProcessHeap(), 0, name);
+  return out;
+}
+
+bool RunUnixProgram(std::wstring command, const std::function<bool()>& done) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                      &process))
+    return false;
+  ui::UniqueKernelHandle thread(process.hThread), handle(process.hProcess);
+  return WaitFor(done, 10000);
+}
+
+bool MakeUnixLink(const std::wstring& folder, const std::wstring& link_name, const std::wstring& target) {
+  const std::wstring unix_folder = UnixPathOf(folder);
+  const std::wstring link = folder + L"\\" + link_name;
+  return !unix_folder.empty() &&
+         RunUnixProgram(L"/bin/ln -s \"" + target + L"\" \"" + unix_folder + L"/" + link_name + L"\"",
+                        [&] { return GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES; });
+}
+bool RemoveUnixLink(const std::wstring& folder, const std::wstring& link_name) {
+  const std::wstring unix_folder = UnixPathOf(folder);
+  const std::wstring link = folder + L"\\" + link_name;
+  return !unix_folder.empty() &&
+         RunUnixProgram(L"/bin/rm \"" + unix_folder + L"/" + link_name + L"\"", [&] { return GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES; });
 }
 
 }  // namespace testsupport

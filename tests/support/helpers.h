@@ -215,4 +215,16 @@ bool WaitProcessesShowWindows(const std::wstring& exe_name, int timeout_ms = 500
 // passes; true when they were.
 bool WaitDispatched(const std::function<bool(const MSG&)>& match, int count = 1, int timeout_ms = 5000);
 
+// The Unix path of a Windows one, as Wine's kernel32 names it; empty when
+// not under Wine.
+std::wstring UnixPathOf(const std::wstring& path);
+// Runs a Unix program (Wine starts one from its Unix path), then waits until
+// done() holds: Wine hands a Unix program no process of its own to wait for.
+bool RunUnixProgram(std::wstring command, const std::function<bool()>& done);
+// A Unix symbolic link named link_name in folder, pointing at target, made
+// with the system's ln (Wine's CreateSymbolicLinkW makes none) and removed
+// with rm (Wine deletes no link to a folder).
+bool MakeUnixLink(const std::wstring& folder, const std::wstring& link_name, const std::wstring& target);
+bool RemoveUnixLink(const std::wstring& folder, const std::wstring& link_name);
+
 }  // namespace testsupport
