@@ -180,9 +180,10 @@ std::wstring LinkFileForDroppedItem(const std::wstring& links_dir, const std::ws
   return link;
 }
 
-HRESULT CreateLinkForFile(const std::wstring& file_name) {
-  std::wstring links_dir = GetLinksDir();
-  std::wstring link = LinkFileForDroppedItem(links_dir, file_name);
+HRESULT CreateLinkForFile(const std::wstring& file_name) { return CreateLinkForFile(file_name, GetLinksDir()); }
+
+HRESULT CreateLinkForFile(const std::wstring& file_name, const std::wstring& folder) {
+  std::wstring link = LinkFileForDroppedItem(folder, file_name);
   if (link.empty() || IsDeviceName(link)) return S_FALSE;
   return CreateShortcut(file_name, link, RemoveFileExt(file_name));
 }

@@ -66,6 +66,10 @@ std::wstring LinkNameRefusal(const std::wstring& name);
 // drop tells the user which. S_OK when a link was written, S_FALSE when none
 // was to be written, else why the shortcut could not be written.
 HRESULT CreateLinkForFile(const std::wstring& file_name);
+// The same into folder, the links folder or one of its subfolders (a drop on
+// the Links page goes into the folder it shows); the links folder's own
+// shortcuts get no copy there, a subfolder's none in that subfolder.
+HRESULT CreateLinkForFile(const std::wstring& file_name, const std::wstring& folder);
 
 // The shortcut file CreateLinkForFile would write for file_name now (empty
 // when it would write none).

@@ -72,3 +72,9 @@ TFolderItem* FindOwnerFolderItem(ui::TMenuItem* item) {
   if (auto* more = dynamic_cast<TContinuationItem*>(parent)) return more->Owner;
   return dynamic_cast<TFolderItem*>(parent);
 }
+
+const std::wstring* LinkPathOf(const ui::TMenuItem* item) {
+  if (auto* link = dynamic_cast<const TLinkItem*>(item)) return &link->LinkPath;
+  if (auto* shortcut = dynamic_cast<const TFolderShortcutItem*>(item)) return &shortcut->LinkPath;
+  return nullptr;
+}

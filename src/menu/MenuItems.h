@@ -8,6 +8,8 @@
 //   TContinuationItem   "There is more...": the rest of a folder's group
 //   TLinkItem           a shortcut of the Links submenu
 //   TLinkFolderItem     a subfolder of the links folder, with its submenu
+//   TFolderShortcutItem a link of the Links submenu whose target is a folder:
+//                       a folder item of its target, clicked as a link
 //   TFixedItem          the separator, "Links", "Settings" and "Exit"
 //   TPlaceholderItem    the lone child of a submenu not filled yet, and the
 //                       "Reading...", "Not available" and "Empty..." entries
@@ -123,6 +125,21 @@ class TLinkFolderItem : public TTrayItem {
   using TTrayItem::TTrayItem;
   std::wstring FolderPath;
 };
+
+// A link of the Links submenu whose target is a folder (or any shell folder:
+// Control Panel, a drive, a network place): a folder item of its target
+// (ItemIdList, absolute; ShellFolder bound on first use), so its submenu is
+// the target's entries, filled when it opens like any folder item's, while
+// a click opens the link (LinkPath) as a TLinkItem's does.
+class TFolderShortcutItem : public TFolderItem {
+ public:
+  using TFolderItem::TFolderItem;
+  std::wstring LinkPath;
+};
+
+// The link file of a TLinkItem or a TFolderShortcutItem; null for any other
+// item.
+const std::wstring* LinkPathOf(const ui::TMenuItem* item);
 
 // The fixed tail of the tray menu. "Settings" and "Exit" have no icon of their
 // own: the application icon stands across the two.

@@ -299,12 +299,12 @@ void TTrayMenu::RunObjectItem(HWND owner, ui::TMenuItem* sender) {
 }
 
 void TTrayMenu::OpenLinkItem(HWND owner, ui::TMenuItem* sender) {
-  auto* link = dynamic_cast<TLinkItem*>(sender);
-  if (!link) return;
-  if (IsDeviceName(link->LinkPath)) {
+  const std::wstring* link_path = LinkPathOf(sender);
+  if (!link_path) return;
+  if (IsDeviceName(*link_path)) {
     ui::Application().HandleException(
-        ui::Error(DeviceNameOpenRefusal(L"link", link->Caption()) + L" Rename it on the Links page."));
+        ui::Error(DeviceNameOpenRefusal(L"link", sender->Caption()) + L" Rename it on the Links page."));
     return;
   }
-  OpenPath(owner, link->LinkPath);
+  OpenPath(owner, *link_path);
 }
