@@ -3,16 +3,17 @@
 # HOME and Xvfb display, which pw_env_stop tears down again.
 
 PW_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-PW_PACKAGES="cmake ninja-build g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 xvfb imagemagick googletest binutils-mingw-w64-x86-64 python3"
+PW_PACKAGES="cmake ninja-build g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 xvfb imagemagick googletest binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 python3 python3-yaml"
 
 pw_log() { printf '== %s\n' "$*" >&2; }
 
 pw_ensure_packages() {
   local missing=0
-  for c in python3 cmake ninja x86_64-w64-mingw32-g++-posix i686-w64-mingw32-g++-posix /usr/lib/wine/wine64 wine Xvfb import; do
+  for c in python3 cmake ninja x86_64-w64-mingw32-g++-posix i686-w64-mingw32-g++-posix /usr/lib/wine/wine64 wine Xvfb import x86_64-w64-mingw32-strip i686-w64-mingw32-strip; do
     command -v "$c" >/dev/null 2>&1 || missing=1
   done
   [ -f /usr/src/googletest/CMakeLists.txt ] || missing=1
+  python3 -c 'import yaml' >/dev/null 2>&1 || missing=1
   dpkg -s wine32:i386 >/dev/null 2>&1 || missing=1
   [ "$missing" = 0 ] && return 0
   pw_log "installing packages"
