@@ -252,8 +252,13 @@ INST = f"{IDENT}.installer.yaml"
 LOC = f"{IDENT}.locale.en-US.yaml"
 VER = f"{IDENT}.yaml"
 ZERO = "0" * 64
-# (what is broken, manifest, change, text the checker's report must hold)
+# (what is broken, manifest, change (a function of the parsed manifest, or the
+# file's whole new text), text the checker's report must hold)
 BROKEN = [
+    ("empty version file", VER, "", "empty"),
+    ("installer file that is a list", INST, "- InstallerType: zip\n", "not a mapping"),
+    ("locale file that does not parse", LOC, "PackageName: [Pathwick\n", "does not parse"),
+    ("scoop file that does not parse", "pathwick.json", '{"version": "1.0",', "does not parse"),
     ("version file without DefaultLocale", VER, delete("DefaultLocale"), "DefaultLocale"),
     ("version file without ManifestVersion", VER, delete("ManifestVersion"), "ManifestVersion"),
     ("version file of another type", VER, assign("installer", "ManifestType"), "ManifestType"),
@@ -305,9 +310,12 @@ def check_refusals(out, version):
             folder = os.path.join(base, f"case{n}")
             shutil.copytree(good, folder)
             doc = copy.deepcopy(load(folder, name))
-            mutate(doc)
+            if not isinstance(mutate, str):
+                mutate(doc)
             with open(os.path.join(folder, name), "w", encoding="utf-8") as fh:
-                if name.endswith(".json"):
+                if isinstance(mutate, str):
+                    fh.write(mutate)
+                elif name.endswith(".json"):
                     json.dump(doc, fh, indent=4)
                 else:
                     yaml.safe_dump(doc, fh, sort_keys=False)
