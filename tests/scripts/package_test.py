@@ -34,6 +34,13 @@ RELEASE_URLS = {
     "first": "https://downloads.example.org/pathwick/{version}",
     "second": "https://mirror.example.net/rel/v{version}/files/",
 }
+# Release addresses scripts/package must refuse rather than write manifests of.
+REFUSED_URLS = [
+    ("without {version}", "https://example.org/latest"),
+    ("with a placeholder it does not fill", "https://example.org/{tag}/v{version}"),
+    ("with a space", "https://example.org/my files/v{version}"),
+    ("that is not http", "ftp://example.org/v{version}"),
+]
 
 failures = []
 
@@ -364,8 +371,9 @@ def main():
                 expect(fh.read() == exes[arch], f"packaging changed the {arch} build's own Pathwick.exe")
         if "first" in outs:
             check_refusals(outs["first"], version)
-        p = run_package(os.path.join(base, "nover"), "https://example.org/latest", dirs)
-        expect(p.returncode != 0, "scripts/package takes a release address without {version}")
+        for n, (what, url) in enumerate(REFUSED_URLS):
+            p = run_package(os.path.join(base, f"refused{n}"), url, dirs)
+            expect(p.returncode != 0, f"scripts/package takes a release address {what}: {url}")
 
         # The builds' executables are stripped already (Release links with
         # -s): executables with symbols show the archives' copies stripped.
