@@ -109,8 +109,8 @@ class TLinksPage : public ui::TComponent {
   void ShowFolderLine();
 
   ui::TTabSheet* sheet_;
-  std::vector<TRow> rows_;            // the rows of the last fill
-  std::vector<std::wstring> shown_;   // the folder shown, as names below the links folder
+  std::vector<TRow> rows_;           // the rows of the last fill
+  std::vector<std::wstring> shown_;  // the folder shown, as names below the links folder
   TSettingsHost& host_;
   TFileDrag* file_drag_ = nullptr;  // a component of ListView, which it goes with
 };

@@ -175,17 +175,14 @@ TEST_F(LinksPageFoldersTest, TheUserWalksTheTreeDownAndUpAgain) {
   } steps[] = {
       {"double click on Alpha", [&] { DoubleClick(L"Alpha"); }, L"Links\\Alpha", alpha_,
        V({L"Tools", L"Saw", L"Wrench"}), L"<none>"},
-      {"Enter on Tools", [&] { ClickThenEnter(L"Tools"); }, L"Links\\Alpha\\Tools", tools_, V({L"Hammer"}),
-       L"<none>"},
+      {"Enter on Tools", [&] { ClickThenEnter(L"Tools"); }, L"Links\\Alpha\\Tools", tools_, V({L"Hammer"}), L"<none>"},
       {"Backspace", [&] { Key(VK_BACK); }, L"Links\\Alpha", alpha_, V({L"Tools", L"Saw", L"Wrench"}), L"Tools"},
       {"the Up button", [&] { SendMessageW(page_->SpeedButtonUp->Handle(), BM_CLICK, 0, 0); }, L"Links", links_,
        V({L"Alpha", L"Beta", L"b", L"Top"}), L"Alpha"},
-      {"Backspace at the top", [&] { Key(VK_BACK); }, L"Links", links_, V({L"Alpha", L"Beta", L"b", L"Top"}),
-       L"Alpha"},
+      {"Backspace at the top", [&] { Key(VK_BACK); }, L"Links", links_, V({L"Alpha", L"Beta", L"b", L"Top"}), L"Alpha"},
       {"Enter on the empty Beta", [&] { ClickThenEnter(L"Beta"); }, L"Links\\Beta", links_ + L"\\Beta", V({}),
        L"<none>"},
-      {"Backspace from Beta", [&] { Key(VK_BACK); }, L"Links", links_, V({L"Alpha", L"Beta", L"b", L"Top"}),
-       L"Beta"},
+      {"Backspace from Beta", [&] { Key(VK_BACK); }, L"Links", links_, V({L"Alpha", L"Beta", L"b", L"Top"}), L"Beta"},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
@@ -236,9 +233,13 @@ TEST_F(LinksPageFoldersTest, ADropGoesIntoTheFolderShownAndNowhereElse) {
   } drops[] = {
       {"a file", {report}, V({L"Hammer.lnk", L"Report.lnk"}), L""},
       {"the same file again", {report}, V({L"Hammer.lnk", L"Report (2).lnk", L"Report.lnk"}), L""},
-      {"a link of the folder shown", {tools_ + L"\\Hammer.lnk"}, V({L"Hammer.lnk", L"Report (2).lnk", L"Report.lnk"}),
+      {"a link of the folder shown",
+       {tools_ + L"\\Hammer.lnk"},
+       V({L"Hammer.lnk", L"Report (2).lnk", L"Report.lnk"}),
        L""},
-      {"a device's name", {serial}, V({L"Hammer.lnk", L"Report (2).lnk", L"Report.lnk"}),
+      {"a device's name",
+       {serial},
+       V({L"Hammer.lnk", L"Report (2).lnk", L"Report.lnk"}),
        L"No link was made for \"COM1.txt\": a link of that name would be the name of a device on Windows."},
   };
   for (const auto& d : drops) {
@@ -261,8 +262,10 @@ TEST_F(LinksPageFoldersTest, ADropGoesIntoTheFolderShownAndNowhereElse) {
   EXPECT_EQ(Entries(alpha_, false), V({L"Saw.lnk", L"Wrench.LNK"}));
   EXPECT_TRUE(Entries(links_ + L"\\Beta", false).empty());
   // The watcher's refills keep the page in the folder it showed.
-  EXPECT_TRUE(WaitFor([&] { return Shows(L"Links\\Alpha\\Tools", V({L"Hammer", L"Report (2)", L"Report"})); }))
-      << ui::ToUtf8(FolderLine()) << Show(Page());
+  EXPECT_TRUE(WaitFor([&] {
+    return Shows(L"Links\\Alpha\\Tools", V({L"Hammer", L"Report (2)", L"Report"}));
+  })) << ui::ToUtf8(FolderLine())
+      << Show(Page());
 }
 
 // The folder shown gone from outside the program, deleted or renamed: after
@@ -281,7 +284,8 @@ TEST_F(LinksPageFoldersTest, TheFolderShownGoneTheRefillShowsTheNearestFolderAbo
       {"Alpha renamed while Alpha is shown", [&] { DoubleClick(L"Alpha"); },
        [&] { return MoveFileW(alpha_.c_str(), (links_ + L"\\Gamma").c_str()) != FALSE; }, L"Links",
        V({L"Beta", L"Gamma", L"b", L"Top"})},
-      {"Beta deleted while Beta\\Deep is shown", [&] {
+      {"Beta deleted while Beta\\Deep is shown",
+       [&] {
          RefillCounter made(*form_);
          ASSERT_TRUE(CreateDirectoryW((links_ + L"\\Beta\\Deep").c_str(), nullptr));
          ASSERT_TRUE(made.WaitPast(0)) << "the refill that lists Deep";
@@ -342,8 +346,9 @@ TEST_F(LinksPageFoldersTest, ARefillKeepsTheFolderShownAndTheSelection) {
   Click(Row(L"Saw"), false);
   ASSERT_EQ(SelectedCaption(), L"Saw");
   ASSERT_TRUE(WriteLink(alpha_ + L"\\Anvil.lnk", hammer_));
-  EXPECT_TRUE(WaitFor([&] { return Shows(L"Links\\Alpha", V({L"Tools", L"Anvil", L"Saw", L"Wrench"})); }))
-      << Show(Page());
+  EXPECT_TRUE(WaitFor([&] {
+    return Shows(L"Links\\Alpha", V({L"Tools", L"Anvil", L"Saw", L"Wrench"}));
+  })) << Show(Page());
   EXPECT_EQ(SelectedCaption(), L"Saw");
   EXPECT_EQ(page_->SelectedLinkPath(), alpha_ + L"\\Saw.lnk");
   EXPECT_TRUE(page_->SpeedButtonProperties->Enabled());
