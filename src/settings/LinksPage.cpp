@@ -1,10 +1,14 @@
-// The Links page: the links folder as a list with the links' properties, the
-// view styles (speed buttons and the View submenu kept in step), opening,
-// renaming and the context menus of links.
+// The Links page: one folder of the links tree at a time as a list, its
+// subfolders first, then its links with their properties; the view styles
+// (speed buttons and the View submenu kept in step), opening, renaming and
+// the context menus of links, and the way down into a subfolder (a double
+// click or Enter on it) and up again (the Up button or Backspace).
 //
-// The page keeps no data of its own: the links folder is the only store, and
-// every fill rebuilds the list from it. Each row keeps the name of the file it
-// was made from (its item data points into the fill's list of names), and
+// The page keeps no data of its own but the folder it shows, by its names
+// below the links folder: the links folder is the only store, and every fill
+// rebuilds the list from it, falling back to the nearest folder above when
+// the one shown is gone. Each row keeps the name of the file or folder it
+// was made from (its item data points into the fill's list of rows), and
 // every action on a row finds the file from there, never from the caption,
 // which the user edits. A rename is checked before it reaches the file system,
 // because the typed name becomes part of a path: a name that could leave the
@@ -16,6 +20,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <optional>
 
 #include "settings/LinksPage.h"
 
@@ -119,6 +125,13 @@ void GlyphDetails(HDC dc, const RECT& g, bool enabled) {
   }
 }
 
+void GlyphUp(HDC dc, const RECT& g, bool enabled) {
+  GlyphPen p = PenFor(dc, enabled);
+  int x = g.left, y = g.top;
+  for (int row = 0; row < 6; ++row) p.Line(x + 7 - row, y + 1 + row, x + 9 + row);  // the head
+  p.Box(x + 6, y + 7, x + 10, y + 14);                                              // the shaft
+}
+
 const std::array<const wchar_t*, 6> kColumns = {L"Link", L"Target", L"Arguments", L"Start in", L"Shortcut key", L"Run"};
 
 // Restores drawing of the list however a fill ends.
@@ -133,28 +146,28 @@ class UpdateScope {
   ui::TListView* list_;
 };
 
-// The file names of the rows of the last fill; a row's item data is its index
-// here. There is one Links page, and a fill replaces all its rows.
-std::vector<std::wstring>& RowFiles() {
-  static std::vector<std::wstring> files;
-  return files;
-}
+// The page's list view: Enter and Backspace on the list are raised as events
+// of their own (the list view tells both only as notifications).
+class TLinksListView : public ui::TListView {
+ public:
+  using ui::TListView::TListView;
+  std::function<void(ui::TComponent* sender)> OnReturn;  // Enter on the list
+  std::function<void(ui::TComponent* sender)> OnBack;    // Backspace on the list
 
-// The file name of a row ("Name.lnk"), to read or to change; null for no row.
-std::wstring* RowFileSlot(ui::TListView* list, int row) {
-  if (row < 0) return nullptr;
-  LVITEMW item{};
-  item.mask = LVIF_PARAM;
-  item.iItem = row;
-  if (!SendMessageW(list->Handle(), LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) return nullptr;
-  auto file = static_cast<size_t>(item.lParam);
-  return file < RowFiles().size() ? &RowFiles()[file] : nullptr;
-}
-
-std::wstring RowFile(ui::TListView* list, int row) {
-  const std::wstring* file = RowFileSlot(list, row);
-  return file ? *file : std::wstring();
-}
+  bool ReflectNotify(NMHDR* header, LRESULT& result) override {
+    if (header->code == NM_RETURN) {
+      if (OnReturn) OnReturn(this);
+      result = 0;
+      return true;
+    }
+    if (header->code == LVN_KEYDOWN && reinterpret_cast<NMLVKEYDOWN*>(header)->wVKey == VK_BACK) {
+      if (OnBack) OnBack(this);
+      result = 0;
+      return true;
+    }
+    return ui::TListView::ReflectNotify(header, result);
+  }
+};
 
 void Tell(const std::wstring& message) { ui::Application().HandleException(ui::Error(message)); }
 
@@ -196,7 +209,20 @@ TLinksPage::TLinksPage(ui::TComponent* owner, ui::TTabSheet* sheet, TSettingsHos
   SpeedButtonList->OnClick = [this](ui::TComponent* s) { SpeedButtonListClick(s); };
   SpeedButtonDetails->OnClick = [this](ui::TComponent* s) { SpeedButtonDetailsClick(s); };
 
-  ListView = new ui::TListView(this, sheet_, 0, 29, 451, 257);
+  // The folder shown, on a line of its own above the list, with the way up.
+  SpeedButtonUp = new ui::TSpeedButton(this, sheet_, 0, 30, 25, 21);
+  SpeedButtonUp->Name = L"SpeedButtonUp";
+  SpeedButtonUp->SetHint(L"Up one folder");
+  SpeedButtonUp->Glyph = GlyphUp;
+  SpeedButtonUp->SetEnabled(false);
+  SpeedButtonUp->OnClick = [this](ui::TComponent* s) { SpeedButtonUpClick(s); };
+  StaticTextFolder = new ui::TStaticText(this, sheet_, L"", 29, 33, 422, 16, ui::SysColor(COLOR_BTNFACE));
+  StaticTextFolder->Name = L"StaticTextFolder";
+
+  auto* list = new TLinksListView(this, sheet_, 0, 52, 451, 234);
+  list->OnReturn = [this](ui::TComponent* s) { ListViewReturn(s); };
+  list->OnBack = [this](ui::TComponent* s) { SpeedButtonUpClick(s); };
+  ListView = list;
   ListView->Name = L"ListView";
   for (const wchar_t* caption : kColumns) ListView->AddColumn(caption, LVSCW_AUTOSIZE_USEHEADER);
   ListView->OnChange = [this](ui::TComponent* s) { ListViewChange(s); };
@@ -237,27 +263,55 @@ void TLinksPage::SetUpLinksPage() {
 void TLinksPage::FillLinksList() {
   if (ListView->SmallImages() != host_.SmallImages()) ListView->SetSmallImages(host_.SmallImages());
   if (ListView->LargeImages() != host_.LargeImages()) ListView->SetLargeImages(host_.LargeImages());
+  // The selected row is selected again when the same folder is shown and its
+  // file is still there.
+  std::optional<TRow> was_selected;
+  if (const TRow* row = RowAt(ListView->Selected())) was_selected = *row;
+  const std::vector<std::wstring> was_shown = shown_;
+  int select = -1;
   // The columns are fitted to the new rows only: fitting them to the rows
   // about to go first would measure every old text for nothing.
   {
     UpdateScope update(ListView);
     ListView->Clear();
-    std::wstring dir = GetLinksDir();
-    const std::vector<std::wstring> names = ListLinkFiles(dir, ListingOrder(host_.ProgramOptions()));
-    RowFiles() = names;
+    // The tree as the Links submenu reads it, so the page shows the same
+    // subfolders and links; the folder shown is found in it by name, as far
+    // down as it still goes.
+    const TLinkFolder tree = ReadLinkTree(GetLinksDir(), ListingOrder(host_.ProgramOptions()));
+    const TLinkFolder* shown = &tree;
+    size_t depth = 0;
+    for (; depth < shown_.size(); ++depth) {
+      auto sub = std::find_if(shown->Folders.begin(), shown->Folders.end(),
+                              [&](const TLinkFolder& f) { return SameNameIgnoringCase(f.Name, shown_[depth]); });
+      if (sub == shown->Folders.end()) break;
+      shown_[depth] = sub->Name;  // as the folder spells it now
+      shown = &*sub;
+    }
+    shown_.resize(depth);
+    rows_.clear();
+    rows_.reserve(shown->Folders.size() + shown->Links.size());
+    for (const TLinkFolder& sub : shown->Folders) rows_.push_back({sub.Name, true});
+    for (const std::wstring& name : shown->Links) rows_.push_back({name, false});
     // One link object for the whole fill, one load of it per link for all five
     // values; the icon follows from them. The texts are kept by column.
     TShortcutReader reader;
     TTypeIcons type_icons;
+    TLinkIcons folder_icons;
     std::array<std::vector<std::wstring>, kColumns.size()> texts;
     std::vector<int> images;
-    for (auto& column : texts) column.reserve(names.size());
-    images.reserve(names.size());
-    for (const std::wstring& name : names) {
-      std::wstring path = dir + L"\\" + name;
+    for (auto& column : texts) column.reserve(rows_.size());
+    images.reserve(rows_.size());
+    for (const TRow& row : rows_) {
+      std::wstring path = shown->Path + L"\\" + row.File;
+      if (row.Folder) {
+        images.push_back(folder_icons.FolderIcon(path, false));
+        texts[0].push_back(row.File);
+        for (size_t c = 1; c < texts.size(); ++c) texts[c].emplace_back();
+        continue;
+      }
       TShortcutInfo info = reader.Read(path);
       images.push_back(LinkIconIndex(path, info.Target, type_icons));
-      texts[0].push_back(RemoveFileExt(name));
+      texts[0].push_back(RemoveFileExt(row.File));
       texts[1].push_back(std::move(info.Target));
       texts[2].push_back(std::move(info.Arguments));
       texts[3].push_back(std::move(info.WorkingDir));
@@ -283,18 +337,80 @@ void TLinksPage::FillLinksList() {
     for (size_t row : widest) add_row(row);
     for (int c = 0; c + 1 < ListView->ColumnCount(); ++c) ListView->SetColumnWidth(c, LVSCW_AUTOSIZE_USEHEADER);
     ListView->Clear();
-    ListView->Reserve(static_cast<int>(names.size()));
-    for (size_t i = 0; i < names.size(); ++i) add_row(i);
+    ListView->Reserve(static_cast<int>(rows_.size()));
+    for (size_t i = 0; i < rows_.size(); ++i) add_row(i);
+    if (was_selected && shown_ == was_shown) {
+      for (size_t i = 0; i < rows_.size() && select < 0; ++i)
+        if (rows_[i].Folder == was_selected->Folder && SameNameIgnoringCase(rows_[i].File, was_selected->File))
+          select = static_cast<int>(i);
+    }
   }
   if (int last = ListView->ColumnCount() - 1; last >= 0) ListView->SetColumnWidth(last, LVSCW_AUTOSIZE_USEHEADER);
+  ShowFolderLine();
+  if (select >= 0) ListView->Select(select);
   // Deleting the rows drops the selection without a change notification.
-  SpeedButtonProperties->SetEnabled(ListView->Selected() >= 0);
+  ListViewChange(ListView);
+}
+
+TLinksPage::TRow* TLinksPage::RowAt(int row) {
+  if (row < 0) return nullptr;
+  LVITEMW item{};
+  item.mask = LVIF_PARAM;
+  item.iItem = row;
+  if (!SendMessageW(ListView->Handle(), LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) return nullptr;
+  auto index = static_cast<size_t>(item.lParam);
+  return index < rows_.size() ? &rows_[index] : nullptr;
+}
+
+std::wstring TLinksPage::ShownFolder() const {
+  std::wstring dir = GetLinksDir();
+  for (const std::wstring& name : shown_) dir += L"\\" + name;
+  return dir;
+}
+
+std::wstring TLinksPage::ShownFolderCaption() const {
+  const std::wstring dir = GetLinksDir();
+  std::wstring caption = dir.substr(dir.find_last_of(L"\\:") + 1);
+  for (const std::wstring& name : shown_) caption += L"\\" + name;
+  return caption;
+}
+
+void TLinksPage::ShowFolderLine() {
+  StaticTextFolder->SetText(ShownFolderCaption());
+  SpeedButtonUp->SetEnabled(!shown_.empty());
+}
+
+bool TLinksPage::EnterSelectedFolder() {
+  const TRow* row = RowAt(ListView->Selected());
+  if (!row || !row->Folder) return false;
+  shown_.push_back(row->File);
+  // Nothing of the folder left is selected in the one entered.
+  ListView->Select(-1);
+  FillLinksList();
+  return true;
+}
+
+void TLinksPage::ShowParentFolder() {
+  if (shown_.empty()) return;
+  const std::wstring left = shown_.back();
+  shown_.pop_back();
+  ListView->Select(-1);
+  FillLinksList();
+  // The folder just left is selected, so Enter goes back into it.
+  for (int i = 0; i < ListView->Count(); ++i) {
+    const TRow* row = RowAt(i);
+    if (row && row->Folder && SameNameIgnoringCase(row->File, left)) {
+      ListView->Select(i);
+      SendMessageW(ListView->Handle(), LVM_ENSUREVISIBLE, i, FALSE);
+      break;
+    }
+  }
 }
 
 std::wstring TLinksPage::SelectedLinkPath() {
-  std::wstring file = RowFile(ListView, ListView->Selected());
-  if (file.empty()) return {};
-  return GetLinksDir() + L"\\" + file;
+  const TRow* row = RowAt(ListView->Selected());
+  if (!row || row->Folder) return {};
+  return ShownFolder() + L"\\" + row->File;
 }
 
 std::wstring TLinksPage::LinkPathToOpen() {
@@ -332,15 +448,24 @@ void TLinksPage::SpeedButtonSmallIconsClick(ui::TComponent*) { ChangeViewStyle(1
 void TLinksPage::SpeedButtonListClick(ui::TComponent*) { ChangeViewStyle(2, nullptr); }
 void TLinksPage::SpeedButtonDetailsClick(ui::TComponent*) { ChangeViewStyle(3, nullptr); }
 
-void TLinksPage::ListViewChange(ui::TComponent*) { SpeedButtonProperties->SetEnabled(ListView->Selected() >= 0); }
+// Properties are a link's: a folder's row has none.
+void TLinksPage::ListViewChange(ui::TComponent*) {
+  const TRow* row = RowAt(ListView->Selected());
+  SpeedButtonProperties->SetEnabled(row && !row->Folder);
+}
 
 void TLinksPage::ListViewDblClick(ui::TComponent*) {
   if (ListView->Selected() < 0) return;
+  if (EnterSelectedFolder()) return;
   // As the Links submenu opens it: the shortcut's chain checked, every
   // failure told.
   std::wstring path = LinkPathToOpen();
   if (!path.empty()) OpenListedShortcut(host_.OwnerWindow(), path);
 }
+
+void TLinksPage::ListViewReturn(ui::TComponent* sender) { ListViewDblClick(sender); }
+
+void TLinksPage::SpeedButtonUpClick(ui::TComponent*) { ShowParentFolder(); }
 
 void TLinksPage::SpeedButtonPropertiesClick(ui::TComponent*) {
   if (ListView->Selected() < 0) return;
@@ -352,20 +477,28 @@ void TLinksPage::ListViewEdited(ui::TComponent*, std::wstring& text, bool& accep
   // Whatever is refused, accept goes false: the caption goes back to the old
   // name, which is still the file's.
   int index = ListView->Selected();
-  std::wstring old_file = RowFile(ListView, index);
-  if (old_file.empty()) {
+  const TRow* row = RowAt(index);
+  if (!row) {
     accept = false;
     return;
   }
+  const std::wstring old_file = row->File;
+  const bool folder = row->Folder;
   if (text == ListView->ItemCaption(index)) return;  // nothing to rename
+  if (folder) {
+    accept = false;
+    Tell(L"Folders are renamed and deleted in Explorer.");
+    return;
+  }
   if (std::wstring refusal = LinkNameRefusal(text); !refusal.empty()) {
     accept = false;
     Tell(refusal);
     return;
   }
-  const std::wstring dir = GetLinksDir();
-  const std::wstring new_file = text + L".lnk";
-  const std::wstring new_path = LinkFilePath(dir, text);
+  // The file keeps its own extension, whatever kind of link it is.
+  const std::wstring dir = ShownFolder();
+  const std::wstring new_file = text + old_file.substr(RemoveFileExt(old_file).size());
+  const std::wstring new_path = dir + L"\\" + new_file;
   // The shell's own answer to a taken name differs between systems (a
   // question, an error code, nothing at all): it is never asked. A change of
   // case only is the same file.
@@ -381,24 +514,29 @@ void TLinksPage::ListViewEdited(ui::TComponent*, std::wstring& text, bool& accep
     Tell(L"The link \"" + ListView->ItemCaption(index) + L"\" could not be renamed. " + FileOpFailureText(result));
     return;
   }
-  if (std::wstring* file = RowFileSlot(ListView, index)) *file = new_file;
+  // The rename may have let a refill run, which made the rows anew.
+  if (TRow* renamed = RowAt(index); renamed && renamed->File == old_file) renamed->File = new_file;
 }
 
 void TLinksPage::ListViewMouseUp(ui::TComponent*, TMouseButton button, TShiftState, int x, int y) {
   if (button != TMouseButton::Right) return;
-  if (ListView->ItemAt(x, y) >= 0) {
+  const TRow* row = RowAt(ListView->ItemAt(x, y));
+  if (row && !row->Folder) {
     // The press on the link has just selected it.
     if (ListView->Selected() < 0) return;
     std::wstring path = LinkPathToOpen();
     if (!path.empty()) ShowLinkContextMenuOnPath(host_.OwnerWindow(), path);
     return;
   }
+  // Empty space, or a folder's row: a folder has no link menu.
   POINT pt{x, y};
   ClientToScreen(ListView->Handle(), &pt);
   PopupMenuListView->Show(pt.x, pt.y, TPM_LEFTALIGN | TPM_RIGHTBUTTON, host_.OwnerWindow());
 }
 
 void TLinksPage::FileDragDrop(const std::vector<std::wstring>& paths) {
+  // The links go into the folder shown.
+  const std::wstring folder = ShownFolder();
   std::wstring refused, failed, failure;
   for (const auto& name : paths) {
     // Its link would be named after a device: writing it would open the
@@ -411,7 +549,7 @@ void TLinksPage::FileDragDrop(const std::vector<std::wstring>& paths) {
     // drop are made, with the system's reason.
     HRESULT hr = E_FAIL;
     try {
-      hr = CreateLinkForFile(name);
+      hr = CreateLinkForFile(name, folder);
     } catch (const std::exception&) {
     }
     if (FAILED(hr)) {

@@ -28,13 +28,25 @@ class TLinksPage : public ui::TComponent {
   // Run at start-up after the options are loaded: column widths, view style,
   // menu marks, button.
   void SetUpLinksPage();
-  // The list from the links folder, all rows anew.
+  // The list from the folder shown, all rows anew: its subfolders, then its
+  // links. The folder shown stays across fills; when it is gone, the nearest
+  // folder above it that is still there is shown. The selected row stays
+  // selected when its file is still listed.
   void FillLinksList();
+  // The folder of the links tree the page shows (full path, without a
+  // trailing backslash), and as the line above the list names it
+  // ("Links\Work\Tools").
+  std::wstring ShownFolder() const;
+  std::wstring ShownFolderCaption() const;
+  // Shows the parent of the folder shown (nothing at the links folder), with
+  // the folder left selected.
+  void ShowParentFolder();
   // Run at start-up after the first fill: the drop target on the list.
   void CreateFileDrag();
   // The drop target CreateFileDrag made (null before; it goes with the list).
   TFileDrag* FileDrag() const { return file_drag_; }
 
+  // The selected link's file; empty when no link (or a folder) is selected.
   std::wstring SelectedLinkPath();
   void UpdateViewMenu();
   void SetViewStyle(int style);  // the list view's own style operation
@@ -50,6 +62,9 @@ class TLinksPage : public ui::TComponent {
   void SpeedButtonDetailsClick(ui::TComponent* sender);
   void ListViewChange(ui::TComponent* sender);
   void ListViewDblClick(ui::TComponent* sender);
+  // Enter on the list: the selected folder is shown, the selected link opened.
+  void ListViewReturn(ui::TComponent* sender);
+  void SpeedButtonUpClick(ui::TComponent* sender);
   void SpeedButtonPropertiesClick(ui::TComponent* sender);
   void ListViewEdited(ui::TComponent* sender, std::wstring& text, bool& accept);
   void ListViewMouseUp(ui::TComponent* sender, ui::TMouseButton button, ui::TShiftState shift, int x, int y);
@@ -57,6 +72,8 @@ class TLinksPage : public ui::TComponent {
   void FileDragDrop(const std::vector<std::wstring>& paths);
 
   ui::TStaticText* StaticTextHowTo = nullptr;
+  ui::TSpeedButton* SpeedButtonUp = nullptr;
+  ui::TStaticText* StaticTextFolder = nullptr;
   ui::TSpeedButton* SpeedButtonProperties = nullptr;
   ui::TSpeedButton* SpeedButtonLargeIcons = nullptr;
   ui::TSpeedButton* SpeedButtonSmallIcons = nullptr;
@@ -78,7 +95,22 @@ class TLinksPage : public ui::TComponent {
   // empty (and the user told why) when there is none or its name is a device's.
   std::wstring LinkPathToOpen();
 
+  // What a row stands for: a link file or a subfolder of the folder shown,
+  // by its file name there.
+  struct TRow {
+    std::wstring File;
+    bool Folder = false;
+  };
+  // The row's entry (its item data is the index into rows_); null for none.
+  TRow* RowAt(int row);
+  // Shows the selected subfolder; false when the selected row is no folder.
+  bool EnterSelectedFolder();
+  // The path line and the Up button for the folder shown.
+  void ShowFolderLine();
+
   ui::TTabSheet* sheet_;
+  std::vector<TRow> rows_;           // the rows of the last fill
+  std::vector<std::wstring> shown_;  // the folder shown, as names below the links folder
   TSettingsHost& host_;
   TFileDrag* file_drag_ = nullptr;  // a component of ListView, which it goes with
 };

@@ -383,6 +383,29 @@ TEST_F(LinksPageTest, TheHostsRecordGivesStyleAndOrderAndTakesTheChosenStyle) {
   host_->options = &host_->record;
 }
 
+// The folder shown lists its subfolders first, then its links, each in the
+// order in force; a folder named like a link file is neither.
+TEST_F(LinksPageTest, SubfoldersComeFirstEachInTheOrderInForce) {
+  std::wstring target = fixture_.MakeFile(L"t.txt");
+  for (const wchar_t* name : {L"file10.lnk", L"file9.lnk"}) ASSERT_TRUE(WriteLink(LinkPath(name), {target}));
+  for (const wchar_t* dir : {L"dir10", L"dir9", L"Shelf.lnk"})
+    ASSERT_TRUE(CreateDirectoryW(LinkPath(dir).c_str(), nullptr));
+  const struct {
+    bool by_value;
+    std::vector<std::wstring> rows;
+  } orders[] = {
+      {false, {L"dir10", L"dir9", L"file10", L"file9"}},
+      {true, {L"dir9", L"dir10", L"file9", L"file10"}},
+  };
+  for (const auto& o : orders) {
+    SCOPED_TRACE(o.by_value);
+    host_->record.SortLikeExplorer = o.by_value;
+    Page()->FillLinksList();
+    EXPECT_EQ(Captions(), o.rows);
+    EXPECT_EQ(Page()->StaticTextFolder->Text(), L"Links");
+  }
+}
+
 TEST_F(LinksPageTest, PropertiesButtonFollowsTheSelection) {
   ASSERT_TRUE(WriteLink(LinkPath(L"one.lnk"), {fixture_.MakeFile(L"t.txt")}));
   Page()->FillLinksList();
@@ -663,6 +686,17 @@ TEST_F(LinksPageMenusTest, TheViewMenuIsFollowedByTheAfterPopupMessage) {
   auto lines = RightClickAt({200, 200});
   EXPECT_EQ(Texts(lines), std::vector<std::wstring>{L"View"});
   EXPECT_EQ(after, 1);
+}
+
+// A folder has no link menu: a right-click on its row shows the View menu.
+TEST_F(LinksPageMenusTest, RightClickOnAFolderShowsTheViewMenu) {
+  ASSERT_TRUE(CreateDirectoryW(LinkPath(L"Work").c_str(), nullptr));
+  Page()->FillLinksList();
+  int row = Row(L"Work");
+  ASSERT_GE(row, 0);
+  RECT r = List()->ItemRect(row);
+  auto lines = RightClickAt({r.left + 3, (r.top + r.bottom) / 2});
+  EXPECT_EQ(Texts(lines), std::vector<std::wstring>{L"View"});
 }
 
 TEST_F(LinksPageMenusTest, RightClickOnALinkShowsItsLinkMenu) {
