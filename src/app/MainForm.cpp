@@ -80,6 +80,11 @@ TMainForm::TMainForm(ui::TComponent* owner) : ui::TForm(owner, L"Pathwick", 459,
   TrayIcon->OnMouseUp = [this](ui::TComponent* s, TMouseButton b, TShiftState sh, int x, int y) {
     TrayIconMouseUp(s, b, sh, x, y);
   };
+  // Enter, Space, the Apps key or Shift+F10 on the focused icon: the menu at
+  // the icon, once (a second press while it is open does nothing).
+  TrayIcon->OnKeySelect = [this](ui::TComponent* s, int x, int y) {
+    if (!TrayMenu->TrayMenuOpen()) TrayIconMouseUp(s, TMouseButton::Left, 0, x, y);
+  };
   // The pointer on its way to a click: the menu's icons are made now, so the
   // first opening finds them.
   TrayIcon->OnMouseMove = [this](ui::TComponent*, TShiftState, int, int) {
