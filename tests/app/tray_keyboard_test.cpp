@@ -31,9 +31,7 @@ class TrayKeyboardTest : public ::testing::Test {
   HWND Tray() const { return app_->FindWindowOfClass(L"PathwickTrayIcon"); }
   size_t MenusOpen() const { return OpenPopupMenus(thread_).size(); }
   // The shell's notification of the icon, with the anchor point.
-  void Notify(UINT event, int x, int y) {
-    PostMessageW(Tray(), WM_USER + 1, MAKEWPARAM(x, y), MAKELPARAM(event, 0));
-  }
+  void Notify(UINT event, int x, int y) { PostMessageW(Tray(), WM_USER + 1, MAKEWPARAM(x, y), MAKELPARAM(event, 0)); }
   HWND WaitMenu() {
     if (!WaitFor([&] { return MenusOpen() == 1; }, 8000)) return nullptr;
     return OpenPopupMenus(thread_).front();

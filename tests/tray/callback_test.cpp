@@ -255,17 +255,24 @@ TEST_F(TrayTest, Version4CallbackTableSeparatesKeyboardFromClicks) {
       {"left click", {{WM_LBUTTONDOWN, 5, 5}, {WM_LBUTTONUP, 5, 5}, {NIN_SELECT, 5, 5}}, {"down L", "click", "up L"}},
       {"right click", {{WM_RBUTTONDOWN, 5, 5}, {WM_RBUTTONUP, 5, 5}, {WM_CONTEXTMENU, 5, 5}}, {"down R", "up R"}},
       {"left double-click",
-       {{WM_LBUTTONDOWN, 5, 5}, {WM_LBUTTONUP, 5, 5}, {NIN_SELECT, 5, 5}, {WM_LBUTTONDBLCLK, 5, 5},
-        {WM_LBUTTONUP, 5, 5}, {NIN_SELECT, 5, 5}},
+       {{WM_LBUTTONDOWN, 5, 5},
+        {WM_LBUTTONUP, 5, 5},
+        {NIN_SELECT, 5, 5},
+        {WM_LBUTTONDBLCLK, 5, 5},
+        {WM_LBUTTONUP, 5, 5},
+        {NIN_SELECT, 5, 5}},
        {"down L", "click", "up L", "dblclick", "up L"}},
-      {"a click, then Enter", {{WM_LBUTTONUP, 5, 5}, {NIN_SELECT, 5, 5}, {NIN_KEYSELECT, 90, 80}},
+      {"a click, then Enter",
+       {{WM_LBUTTONUP, 5, 5}, {NIN_SELECT, 5, 5}, {NIN_KEYSELECT, 90, 80}},
        {"up L", "key 90,80"}},
       {"a release the shell does not follow, then a move and a selection",
        {{WM_LBUTTONUP, 5, 5}, {WM_MOUSEMOVE, 5, 5}, {NIN_SELECT, 70, 60}},
        {"up L", "move", "key 70,60"}},
-      {"a left release is not followed by the context menu", {{WM_LBUTTONUP, 5, 5}, {WM_CONTEXTMENU, 33, 44}},
+      {"a left release is not followed by the context menu",
+       {{WM_LBUTTONUP, 5, 5}, {WM_CONTEXTMENU, 33, 44}},
        {"up L", "key 33,44"}},
-      {"a right release is not followed by a select", {{WM_RBUTTONUP, 5, 5}, {NIN_SELECT, 33, 44}},
+      {"a right release is not followed by a select",
+       {{WM_RBUTTONUP, 5, 5}, {NIN_SELECT, 33, 44}},
        {"up R", "key 33,44"}},
   };
   for (const auto& c : cases) {
@@ -278,7 +285,8 @@ TEST_F(TrayTest, Version4CallbackTableSeparatesKeyboardFromClicks) {
     };
     events.clear();
     for (const Message& m : c.messages)
-      EXPECT_EQ(SendMessageW(tray->HiddenWindow(), TrayCallbackMessage, MAKEWPARAM(m.x, m.y), MAKELPARAM(m.event, 0)), 0);
+      EXPECT_EQ(SendMessageW(tray->HiddenWindow(), TrayCallbackMessage, MAKEWPARAM(m.x, m.y), MAKELPARAM(m.event, 0)),
+                0);
     EXPECT_EQ(events, c.expected);
     tray.reset();
   }
