@@ -142,8 +142,7 @@ void TrayShellTest::ClickTheIcon(TTrayIcon& tray, TMouseButton button) {
   events.clear();
 
   const bool left = button == TMouseButton::Left;
-  PostMessageW(taskbar, left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN, left ? MK_LBUTTON : MK_RBUTTON,
-               MAKELPARAM(icon_x, y));
+  PostMessageW(taskbar, left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN, left ? MK_LBUTTON : MK_RBUTTON, MAKELPARAM(icon_x, y));
   PostMessageW(taskbar, left ? WM_LBUTTONUP : WM_RBUTTONUP, 0, MAKELPARAM(icon_x, y));
   // A move after the click comes after everything the click sent.
   PostMessageW(taskbar, WM_MOUSEMOVE, 0, MAKELPARAM(icon_x, y));
