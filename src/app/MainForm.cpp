@@ -80,6 +80,11 @@ TMainForm::TMainForm(ui::TComponent* owner) : ui::TForm(owner, L"Pathwick", 459,
   TrayIcon->OnMouseUp = [this](ui::TComponent* s, TMouseButton b, TShiftState sh, int x, int y) {
     TrayIconMouseUp(s, b, sh, x, y);
   };
+  // Enter, Space, the Apps key or Shift+F10 on the focused icon: the menu at
+  // the icon, once (a second press while it is open does nothing).
+  TrayIcon->OnKeySelect = [this](ui::TComponent* s, int x, int y) {
+    if (!TrayMenu->TrayMenuOpen()) TrayIconMouseUp(s, TMouseButton::Left, 0, x, y);
+  };
   // The pointer on its way to a click: the menu's icons are made now, so the
   // first opening finds them.
   TrayIcon->OnMouseMove = [this](ui::TComponent*, TShiftState, int, int) {
@@ -310,12 +315,17 @@ void TMainForm::MenuItemSettingsClick(ui::TMenuItem*) { ui::Application().Restor
 // holds the exit.
 void TMainForm::MenuItemExitClick(ui::TMenuItem*) { EndProgram(true); }
 
-// The program leaves the screen at once, and meanwhile saves: the options
+// The program first gives up its place as the session's instance: the icon's
+// removal can hold this thread for a while (seconds, under Wine on a display
+// without a window manager), and a start meanwhile would otherwise hand its
+// action to this program, wait for it, and end with nothing running. Then it
+// leaves the screen at once, and meanwhile saves: the options
 // are written on a thread of their own while the shell takes the icon away
 // and the windows go (each a wait on another process), and the save is
 // waited for before anything is reported. Saving comes before the quit
 // request: an error box would end at once with the quit already posted.
 void TMainForm::EndProgram(bool show_failure) {
+  GiveUpInstance();
   try {
     std::future<void> saved;
     try {
@@ -339,6 +349,11 @@ void TMainForm::EndProgram(bool show_failure) {
     }
   }
   ui::Application().Terminate();
+}
+
+void TMainForm::GiveUpInstance() {
+  ending_ = true;
+  if (Instance) Instance->Leave();
 }
 
 // The icon's removal and the form's hiding each wait on another process (the
@@ -397,7 +412,11 @@ bool TMainForm::WMMeasureItem(MEASUREITEMSTRUCT& mis) {
 // neither the tray menu's loop nor a message box holds the sender. An action
 // other than the menu closes an open tray menu first, as choosing its item
 // would.
+//
+// A program that is ending answers no hand-over: the later start then takes
+// its place (app::InstanceLock::Leave).
 void TMainForm::WMHandOver(ui::TMessage& m) {
+  if (ending_) return;
   const auto action = static_cast<app::Action>(m.WParam);
   if (action != app::Action::Settings && action != app::Action::Menu && action != app::Action::Exit) return;
   if (m.LParam != app::kHandOverRun) {

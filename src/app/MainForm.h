@@ -37,6 +37,9 @@ class TPageControl;
 class TTabSheet;
 class TTimer;
 }  // namespace ui
+namespace app {
+class InstanceLock;
+}
 class TAboutPage;
 class TLinksPage;
 class TOptionsPage;
@@ -60,11 +63,17 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   void TrayIconMouseUp(ui::TComponent* sender, ui::TMouseButton button, ui::TShiftState shift, int x, int y);
   void MenuItemSettingsClick(ui::TMenuItem* sender);
   void MenuItemExitClick(ui::TMenuItem* sender);
-  // The end of the program, for Exit and the end of the session: LeaveScreen,
+  // The end of the program, for Exit and the end of the session: the
+  // session's instance given up (Instance) so that a start from now on takes
+  // its place, LeaveScreen,
   // SaveOptions (a failure reported, and shown when show_failure is true),
   // then the quit request. What is left the program entry leaves to the
   // system (WinMain.cpp).
   void EndProgram(bool show_failure);
+  // The program ends: the session's instance is given up (Instance), and no
+  // hand-over is answered from now on, so a start from now on takes the
+  // program's place instead of handing its action to it. Idempotent.
+  void GiveUpInstance();
   // Off the screen at once: an open tray menu closes, the icon leaves the
   // notification area, and no window of the program stays visible.
   void LeaveScreen();
@@ -112,6 +121,8 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   ui::TMenuItem* MenuItemSettings = nullptr;
   ui::TMenuItem* MenuItemExit = nullptr;
   TTrayIcon* TrayIcon = nullptr;
+  // The session's instance lock, set by the program entry; null in tests.
+  app::InstanceLock* Instance = nullptr;
   std::unique_ptr<TLinksWatcher> Watcher;  // started at start-up, stopped first when the form goes
   // Rebuilds the tray menu's top level when the desktop changes; started after
   // its first build, gone before anything else when the form goes.
@@ -140,6 +151,7 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   ui::TCanvas measuring_canvas_;
   ui::UniqueMemDC measuring_dc_;
   ui::TGlobalHotKey menu_hot_key_;
+  bool ending_ = false;  // EndProgram has begun: no more hand-overs
 };
 
 // The program's set-up of the user-interface thread before any form exists:

@@ -115,7 +115,16 @@ bool InstanceLock::TakeOver() {
   return true;
 }
 
-bool HandOver(Action action, DWORD timeout_ms) {
+void InstanceLock::Leave() {
+  if (!owned_) return;
+  if (ready_) ResetEvent(ready_.get());
+  ReleaseMutex(mutex_.get());
+  owned_ = false;
+}
+
+bool InstanceLock::OtherStillReady() const { return !ready_ || WaitForSingleObject(ready_.get(), 0) == WAIT_OBJECT_0; }
+
+bool HandOver(Action action, const InstanceLock* found, DWORD timeout_ms) {
   if (action == Action::Start) action = Action::Settings;
   const UINT message = HandOverMessage();
   for (HWND hwnd = FindWindowExW(nullptr, nullptr, kFormClass, nullptr); hwnd;
@@ -123,6 +132,9 @@ bool HandOver(Action action, DWORD timeout_ms) {
     DWORD pid = 0;
     GetWindowThreadProcessId(hwnd, &pid);
     if (pid == GetCurrentProcessId()) continue;
+    // An instance that has left answers no more; its form may not even
+    // take the message until it has gone.
+    if (found && !found->OtherStillReady()) return false;
     // The running instance may then bring its window to the front.
     AllowSetForegroundWindow(pid);
     DWORD_PTR answer = 0;

@@ -14,6 +14,12 @@
 //
 // A mutex abandoned by an instance that died while starting goes to the
 // waiting process, which then becomes the instance itself.
+//
+// An instance that ends gives up its place first (InstanceLock::Leave): it
+// clears the ready event and releases the mutex before it waits for the shell
+// to take its icon away, and answers no hand-over from then on. A start in
+// the meantime becomes the instance at once, instead of handing its action
+// to a program that is going.
 
 #include <windows.h>
 
@@ -72,6 +78,13 @@ class InstanceLock {
   // the other one has ended meanwhile (its mutex is free); true then. A
   // running instance that does not answer keeps its place.
   bool TakeOver();
+  // The instance ends: later starts no longer hand over to it but take its
+  // place, also while it is still leaving the screen. Called on the thread
+  // that made the lock.
+  void Leave();
+  // Whether the instance this process found is still there to take a
+  // hand-over: it has not left (the ready event is still set).
+  bool OtherStillReady() const;
 
   static std::wstring DefaultName();
 
@@ -85,7 +98,8 @@ class InstanceLock {
 };
 
 // Asks the running instance's main form for the action (a plain start asks
-// for the settings window); true when one answered within timeout_ms.
-bool HandOver(Action action, DWORD timeout_ms = 3000);
+// for the settings window); true when one answered within timeout_ms. With
+// found, nothing is sent once that instance has left (InstanceLock::Leave).
+bool HandOver(Action action, const InstanceLock* found = nullptr, DWORD timeout_ms = 3000);
 
 }  // namespace app

@@ -24,7 +24,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   }
   app::InstanceLock instance;
   if (instance.OtherRunning()) {
-    if (app::HandOver(command.action)) return 0;
+    if (app::HandOver(command.action, &instance)) return 0;
     if (!instance.TakeOver()) {
       MessageBoxW(nullptr, L"Pathwick is already running, but it does not answer.", L"Pathwick",
                   MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
@@ -42,6 +42,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   {
     auto form = std::make_unique<TMainForm>(nullptr);
     app.SetMainForm(form.get());
+    form->Instance = &instance;
     form->FormCreate(form.get());
     instance.Ready();
     // A switch of the first start runs as a later start's would, once the
@@ -49,6 +50,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (command.action != app::Action::Start)
       PostMessageW(form->Handle(), app::HandOverMessage(), static_cast<WPARAM>(command.action), app::kHandOverRun);
     app.Run();
+    form->GiveUpInstance();  // also after a quit request from elsewhere
     // The program's end. Exit and the end of the session have taken the icon
     // and the settings window off the screen and saved the options (a quit
     // request from elsewhere has them go now). What is left, the application
@@ -58,7 +60,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // it all at once, where tearing it down piece by piece, or the DLLs'
     // detaching (which may wait on a lock a killed thread held), would have
     // the user wait for it. Only data this process put on the clipboard is
-    // handed over first. The instance mutex is left abandoned, which a later
+    // handed over first. The instance was given up before any of it (by
+    // TMainForm::EndProgram, or just above), so a start meanwhile becomes the
+    // instance at once; a crash leaves the mutex abandoned, which a later
     // start takes as the end of this one (app::InstanceLock).
     form->LeaveScreen();
     OleFlushClipboard();

@@ -1,8 +1,11 @@
 #include "tray/TrayIcon.h"
 
+#include <windowsx.h>
+
 #include <algorithm>
 #include <exception>
 #include <system_error>
+#include <utility>
 
 #include "ui/Application.h"
 #include "ui/Errors.h"
@@ -90,6 +93,7 @@ TTrayIcon::TTrayIcon(ui::TComponent* owner) : ui::TComponent(owner) {
   icon_data_.hIcon = icon_.Handle();
   icon_data_.uFlags = NIF_MESSAGE | NIF_ICON;
   icon_data_.uCallbackMessage = TrayCallbackMessage;
+  icon_data_.uVersion = NOTIFYICON_VERSION_4;
   CopyHintToTip();
 
   ui::Application().OnMinimize = AppHook{this, true};
@@ -191,7 +195,16 @@ void TTrayIcon::AddTrayIcon() {
   if (!CallShell(NIM_ADD)) throw ui::OutOfResources(L"Cannot create shell notification icon");
   StopReaddTimer();
   icon_shown_ = true;
+  AskVersion4();
   readd_refusal_reported_ = false;
+}
+
+// The version holds per icon, and a new task bar knows it no more: asked
+// after every add. A shell that refuses it sends the mouse messages alone.
+void TTrayIcon::AskVersion4() { version4_ = CallShell(NIM_SETVERSION) != FALSE; }
+
+void TTrayIcon::KeySelect(WPARAM anchor) {
+  if (OnKeySelect) OnKeySelect(this, GET_X_LPARAM(anchor), GET_Y_LPARAM(anchor));
 }
 
 void TTrayIcon::RemoveTrayIcon() {
@@ -213,6 +226,7 @@ void TTrayIcon::ReaddTrayIcon(int tries_left) {
   if (CallShell(NIM_ADD) || CallShell(NIM_MODIFY)) {
     StopReaddTimer();
     icon_shown_ = true;
+    AskVersion4();
     readd_refusal_reported_ = false;
     return;
   }
@@ -301,7 +315,20 @@ LRESULT TTrayIcon::TrayWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   }
   if (msg != TrayCallbackMessage) return DefWindowProcW(hwnd, msg, wp, lp);
 
-  switch (static_cast<UINT>(lp)) {
+  // The shell sends a click's follow-up straight after its release, before
+  // anything else: whatever comes next settles it. It is noted before the
+  // release's handlers run, as they may hold the thread in a menu's loop in
+  // which the follow-up arrives.
+  const UINT event = LOWORD(lp);
+  const UINT follow_up = std::exchange(click_follow_up_, 0);
+  if (event == WM_LBUTTONUP) click_follow_up_ = NIN_SELECT;
+  if (event == WM_RBUTTONUP) click_follow_up_ = WM_CONTEXTMENU;
+  switch (event) {
+    case NIN_SELECT:
+    case NIN_KEYSELECT:
+    case WM_CONTEXTMENU:
+      if (event != follow_up) KeySelect(wp);
+      break;
     case WM_MOUSEMOVE:
       if (OnMouseMove) OnMouseMove(this, 0, p.x, p.y);
       break;

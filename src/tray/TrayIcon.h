@@ -8,9 +8,18 @@
 //    application is minimised or SeparateIcon is true. Writing Active or
 //    SeparateIcon and the application's minimise and restore notifications
 //    (which the constructor takes over) apply that rule.
-// 2. The shell reports mouse activity on the icon by sending
-//    TrayCallbackMessage to a hidden window of the component, with the mouse
-//    message in lParam; the window procedure turns it into the events below.
+// 2. The shell reports mouse and keyboard activity on the icon by sending
+//    TrayCallbackMessage to a hidden window of the component; the window
+//    procedure turns it into the events below. The icon asks for the shell's
+//    version 4 behaviour (NIM_SETVERSION after each add): the event is then
+//    LOWORD(lParam) and the icon's anchor point is in wParam; an older shell
+//    sends the mouse message alone in lParam, which reads the same.
+//    Keyboard selection: Enter or Space on the focused icon (NIN_KEYSELECT,
+//    or NIN_SELECT that follows no button release) and the Apps key or
+//    Shift+F10 (WM_CONTEXTMENU that follows no right-button release) raise
+//    OnKeySelect at the anchor point. The NIN_SELECT the shell sends right
+//    after a left-button release, and the WM_CONTEXTMENU right after a
+//    right-button release, belong to that click and raise nothing.
 // 3. When the shell broadcasts TaskbarCreated (a new task bar after Explorer
 //    restarted, or a display change with the icon still there), an icon that
 //    belongs there is added again, or modified when the shell still has it. When
@@ -39,6 +48,10 @@ class TApplication;
 
 // The message the shell sends to the hidden window about the icon.
 constexpr UINT TrayCallbackMessage = WM_USER + 1;
+
+// An event of the icon chosen from the keyboard, at the icon's anchor point
+// (screen coordinates) the shell gives.
+using TTrayKeyEvent = std::function<void(ui::TComponent* sender, int x, int y)>;
 
 // The longest tip, in characters, without the terminating zero.
 constexpr size_t TrayTipMaxLength = 63;
@@ -73,6 +86,7 @@ class TTrayIcon : public ui::TComponent {
   ui::TMouseEvent OnMouseDown;
   ui::TMouseMoveEvent OnMouseMove;
   ui::TMouseEvent OnMouseUp;
+  TTrayKeyEvent OnKeySelect;
   std::function<void(ui::TApplication* sender)> OnMinimize;
   std::function<void(ui::TApplication* sender)> OnRestore;
 
@@ -86,6 +100,9 @@ class TTrayIcon : public ui::TComponent {
   HWND HiddenWindow() const;
   int ReaddTriesLeft() const { return readd_tries_left_; }
   bool IconShown() const { return icon_shown_; }
+  // Whether the shell took NIM_SETVERSION with NOTIFYICON_VERSION_4 for the
+  // icon shown.
+  bool Version4() const { return version4_; }
   bool ShellIconsSupported() const { return shell_icons_supported_; }
   bool AppMinimized() const { return app_minimized_; }
   const NOTIFYICONDATAW& IconData() const { return icon_data_; }
@@ -107,6 +124,8 @@ class TTrayIcon : public ui::TComponent {
   void ReaddTrayIcon(int tries_left);
   void StopReaddTimer();
   void CopyHintToTip();
+  void AskVersion4();
+  void KeySelect(WPARAM anchor);
   LRESULT TrayWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   ui::TShiftState ReadShiftState() const;
   void DoRightClick();
@@ -123,6 +142,10 @@ class TTrayIcon : public ui::TComponent {
   bool app_minimized_ = false;
   bool icon_shown_ = false;
   bool left_press_seen_ = false;
+  bool version4_ = false;
+  // The notification that the shell sends right after a button release as
+  // part of the same click (NIN_SELECT, WM_CONTEXTMENU), while still to come.
+  UINT click_follow_up_ = 0;
   int readd_tries_left_ = 0;
   bool readd_refusal_reported_ = false;
 };

@@ -364,6 +364,29 @@ TEST_F(UnsavableSettings, TheExitBoxSaysTheOptionsWereNotSavedAndWhereTheLogIs) 
   EXPECT_TRUE(std::regex_match(log, line)) << "the log keeps the failure alone: " << log;
 }
 
+// A start while the program before it is ending (here held by its box
+// about the options it could not save): the ending program has given up its
+// place, so the new start becomes the instance and runs its switch itself,
+// rather than handing it to a program that is going.
+TEST_F(UnsavableSettings, AStartWhileTheExitBoxIsUpIsTheNewInstance) {
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return Tray() != nullptr && Form() != nullptr; }, 15000));
+  ASSERT_TRUE(WaitHandled(Tray()));
+  ChooseExit();
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (box = Box()) != nullptr; }, 10000)) << "Exit tells the user";
+  ChildProcess second(PathwickExe(), L"/settings");  // waits for it to be input-idle
+  ASSERT_TRUE(second.Running()) << "the second start did not hand its switch to the ending program";
+  HWND form = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (form = second.FindWindowOfClass(L"PathwickForm", true)) != nullptr; }, 10000))
+      << "it shows its own settings window";
+  ASSERT_TRUE(WaitHandled(form)) << "and answers";
+  EXPECT_TRUE(app_->Running()) << "the first is still at its box";
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(app_->WaitExit(10000));
+  EXPECT_TRUE(second.Running()) << "the second start stays";
+}
+
 // The places the program names for its log, and a reported error reaching
 // the first of them.
 TEST(ProgramErrorLogPlaces, BesideTheExecutableElseInTheUsersLocalApplicationData) {

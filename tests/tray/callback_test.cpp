@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "support/helpers.h"
 #include "tray_fixture.h"
@@ -230,4 +231,75 @@ TEST_F(TrayTest, RightReleasePopsUpTheMenuByTheRule) {
     EXPECT_EQ(FindOpenPopupMenu(), nullptr);
     tray.reset();
   }
+}
+
+// The version 4 callback: the event in LOWORD(lParam) (the icon's ID in the
+// high word), the anchor point in wParam. The keyboard's selections raise
+// OnKeySelect at the anchor; the notification the shell sends after a
+// button release as part of that click raises nothing, however late.
+TEST_F(TrayTest, Version4CallbackTableSeparatesKeyboardFromClicks) {
+  struct Message {
+    UINT event;
+    int x, y;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Message> messages;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"Enter or Space", {{NIN_KEYSELECT, 300, 200}}, {"key 300,200"}},
+      {"Enter twice", {{NIN_KEYSELECT, 300, 200}, {NIN_KEYSELECT, 300, 200}}, {"key 300,200", "key 300,200"}},
+      {"select from the keyboard", {{NIN_SELECT, 410, 12}}, {"key 410,12"}},
+      {"Apps key or Shift+F10", {{WM_CONTEXTMENU, 640, 758}}, {"key 640,758"}},
+      {"left click", {{WM_LBUTTONDOWN, 5, 5}, {WM_LBUTTONUP, 5, 5}, {NIN_SELECT, 5, 5}}, {"down L", "click", "up L"}},
+      {"right click", {{WM_RBUTTONDOWN, 5, 5}, {WM_RBUTTONUP, 5, 5}, {WM_CONTEXTMENU, 5, 5}}, {"down R", "up R"}},
+      {"left double-click",
+       {{WM_LBUTTONDOWN, 5, 5},
+        {WM_LBUTTONUP, 5, 5},
+        {NIN_SELECT, 5, 5},
+        {WM_LBUTTONDBLCLK, 5, 5},
+        {WM_LBUTTONUP, 5, 5},
+        {NIN_SELECT, 5, 5}},
+       {"down L", "click", "up L", "dblclick", "up L"}},
+      {"a click, then Enter",
+       {{WM_LBUTTONUP, 5, 5}, {NIN_SELECT, 5, 5}, {NIN_KEYSELECT, 90, 80}},
+       {"up L", "key 90,80"}},
+      {"a release the shell does not follow, then a move and a selection",
+       {{WM_LBUTTONUP, 5, 5}, {WM_MOUSEMOVE, 5, 5}, {NIN_SELECT, 70, 60}},
+       {"up L", "move", "key 70,60"}},
+      {"a left release is not followed by the context menu",
+       {{WM_LBUTTONUP, 5, 5}, {WM_CONTEXTMENU, 33, 44}},
+       {"up L", "key 33,44"}},
+      {"a right release is not followed by a select",
+       {{WM_RBUTTONUP, 5, 5}, {NIN_SELECT, 33, 44}},
+       {"up R", "key 33,44"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeTray();
+    LogEvents();
+    tray->OnRightClick = nullptr;
+    tray->OnKeySelect = [this](ui::TComponent* s, int x, int y) {
+      Log(s, "key " + std::to_string(x) + "," + std::to_string(y), 0, x, y);
+    };
+    events.clear();
+    for (const Message& m : c.messages)
+      EXPECT_EQ(SendMessageW(tray->HiddenWindow(), TrayCallbackMessage, MAKEWPARAM(m.x, m.y), MAKELPARAM(m.event, 0)),
+                0);
+    EXPECT_EQ(events, c.expected);
+    tray.reset();
+  }
+}
+
+// Anchor points left of or above the primary monitor come as negative
+// coordinates in the two words of wParam.
+TEST_F(TrayTest, Version4AnchorMayBeNegative) {
+  MakeTray();
+  POINT at{1, 1};
+  tray->OnKeySelect = [&](ui::TComponent*, int x, int y) { at = POINT{x, y}; };
+  SendMessageW(tray->HiddenWindow(), TrayCallbackMessage, MAKEWPARAM(static_cast<WORD>(-1280), static_cast<WORD>(-20)),
+               MAKELPARAM(NIN_KEYSELECT, 0));
+  EXPECT_EQ(at.x, -1280);
+  EXPECT_EQ(at.y, -20);
 }

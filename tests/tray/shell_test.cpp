@@ -23,8 +23,10 @@ class TrayShellTest : public ::testing::Test {
   }
 
   // Finds the icon in Wine's task bar by pointing, then clicks it: the
-  // component raises down, click, up.
-  static void ClickTheIcon(TTrayIcon& tray);
+  // component raises down, click, up (for the right button down, up), and
+  // never OnKeySelect, also when the shell follows the release with its
+  // version 4 notification of the same click.
+  static void ClickTheIcon(TTrayIcon& tray, TMouseButton button = TMouseButton::Left);
 
   // Whether the shell knows an icon of this record (a modify succeeds).
   static bool ShellHasIcon(const NOTIFYICONDATAW& data) {
@@ -84,7 +86,23 @@ TEST_F(TrayShellTest, MouseOnTheIconRaisesTheEvents) {
   ClickTheIcon(tray);
 }
 
-void TrayShellTest::ClickTheIcon(TTrayIcon& tray) {
+// The icon asks for the shell's version 4 notifications, and Wine's
+// notification area takes it; a click of either button through it is still
+// one click.
+TEST_F(TrayShellTest, TheShellTakesVersion4AndAClickIsOneClick) {
+  TTrayIcon tray(nullptr);
+  tray.SetHint(L"Pathwick");
+  tray.SetSeparateIcon(true);
+  tray.SetActive(true);
+  EXPECT_TRUE(tray.Version4());
+  EXPECT_EQ(tray.IconData().uVersion, static_cast<UINT>(NOTIFYICON_VERSION_4));
+  for (TMouseButton button : {TMouseButton::Left, TMouseButton::Right}) {
+    SCOPED_TRACE(button == TMouseButton::Left ? "left" : "right");
+    ClickTheIcon(tray, button);
+  }
+}
+
+void TrayShellTest::ClickTheIcon(TTrayIcon& tray, TMouseButton button) {
   std::vector<std::string> events;
   // The handlers see this function's list: none may outlive it.
   struct Unhook {
@@ -94,8 +112,10 @@ void TrayShellTest::ClickTheIcon(TTrayIcon& tray) {
       tray.OnMouseDown = nullptr;
       tray.OnClick = nullptr;
       tray.OnMouseUp = nullptr;
+      tray.OnKeySelect = nullptr;
     }
   } unhook{tray};
+  tray.OnKeySelect = [&](ui::TComponent*, int, int) { events.push_back("key"); };
   tray.OnMouseMove = [&](ui::TComponent*, TShiftState, int, int) { events.push_back("move"); };
   tray.OnMouseDown = [&](ui::TComponent*, TMouseButton, TShiftState, int, int) { events.push_back("down"); };
   tray.OnClick = [&](ui::TComponent*) { events.push_back("click"); };
@@ -121,8 +141,14 @@ void TrayShellTest::ClickTheIcon(TTrayIcon& tray) {
   PumpMessages(100);
   events.clear();
 
-  PostMessageW(taskbar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(icon_x, y));
-  PostMessageW(taskbar, WM_LBUTTONUP, 0, MAKELPARAM(icon_x, y));
-  ASSERT_TRUE(WaitFor([&] { return events.size() >= 3; }));
-  EXPECT_EQ(events, (std::vector<std::string>{"down", "click", "up L"}));
+  const bool left = button == TMouseButton::Left;
+  PostMessageW(taskbar, left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN, left ? MK_LBUTTON : MK_RBUTTON, MAKELPARAM(icon_x, y));
+  PostMessageW(taskbar, left ? WM_LBUTTONUP : WM_RBUTTONUP, 0, MAKELPARAM(icon_x, y));
+  // A move after the click comes after everything the click sent.
+  PostMessageW(taskbar, WM_MOUSEMOVE, 0, MAKELPARAM(icon_x, y));
+  ASSERT_TRUE(WaitFor([&] { return !events.empty() && events.back() == "move"; }));
+  if (left)
+    EXPECT_EQ(events, (std::vector<std::string>{"down", "click", "up L", "move"}));
+  else
+    EXPECT_EQ(events, (std::vector<std::string>{"down", "up R", "move"}));
 }
