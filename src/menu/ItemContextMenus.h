@@ -69,7 +69,7 @@ class TItemContextMenus {
     enum class Kind { None, LinkFile, File, Absolute, InFolder };
     Kind What = Kind::None;
     std::wstring LinkPath;  // the link file, or the File's path
-    SharedPidl List;  // the absolute list, or the relative one
+    SharedPidl List;        // the absolute list, or the relative one
     ui::ComPtr<IShellFolder> Folder;
     // The item whose caption names the object (the owner, for a
     // continuation).

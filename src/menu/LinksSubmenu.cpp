@@ -109,8 +109,8 @@ void TLinksSubmenu::AddFolderEntries(ui::TMenuItem* parent, const TLinkFolder& f
       continue;
     }
     TLinkIcons::TMenuLink link = icons_->ReadForMenu(item->LinkPath, options_.ShowIcons);
-    std::unique_ptr<TTrayItem> made =
-        link.FolderList ? FolderShortcut(*item, std::move(link.FolderList)) : std::unique_ptr<TTrayItem>(std::move(item));
+    std::unique_ptr<TTrayItem> made = link.FolderList ? FolderShortcut(*item, std::move(link.FolderList))
+                                                      : std::unique_ptr<TTrayItem>(std::move(item));
     if (options_.ShowIcons) SetClampedIcon(made.get(), link.Icon);
     parent->Add(std::move(made));
   }

@@ -213,8 +213,9 @@ std::wstring InternetShortcutRefusal(const std::wstring& url_file) {
   if ((data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) || data.nFileSizeHigh != 0 ||
       data.nFileSizeLow > kMaxUrlFileBytes)
     return InternetShortcutUnreadable(name, L"it is not a text file of an Internet shortcut.");
-  ui::UniqueFile file(CreateFileW(verbatim.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  ui::UniqueFile file(CreateFileW(verbatim.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file) return InternetShortcutUnreadable(name, ui::SysErrorMessage(GetLastError()) + L".");
   if (GetFileType(file.get()) != FILE_TYPE_DISK)
     return InternetShortcutUnreadable(name, L"it is not a text file of an Internet shortcut.");

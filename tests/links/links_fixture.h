@@ -116,8 +116,8 @@ class OpenCommand {
   OpenCommand(const std::wstring& file_class, const std::wstring& command)
       : key_(L"Software\\Classes\\" + file_class + L"\\shell\\open\\command") {
     HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key_.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
-                        &key, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key_.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
       return;
     wchar_t old[1024] = {};
     DWORD size = sizeof old - sizeof(wchar_t), type = 0;

@@ -171,7 +171,8 @@ TEST_F(LinksShortcutsMenuTest, ShortcutsToFoldersAreFolderItemsOfTheirTarget) {
     E().BuildRootMenu();
     E().BuildLinksMenu();
     E().EnsureIcons();
-    ASSERT_EQ(Captions(Links()), (Names{L"Sub", L"broken", L"Controls", L"To a file", L"To a folder", L"To the drive"}));
+    ASSERT_EQ(Captions(Links()),
+              (Names{L"Sub", L"broken", L"Controls", L"To a file", L"To a folder", L"To the drive"}));
     for (const auto& e : expected) {
       SCOPED_TRACE(ui::ToUtf8(e.caption));
       ui::TMenuItem* item = Entry(Links(), e.caption);
@@ -272,8 +273,8 @@ TEST_F(LinksShortcutsMenuTest, AShortcutToAFolderThatIsGoneIsNotAvailableAndSays
   ASSERT_TRUE(WriteLink(LinkPath(L"Gone.lnk"), {gone}));
   ASSERT_TRUE(WriteLink(LinkPath(L"Gone file.lnk"), {gone_file}));
   // The target's attributes in the header, which Wine leaves empty.
-  for (const auto& [file, attributes] : {std::pair{L"Gone.lnk", FILE_ATTRIBUTE_DIRECTORY},
-                                         std::pair{L"Gone file.lnk", FILE_ATTRIBUTE_ARCHIVE}}) {
+  for (const auto& [file, attributes] :
+       {std::pair{L"Gone.lnk", FILE_ATTRIBUTE_DIRECTORY}, std::pair{L"Gone file.lnk", FILE_ATTRIBUTE_ARCHIVE}}) {
     std::string bytes = FileBytes(LinkPath(file));
     ASSERT_GE(bytes.size(), 0x4Cu);
     memcpy(bytes.data() + 0x18, &attributes, sizeof(DWORD));
