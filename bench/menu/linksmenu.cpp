@@ -1,7 +1,8 @@
 // The Links submenu's build from a links folder of 1,000 links without
 // subfolders, with and without icons, best of five. The figure to watch
 // when the build changes: a links folder without subfolders must not get
-// slower.
+// slower. Then the same as the program does it, the reads of the links left
+// to the first opening: the build, and that opening's share.
 #include <windows.h>
 #include <shlobj.h>
 
@@ -70,6 +71,28 @@ int wmain() {
           std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     std::printf("bench linksmenu.%s %.1f ms\n", icons ? "icons" : "noicons", best);
+  }
+  // As the program builds it: the reads (icons, folder shortcuts) left to
+  // the first opening of the tray menu, which asks for them. Each round a
+  // fresh engine on the same host, whose first opening is still to come.
+  for (bool icons : {false, true}) {
+    host.Options.ShowIcons = icons;
+    double best_build = 1e300, best_open = 1e300;
+    for (int round = 0; round < 5; ++round) {
+      host.Engine = std::make_unique<TTrayMenu>(host, *host.M, host.Fixed, host.Options);
+      host.Engine->UpdateMeasures();
+      host.Engine->CreateOwnerDrawScratch();
+      host.Engine->SetIconsOnFirstNeed(true);
+      auto start = std::chrono::steady_clock::now();
+      host.Engine->BuildLinksMenu();
+      auto built = std::chrono::steady_clock::now();
+      host.Engine->EnsureIcons();
+      auto opened = std::chrono::steady_clock::now();
+      best_build = std::min(best_build, std::chrono::duration<double, std::milli>(built - start).count());
+      best_open = std::min(best_open, std::chrono::duration<double, std::milli>(opened - built).count());
+    }
+    std::printf("bench linksmenu.firstneed.%s.build %.1f ms\n", icons ? "icons" : "noicons", best_build);
+    std::printf("bench linksmenu.firstneed.%s.firstopening %.1f ms\n", icons ? "icons" : "noicons", best_open);
   }
   return 0;
 }

@@ -23,7 +23,9 @@ class TTypeIcons {
   std::map<std::wstring, int> cache_;
 };
 
-// A link's icon, from its target as the one read of the link gave it.
+// A link's icon, from its target as the one read of the link gave it. An
+// Internet shortcut (".url", never read as a link: target empty) shows the
+// icon the shell gives the file itself, which names its own icon (IconFile).
 // Asking the shell for the link file's own icon would load the link a second
 // time and extract an icon per file (milliseconds each); a shortcut shows its
 // target's icon, and most targets show the icon of their file type, which the
@@ -40,6 +42,16 @@ class TLinkIcons {
  public:
   // The icon of the link file link_file, reading it once.
   int Of(const std::wstring& link_file);
+
+  // What the Links submenu needs of a link, from one read of it: whether its
+  // target is a folder (any shell folder: a drive, Control Panel, a network
+  // place), with the target's absolute identifier list, and the link's icon
+  // when asked (else 0).
+  struct TMenuLink {
+    SharedPidl FolderList;  // the target's list when it is a folder, else null
+    int Icon = 0;
+  };
+  TMenuLink ReadForMenu(const std::wstring& link_file, bool with_icon);
   // The folder icon, closed or open, as the shell gives it for folder (any
   // plain folder: asked once, then kept; the shell gives no open icon by
   // type alone).

@@ -47,14 +47,21 @@ bool SameFolder(const std::wstring& a, const std::wstring& b) {
                               TRUE) == CSTR_EQUAL;
 }
 
-// Whether a file name is one a "*.lnk" search finds: its long name or its
-// short (8.3) name ends in ".lnk", regardless of case.
+// The extensions of the files the links tree lists, each four characters
+// with its dot: shortcuts and Internet shortcuts.
+constexpr const wchar_t* kLinkExtensions[] = {L".lnk", L".url"};
+
+// Whether a file name is one a "*.lnk" or "*.url" search finds: its long name
+// or its short (8.3) name ends in either, regardless of case.
 bool MatchesLinkPattern(const WIN32_FIND_DATAW& data) {
-  auto ends_in_lnk = [](const wchar_t* name) {
+  auto ends_in_link = [](const wchar_t* name) {
     size_t n = wcslen(name);
-    return n >= 4 && CompareStringOrdinal(name + n - 4, 4, L".lnk", 4, TRUE) == CSTR_EQUAL;
+    if (n < 4) return false;
+    for (const wchar_t* ext : kLinkExtensions)
+      if (CompareStringOrdinal(name + n - 4, 4, ext, 4, TRUE) == CSTR_EQUAL) return true;
+    return false;
   };
-  return ends_in_lnk(data.cFileName) || ends_in_lnk(data.cAlternateFileName);
+  return ends_in_link(data.cFileName) || ends_in_link(data.cAlternateFileName);
 }
 
 // The identity of a folder: its volume's serial number and its file index,
@@ -134,8 +141,14 @@ std::wstring GetLinksDir() {
 
 std::vector<std::wstring> ListLinkFiles(const std::wstring& links_dir, NameOrder order) {
   std::vector<std::wstring> names;
-  ListFiles(links_dir + L"\\", names, L"*.lnk", true, true, true, true);
+  for (const wchar_t* ext : kLinkExtensions) {
+    std::vector<std::wstring> of_type;
+    ListFiles(links_dir + L"\\", of_type, std::wstring(L"*") + ext, true, true, true, true);
+    names.insert(names.end(), std::make_move_iterator(of_type.begin()), std::make_move_iterator(of_type.end()));
+  }
   SortNames(names, order);
+  // A name both searches find (by its long name and by its short one) once.
+  names.erase(std::unique(names.begin(), names.end()), names.end());
   return names;
 }
 

@@ -15,21 +15,23 @@
 // even when it cannot be created.
 std::wstring GetLinksDir();
 
-// The file names ("Name.lnk") of the links in links_dir, in the given order:
-// every "*.lnk" file, also a hidden, system, read-only or archived one, and no
-// folder nor name starting with a dot. The Links submenu and the Links page
-// both list these, so they show the same links.
+// The file names ("Name.lnk", "Name.url") of the links in links_dir, in the
+// given order: every shortcut ("*.lnk") and Internet shortcut ("*.url") file,
+// also a hidden, system, read-only or archived one, and no folder nor name
+// starting with a dot. The Links submenu and the Links page both list these,
+// so they show the same links.
 std::vector<std::wstring> ListLinkFiles(const std::wstring& links_dir, NameOrder order);
 
 // One folder of the links tree: its links and its subfolders, each sorted
 // by name in the order given, for the Links submenu. The links are the names
 // ListLinkFiles gives for the folder; the subfolders are its folders (also
 // hidden and system ones) except names starting with a dot and names a
-// "*.lnk" search finds (a folder named like a link file is neither).
+// "*.lnk" or "*.url" search finds (a folder named like a link file is
+// neither).
 struct TLinkFolder {
   std::wstring Path;                 // full path, without a trailing backslash
   std::wstring Name;                 // the folder's own name; empty for the top
-  std::vector<std::wstring> Links;   // file names ("Name.lnk")
+  std::vector<std::wstring> Links;   // file names ("Name.lnk", "Name.url")
   std::vector<TLinkFolder> Folders;  // the subfolders, read to any depth
   // ERROR_SUCCESS, or why the folder could not be listed (then it holds
   // nothing).

@@ -3,6 +3,7 @@
 // menu has closed (menu/ItemContextMenus.h).
 #include <cwchar>
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "menu/ItemContextMenus.h"
@@ -31,8 +32,9 @@ IShellFolder* ListingFolder(TShellObjectItem* item) {
 // The file name the object of item has in its folder, the name a device name
 // would be: the link's file, else what the folder that lists the object
 // parses it as (empty for an object with no such name, or a top-level one).
-std::wstring OwnFileName(TShellObjectItem* object, TLinkItem* link) {
-  if (link) return link->LinkPath;
+std::wstring OwnFileName(TShellObjectItem* object, const ui::TMenuItem* item) {
+  if (const std::wstring* link = LinkPathOf(item)) return *link;
+  if (auto* folder = dynamic_cast<const TLinkFolderItem*>(item)) return folder->FolderPath;
   IShellFolder* folder = object && object->RelativeIdList ? ListingFolder(object) : nullptr;
   STRRET name{};
   if (!folder ||
@@ -83,6 +85,7 @@ std::wstring MenuItemPath(const ui::TMenuItem* item) {
 TItemContextMenus::TItemContextMenus(TItemContextMenusHost& host, ui::TPopupMenu& M) : host_(host), tray_menu_(M) {
   observer_id_ = ui::TMenuItem::AddDestroyObserver([this](ui::TMenuItem* dying) {
     if (dying == selected_) selected_ = nullptr;
+    if (dying == clicked_) clicked_ = nullptr;
   });
 }
 
@@ -121,9 +124,35 @@ bool TItemContextMenus::MenuContextKey(const MSG& msg) {
   return true;
 }
 
+bool TItemContextMenus::MenuButtonUp(const MSG& msg) {
+  if (msg.message != WM_LBUTTONUP || item_menu_open_) return false;
+  POINT at = msg.pt;
+  HWND popup = WindowFromPoint(at);
+  wchar_t name[16] = {};
+  if (!popup || !GetClassNameW(popup, name, 16) || wcscmp(name, L"#32768") != 0) return false;
+  auto menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+  auto* shortcut = dynamic_cast<TFolderShortcutItem*>(ItemAt(menu, MenuItemFromPoint(nullptr, menu, at)));
+  if (!shortcut || !shortcut->Enabled()) return false;
+  // The menu loop opens the submenu and sends nothing: the item is clicked
+  // once tracking has ended.
+  clicked_ = shortcut;
+  EndMenu();
+  return true;
+}
+
 TContextCommand TItemContextMenus::TrackingEnded() {
   if (context_key_timer_) KillTimer(nullptr, context_key_timer_);  // the menu closed first
   context_key_timer_ = 0;
+  if (ui::TMenuItem* clicked = std::exchange(clicked_, nullptr)) {
+    // As a chosen item's click runs: an error is shown, nothing escapes.
+    try {
+      clicked->Click();
+    } catch (const std::exception& e) {
+      ui::Application().HandleException(e);
+    } catch (...) {
+      ui::Application().HandleException(ui::Error(L"Unknown error"));
+    }
+  }
   TContextCommand command = std::move(chosen_command_);
   chosen_command_ = TContextCommand();
   return command;
@@ -171,17 +200,18 @@ void TItemContextMenus::Show(ui::TMenuItem* item, TContextMenuPlacement placemen
   // A continuation stands for the folder it continues.
   auto* more = dynamic_cast<TContinuationItem*>(item);
   auto* object = more ? more->Owner : dynamic_cast<TShellObjectItem*>(item);
-  auto* link = dynamic_cast<TLinkItem*>(item);
   // Placeholders carry nothing.
-  if (!object && !link) return;
+  if (!object && !LinkPathOf(item) && !dynamic_cast<TLinkFolderItem*>(item)) return;
   // The shell's commands on such a file would open the device.
-  if (IsDeviceName(OwnFileName(object, link))) {
+  if (IsDeviceName(OwnFileName(object, item))) {
     ui::Application().HandleException(ui::Error(DeviceNameOpenRefusal(L"item", item->Caption())));
     return;
   }
-  // The guessed path titles the menu.
+  // The guessed path titles the menu; a file of the top level (one of the
+  // Desktop's) has no drive to guess, and is titled by its own caption.
   std::wstring title = MenuItemPath(item);
   if (title.size() > 3) title.pop_back();
+  if (MenuItemDepth(item) == 1 && object && !dynamic_cast<TFolderItem*>(object)) title = item->Caption();
 
   struct OpenFlag {
     bool& flag;
@@ -196,6 +226,13 @@ void TItemContextMenus::Show(ui::TMenuItem* item, TContextMenuPlacement placemen
       OpenFlag open(item_menu_open_);
       SetForegroundWindow(GetDesktopWindow());
       command = ShowLinkContextMenuOnPath(host_.OwnerWindow(), target.LinkPath, placement);
+      break;
+    }
+    case TObject::Kind::File: {
+      if (!PathExists(target.LinkPath)) return;
+      OpenFlag open(item_menu_open_);
+      SetForegroundWindow(GetDesktopWindow());
+      command = ShowContextMenuOnPath(host_.OwnerWindow(), target.LinkPath, placement);
       break;
     }
     case TObject::Kind::Absolute: {
@@ -225,16 +262,21 @@ void TItemContextMenus::Show(ui::TMenuItem* item, TContextMenuPlacement placemen
 // folder that lists it: the path guessed from the captions can name another
 // file ("report" for report.txt with extensions hidden, beside a file
 // "report"), and an item's own ShellFolder is the folder itself for a folder
-// item. A link's object is its link file. The lists and the folder are shares
-// of their own: the menu loop may outlive the item.
+// item. A link's object is its link file, also for a folder shortcut (not
+// its target); an Internet shortcut's and a links subfolder's are the file
+// and the folder themselves. The lists and the folder are shares of their
+// own: the menu loop may outlive the item.
 TItemContextMenus::TObject TItemContextMenus::ObjectOf(ui::TMenuItem* item) {
   TObject target;
   if (!item || !item->Parent() || dynamic_cast<TFixedItem*>(item)) return target;
   auto* more = dynamic_cast<TContinuationItem*>(item);
   auto* object = more ? more->Owner : dynamic_cast<TShellObjectItem*>(item);
-  if (auto* link = dynamic_cast<TLinkItem*>(item)) {
-    target.What = TObject::Kind::LinkFile;
-    target.LinkPath = link->LinkPath;
+  if (const std::wstring* link = LinkPathOf(item)) {
+    target.What = HasExtension(*link, L"url") ? TObject::Kind::File : TObject::Kind::LinkFile;
+    target.LinkPath = *link;
+  } else if (auto* folder = dynamic_cast<TLinkFolderItem*>(item)) {
+    target.What = TObject::Kind::File;
+    target.LinkPath = folder->FolderPath;
   } else if (object && object->ItemIdList) {
     target.What = TObject::Kind::Absolute;
     target.List = object->ItemIdList;

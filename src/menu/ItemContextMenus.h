@@ -6,7 +6,9 @@
 // drawing last painted highlighted. The Apps key and Shift+F10 open the menu
 // of the highlighted item of the innermost open menu, at that item. An
 // item's object is the shell object it carries, by its absolute list, asked
-// of the folder that lists it (its parent); a link item's is its link file.
+// of the folder that lists it (its parent); a link item's is its link file
+// (a folder shortcut's too), an Internet shortcut's and a links subfolder's
+// the file or folder itself.
 // The path guessed from the captions (MenuItemPath) gives the menu its title.
 // The menus themselves are the shell's (shell/ContextMenus.h), owned by the
 // host's window, nested in the open tray menu: a command chosen in one closes
@@ -62,10 +64,12 @@ class TItemContextMenus {
   // that lists it. Nothing (Kind::None) for the root, the fixed items and
   // placeholders; a continuation stands for the folder it continues.
   struct TObject {
-    enum class Kind { None, LinkFile, Absolute, InFolder };
+    // File: a file or folder by its path (an Internet shortcut, a links
+    // subfolder), with the shell's menu of that object.
+    enum class Kind { None, LinkFile, File, Absolute, InFolder };
     Kind What = Kind::None;
-    std::wstring LinkPath;
-    SharedPidl List;  // the absolute list, or the relative one
+    std::wstring LinkPath;  // the link file, or the File's path
+    SharedPidl List;        // the absolute list, or the relative one
     ui::ComPtr<IShellFolder> Folder;
     // The item whose caption names the object (the owner, for a
     // continuation).
@@ -89,10 +93,17 @@ class TItemContextMenus {
   // loop): has a timer show the context menu of the highlighted item once
   // the menu loop has dropped the key; true when the key was one of them.
   bool MenuContextKey(const MSG& msg);
+  // The left button released in the open tray menu (a message of the menu
+  // loop) over a folder shortcut of the Links submenu: the menu loop would
+  // only open its submenu (under Wine it sends nothing for a click on an item
+  // with a submenu), so the menus are closed and the item is clicked once
+  // tracking has ended (TrackingEnded). True when the release was taken.
+  bool MenuButtonUp(const MSG& msg);
   // Whether an item's context menu is being shown.
   bool ItemMenuOpen() const { return item_menu_open_; }
   // The tray menu's tracking has ended: a context key still waiting is
-  // dropped, and the command chosen meanwhile (if any) is handed over.
+  // dropped, a folder shortcut clicked (MenuButtonUp) runs its click, and the
+  // command chosen meanwhile (if any) is handed over.
   TContextCommand TrackingEnded();
 
  private:
@@ -104,6 +115,8 @@ class TItemContextMenus {
   TItemContextMenusHost& host_;
   ui::TPopupMenu& tray_menu_;
   ui::TMenuItem* selected_ = nullptr;
+  // The folder shortcut released on, clicked once tracking has ended.
+  ui::TMenuItem* clicked_ = nullptr;
   bool item_menu_open_ = false;
   // Chosen in an item's context menu while the tray menu was open: run once
   // it has closed.

@@ -8,9 +8,17 @@
 // listed holds a disabled "Not available" entry whose hint is the system's
 // reason. A click opens the link as the shell would.
 //
-// A link shows its target's icon from one read of the link (TLinkIcons): a
-// link to a folder the folder icon; a subfolder the folder icon, its open
-// icon when highlighted.
+// Internet shortcuts ("*.url") are listed with the links, sorted among them,
+// captioned without their extension, and opened by the shell like them.
+//
+// Each shortcut is read once (TLinkIcons::ReadForMenu), for its icon and to
+// know whether its target is a folder (any shell folder). A shortcut to a
+// folder is a folder shortcut (TFolderShortcutItem): a folder item of its
+// target, filled by the folder filler when it opens, whose click opens the
+// link. With icons on first need the read waits for the first opening too:
+// the link item made by the build then gives way to the folder shortcut.
+// A link shows its target's icon: a link to a folder the folder icon; a
+// subfolder the folder icon, its open icon when highlighted.
 //
 // Rebuilding while the tray menu is open would destroy items that the open
 // menu still shows. Build therefore never rebuilds under an open tray menu:
@@ -87,14 +95,56 @@ void TLinksSubmenu::AddFolderEntries(ui::TMenuItem* parent, const TLinkFolder& f
     GiveIcon(added, [this, added] { SetFolderIcon(added); });
   }
   for (const std::wstring& name : folder.Links) {
-    // Only "*.lnk" names are listed, so the last four characters are the
-    // extension.
+    // Only "*.lnk" and "*.url" names are listed, so the last four characters
+    // are the extension.
     auto item = std::make_unique<TLinkItem>(name.size() >= 4 ? name.substr(0, name.size() - 4) : std::wstring());
     item->LinkPath = folder.Path + L"\\" + name;
     item->OnClick = [this](ui::TMenuItem* sender) { host_.MenuItemALinkClick(sender); };
-    auto* added = static_cast<TLinkItem*>(parent->Add(std::move(item)));
-    GiveIcon(added, [this, added] { SetLinkIcon(added); });
+    if (host_.IconsDeferred()) {
+      // Read at the first opening, with its icon: a link to a folder then
+      // becomes a folder shortcut in its place.
+      auto* added = static_cast<TLinkItem*>(parent->Add(std::move(item)));
+      if (options_.ShowIcons) added->IconIndex = menutext::NoIcon;
+      host_.DeferIcon(added, [this, added] { ResolveLink(added); });
+      continue;
+    }
+    TLinkIcons::TMenuLink link = icons_->ReadForMenu(item->LinkPath, options_.ShowIcons);
+    std::unique_ptr<TTrayItem> made = link.FolderList ? FolderShortcut(*item, std::move(link.FolderList))
+                                                      : std::unique_ptr<TTrayItem>(std::move(item));
+    if (options_.ShowIcons) SetClampedIcon(made.get(), link.Icon);
+    parent->Add(std::move(made));
   }
+}
+
+std::unique_ptr<TTrayItem> TLinksSubmenu::FolderShortcut(const TLinkItem& link, SharedPidl target) {
+  auto item = std::make_unique<TFolderShortcutItem>(link.Caption());
+  item->LinkPath = link.LinkPath;
+  item->ItemIdList = std::move(target);
+  item->OnClick = link.OnClick;
+  // Filled when it opens, as any folder item of the top level is.
+  item->Add(PlaceholderItem());
+  return item;
+}
+
+void TLinksSubmenu::ResolveLink(TLinkItem* item) {
+  TLinkIcons::TMenuLink link = icons_->ReadForMenu(item->LinkPath, options_.ShowIcons);
+  if (!link.FolderList) {
+    if (options_.ShowIcons) SetClampedIcon(item, link.Icon);
+    return;
+  }
+  ui::TMenuItem* parent = item->Parent();
+  if (!parent) return;
+  std::unique_ptr<TTrayItem> shortcut = FolderShortcut(*item, std::move(link.FolderList));
+  if (options_.ShowIcons) SetClampedIcon(shortcut.get(), link.Icon);
+  const int at = item->MenuIndex();
+  parent->Insert(at, std::move(shortcut));
+  parent->Delete(at + 1);  // the link item, which takes its own waiting entries with it
+  host_.MakeOwnerDrawn(parent);
+}
+
+void TLinksSubmenu::SetClampedIcon(TTrayItem* item, int icon) {
+  int index = Clamped(host_.SmallImages(), icon);
+  item->SetIcons(index, index);
 }
 
 void TLinksSubmenu::GiveIcon(TTrayItem* item, std::function<void()> give) {
@@ -111,11 +161,6 @@ void TLinksSubmenu::Build() {
   if (rebuild_pending_) return;  // already waiting for the tray menu to close
   rebuild_pending_ = true;
   host_.DeferUntilMenuClosed([this] { RebuildNow(); });
-}
-
-void TLinksSubmenu::SetLinkIcon(TLinkItem* item) {
-  int index = Clamped(host_.SmallImages(), icons_->Of(item->LinkPath));
-  item->SetIcons(index, index);
 }
 
 void TLinksSubmenu::SetFolderIcon(TLinkFolderItem* item) {

@@ -62,8 +62,14 @@ class TLinksSubmenu {
   // Runs give now, or leaves it to the first opening when the host defers
   // icons; nothing without ShowIcons.
   void GiveIcon(TTrayItem* item, std::function<void()> give);
-  // Gives a link its icon, a subfolder the folder icons.
-  void SetLinkIcon(TLinkItem* item);
+  // A folder shortcut in place of link, whose target is the folder target.
+  static std::unique_ptr<TTrayItem> FolderShortcut(const TLinkItem& link, SharedPidl target);
+  // The read a build left to the first opening: item's icon, and a folder
+  // shortcut in its place when its target is a folder.
+  void ResolveLink(TLinkItem* item);
+  // Gives an item icon (an index of the system image list, clamped), a
+  // subfolder the folder icons.
+  void SetClampedIcon(TTrayItem* item, int icon);
   void SetFolderIcon(TLinkFolderItem* item);
 
   TLinksSubmenuHost& host_;

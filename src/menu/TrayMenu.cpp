@@ -138,6 +138,7 @@ LRESULT CALLBACK TTrayMenu::MenuMessageFilter(int code, WPARAM wp, LPARAM lp) {
     try {
       const MSG& msg = *reinterpret_cast<const MSG*>(lp);
       if (tracking_engine->item_menus_.MenuContextKey(msg) || tracking_engine->MenuSpaceKey(msg)) return 1;
+      if (tracking_engine->item_menus_.MenuButtonUp(msg)) return 1;
     } catch (const std::exception& e) {
       ui::Application().HandleException(e);
       return 1;

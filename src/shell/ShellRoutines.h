@@ -195,7 +195,7 @@ void SortShellObjectList(TShellObjectList& list);
 // applet. A failure is reported once, through the application's error box,
 // with the system's text; a cancellation by the user is not. A file-system
 // item whose name is a device name is refused, and so is a shortcut file
-// (".lnk") that ShortcutRefusal refuses: the refusal is reported, once, and
+// (".lnk") or an Internet shortcut (".url") that ShortcutRefusal refuses: the refusal is reported, once, and
 // the shell never sees the item.
 void InvokeDefaultAction(HWND owner, const ITEMIDLIST* absolute, const std::wstring& working_dir);
 // InvokeDefaultAction on a child of folder, with the folder's file-system
@@ -290,8 +290,20 @@ class TShortcutReader {
   TShortcutReader(const TShortcutReader&) = delete;
   TShortcutReader& operator=(const TShortcutReader&) = delete;
   TShortcutInfo Read(const std::wstring& link_file);
+  // The target alone, with one load of the link: its path (empty for a target
+  // outside the file system, or an unreadable link) and its absolute
+  // identifier list as the link holds it (null when the link has none).
+  struct TTarget {
+    std::wstring Path;
+    SharedPidl List;
+  };
+  TTarget ReadTarget(const std::wstring& link_file);
 
  private:
+  // The link object loaded from link_file, made on first need; null when it
+  // cannot be loaded (the next read then starts from a fresh object).
+  IShellLinkW* Load(const std::wstring& link_file);
+
   ui::ComInit com_;
   ui::ComPtr<IShellLinkW> link_;
   ui::ComPtr<IPersistFile> file_;
@@ -314,7 +326,12 @@ constexpr int kMaxShortcutSteps = 8;
 // - ShortcutChainTooLong: the chain goes on past kMaxShortcutSteps shortcuts;
 // - DeviceNameOpenRefusal ("item"): it leads to a target named like a
 //   device, which is never touched.
+// An Internet shortcut (".url") is a text file the shell opens by its URL=
+// line: refused when it cannot be read (InternetShortcutUnreadable, with the
+// system's reason) or holds no address (InternetShortcutWithoutAddress).
 std::wstring ShortcutRefusal(const std::wstring& link_file);
+std::wstring InternetShortcutUnreadable(const std::wstring& name, const std::wstring& reason);
+std::wstring InternetShortcutWithoutAddress(const std::wstring& name);
 std::wstring ShortcutNotValid(const std::wstring& name);
 std::wstring ShortcutTargetMissing(const std::wstring& target);
 std::wstring ShortcutPointsToItself(const std::wstring& name);

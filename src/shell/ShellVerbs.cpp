@@ -198,13 +198,13 @@ namespace {
 
 // Whether the file-system item at path may be handed to the shell: a device
 // name is refused, and so is a shortcut whose chain of targets does not end
-// or ends nowhere (shell/ShellRoutines.h, ShortcutRefusal). The refusal is
-// reported.
+// or ends nowhere, or an Internet shortcut without an address
+// (shell/ShellRoutines.h, ShortcutRefusal). The refusal is reported.
 bool MayOpen(const std::wstring& path) {
   std::wstring refusal;
   if (IsDeviceName(path))
     refusal = DeviceNameOpenRefusal(L"file", FileNameOf(path));
-  else if (HasExtension(path, L"lnk"))
+  else if (HasExtension(path, L"lnk") || HasExtension(path, L"url"))
     refusal = ShortcutRefusal(path);
   if (refusal.empty()) return true;
   ui::Application().HandleException(ui::Error(refusal));

@@ -191,6 +191,58 @@ std::wstring FullPathOf(const std::wstring& path) {
   return n > 0 && n < MAX_PATH * 2 ? std::wstring(full, n) : path;
 }
 
+// The largest Internet shortcut read: a few lines of text, an icon's path.
+constexpr DWORD kMaxUrlFileBytes = 64u << 10;
+
+// Why an Internet shortcut cannot be handed to the shell: a file it cannot
+// read, or one without an address. It is read as bytes (only a regular disk
+// file is opened, as for a shortcut), in the ANSI or UTF-16 form the shell
+// writes, and its "URL=" line is looked for anywhere in it (the shell reads
+// it from the [InternetShortcut] section, which every such file starts with).
+// A file gone since it was listed is left to the shell, which says so.
+std::wstring InternetShortcutRefusal(const std::wstring& url_file) {
+  const std::wstring name = RemoveFileExt(url_file);
+  const std::wstring verbatim = VerbatimPath(url_file);
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(verbatim.c_str(), GetFileExInfoStandard, &data)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
+    return InternetShortcutUnreadable(name, ui::SysErrorMessage(error) + L".");
+  }
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return {};  // a folder named like one is none
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) || data.nFileSizeHigh != 0 ||
+      data.nFileSizeLow > kMaxUrlFileBytes)
+    return InternetShortcutUnreadable(name, L"it is not a text file of an Internet shortcut.");
+  ui::UniqueFile file(CreateFileW(verbatim.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file) return InternetShortcutUnreadable(name, ui::SysErrorMessage(GetLastError()) + L".");
+  if (GetFileType(file.get()) != FILE_TYPE_DISK)
+    return InternetShortcutUnreadable(name, L"it is not a text file of an Internet shortcut.");
+  std::string bytes(data.nFileSizeLow, '\0');
+  DWORD got = 0;
+  if (!ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr))
+    return InternetShortcutUnreadable(name, ui::SysErrorMessage(GetLastError()) + L".");
+  bytes.resize(got);
+  std::wstring text;
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE)
+    text.assign(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / sizeof(wchar_t));
+  else
+    text.assign(bytes.begin(), bytes.end());  // the key and its "=" are ASCII in every code page
+  // A line "URL=" with something after it, the key in any case.
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of(L"\r\n", start);
+    if (end == std::wstring::npos) end = text.size();
+    std::wstring line = ui::TrimControl(text.substr(start, end - start));
+    if (line.size() > 4 && CompareStringOrdinal(line.c_str(), 4, L"URL=", 4, TRUE) == CSTR_EQUAL &&
+        !ui::TrimControl(line.substr(4)).empty())
+      return {};
+    start = end + 1;
+  }
+  return InternetShortcutWithoutAddress(name);
+}
+
 template <typename T, typename Read>
 T ReadOne(const std::wstring& link_file, Read read) {
   ui::ComInit com;
@@ -244,7 +296,16 @@ std::wstring ShortcutChainTooLong(const std::wstring& name) {
 
 std::wstring ShortcutGone(const std::wstring& name) { return L"The shortcut \"" + name + L"\" is no longer there."; }
 
+std::wstring InternetShortcutUnreadable(const std::wstring& name, const std::wstring& reason) {
+  return L"The Internet shortcut \"" + name + L"\" cannot be read: " + reason;
+}
+
+std::wstring InternetShortcutWithoutAddress(const std::wstring& name) {
+  return L"The Internet shortcut \"" + name + L"\" holds no address (it has no URL= line).";
+}
+
 std::wstring ShortcutRefusal(const std::wstring& link_file) {
+  if (HasExtension(link_file, L"url")) return InternetShortcutRefusal(link_file);
   ui::ComInit com;
   const std::wstring name = RemoveFileExt(link_file);
   std::vector<std::wstring> seen_paths{FullPathOf(link_file)};
@@ -290,14 +351,14 @@ std::wstring ShortcutRefusal(const std::wstring& link_file) {
 TShortcutReader::TShortcutReader() = default;
 TShortcutReader::~TShortcutReader() = default;  // the object goes before COM (members in reverse)
 
-TShortcutInfo TShortcutReader::Read(const std::wstring& link_file) {
-  if (IsDeviceName(link_file)) return {};  // opening it would open the device
+IShellLinkW* TShortcutReader::Load(const std::wstring& link_file) {
+  if (IsDeviceName(link_file)) return nullptr;  // opening it would open the device
   if (!link_) {
     if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(link_.GetAddressOf()))) ||
         FAILED(link_.As(&file_))) {
       link_.Reset();
       file_.Reset();
-      return {};
+      return nullptr;
     }
   }
   if (FAILED(file_->Load(link_file.c_str(), STGM_READ))) {
@@ -305,9 +366,25 @@ TShortcutInfo TShortcutReader::Read(const std::wstring& link_file) {
     // one's, in the object: the next file gets a fresh one.
     file_.Reset();
     link_.Reset();
-    return {};
+    return nullptr;
   }
-  return ReadInfo(link_.Get());
+  return link_.Get();
+}
+
+TShortcutInfo TShortcutReader::Read(const std::wstring& link_file) {
+  IShellLinkW* link = Load(link_file);
+  return link ? ReadInfo(link) : TShortcutInfo{};
+}
+
+TShortcutReader::TTarget TShortcutReader::ReadTarget(const std::wstring& link_file) {
+  TTarget target;
+  IShellLinkW* link = Load(link_file);
+  if (!link) return target;
+  target.Path = ::ReadTarget(link);
+  UniquePidl list;
+  if (SUCCEEDED(link->GetIDList(reinterpret_cast<LPITEMIDLIST*>(list.put()))) && list)
+    target.List = MakeShared(std::move(list));
+  return target;
 }
 
 TFileOpResult RenameFileChecked(const std::wstring& old_path, const std::wstring& new_path) {

@@ -107,6 +107,46 @@ inline HMENU InnermostOpenMenu() {
   return popups.empty() ? nullptr : testsupport::PopupMenuHandle(popups.back());
 }
 
+// The command the shell opens files of a class with (HKLM, which Wine's
+// shell reads; HKCU classes are not merged), set for the life of the object
+// and put back afterwards. So what the shell opened shows as a window the
+// command opens.
+class OpenCommand {
+ public:
+  OpenCommand(const std::wstring& file_class, const std::wstring& command)
+      : key_(L"Software\\Classes\\" + file_class + L"\\shell\\open\\command") {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key_.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+      return;
+    wchar_t old[1024] = {};
+    DWORD size = sizeof old - sizeof(wchar_t), type = 0;
+    had_ = RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(old), &size) == ERROR_SUCCESS &&
+           type == REG_SZ;
+    if (had_) old_ = old;
+    made_ = Set(key, command);
+    RegCloseKey(key);
+  }
+  ~OpenCommand() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key_.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+    if (had_)
+      Set(key, old_);
+    else
+      RegDeleteValueW(key, nullptr);
+    RegCloseKey(key);
+  }
+  bool Made() const { return made_; }
+
+ private:
+  static bool Set(HKEY key, const std::wstring& value) {
+    return RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                          static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+  }
+  std::wstring key_, old_;
+  bool had_ = false, made_ = false;
+};
+
 inline std::vector<std::wstring> Texts(const std::vector<MenuLine>& lines) {
   std::vector<std::wstring> out;
   for (const auto& l : lines) out.push_back(l.text);

@@ -70,6 +70,13 @@ TEST(LinksFolderListing, EveryLinkFileWhateverItsAttributesInTheOrderAsked) {
       {L".dotted.lnk", FILE_ATTRIBUTE_NORMAL, false},
       {L"Folder.lnk", 0, false},
       {L"notes.txt", FILE_ATTRIBUTE_NORMAL, false},
+      // Internet shortcuts, sorted among the shortcuts.
+      {L"site.url", FILE_ATTRIBUTE_NORMAL, true},
+      {L"Hidden site.URL", FILE_ATTRIBUTE_HIDDEN, true},
+      {L"file95.url", FILE_ATTRIBUTE_NORMAL, true},
+      {L"Site folder.url", 0, false},
+      {L"page.url.txt", FILE_ATTRIBUTE_NORMAL, false},
+      {L".dotted.url", FILE_ATTRIBUTE_NORMAL, false},
   };
   std::vector<std::wstring> expected;
   for (const auto& c : cases) {
@@ -158,6 +165,9 @@ TEST(LinksFolderTree, EachFolderListsWhatTheLinkListingListsAndItsSubfolders) {
       {L"folder 9\\Hidden folder", 0},
       {L"folder 9\\Hidden folder\\deep.lnk", FILE_ATTRIBUTE_NORMAL},
       {L".dotted folder\\unseen.lnk", FILE_ATTRIBUTE_NORMAL},
+      {L"web.url", FILE_ATTRIBUTE_NORMAL},
+      {L"Site folder.url", 0},
+      {L"Site folder.url\\inside.url", FILE_ATTRIBUTE_NORMAL},
   };
   for (const auto& c : cases) {
     if (c.attributes == 0) {
@@ -182,9 +192,9 @@ TEST(LinksFolderTree, EachFolderListsWhatTheLinkListingListsAndItsSubfolders) {
     EXPECT_EQ(tree.Path, links.Path());
     EXPECT_EQ(tree.Error, static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_EQ(tree.Links, ListLinkFiles(links.Path(), o.order));
-    for (const wchar_t* link : {L"hidden.lnk", L"plain.lnk", L"system.lnk", L"Upper.LNK"})
+    for (const wchar_t* link : {L"hidden.lnk", L"plain.lnk", L"system.lnk", L"Upper.LNK", L"web.url"})
       EXPECT_NE(std::find(tree.Links.begin(), tree.Links.end(), link), tree.Links.end()) << ui::ToUtf8(link);
-    for (const wchar_t* other : {L".dotted.lnk", L"notes.txt", L"b.lnk.txt", L"Folder.lnk"})
+    for (const wchar_t* other : {L".dotted.lnk", L"notes.txt", L"b.lnk.txt", L"Folder.lnk", L"Site folder.url"})
       EXPECT_EQ(std::find(tree.Links.begin(), tree.Links.end(), other), tree.Links.end()) << ui::ToUtf8(other);
     std::vector<std::wstring> names;
     for (const TLinkFolder& sub : tree.Folders) {

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 
+#include "links/links_fixture.h"
 #include "ui/Strings.h"
 
 using namespace menutest;
@@ -202,4 +204,117 @@ TEST_F(DesktopFiles, AClickRunsTheFileInTheDesktopFolder) {
           << what << ": ran in " << read_out();
     }
   }
+}
+
+namespace {
+
+BOOL CALLBACK CollectDialog(HWND w, LPARAM lp) {
+  if (IsWindowVisible(w) && testsupport::ClassName(w) == L"#32770")
+    reinterpret_cast<std::vector<HWND>*>(lp)->push_back(w);
+  return TRUE;
+}
+
+// The visible dialog window of the thread (a property sheet), or null.
+HWND ThreadDialog() {
+  std::vector<HWND> dialogs;
+  EnumThreadWindows(GetCurrentThreadId(), &CollectDialog, reinterpret_cast<LPARAM>(&dialogs));
+  return dialogs.empty() ? nullptr : dialogs.front();
+}
+
+BOOL CALLBACK CollectText(HWND w, LPARAM lp) {
+  reinterpret_cast<std::vector<std::wstring>*>(lp)->push_back(testsupport::WindowText(w));
+  return TRUE;
+}
+
+// The position in menu of the item whose text, less its first "&", is text.
+int PositionOf(HMENU menu, const std::wstring& text) {
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    wchar_t buffer[260] = {};
+    GetMenuStringW(menu, i, buffer, 260, MF_BYPOSITION);
+    if (ui::StripFirstAmpersand(buffer) == text) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+// The context menu of a file of the top level (Apps key on it in the open
+// tray menu) is that file's own: titled with its name, and its Properties
+// show the Desktop's file (its folder and size), not a file of the same name
+// in Documents.
+TEST_F(DesktopFiles, TheContextMenuOfAFileIsItsOwn) {
+  DesktopFixture fixture;
+  const std::wstring name = L"pw dsk props.txt";
+  wchar_t documents[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents);
+  PutFile(DesktopDir() + L"\\" + name, "seventeen bytes !");
+  PutFile(std::wstring(documents) + L"\\" + name, "four");
+  struct Remove {
+    std::wstring a, b;
+    ~Remove() {
+      DeleteFileW(a.c_str());
+      DeleteFileW(b.c_str());
+    }
+  } remove{DesktopDir() + L"\\" + name, std::wstring(documents) + L"\\" + name};
+  host_->Options.ShowDesktopFiles = true;
+  E().BuildRootMenu();
+  ui::TMenuItem* item = Find(name);
+  ASSERT_NE(item, nullptr);
+  const int position = item->MenuIndex();
+
+  std::wstring title;
+  bool chosen = false;
+  std::vector<std::wstring> texts;
+  enum class Stage { Onto, Menu, Dialog, Done } stage = Stage::Onto;
+  auto step = [&] {
+    switch (stage) {
+      case Stage::Onto:
+        if (!testsupport::FindOpenPopupMenu()) break;
+        if (GetMenuState(host_->M->Handle(), position, MF_BYPOSITION) & MF_HILITE) {
+          testsupport::SendMenuKey(VK_APPS);
+          stage = Stage::Menu;
+        } else {
+          testsupport::SendMenuKey(VK_DOWN);
+        }
+        break;
+      case Stage::Menu: {
+        if (testsupport::OpenPopupMenus().size() != 2) break;
+        HMENU menu = linkstest::InnermostOpenMenu();
+        wchar_t first[260] = {};
+        GetMenuStringW(menu, 0, first, 260, MF_BYPOSITION);
+        title = first;
+        const int at = PositionOf(menu, L"Properties");
+        if (at < 0) {
+          stage = Stage::Done;
+        } else if (GetMenuState(menu, at, MF_BYPOSITION) & MF_HILITE) {
+          testsupport::SendMenuKey(VK_RETURN);
+          chosen = true;
+          stage = Stage::Dialog;
+        } else {
+          testsupport::SendMenuKey(VK_DOWN);
+        }
+        break;
+      }
+      case Stage::Dialog:
+        if (HWND dialog = ThreadDialog()) {
+          EnumChildWindows(dialog, &CollectText, reinterpret_cast<LPARAM>(&texts));
+          PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+          stage = Stage::Done;
+        }
+        break;
+      case Stage::Done:
+        if (testsupport::FindOpenPopupMenu()) testsupport::SendMenuKey(VK_ESCAPE);
+        break;
+    }
+    return true;
+  };
+  testsupport::TimerScript script(std::vector<std::function<bool()>>(150, step), 80);
+  E().TrackTrayMenu(50, 50);
+  testsupport::WaitFor([&] { return stage == Stage::Done && !ThreadDialog(); }, 20000);
+  EXPECT_EQ(title, name + L":") << "titled with the file's own name";
+  EXPECT_TRUE(chosen) << "the file's menu has Properties";
+  auto has = [&](const std::wstring& text) { return std::find(texts.begin(), texts.end(), text) != texts.end(); };
+  EXPECT_TRUE(has(DesktopDir())) << "its location is the Desktop";
+  EXPECT_FALSE(has(documents)) << "not Documents";
+  EXPECT_TRUE(has(L"17 bytes")) << "the size of the Desktop's file";
 }

@@ -127,13 +127,13 @@ class WatcherFormTest : public ::testing::Test {
       if (form_->LinksPage->ListView->ItemCaption(i) == caption) return form_->LinksPage->ListView->SubItem(i, 0);
     return L"<missing>";
   }
-  // The link items of the Links submenu, from the model and from the Windows
-  // menu; the two must agree.
+  // The link items of the Links submenu (a link to a folder is a folder
+  // shortcut), from the model and from the Windows menu; the two must agree.
   std::vector<std::wstring> Submenu() const {
     std::vector<std::wstring> names;
     ui::TMenuItem* links = form_->MenuItemLinks;
     for (int i = 0; i < links->Count(); ++i)
-      if (dynamic_cast<TLinkItem*>(links->Item(i))) names.push_back(links->Item(i)->Caption());
+      if (LinkPathOf(links->Item(i))) names.push_back(links->Item(i)->Caption());
     return names;
   }
   std::vector<std::wstring> SubmenuWindowsTexts() const {

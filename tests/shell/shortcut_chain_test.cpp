@@ -184,3 +184,42 @@ TEST(ShortcutRefusal, TheLongestChainFollowedOpensItsTarget) {
   EXPECT_TRUE(testsupport::WaitFor([] { return !testsupport::WindowsTitled(L"chain target.txt").empty(); }, 10000));
   EXPECT_TRUE(errors.Messages().empty());
 }
+
+// An Internet shortcut is no shell link: one with an address (in the ANSI or
+// the UTF-16 form, the key in any case) is handed to the shell; one without
+// an address, with an empty one, too large to be one, or that cannot be read
+// says why.
+TEST(ShortcutRefusal, AnInternetShortcutNeedsAnAddressItCanRead) {
+  TempDir dir{L"urls"};
+  const std::string utf16_text = "[InternetShortcut]\r\nUrl=https://example.invalid/\r\n";
+  std::string utf16 = "\xFF\xFE";
+  for (char c : utf16_text) utf16 += std::string{c, '\0'};
+  const struct {
+    const wchar_t* name;
+    std::string bytes;
+    std::wstring refusal;
+  } cases[] = {
+      {L"ansi.url", "[InternetShortcut]\r\nURL=https://example.invalid/\r\n", L""},
+      {L"wide.url", utf16, L""},
+      {L"last line.url", "[InternetShortcut]\nIconIndex=0\nURL=file:///C:/x.txt", L""},
+      {L"no address.url", "[InternetShortcut]\r\nIconIndex=0\r\n", InternetShortcutWithoutAddress(L"no address")},
+      {L"empty address.url", "[InternetShortcut]\r\nURL=  \r\n", InternetShortcutWithoutAddress(L"empty address")},
+      {L"empty.url", "", InternetShortcutWithoutAddress(L"empty")},
+      {L"huge.url", std::string(100000, 'x'),
+       InternetShortcutUnreadable(L"huge", L"it is not a text file of an Internet shortcut.")},
+  };
+  for (const auto& c : cases) {
+    const std::wstring file = dir.MakeFile(c.name, c.bytes);
+    EXPECT_EQ(ShortcutRefusal(file), c.refusal) << ui::ToUtf8(c.name);
+  }
+  // Held open by an opener that shares nothing: the system's reason.
+  const std::wstring held = dir.MakeFile(L"held.url", "[InternetShortcut]\r\nURL=https://example.invalid/\r\n");
+  {
+    ui::UniqueFile holder(CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(ShortcutRefusal(held),
+              InternetShortcutUnreadable(L"held", ui::SysErrorMessage(ERROR_SHARING_VIOLATION) + L"."));
+  }
+  EXPECT_EQ(ShortcutRefusal(held), L"") << "readable again once let go";
+  EXPECT_EQ(ShortcutRefusal(dir / L"gone.url"), L"") << "a file gone is the shell's to report";
+}

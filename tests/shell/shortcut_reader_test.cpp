@@ -127,6 +127,37 @@ TEST(ShortcutReader, TargetIsTheOneGivenWithFindData) {
   EXPECT_EQ(GetShortcutTarget(link), with_data);
 }
 
+// The target alone, in a row of reads with one object: the path Read gives
+// and the link's own identifier list (the target's, as the shell names it);
+// nothing for a file that holds no shortcut, and nothing of the file before
+// shows through.
+TEST(ShortcutReader, ReadTargetGivesThePathAndTheLinksList) {
+  TempDir dir(L"readertarget");
+  const std::wstring file = dir.MakeFile(L"a file.txt"), folder = dir.MakeDir(L"a folder");
+  const std::wstring to_file = dir / L"to file.lnk", to_folder = dir / L"to folder.lnk";
+  ASSERT_TRUE(WriteLink(to_file, {file}));
+  ASSERT_TRUE(WriteLink(to_folder, {folder}));
+  const std::wstring junk = dir.MakeFile(L"junk.lnk", "not a shortcut");
+  TShortcutReader reader;
+  const struct {
+    std::wstring link, target;
+  } cases[] = {{to_file, file}, {junk, L""}, {to_folder, folder}, {to_file, file}, {dir / L"gone.lnk", L""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ui::ToUtf8(c.link));
+    TShortcutReader::TTarget target = reader.ReadTarget(c.link);
+    EXPECT_TRUE(SameAsciiCase(target.Path, c.target)) << ui::ToUtf8(target.Path);
+    if (c.target.empty()) {
+      EXPECT_FALSE(target.List);
+      continue;
+    }
+    EXPECT_EQ(target.Path, reader.Read(c.link).Target);
+    ASSERT_TRUE(target.List);
+    wchar_t path[MAX_PATH] = {};
+    ASSERT_TRUE(SHGetPathFromIDListW(target.List.get(), path));
+    EXPECT_TRUE(SameAsciiCase(path, c.target)) << ui::ToUtf8(path);
+  }
+}
+
 // A reader initialises COM for its lifetime only: on a thread without COM the
 // multithreaded apartment can be entered once the reader has gone.
 TEST(ShortcutReader, LeavesCOMOfTheThreadAsItFoundIt) {
