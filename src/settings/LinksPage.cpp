@@ -309,8 +309,12 @@ void TLinksPage::FillLinksList() {
         for (size_t c = 1; c < texts.size(); ++c) texts[c].emplace_back();
         continue;
       }
-      TShortcutInfo info = reader.Read(path);
+      // An Internet shortcut is no shell link: its address is its target,
+      // and it shows the icon of its file type.
+      const bool internet = HasExtension(row.File, L"url");
+      TShortcutInfo info = internet ? TShortcutInfo{} : reader.Read(path);
       images.push_back(LinkIconIndex(path, info.Target, type_icons));
+      if (internet) info.Target = InternetShortcutAddress(path);
       texts[0].push_back(RemoveFileExt(row.File));
       texts[1].push_back(std::move(info.Target));
       texts[2].push_back(std::move(info.Arguments));

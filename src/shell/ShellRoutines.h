@@ -330,6 +330,9 @@ constexpr int kMaxShortcutSteps = 8;
 // line: refused when it cannot be read (InternetShortcutUnreadable, with the
 // system's reason) or holds no address (InternetShortcutWithoutAddress).
 std::wstring ShortcutRefusal(const std::wstring& link_file);
+// The address (the URL= line's value) of the Internet shortcut url_file,
+// read as ShortcutRefusal reads it; empty when it has none or cannot be read.
+std::wstring InternetShortcutAddress(const std::wstring& url_file);
 std::wstring InternetShortcutUnreadable(const std::wstring& name, const std::wstring& reason);
 std::wstring InternetShortcutWithoutAddress(const std::wstring& name);
 std::wstring ShortcutNotValid(const std::wstring& name);

@@ -199,8 +199,9 @@ constexpr DWORD kMaxUrlFileBytes = 64u << 10;
 // file is opened, as for a shortcut), in the ANSI or UTF-16 form the shell
 // writes, and its "URL=" line is looked for anywhere in it (the shell reads
 // it from the [InternetShortcut] section, which every such file starts with).
-// A file gone since it was listed is left to the shell, which says so.
-std::wstring InternetShortcutRefusal(const std::wstring& url_file) {
+// A file gone since it was listed is left to the shell, which says so. With
+// address, the URL= line's value is stored there when there is one.
+std::wstring ReadInternetShortcut(const std::wstring& url_file, std::wstring* address) {
   const std::wstring name = RemoveFileExt(url_file);
   const std::wstring verbatim = VerbatimPath(url_file);
   WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -236,12 +237,16 @@ std::wstring InternetShortcutRefusal(const std::wstring& url_file) {
     if (end == std::wstring::npos) end = text.size();
     std::wstring line = ui::TrimControl(text.substr(start, end - start));
     if (line.size() > 4 && CompareStringOrdinal(line.c_str(), 4, L"URL=", 4, TRUE) == CSTR_EQUAL &&
-        !ui::TrimControl(line.substr(4)).empty())
+        !ui::TrimControl(line.substr(4)).empty()) {
+      if (address) *address = ui::TrimControl(line.substr(4));
       return {};
+    }
     start = end + 1;
   }
   return InternetShortcutWithoutAddress(name);
 }
+
+std::wstring InternetShortcutRefusal(const std::wstring& url_file) { return ReadInternetShortcut(url_file, nullptr); }
 
 template <typename T, typename Read>
 T ReadOne(const std::wstring& link_file, Read read) {
@@ -510,4 +515,10 @@ void ListFiles(const std::wstring& folder, std::vector<std::wstring>& list, cons
     if (data.cFileName[0] == L'.') continue;
     list.emplace_back(data.cFileName);
   } while (FindNextFileW(find.get(), &data));
+}
+
+std::wstring InternetShortcutAddress(const std::wstring& url_file) {
+  std::wstring address;
+  ReadInternetShortcut(url_file, &address);
+  return address;
 }

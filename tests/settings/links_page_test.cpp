@@ -200,6 +200,24 @@ TEST_F(LinksPageTest, FillListsOrdinaryLinksSortedWithTheirProperties) {
   EXPECT_FALSE(Page()->SpeedButtonProperties->Enabled()) << "nothing selected after a refill";
 }
 
+// Internet shortcuts are rows of the page beside the shortcuts, sorted with
+// them and captioned without ".url": the address is their target, and one
+// without an address has an empty target and still a row (choosing it says
+// why, as in the Links submenu).
+TEST_F(LinksPageTest, InternetShortcutsAreRowsWithTheirAddressAsTarget) {
+  std::wstring target = fixture_.MakeFile(L"target.txt");
+  ASSERT_TRUE(WriteLink(LinkPath(L"b.lnk"), {target}));
+  WriteBytes(LinkPath(L"a page.url"), "[InternetShortcut]\r\nURL=https://example.invalid/a\r\n");
+  WriteBytes(LinkPath(L"C.URL"), "[InternetShortcut]\r\nIconIndex=0\r\n");
+  Page()->FillLinksList();
+  EXPECT_EQ(Captions(), (std::vector<std::wstring>{L"a page", L"b", L"C"}));
+  EXPECT_EQ(List()->SubItem(Row(L"a page"), 0), L"https://example.invalid/a");
+  EXPECT_EQ(List()->SubItem(Row(L"b"), 0), target);
+  EXPECT_EQ(List()->SubItem(Row(L"C"), 0), L"");
+  for (int i = 0; i < List()->Count(); ++i) EXPECT_GE(List()->ItemImage(i), 0);
+  EXPECT_TRUE(errors_.Messages().empty());
+}
+
 // The refill fits the columns on the rows that hold their widest texts: the
 // widths are those the list view's own fit over every row gives, in the views
 // where the columns count, with the widest texts in rows of their own, in a
