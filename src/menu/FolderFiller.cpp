@@ -167,7 +167,7 @@ void TFolderFiller::StampAndWatch(TFolderItem* item, const ITEMIDLIST* list) {
 void TFolderFiller::WatchOpened(ui::TMenuItem* item) {
   auto* more = dynamic_cast<TContinuationItem*>(item);
   TFolderItem* owner = more ? more->Owner : dynamic_cast<TFolderItem*>(item);
-  if (!owner || owner->StampPath.empty()) return;
+  if (!FollowChanges || !owner || owner->StampPath.empty()) return;
   watches_.Watch(owner->Command(), owner->StampPath);
 }
 
@@ -295,7 +295,7 @@ void TFolderFiller::Fill(ui::TMenuItem* item) {
     return;
   }
   // A filled submenu that no longer shows its folder as it is: filled anew.
-  if (folder && !Unfilled(folder) && (folder->RefreshAsked || Stale(folder))) EmptyForRefill(folder);
+  if (folder && FollowChanges && !Unfilled(folder) && (folder->RefreshAsked || Stale(folder))) EmptyForRefill(folder);
   if (!Unfilled(item)) {
     WatchOpened(item);
     return;

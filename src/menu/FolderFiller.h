@@ -84,6 +84,9 @@ class TFolderFiller {
   // The tray menu has closed: the watches of its submenus stop.
   void MenuClosed();
 
+  // Whether the openings of filled submenus check their folders and watch
+  // them; off only to measure what an opening costs without (benchmarks).
+  bool FollowChanges = true;
   // The change watchers of the folder submenus on screen.
   TOpenFolderWatches& Watches() { return watches_; }
   // How many times a submenu on screen has been refilled in place after a

@@ -35,6 +35,7 @@ TOpenFolderWatches::TOpenFolderWatches() : timer_(nullptr, kPeriodMs) {
       timer_.SetEnabled(false);
       return;
     }
+    ++ticks_;
     if (OnTick) OnTick();
   };
 }

@@ -73,6 +73,8 @@ class TOpenFolderWatches {
 
   // Runs on each tick of the timer, which runs while something is watched.
   std::function<void()> OnTick;
+  // The ticks so far, for tests that wait for a tick to have passed.
+  int Ticks() const { return ticks_; }
 
  private:
   struct Entry {
@@ -81,4 +83,5 @@ class TOpenFolderWatches {
   };
   std::map<UINT, Entry> entries_;
   ui::TTimer timer_;
+  int ticks_ = 0;
 };
