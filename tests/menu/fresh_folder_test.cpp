@@ -120,10 +120,15 @@ class FreshFolder : public MenuEngineTest {
   }
   // Tracks the tray menu while the script runs; false when a phase waited
   // in vain.
-  bool Track(std::vector<PhaseScript::Phase> phases) {
+  // With as_tray_menu the engine tracks it as the tray menu (its context
+  // menus then keep it open).
+  bool Track(std::vector<PhaseScript::Phase> phases, bool as_tray_menu = false) {
     PhaseScript script(std::move(phases));
     SetForegroundWindow(host_->Handle());
-    host_->M->Popup(40, 40, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, host_->Handle());
+    if (as_tray_menu)
+      E().TrackTrayMenu(40, 40);
+    else
+      host_->M->Popup(40, 40, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, host_->Handle());
     return !script.TimedOut();
   }
   // Opens the tray menu, goes down to the first item and into its submenu,
@@ -405,4 +410,50 @@ TEST_F(FreshFolder, WatchesOnlyTheFoldersOnScreen) {
   EXPECT_TRUE(watched_open);
   EXPECT_TRUE(other_unwatched) << "a folder never opened is not watched";
   EXPECT_TRUE(dropped_after_close) << "the watch goes when its submenu closes";
+}
+
+// A change seen while an item's context menu is open over the submenu waits
+// for it to close: nothing under the context menu changes. (Under Wine the
+// tray menu's loop ends with the context menu's, so what follows is the next
+// opening, which shows the folder as it is.)
+TEST_F(FreshFolder, ChangeWaitsForAnItemsContextMenuToClose) {
+  TempDir dir;
+  dir.MakeFile(L"alpha.txt");
+  dir.MakeFile(L"beta.txt");
+  TFolderItem* f = AddFolder(dir.Path());
+  E().MakeOwnerDrawn(host_->M->Items());
+  TOpenFolderWatches& watches = E().Filler().Watches();
+  int ticks_at_change = 0, refreshes_during = -1;
+  bool changed_during = false, context_menu_shown = false;
+  Strings during;
+  const bool done = Track(
+      {
+          Key(VK_DOWN),
+          Key(VK_RIGHT),
+          {[=] { return FilledOnScreen(f) && E().SelectedMenuItem() == f->Item(0); },
+           // Returns once the context menu has closed; the phases after it
+           // run inside its loop meanwhile.
+           [&] { SendMessageW(host_->Handle(), WM_RBUTTONDOWN, 0, 0); }},
+          {[] { return testsupport::OpenPopupMenus().size() == 3; },
+           [&] {
+             context_menu_shown = true;
+             dir.MakeFile(L"gamma.txt");
+           }},
+          {[&] { return watches.Changed(f->Command()); }, [&] { ticks_at_change = watches.Ticks(); }},
+          // Two ticks of the watches with the change seen.
+          {[&] { return watches.Ticks() >= ticks_at_change + 2; },
+           [&] {
+             during = Captions(f);
+             refreshes_during = E().Filler().Refreshes();
+             changed_during = watches.Changed(f->Command());
+             SendMenuKey(VK_ESCAPE);
+           }},
+      },
+      true);
+  EXPECT_TRUE(done);
+  EXPECT_TRUE(context_menu_shown);
+  EXPECT_EQ(during, (Strings{L"alpha.txt", L"beta.txt"})) << "nothing changes under the context menu";
+  EXPECT_EQ(refreshes_during, 0);
+  EXPECT_TRUE(changed_during) << "the change waits";
+  EXPECT_EQ(OpenFirst(f), (Strings{L"alpha.txt", L"beta.txt", L"gamma.txt"}));
 }
