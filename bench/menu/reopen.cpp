@@ -95,46 +95,46 @@ class ReopenHost : public TTrayMenuHost {
 
 ReopenHost* g_host = nullptr;
 
-// One tracking, driven from the menu loop's message filter: once the top
-// level is on screen the keys go to it (Down to the folder item, Right into
-// its submenu); once the submenu is on screen it is painted and the menu
-// ends.
+// One tracking, driven by a timer of this thread that the menu loop runs:
+// once the top level is on screen the keys go to it (Down to the folder
+// item, Right into its submenu); once the submenu is on screen it is painted
+// and the menu ends.
 struct Tracking {
-  HMENU sub = nullptr;
-  int state = 0;  // 0: keys not sent, 1: waiting for the submenu, 2: done
+  ui::TMenuItem* item = nullptr;  // its submenu's handle may change as it fills
+  int state = 0;                  // 0: keys not sent, 1: waiting for the submenu, 2: done
   double painted = 0;
 };
 Tracking g_tracking;
 
-LRESULT CALLBACK MenuFilter(int code, WPARAM wp, LPARAM lp) {
-  if (code == MSGF_MENU && g_tracking.state < 2) {
-    if (g_tracking.state == 0) {
-      if (HWND root = typeahead::PopupWindowOf(g_host->M->Handle())) {
-        UpdateWindow(root);
-        for (UINT vk : {VK_DOWN, VK_RIGHT}) PostMessageW(root, WM_KEYDOWN, vk, 1);
-        PostMessageW(root, WM_NULL, 0, 0);
-        g_tracking.state = 1;
+void CALLBACK TrackingTick(HWND, UINT, UINT_PTR, DWORD) {
+  if (g_tracking.state == 0) {
+    if (HWND root = typeahead::PopupWindowOf(g_host->M->Handle())) {
+      UpdateWindow(root);
+      for (UINT vk : {VK_DOWN, VK_RIGHT}) {
+        PostMessageW(root, WM_KEYDOWN, vk, 1);
+        PostMessageW(root, WM_KEYUP, vk, 0xC0000001);
       }
-    } else if (HWND popup = typeahead::PopupWindowOf(g_tracking.sub)) {
+      g_tracking.state = 1;
+    }
+  } else if (g_tracking.state == 1) {
+    if (HWND popup = typeahead::PopupWindowOf(g_tracking.item->Handle())) {
       UpdateWindow(popup);
       g_tracking.painted = NowMs();
       g_tracking.state = 2;
       EndMenu();
-    } else if (HWND root = typeahead::PopupWindowOf(g_host->M->Handle())) {
-      PostMessageW(root, WM_NULL, 0, 0);  // the loop comes back here
     }
   }
-  return CallNextHookEx(nullptr, code, wp, lp);
 }
 
 // Tracks the tray menu until item's submenu is painted; the time it took.
 double Reopen(ui::TMenuItem* item) {
-  g_tracking = Tracking{item->Handle(), 0, 0};
-  ui::UniqueWindowsHook hook(SetWindowsHookExW(WH_MSGFILTER, &MenuFilter, nullptr, GetCurrentThreadId()));
+  g_tracking = Tracking{item, 0, 0};
   HWND owner = g_host->OwnerWindow();
   SetForegroundWindow(owner);
+  const UINT_PTR timer = SetTimer(nullptr, 0, 1, &TrackingTick);
   const double t0 = NowMs();
   g_host->M->Popup(40, 40, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, owner);
+  KillTimer(nullptr, timer);
   return g_tracking.state == 2 ? g_tracking.painted - t0 : -1;
 }
 
