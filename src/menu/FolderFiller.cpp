@@ -18,7 +18,13 @@
 // own fill finds its starting point by the captions of the entries already
 // shown, so it asks for at most those names again; the continuations after it
 // are made knowing theirs.
+//
+// Freshness (menu/FolderFiller.h): a filled folder item is checked when its
+// submenu opens, by its stamp or by the opening it was filled in, and a stale
+// one goes back to its placeholder and is filled as the first time.
 #include "menu/FolderFiller.h"
+
+#include <cwchar>
 
 #include "ui/Errors.h"
 
@@ -111,20 +117,158 @@ std::wstring ReadFailureText(HRESULT status) {
   return ui::SysErrorMessage(code);
 }
 
+BOOL CALLBACK FindInnermostPopup(HWND hwnd, LPARAM lp) {
+  wchar_t name[16] = {};
+  if (!GetClassNameW(hwnd, name, 16) || wcscmp(name, L"#32768") != 0 || !IsWindowVisible(hwnd)) return TRUE;
+  *reinterpret_cast<HWND*>(lp) = hwnd;
+  return FALSE;
+}
+
+// The menu of the innermost popup window of this thread on screen (the
+// thread lists it first), or null.
+HMENU InnermostMenu() {
+  HWND popup = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), &FindInnermostPopup, reinterpret_cast<LPARAM>(&popup));
+  return popup ? reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0)) : nullptr;
+}
+
 }  // namespace
 
 // The end of every fill, for the folder item and the continuation alike.
 void TFolderFiller::FinishFill(ui::TMenuItem* item) {
   ShowEmptyOrDropPlaceholder(item);
   host_.MakeOwnerDrawn(item);
+  // A refill on screen: the highlight comes back once the submenu shows.
+  if (highlight_key_ != 0 && item->Command() == highlight_key_) highlight_timer_.SetEnabled(true);
+}
+
+bool TFolderFiller::Stale(TFolderItem* item) const {
+  // A folder that cannot tell is read again once per opening of the tray
+  // menu (not at each reopening of its submenu within one).
+  if (item->StampPath.empty() || !item->Stamp.Known) return item->FilledOpening != opening_;
+  return !StampOf(item->StampPath).Same(item->Stamp);
+}
+
+void TFolderFiller::EmptyForRefill(TFolderItem* item) {
+  item->RefreshAsked = false;
+  item->Kept.reset();
+  ResetToPlaceholder(item);
+}
+
+void TFolderFiller::StampAndWatch(TFolderItem* item, const ITEMIDLIST* list) {
+  item->StampPath = StampablePath(list);
+  item->FilledOpening = opening_;
+  item->RefreshAsked = false;
+  // Watched first: a change made after the stamp is reported.
+  WatchOpened(item);
+  item->Stamp = StampOf(item->StampPath);
+}
+
+void TFolderFiller::WatchOpened(ui::TMenuItem* item) {
+  auto* more = dynamic_cast<TContinuationItem*>(item);
+  TFolderItem* owner = more ? more->Owner : dynamic_cast<TFolderItem*>(item);
+  if (!FollowChanges || !owner || owner->StampPath.empty()) return;
+  watches_.Watch(owner->Command(), owner->StampPath);
+}
+
+void TFolderFiller::WatchTick() {
+  if (!typeahead::PopupWindowOf(tray_menu_.Handle())) {
+    watches_.Clear();
+    return;
+  }
+  const HMENU innermost = InnermostMenu();
+  for (UINT key : watches_.Keys()) {
+    auto* item = dynamic_cast<TFolderItem*>(tray_menu_.Items()->Find(static_cast<WORD>(key)));
+    // A submenu that has closed: its next opening compares its stamp.
+    if (!item || !typeahead::PopupWindowOf(item->Handle())) {
+      watches_.Drop(key);
+      continue;
+    }
+    if (!watches_.Changed(key)) continue;
+    // The change waits while the user is in a deeper submenu or an item's
+    // context menu, and while the folder's own read goes on.
+    if (reads_.Has(key) || host_.ItemContextMenuOpen() || innermost != item->Handle()) continue;
+    watches_.ClearChange(key);
+    RefreshOnScreen(item);
+  }
+}
+
+// As ShowEndedRead does, the submenu is closed and opened again by keys
+// posted to its parent's popup. Here it still holds its entries, so the keys
+// follow the menu that takes them: the submenu when it has a highlighted
+// entry (Left closes it, Right opens it again), else the parent (Right goes
+// into the submenu, Left closes it, Right opens it again). Its opening finds
+// RefreshAsked and fills it anew.
+void TFolderFiller::RefreshOnScreen(TFolderItem* item) {
+  item->RefreshAsked = true;
+  ui::TMenuItem* parent_item = item->Parent();
+  if (!parent_item) return;
+  HMENU parent_menu = parent_item->Handle();
+  HWND parent = typeahead::PopupWindowOf(parent_menu);
+  const bool chosen = (GetMenuState(parent_menu, item->MenuIndex(), MF_BYPOSITION) & MF_HILITE) != 0;
+  // Not reachable by keys now: the next opening fills it anew.
+  if (!parent || !chosen) return;
+  const int highlighted = typeahead::HighlightedPosition(item->Handle());
+  highlight_key_ = item->Command();
+  highlight_caption_ =
+      highlighted >= 0 && highlighted < item->Count() ? item->Item(highlighted)->Caption() : std::wstring();
+  if (highlighted >= 0) {
+    for (UINT vk : {VK_LEFT, VK_RIGHT}) PostMessageW(parent, WM_KEYDOWN, vk, 0);
+  } else {
+    for (UINT vk : {VK_RIGHT, VK_LEFT, VK_RIGHT}) PostMessageW(parent, WM_KEYDOWN, vk, 0);
+  }
+  ++refreshes_;
+}
+
+void TFolderFiller::RestoreHighlight() {
+  highlight_timer_.SetEnabled(false);
+  const UINT key = highlight_key_;
+  highlight_key_ = 0;
+  auto* item = key ? dynamic_cast<TFolderItem*>(tray_menu_.Items()->Find(static_cast<WORD>(key))) : nullptr;
+  if (!item || highlight_caption_.empty() || !typeahead::PopupWindowOf(item->Handle())) return;
+  std::vector<typeahead::Entry> entries;
+  int to = -1;
+  for (int i = 0; i < item->Count(); ++i) {
+    const ui::TMenuItem* child = item->Item(i);
+    const bool line = child->IsLine();
+    entries.push_back({child->Caption(), !line && child->Enabled() && !child->Caption().empty(), line});
+    if (to < 0 && dynamic_cast<const TShellObjectItem*>(child) && child->Caption() == highlight_caption_) to = i;
+  }
+  // The entry has gone: the highlight stays where the opening put it.
+  if (to < 0) return;
+  typeahead::PostHighlightMove(item->Handle(), entries, typeahead::HighlightedPosition(item->Handle()), to);
+}
+
+void TFolderFiller::MenuClosed() {
+  watches_.Clear();
+  highlight_timer_.SetEnabled(false);
+  highlight_key_ = 0;
 }
 
 TFolderFiller::TFolderFiller(TFolderFillerHost& host, ui::TPopupMenu& M, const TOptionsType& options)
-    : host_(host), tray_menu_(M), options_(options) {}
+    : host_(host), tray_menu_(M), options_(options), highlight_timer_(nullptr, 1) {
+  // A watch goes with its folder item: a later item given the same
+  // identifier never meets it.
+  observer_id_ = ui::TMenuItem::AddDestroyObserver([this](ui::TMenuItem* dying) {
+    if (watches_.Watching(dying->Command())) watches_.Drop(dying->Command());
+  });
+  watches_.OnTick = [this] { WatchTick(); };
+  highlight_timer_.OnTimer = [this](ui::TTimer*) { RestoreHighlight(); };
+}
+
+TFolderFiller::~TFolderFiller() {
+  ui::TMenuItem::RemoveDestroyObserver(observer_id_);
+  watches_.OnTick = nullptr;
+  watches_.Clear();
+}
 
 DWORD TFolderFiller::HiddenFlag() const { return options_.ShowHiddenFiles ? SHCONTF_INCLUDEHIDDEN : 0; }
 
 void TFolderFiller::MenuOpening() {
+  // Nothing but the top level is on screen yet.
+  ++opening_;
+  watches_.Clear();
+  highlight_key_ = 0;
   RestoreRedirectedContinuations(tray_menu_.Items());
   // A read that ended while the user was elsewhere in the last opening is
   // of that opening: the next one reads the folder as it is now.
@@ -142,18 +286,26 @@ void TFolderFiller::MenuOpening() {
 // "Reading..." and fills when the submenu opens again after the read's end.
 void TFolderFiller::Fill(ui::TMenuItem* item) {
   const UINT key = item->Command();
+  auto* folder = dynamic_cast<TFolderItem*>(item);
   if (reads_.Has(key)) {
     // A read that outlasted an earlier opening: "Reading..." stays until it
     // has ended, and no second read starts.
-    if (auto* folder = dynamic_cast<TFolderItem*>(item); folder && reads_.Finished(key)) FillFromRead(folder);
+    if (folder && reads_.Finished(key)) FillFromRead(folder);
+    WatchOpened(item);
     return;
   }
-  if (!Unfilled(item)) return;
+  // A filled submenu that no longer shows its folder as it is: filled anew.
+  if (folder && FollowChanges && !Unfilled(folder) && (folder->RefreshAsked || Stale(folder))) EmptyForRefill(folder);
+  if (!Unfilled(item)) {
+    WatchOpened(item);
+    return;
+  }
   if (auto* more = dynamic_cast<TContinuationItem*>(item)) {
     FillContinuation(more);
+    WatchOpened(item);
     return;
   }
-  auto* folder = dynamic_cast<TFolderItem*>(item);
+  if (folder) StampAndWatch(folder, folder->ItemIdList.get());
   FolderSource source = SourceOf(folder);
   // A top-level item binds its folder once the read has ended (FillFromWalk).
   const bool unbound = folder && !folder->ShellFolder && folder->ItemIdList;

@@ -12,6 +12,21 @@
 // time) and its host, which says how many entries a submenu holds, makes the
 // filled items owner-drawn and runs an object's click. It owns the folder
 // reads; the kept walks are the folder items' own.
+//
+// Freshness. Every opening of a folder submenu shows the folder as it is
+// then. A filled folder item whose folder can tell (a local file-system
+// folder, menu/FolderFreshness.h) is filled anew, as a first fill through
+// the worker's read, when its folder's last write time has moved since its
+// stamp; an unchanged one is shown as it was, without a read. A folder that
+// cannot tell is filled anew at its first opening in each opening of the
+// tray menu. While a folder submenu is on screen a change watcher waits on
+// its folder (Watches(), started when the submenu fills or opens, dropped
+// when it has closed or the tray menu opens again or closes); the changes
+// seen are handed over once per TOpenFolderWatches::kPeriodMs, and a changed
+// submenu that is the innermost one on screen, with no item's context menu
+// open and no read of its own under way, is refilled in place: closed and
+// opened again by posted keys (as an ended read is shown), its highlighted
+// entry highlighted again by its caption.
 
 #include <windows.h>
 #include <shlobj.h>
@@ -19,12 +34,14 @@
 #include <string>
 #include <vector>
 
+#include "menu/FolderFreshness.h"
 #include "menu/FolderReader.h"
 #include "menu/KeptListing.h"
 #include "menu/MenuItems.h"
 #include "menu/TypeAhead.h"
 #include "options/Options.h"
 #include "ui/Menu.h"
+#include "ui/Timer.h"
 
 class TFolderFillerHost {
  public:
@@ -34,6 +51,9 @@ class TFolderFillerHost {
   virtual void MakeOwnerDrawn(ui::TMenuItem* item) = 0;
   // A click on an item the filler made.
   virtual void MenuItemObjectClick(ui::TMenuItem* sender) = 0;
+  // Whether an item's context menu is open: a refresh of a submenu on screen
+  // waits until it has closed.
+  virtual bool ItemContextMenuOpen() { return false; }
 
  protected:
   ~TFolderFillerHost() = default;
@@ -42,6 +62,7 @@ class TFolderFillerHost {
 class TFolderFiller {
  public:
   TFolderFiller(TFolderFillerHost& host, ui::TPopupMenu& M, const TOptionsType& options);
+  ~TFolderFiller();
   TFolderFiller(const TFolderFiller&) = delete;
   TFolderFiller& operator=(const TFolderFiller&) = delete;
 
@@ -60,6 +81,17 @@ class TFolderFiller {
   // where they started, and the reads that ended while the user was
   // elsewhere in the last opening are dropped (the next opening reads anew).
   void MenuOpening();
+  // The tray menu has closed: the watches of its submenus stop.
+  void MenuClosed();
+
+  // Whether the openings of filled submenus check their folders and watch
+  // them; off only to measure what an opening costs without (benchmarks).
+  bool FollowChanges = true;
+  // The change watchers of the folder submenus on screen.
+  TOpenFolderWatches& Watches() { return watches_; }
+  // How many times a submenu on screen has been refilled in place after a
+  // change of its folder.
+  int Refreshes() const { return refreshes_; }
 
   // Type-ahead over the whole folder of a folder submenu or a continuation.
   // FindOffScreen looks for wanted among the entries of item's folder that
@@ -98,9 +130,37 @@ class TFolderFiller {
   // Shows the ended read of key in its submenu if that is still on screen,
   // and with may_retry checks a little later that it was shown.
   void ShowEndedRead(UINT key, bool may_retry);
+  // Whether a filled folder item no longer shows its folder as it is now.
+  bool Stale(TFolderItem* item) const;
+  // Back to an item never filled, its kept walk gone, for a first fill.
+  void EmptyForRefill(TFolderItem* item);
+  // Before a first fill walks or reads: item's folder is watched while its
+  // submenu is on screen, then stamped.
+  void StampAndWatch(TFolderItem* item, const ITEMIDLIST* list);
+  // Watches the folder of the folder item (or of the continuation's owner)
+  // whose submenu opens, when it can be watched.
+  void WatchOpened(ui::TMenuItem* item);
+  // The watches' tick: drops the watches of submenus no longer on screen and
+  // refreshes the changed ones that can be.
+  void WatchTick();
+  // Closes and reopens item's submenu on screen for a fill anew.
+  void RefreshOnScreen(TFolderItem* item);
+  // Highlights again, after a refresh, the entry that was highlighted.
+  void RestoreHighlight();
 
   TFolderFillerHost& host_;
   ui::TPopupMenu& tray_menu_;
   const TOptionsType& options_;
   TFolderReads reads_;
+  // Counts the openings of the tray menu.
+  unsigned opening_ = 1;
+  int observer_id_ = 0;
+  int refreshes_ = 0;
+  // The folder item refreshed on screen whose highlight is to come back,
+  // and the caption of the entry that was highlighted.
+  UINT highlight_key_ = 0;
+  std::wstring highlight_caption_;
+  ui::TTimer highlight_timer_;
+  // Last: it goes first, and no tick reaches the filler as it goes.
+  TOpenFolderWatches watches_;
 };

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "menu/FolderFreshness.h"
 #include "menu/KeptListing.h"
 #include "shell/ShellRoutines.h"
 #include "ui/Com.h"
@@ -78,6 +79,16 @@ class TFolderItem : public TShellObjectItem {
   // Null unless the folder's subfolders or files overflowed its submenu (or a
   // type-ahead looked past what the continuations show).
   std::unique_ptr<TKeptListing> Kept;
+  // What its last fill knew of the folder (menu/FolderFreshness.h): the
+  // path whose last write time it stamped (empty for a folder that cannot
+  // tell), the stamp, taken before the walk, and the opening of the tray
+  // menu the fill was made in.
+  std::wstring StampPath;
+  TFolderStamp Stamp;
+  unsigned FilledOpening = 0;
+  // Set when a change was seen while the submenu was on screen: its next
+  // opening fills it anew.
+  bool RefreshAsked = false;
 };
 
 // The item's own folder interface: top-level items are made without one (the

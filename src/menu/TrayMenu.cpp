@@ -214,6 +214,7 @@ void TTrayMenu::TrackTrayMenu(int x, int y) {
   TContextCommand command = item_menus_.TrackingEnded();
   tracking_engine = outer;
   tray_menu_open_ = false;
+  filler_.MenuClosed();
   RemoveLeftoverMenuWindows();
   // Now that no menu is on screen, a window the choice opens comes to the
   // front and takes the user's first click. A chosen item runs first: the

@@ -181,6 +181,7 @@ class TTrayMenu : private TFolderFillerHost,
   // What the parts ask of the engine.
   int MaxItems() override { return painter_.MaxItems; }
   void MenuItemObjectClick(ui::TMenuItem* sender) override { host_.MenuItemObjectClick(sender); }
+  bool ItemContextMenuOpen() override { return item_menus_.ItemMenuOpen(); }
   void SetTrayPicture(const ui::TIcon& icon) override { host_.SetTrayPicture(icon); }
   HIMAGELIST SmallImages() override { return host_.SmallImages(); }
   void MenuItemALinkClick(ui::TMenuItem* sender) override { host_.MenuItemALinkClick(sender); }

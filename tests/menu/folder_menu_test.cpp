@@ -270,10 +270,14 @@ TEST_F(FolderMenu, SecondOpeningDoesNotEnumerateAgain) {
   E().FillFolderMenu(f);
   auto first = Captions(f);
   ui::TMenuItem* first_item = f->Item(0);
-  dir.MakeFile(L"two.txt");
+  // An unchanged folder keeps its items: not enumerated again.
   E().FillFolderMenu(f);
   EXPECT_EQ(Captions(f), first);
   EXPECT_EQ(f->Item(0), first_item);
+  // A changed one shows what it holds now.
+  dir.MakeFile(L"two.txt");
+  E().FillFolderMenu(f);
+  EXPECT_EQ(Captions(f), (std::vector<std::wstring>{L"one.txt", L"two.txt"}));
 }
 
 TEST_F(FolderMenu, SubmenusWhoseOnlyChildHasACaptionAreLeftAlone) {
