@@ -233,4 +233,15 @@ UINT ShowPopupMenu(HMENU menu, UINT flags, int x, int y, HWND owner) {
   return result;
 }
 
+UINT ShowPopupMenu(HMENU menu, UINT flags, const MenuPlacement& placement, HWND owner) {
+  TPMPARAMS params{};
+  params.cbSize = sizeof(params);
+  if (placement.exclude) params.rcExclude = *placement.exclude;
+  SetForegroundWindow(owner);
+  UINT result = static_cast<UINT>(TrackPopupMenuEx(menu, flags | placement.flags, placement.at.x, placement.at.y, owner,
+                                                   placement.exclude ? &params : nullptr));
+  PostMessageW(Application().Handle(), kAfterPopupMessage, 0, 0);
+  return result;
+}
+
 }  // namespace ui
