@@ -93,8 +93,9 @@ bool ScreenFontInstalled(const std::wstring& name) {
 MenuPlacement PlaceMenuAt(POINT at, const RECT& work_area, std::optional<TaskbarPosition> taskbar) {
   const RECT area = taskbar ? AreaBesideTaskbar(work_area, *taskbar) : work_area;
   MenuPlacement placement;
-  placement.at.x = std::clamp(at.x, area.left, area.right);
-  placement.at.y = std::clamp(at.y, area.top, area.bottom);
+  // The point moved to the nearest pixel of the area.
+  placement.at.x = std::clamp(at.x, area.left, area.right - 1);
+  placement.at.y = std::clamp(at.y, area.top, area.bottom - 1);
   // Away from the nearer edges: a point right of the middle is the menu's
   // right edge, one below it the menu's bottom.
   const bool right = placement.at.x > area.left + (area.right - area.left) / 2;

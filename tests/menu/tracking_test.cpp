@@ -174,7 +174,7 @@ TEST_F(TrackingPlacement, InsideTheWorkAreaWithThePointerAtEachCorner) {
     const RECT shown = TrackAt(c.pointer);
     ASSERT_LT(shown.left, shown.right) << "the menu showed";
     EXPECT_TRUE(Inside(shown, work)) << Text(shown) << " in " << Text(work);
-    const POINT at{std::clamp(c.pointer.x, work.left, work.right), std::clamp(c.pointer.y, work.top, work.bottom)};
+    const POINT at{std::clamp(c.pointer.x, work.left, work.right - 1), std::clamp(c.pointer.y, work.top, work.bottom - 1)};
     EXPECT_EQ(c.right ? shown.right : shown.left, at.x) << Text(shown);
     EXPECT_EQ(c.bottom ? shown.bottom : shown.top, at.y) << Text(shown);
   }

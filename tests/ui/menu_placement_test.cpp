@@ -64,10 +64,10 @@ TEST(MenuPlacement, OpensInsideTheWorkAreaAwayFromTheNearerEdges) {
       {"bottom right corner", work, {}, {899, 649}, {899, 649}, kRightBottom},
       {"centre", work, {}, {500, 350}, {500, 350}, kLeftTop},
       {"just past the centre", work, {}, {501, 351}, {501, 351}, kRightBottom},
-      {"beyond the bottom right", work, {}, {2000, 2000}, {900, 650}, kRightBottom},
+      {"beyond the bottom right", work, {}, {2000, 2000}, {899, 649}, kRightBottom},
       {"beyond the top left", work, {}, {-50, -50}, {100, 50}, kLeftTop},
-      {"right of the area, level with its top", work, {}, {950, 60}, {900, 60}, kRightTop},
-      {"below the area, at its left", work, {}, {120, 700}, {120, 650}, kLeftBottom},
+      {"right of the area, level with its top", work, {}, {950, 60}, {899, 60}, kRightTop},
+      {"below the area, at its left", work, {}, {120, 700}, {120, 649}, kLeftBottom},
       {"a taskbar elsewhere on the monitor",
        {0, 0, 1024, 728},
        ui::TaskbarPosition{kBottomBar, ABE_BOTTOM},
@@ -154,12 +154,12 @@ TEST(MenuPlacement, OnTheMonitorUnderThePointOrTheNearest) {
     UINT flags;
   } cases[] = {
       {"first, top left", {10, 10}, work_a, {10, 10}, kLeftTop},
-      {"first, on its taskbar", {1000, 750}, work_a, {1000, 728}, kRightBottom},
+      {"first, on its taskbar", {1000, 750}, work_a, {1000, 727}, kRightBottom},
       {"second, top left", {1030, -190}, work_b, {1030, -190}, kLeftTop},
       {"second, bottom right", {2300, 820}, work_b, {2300, 820}, kRightBottom},
-      {"right of the second", {3000, 400}, work_b, {2304, 400}, kRightBottom},
-      {"below the first", {-100, 800}, work_a, {0, 728}, kLeftBottom},
-      {"below the gap, nearer the second", {1000, 900}, work_b, {1024, 824}, kLeftBottom},
+      {"right of the second", {3000, 400}, work_b, {2303, 400}, kRightBottom},
+      {"below the first", {-100, 800}, work_a, {0, 727}, kLeftBottom},
+      {"below the gap, nearer the second", {1000, 900}, work_b, {1024, 823}, kLeftBottom},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
