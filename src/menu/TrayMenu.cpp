@@ -10,6 +10,7 @@
 #include "shell/DeviceNames.h"
 #include "ui/Application.h"
 #include "ui/Errors.h"
+#include "ui/Screen.h"
 
 namespace {
 
@@ -208,8 +209,10 @@ void TTrayMenu::TrackTrayMenu(int x, int y) {
   // The choice comes back here, not as a posted WM_COMMAND: the deferred work
   // below may rebuild the Links submenu, which hands the chosen item's
   // identifier to another item before such a message would be read.
+  // Inside the work area of the monitor at the point; from the taskbar,
+  // against it.
   UINT chosen =
-      tray_menu_.Show(x, y, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON | TPM_RETURNCMD, host_.OwnerWindow());
+      tray_menu_.Show(ui::PlaceMenuOnScreen(POINT{x, y}), TPM_LEFTBUTTON | TPM_RETURNCMD, host_.OwnerWindow());
   menu_filter_.reset();
   TContextCommand command = item_menus_.TrackingEnded();
   tracking_engine = outer;

@@ -161,7 +161,9 @@ class TTrayMenu : private TFolderFillerHost,
   // answer.
   LRESULT MenuChar(wchar_t ch, UINT flags, HMENU menu);
 
-  // Tracks M at (x, y); once it has closed, clicks the item chosen (if any),
+  // Tracks M at (x, y), placed inside the work area of the monitor there
+  // and, from the taskbar, against the bar (ui::PlaceMenuOnScreen); once it
+  // has closed, clicks the item chosen (if any),
   // runs the work deferred meanwhile, then the command chosen in an item's
   // context menu (if any).
   void TrackTrayMenu(int x, int y);

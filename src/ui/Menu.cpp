@@ -233,4 +233,24 @@ UINT ShowPopupMenu(HMENU menu, UINT flags, int x, int y, HWND owner) {
   return result;
 }
 
+// Whether the menu loop takes TPM_WORKAREA: Wine's (as of 8) shows nothing
+// and returns at once when the flag is given, and sets no error.
+static bool MenuLoopTakesWorkArea() {
+  static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  return !wine;
+}
+
+UINT ShowPopupMenu(HMENU menu, UINT flags, const MenuPlacement& placement, HWND owner) {
+  flags |= placement.flags;
+  if (!MenuLoopTakesWorkArea()) flags &= ~static_cast<UINT>(TPM_WORKAREA);
+  TPMPARAMS params{};
+  params.cbSize = sizeof(params);
+  if (placement.exclude) params.rcExclude = *placement.exclude;
+  SetForegroundWindow(owner);
+  UINT result = static_cast<UINT>(
+      TrackPopupMenuEx(menu, flags, placement.at.x, placement.at.y, owner, placement.exclude ? &params : nullptr));
+  PostMessageW(Application().Handle(), kAfterPopupMessage, 0, 0);
+  return result;
+}
+
 }  // namespace ui

@@ -33,6 +33,7 @@
 
 #include "ui/Component.h"
 #include "ui/Handles.h"
+#include "ui/Screen.h"
 
 namespace ui {
 
@@ -43,6 +44,9 @@ inline constexpr UINT kAfterPopupMessage = WM_USER;
 // tracks menu at (x, y) with TrackPopupMenuEx(flags), then posts
 // kAfterPopupMessage. Returns what tracking returns.
 UINT ShowPopupMenu(HMENU menu, UINT flags, int x, int y, HWND owner);
+// The same at a placement (ui/Screen.h): its point, its alignment flags with
+// flags (the buttons, TPM_RETURNCMD, ...) and its exclude rectangle.
+UINT ShowPopupMenu(HMENU menu, UINT flags, const MenuPlacement& placement, HWND owner);
 
 class TMenuItem {
  public:
@@ -140,6 +144,9 @@ class TPopupMenu : public TComponent {
   UINT Popup(int x, int y, UINT flags, HWND owner);
   // The program's way to show the menu: ShowPopupMenu with this menu.
   UINT Show(int x, int y, UINT flags, HWND owner) { return ShowPopupMenu(Handle(), flags, x, y, owner); }
+  UINT Show(const MenuPlacement& placement, UINT flags, HWND owner) {
+    return ShowPopupMenu(Handle(), flags, placement, owner);
+  }
 
  private:
   std::unique_ptr<TMenuItem> items_;

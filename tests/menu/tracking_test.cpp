@@ -1,7 +1,9 @@
 // The tray menu tracked for real: keyboard input opens a folder's submenu,
 // which is filled at that moment (WM_INITMENUPOPUP), owner-drawn, and painted
-// with its icons and the selection.
+// with its icons and the selection. Where the menu opens: inside the work
+// area wherever the pointer is, and against the taskbar when opened from it.
 #include "menu_fixture.h"
+#include "ui/Screen.h"
 
 using namespace menutest;
 using testsupport::OpenPopupMenus;
@@ -104,4 +106,117 @@ TEST_F(Tracking, ContinuationOpensFromTheMenu) {
   for (int i = 9; i <= 16; ++i) expected.push_back(Numbered(L"file", i, L".txt"));
   expected.push_back(L"There is more...");
   EXPECT_EQ(continuation, expected);
+}
+
+namespace {
+
+std::string Text(const RECT& r) {
+  return "{" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
+         std::to_string(r.bottom) + "}";
+}
+
+bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+}  // namespace
+
+class TrackingPlacement : public MenuEngineTest {
+ protected:
+  // Tracks the tray menu as the program does, with the pointer at the point;
+  // returns the rectangle of the menu's window as shown (empty when none
+  // showed). Inside the menu, after the reading, `then` runs (by default
+  // the menu is closed).
+  RECT TrackAt(
+      POINT at, std::function<void()> then = [] { EndMenu(); }) {
+    SetCursorPos(at.x, at.y);
+    RECT shown{};
+    TimerScript script({
+        [&] {
+          if (HWND popup = testsupport::FindOpenPopupMenu()) GetWindowRect(popup, &shown);
+          return true;
+        },
+        [&] {
+          then();
+          return true;
+        },
+        [&] {
+          EndMenu();  // in case `then` left it open
+          return true;
+        },
+    });
+    E().TrackTrayMenu(at.x, at.y);
+    testsupport::WaitFor([] { return OpenPopupMenus().empty(); });
+    return shown;
+  }
+  static RECT WorkAreaAt(POINT at) { return ui::WorkAreaAt(at, ui::MonitorAreas()); }
+};
+
+// With the pointer at each corner of the screen the menu opens away from the
+// corner, its nearest corner at the pointer, wholly inside the work area.
+TEST_F(TrackingPlacement, InsideTheWorkAreaWithThePointerAtEachCorner) {
+  ui::TSimulatedTaskbar no_taskbar(std::nullopt);
+  const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+  struct Case {
+    const char* name;
+    POINT pointer;
+    bool right, bottom;  // which edges of the menu are at the pointer
+  } cases[] = {
+      {"top left", {0, 0}, false, false},
+      {"top right", {cx - 1, 0}, true, false},
+      {"bottom left", {0, cy - 1}, false, true},
+      {"bottom right", {cx - 1, cy - 1}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RECT work = WorkAreaAt(c.pointer);
+    const RECT shown = TrackAt(c.pointer);
+    ASSERT_LT(shown.left, shown.right) << "the menu showed";
+    EXPECT_TRUE(Inside(shown, work)) << Text(shown) << " in " << Text(work);
+    const POINT at{std::clamp(c.pointer.x, work.left, work.right - 1), std::clamp(c.pointer.y, work.top, work.bottom - 1)};
+    EXPECT_EQ(c.right ? shown.right : shown.left, at.x) << Text(shown);
+    EXPECT_EQ(c.bottom ? shown.bottom : shown.top, at.y) << Text(shown);
+  }
+}
+
+// Opened from a taskbar at each edge the menu lies against the bar, beside
+// it, inside the work area; the item chosen in it is still clicked.
+TEST_F(TrackingPlacement, FromTheTaskbarAgainstTheBar) {
+  const RECT work = WorkAreaAt({0, 0});
+  const LONG h = work.bottom - work.top;
+  struct Case {
+    const char* name;
+    ui::TaskbarPosition bar;
+    POINT pointer;
+  } cases[] = {
+      {"bottom",
+       {{work.left, work.bottom - 40, work.right, work.bottom}, ABE_BOTTOM},
+       {work.right - 20, work.bottom - 10}},
+      {"top", {{work.left, work.top, work.right, work.top + 40}, ABE_TOP}, {work.right - 20, work.top + 10}},
+      {"left", {{work.left, work.top, work.left + 60, work.bottom}, ABE_LEFT}, {work.left + 20, work.bottom - 20}},
+      {"right", {{work.right - 60, work.top, work.right, work.bottom}, ABE_RIGHT}, {work.right - 20, work.top + h / 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::TSimulatedTaskbar taskbar(c.bar);
+    bool exit_clicked = false;
+    host_->MenuItemExit->OnClick = [&](ui::TMenuItem*) { exit_clicked = true; };
+    // The last item (Exit) chosen from the keyboard.
+    const RECT shown = TrackAt(c.pointer, [] {
+      SendMenuKey(VK_UP);
+      SendMenuKey(VK_RETURN);
+    });
+    ASSERT_LT(shown.left, shown.right) << "the menu showed";
+    EXPECT_TRUE(Inside(shown, work)) << Text(shown) << " in " << Text(work);
+    RECT overlap{};
+    EXPECT_FALSE(IntersectRect(&overlap, &shown, &c.bar.rect)) << Text(shown) << " over the bar " << Text(c.bar.rect);
+    switch (c.bar.edge) {
+      case ABE_BOTTOM: EXPECT_EQ(shown.bottom, c.bar.rect.top) << Text(shown); break;
+      case ABE_TOP: EXPECT_EQ(shown.top, c.bar.rect.bottom) << Text(shown); break;
+      case ABE_LEFT: EXPECT_EQ(shown.left, c.bar.rect.right) << Text(shown); break;
+      case ABE_RIGHT: EXPECT_EQ(shown.right, c.bar.rect.left) << Text(shown); break;
+    }
+    EXPECT_TRUE(exit_clicked) << "the choice comes back from tracking";
+  }
 }
