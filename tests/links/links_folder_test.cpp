@@ -1,6 +1,8 @@
-// The links folder beside the executable, the paths of its shortcut files,
-// and the shortcut file a dropped item gets.
+// Where the links folder is (beside the executable or in the application
+// data), the paths of its shortcut files, and the shortcut file a dropped
+// item gets.
 #include <windows.h>
+#include <shlobj.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +28,120 @@ TEST(LinksMenuFolder, BesideTheExecutableAndCreatedWhenMissing) {
   DWORD a = GetFileAttributesW(dir.c_str());
   ASSERT_NE(a, INVALID_FILE_ATTRIBUTES);
   EXPECT_TRUE(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool IsDirectory(const std::wstring& path) {
+  DWORD a = GetFileAttributesW(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Where the links folder is for an executable's folder, on fixture folders:
+// two Program Files folders, an application data folder that does not exist
+// yet, and executable folders inside and beside them. The folder beside the
+// executable is made by the real call unless a case says it cannot be.
+TEST(LinksFolderPlace, BesideTheExecutableUnlessInstalledOrUnwritableThenInAppData) {
+  TempDir root(L"pwlinksplace");
+  const std::wstring program_files = root.MakeDir(L"Program Files");
+  const std::wstring program_files_x86 = root.MakeDir(L"Program Files (x86)");
+  const std::wstring app_data = root / L"Users\\me\\AppData\\Roaming";  // made on first use
+  const std::wstring in_app_data = app_data + L"\\Pathwick\\Links";
+  enum Folder {
+    Writable,  // there, and the real call makes Links in it
+    Refuses,   // there, but no folder can be made in it
+    Missing,   // not there: the real call cannot make Links in it
+  };
+  const std::vector<std::wstring> both = {program_files, program_files_x86};
+  const std::vector<std::wstring> lower = {ui::AsciiLower(program_files)};
+  const std::vector<std::wstring> trailing = {program_files + L"\\"};
+  struct Case {
+    const char* what;
+    std::wstring exe_folder;
+    Folder folder;
+    bool links_there;                 // a Links folder beside the executable already
+    std::vector<std::wstring> known;  // the Program Files folders as the system names them
+    bool beside;                      // else in the application data
+    bool asked;                       // whether a Links folder is tried beside the executable
+  } cases[] = {
+      {"existing Links beside", root / L"Tools", Writable, true, both, true, false},
+      {"existing Links beside, though installed", program_files + L"\\Pathwick", Refuses, true, both, true, false},
+      {"writable, not installed: made beside", root / L"Portable\\Pathwick", Writable, false, both, true, true},
+      {"in Program Files", program_files + L"\\Pathwick", Writable, false, both, false, false},
+      {"in Program Files (x86)", program_files_x86 + L"\\Varkel\\Pathwick", Writable, false, both, false, false},
+      {"Program Files itself", program_files, Writable, false, both, false, false},
+      {"Program Files named in another case", program_files + L"\\Pathwick", Writable, false, lower, false, false},
+      {"Program Files named with a trailing backslash", program_files + L"\\Pathwick", Writable, false, trailing, false,
+       false},
+      {"a name that merely starts like Program Files", root / L"Program Files Extra\\x", Writable, false, both, true,
+       true},
+      {"no Program Files known", program_files + L"\\Pathwick", Writable, false, {}, true, true},
+      {"unwritable folder", root / L"Locked", Refuses, false, both, false, true},
+      {"folder that cannot be made", root / L"Gone\\Pathwick", Missing, false, both, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RemoveTree(app_data);
+    const std::wstring beside = c.exe_folder + L"\\Links";
+    RemoveTree(beside);
+    if (c.folder != Missing)
+      ASSERT_TRUE(SHCreateDirectoryExW(nullptr, c.exe_folder.c_str(), nullptr) == ERROR_SUCCESS ||
+                  IsDirectory(c.exe_folder));
+    if (c.links_there) ASSERT_TRUE(CreateDirectoryW(beside.c_str(), nullptr));
+    std::vector<std::wstring> asked;
+    FolderMaker maker = [&](const std::wstring& folder) {
+      asked.push_back(folder);
+      return c.folder != Refuses && MakeFolder(folder);
+    };
+    const std::wstring got = LinksDirFor(c.exe_folder, c.known, app_data, maker);
+    EXPECT_EQ(got, c.beside ? beside : in_app_data);
+    EXPECT_TRUE(IsDirectory(got)) << "the folder is there";
+    if (c.beside)
+      EXPECT_FALSE(IsDirectory(app_data)) << "nothing is made in the application data";
+    else
+      EXPECT_FALSE(IsDirectory(beside)) << "nothing is made beside the executable";
+    EXPECT_EQ(asked, c.asked ? std::vector<std::wstring>{beside} : std::vector<std::wstring>{});
+  }
+}
+
+// The application data's folder that cannot be made: its path all the same,
+// and the callers find no folder there; without an application data folder
+// the links stay beside the executable.
+TEST(LinksFolderPlace, AnAppDataFolderThatCannotBeMadeIsStillThePlace) {
+  TempDir root(L"pwlinksplace");
+  const std::wstring program_files = root.MakeDir(L"Program Files");
+  const std::wstring file = root.MakeFile(L"not a folder");
+  const std::wstring exe_folder = root.MakeDir(L"Program Files\\Pathwick");
+  EXPECT_EQ(LinksDirFor(exe_folder, {program_files}, file, MakeFolder), file + L"\\Pathwick\\Links");
+  EXPECT_FALSE(IsDirectory(file + L"\\Pathwick\\Links"));
+  EXPECT_EQ(LinksDirFor(exe_folder, {program_files}, L"", MakeFolder), exe_folder + L"\\Links");
+  // Made on the first call, found on the next.
+  const std::wstring app_data = root / L"Roaming";
+  EXPECT_EQ(LinksDirFor(exe_folder, {program_files}, app_data, MakeFolder), app_data + L"\\Pathwick\\Links");
+  EXPECT_TRUE(IsDirectory(app_data + L"\\Pathwick\\Links"));
+  EXPECT_EQ(LinksDirFor(exe_folder, {program_files}, app_data + L"\\", MakeFolder), app_data + L"\\Pathwick\\Links");
+}
+
+TEST(LinksFolderPlace, InAFolderMeansAtABackslashWithoutCase) {
+  struct Case {
+    const wchar_t *path, *folder;
+    bool inside;
+  } cases[] = {
+      {L"C:\\Program Files\\Pathwick", L"C:\\Program Files", true},
+      {L"C:\\Program Files", L"C:\\Program Files", true},
+      {L"C:\\Program Files\\", L"C:\\Program Files", true},
+      {L"C:\\Program Files\\Pathwick", L"C:\\Program Files\\", true},
+      {L"c:\\PROGRAM FILES\\pathwick", L"C:\\Program Files", true},
+      {L"C:\\Program Files\\a\\..\\Pathwick", L"C:\\Program Files", true},
+      {L"C:\\Program Files\\..\\Tools", L"C:\\Program Files", false},
+      {L"C:\\Program Files Extra\\x", L"C:\\Program Files", false},
+      {L"C:\\Program Files (x86)\\x", L"C:\\Program Files", false},
+      {L"C:\\Program", L"C:\\Program Files", false},
+      {L"D:\\Program Files\\x", L"C:\\Program Files", false},
+      {L"C:\\Tools", L"C:\\", true},
+      {L"C:", L"C:\\", true},
+      {L"C:\\Tools", L"", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsInFolder(c.path, c.folder), c.inside) << ui::ToUtf8(c.path) << " in " << ui::ToUtf8(c.folder);
 }
 
 TEST(LinksFolderPath, ALinkNameGivesItsShortcutFileInTheFolder) {
