@@ -66,6 +66,18 @@ std::wstring KnownFolder(REFKNOWNFOLDERID id) {
   return result;
 }
 
+// An environment variable's value; empty when it is not set.
+std::wstring EnvironmentVariable(const wchar_t* name) {
+  std::wstring value(MAX_PATH, L'\0');
+  DWORD n = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+  if (n >= value.size()) {
+    value.resize(n);
+    n = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+  }
+  value.resize(n < value.size() ? n : 0);
+  return value;
+}
+
 // The links folder GetLinksDir decided on, and why it could not be made.
 std::mutex links_dir_mutex;
 std::optional<std::wstring> links_dir;
@@ -169,6 +181,10 @@ std::wstring GetLinksDir() {
     std::vector<std::wstring> program_files;
     for (const KNOWNFOLDERID* id : {&FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86})
       if (std::wstring folder = KnownFolder(*id); !folder.empty()) program_files.push_back(std::move(folder));
+    // A 32-bit program on a 64-bit system is told of the x86 folder twice;
+    // the 64-bit one it finds in the environment only.
+    if (std::wstring folder = EnvironmentVariable(L"ProgramW6432"); !folder.empty())
+      program_files.push_back(std::move(folder));
     links_dir = LinksDirFor(ExecutableFolder(), program_files, KnownFolder(FOLDERID_RoamingAppData), MakeFolder);
   }
   // Made again when it went since.
