@@ -102,22 +102,23 @@ void Key(HWND popup, UINT vk) {
 }
 
 // The child window of parent (at any depth) of the given class and text.
+struct ChildSearch {
+  const std::wstring &class_name, &text;
+  HWND found;
+};
+
+BOOL CALLBACK MatchChild(HWND w, LPARAM p) {
+  auto* s = reinterpret_cast<ChildSearch*>(p);
+  if (ClassName(w) == s->class_name && WindowText(w) == s->text) {
+    s->found = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 HWND ChildWithText(HWND parent, const std::wstring& class_name, const std::wstring& text) {
-  struct Search {
-    const std::wstring &class_name, &text;
-    HWND found;
-  } search{class_name, text, nullptr};
-  EnumChildWindows(
-      parent,
-      [](HWND w, LPARAM p) {
-        auto* s = reinterpret_cast<Search*>(p);
-        if (ClassName(w) == s->class_name && WindowText(w) == s->text) {
-          s->found = w;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  ChildSearch search{class_name, text, nullptr};
+  EnumChildWindows(parent, MatchChild, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 

@@ -259,6 +259,14 @@ TEST_F(AboutPage, TheLinksFolderLabelShowsTheFolderInUseAndOpensIt) {
                                       ui::SysErrorMessage(ERROR_ACCESS_DENIED)});
 }
 
+// Sets the bool at found when w is a dialog box.
+BOOL CALLBACK NoteDialogBox(HWND w, LPARAM found) {
+  wchar_t name[16] = {};
+  GetClassNameW(w, name, 16);
+  if (std::wstring(name) == L"#32770") *reinterpret_cast<bool*>(found) = true;
+  return TRUE;
+}
+
 // Through the shell's own call: a links folder that is not there (it could
 // not be made) is told in the error box, and the shell shows no box of its
 // own.
@@ -276,15 +284,7 @@ TEST_F(AboutPage, ALinksFolderThatIsNotThereIsToldInTheErrorBox) {
   EXPECT_EQ(message.rfind(L"The links folder " + missing + L" could not be opened: ", 0), 0u) << ui::ToUtf8(message);
   EXPECT_GT(message.size(), (L"The links folder " + missing + L" could not be opened: ").size()) << "with the reason";
   bool box = false;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND w, LPARAM found) {
-        wchar_t name[16] = {};
-        GetClassNameW(w, name, 16);
-        if (std::wstring(name) == L"#32770") *reinterpret_cast<bool*>(found) = true;
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&box));
+  EnumThreadWindows(GetCurrentThreadId(), NoteDialogBox, reinterpret_cast<LPARAM>(&box));
   EXPECT_FALSE(box) << "no box of the shell's";
 }
 
