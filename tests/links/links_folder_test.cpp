@@ -35,6 +35,71 @@ bool IsDirectory(const std::wstring& path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool MakeEmptyFile(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
+}
+
+// The program's own rule, with the system's folders: a file named Links
+// beside the executable leaves no folder to be made there, so the links go
+// to "%APPDATA%\Pathwick\Links", made then; with a file in the way there too,
+// the path is still that one, and why it could not be made is kept. Decided
+// once: the next calls give the same folder until the decision is forgotten.
+TEST(LinksMenuFolder, NoFolderBesideTheExecutableGivesTheApplicationDataOnce) {
+  wchar_t exe[MAX_PATH];
+  GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  std::wstring beside(exe);
+  beside = beside.substr(0, beside.find_last_of(L'\\')) + L"\\Links";
+  PWSTR roaming = nullptr;
+  ASSERT_EQ(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &roaming), S_OK);
+  const std::wstring pathwick = std::wstring(roaming) + L"\\Pathwick";
+  CoTaskMemFree(roaming);
+  const std::wstring in_app_data = pathwick + L"\\Links";
+  // Whatever the test's end, the files in the way go and the folder is
+  // decided again for the tests after.
+  struct Restore {
+    const std::wstring &beside, &pathwick;
+    ~Restore() {
+      DeleteFileW(pathwick.c_str());
+      DeleteFileW(beside.c_str());
+      ForgetLinksDir();
+    }
+  } restore{beside, pathwick};
+
+  ASSERT_TRUE(RemoveTree(beside));
+  ASSERT_TRUE(RemoveTree(pathwick));
+  ASSERT_TRUE(MakeEmptyFile(beside));
+  ForgetLinksDir();
+  EXPECT_EQ(GetLinksDir(), in_app_data);
+  EXPECT_TRUE(IsDirectory(in_app_data)) << "made on first use";
+  EXPECT_EQ(LinksDirError(), static_cast<DWORD>(ERROR_SUCCESS));
+  // Kept, also once the way beside is free again.
+  ASSERT_TRUE(DeleteFileW(beside.c_str()));
+  ASSERT_TRUE(CreateDirectoryW(beside.c_str(), nullptr));
+  EXPECT_EQ(GetLinksDir(), in_app_data);
+  ASSERT_TRUE(RemoveDirectoryW(beside.c_str()));
+
+  // Neither place can be made.
+  ASSERT_TRUE(MakeEmptyFile(beside));
+  ASSERT_TRUE(RemoveTree(pathwick));
+  ASSERT_TRUE(MakeEmptyFile(pathwick));
+  ForgetLinksDir();
+  EXPECT_EQ(GetLinksDir(), in_app_data);
+  EXPECT_FALSE(IsDirectory(in_app_data));
+  EXPECT_NE(LinksDirError(), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_TRUE(ListLinkFiles(GetLinksDir(), NameOrder::Locale).empty()) << "no folder, no links";
+
+  // Back beside the executable, as every other test has it.
+  ASSERT_TRUE(DeleteFileW(pathwick.c_str()));
+  ASSERT_TRUE(DeleteFileW(beside.c_str()));
+  ForgetLinksDir();
+  EXPECT_EQ(GetLinksDir(), beside);
+  EXPECT_TRUE(IsDirectory(beside));
+  EXPECT_FALSE(IsDirectory(pathwick)) << "the application data is left alone";
+}
+
 // Where the links folder is for an executable's folder, on fixture folders:
 // two Program Files folders, an application data folder that does not exist
 // yet, and executable folders inside and beside them. The folder beside the
