@@ -1,10 +1,12 @@
 #include "links/LinksFolder.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cwchar>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -24,25 +26,65 @@ std::wstring ExecutableFolder() {
   return path[cut] == L':' ? path.substr(0, cut + 1) : path.substr(0, cut);
 }
 
-// Creates a folder and its missing parents; failures are left to the caller.
-void ForceDirectories(const std::wstring& path) {
-  if (path.empty()) return;
+bool IsFolder(const std::wstring& path) {
   DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
-  size_t cut = path.find_last_of(L'\\');
-  if (cut != std::wstring::npos && cut > 2) ForceDirectories(path.substr(0, cut));
-  CreateDirectoryW(path.c_str(), nullptr);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// Creates a folder and its missing parents: ERROR_SUCCESS when the folder is
+// there at the end, else why the last one could not be made.
+DWORD ForceDirectories(const std::wstring& path) {
+  if (path.empty()) return ERROR_PATH_NOT_FOUND;
+  if (IsFolder(path)) return ERROR_SUCCESS;
+  size_t cut = path.find_last_of(L'\\');
+  if (cut != std::wstring::npos && cut > 2) ForceDirectories(path.substr(0, cut));
+  if (CreateDirectoryW(path.c_str(), nullptr)) return ERROR_SUCCESS;
+  DWORD error = GetLastError();
+  if (IsFolder(path)) return ERROR_SUCCESS;  // made meanwhile by another
+  return error ? error : ERROR_ACCESS_DENIED;
+}
+
+std::wstring WithoutTrailingBackslash(std::wstring path) {
+  while (path.size() > 3 && path.back() == L'\\') path.pop_back();
+  return path;
+}
+
+// The full form of a folder's path, without a trailing backslash (but for
+// a drive's root, "C:\\").
+std::wstring FullFolderPath(const std::wstring& path) {
+  wchar_t buf[MAX_PATH * 4];
+  DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(std::size(buf)), buf, nullptr);
+  return WithoutTrailingBackslash((n && n < std::size(buf)) ? std::wstring(buf, n) : path);
+}
+
+// A known folder's path; empty when the system has none.
+std::wstring KnownFolder(REFKNOWNFOLDERID id) {
+  PWSTR path = nullptr;
+  std::wstring result;
+  if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path)) && path) result = path;
+  CoTaskMemFree(path);
+  return result;
+}
+
+// An environment variable's value; empty when it is not set.
+std::wstring EnvironmentVariable(const wchar_t* name) {
+  std::wstring value(MAX_PATH, L'\0');
+  DWORD n = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+  if (n >= value.size()) {
+    value.resize(n);
+    n = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+  }
+  value.resize(n < value.size() ? n : 0);
+  return value;
+}
+
+// The links folder GetLinksDir decided on, and why it could not be made.
+std::mutex links_dir_mutex;
+std::optional<std::wstring> links_dir;
+DWORD links_dir_error = ERROR_SUCCESS;
+
 bool SameFolder(const std::wstring& a, const std::wstring& b) {
-  auto full = [](const std::wstring& p) {
-    wchar_t buf[MAX_PATH * 4];
-    DWORD n = GetFullPathNameW(p.c_str(), static_cast<DWORD>(std::size(buf)), buf, nullptr);
-    std::wstring r = (n && n < std::size(buf)) ? std::wstring(buf, n) : p;
-    while (r.size() > 3 && r.back() == L'\\') r.pop_back();
-    return r;
-  };
-  std::wstring fa = full(a), fb = full(b);
+  std::wstring fa = FullFolderPath(a), fb = FullFolderPath(b);
   return CompareStringOrdinal(fa.c_str(), static_cast<int>(fa.size()), fb.c_str(), static_cast<int>(fb.size()),
                               TRUE) == CSTR_EQUAL;
 }
@@ -134,9 +176,60 @@ void ReadLinkFolder(TLinkFolder& folder, NameOrder order, std::vector<FolderIden
 }  // namespace
 
 std::wstring GetLinksDir() {
-  std::wstring dir = ExecutableFolder() + L"\\Links";
+  std::lock_guard lock(links_dir_mutex);
+  if (!links_dir) {
+    std::vector<std::wstring> program_files;
+    for (const KNOWNFOLDERID* id : {&FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86})
+      if (std::wstring folder = KnownFolder(*id); !folder.empty()) program_files.push_back(std::move(folder));
+    // A 32-bit program on a 64-bit system is told of the x86 folder twice;
+    // the 64-bit one it finds in the environment only.
+    if (std::wstring folder = EnvironmentVariable(L"ProgramW6432"); !folder.empty())
+      program_files.push_back(std::move(folder));
+    links_dir = LinksDirFor(ExecutableFolder(), program_files, KnownFolder(FOLDERID_RoamingAppData), MakeFolder);
+  }
+  // Made again when it went since.
+  links_dir_error = ForceDirectories(*links_dir);
+  return *links_dir;
+}
+
+void ForgetLinksDir() {
+  std::lock_guard lock(links_dir_mutex);
+  links_dir.reset();
+  links_dir_error = ERROR_SUCCESS;
+}
+
+DWORD LinksDirError() {
+  std::lock_guard lock(links_dir_mutex);
+  return links_dir_error;
+}
+
+std::wstring LinksDirFor(const std::wstring& exe_folder, const std::vector<std::wstring>& program_files,
+                         const std::wstring& app_data, const FolderMaker& make_beside) {
+  const std::wstring beside = exe_folder + L"\\Links";
+  if (IsFolder(beside)) return beside;
+  const bool installed = std::any_of(program_files.begin(), program_files.end(),
+                                     [&](const std::wstring& folder) { return IsInFolder(exe_folder, folder); });
+  if (!installed && make_beside && make_beside(beside)) return beside;
+  if (app_data.empty()) return beside;
+  std::wstring dir = WithoutTrailingBackslash(app_data) + L"\\Pathwick\\Links";
   ForceDirectories(dir);
   return dir;
+}
+
+bool MakeFolder(const std::wstring& path) { return CreateDirectoryW(path.c_str(), nullptr) || IsFolder(path); }
+
+bool IsInFolder(const std::wstring& path, const std::wstring& folder) {
+  if (folder.empty() || path.empty()) return false;
+  // A bare drive ("C:") is its root, not the drive's current folder.
+  auto root = [](const std::wstring& x) { return x.back() == L':' ? x + L"\\" : x; };
+  const std::wstring p = FullFolderPath(root(path)), f = FullFolderPath(root(folder));
+  if (p.size() < f.size()) return false;
+  if (CompareStringOrdinal(p.c_str(), static_cast<int>(f.size()), f.c_str(), static_cast<int>(f.size()), TRUE) !=
+      CSTR_EQUAL)
+    return false;
+  // At a component's end: the whole path, a backslash next, or a folder that
+  // ends in one (a drive's root, "C:\\").
+  return p.size() == f.size() || p[f.size()] == L'\\' || f.back() == L'\\';
 }
 
 std::vector<std::wstring> ListLinkFiles(const std::wstring& links_dir, NameOrder order) {

@@ -1,10 +1,12 @@
 #pragma once
-// The links folder beside the executable, the names its shortcut files may
+// The links folder (beside the executable, or in the user's application data
+// when the executable's folder is not the user's to write), the names its shortcut files may
 // take, and the shortcuts made for dropped items. Nothing here knows the menus
 // or the pages that show the folder.
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,8 +14,39 @@
 
 // Full path of the links folder, without a trailing backslash; the folder is
 // created (with missing parents) when it does not exist. The path is returned
-// even when it cannot be created.
+// even when it cannot be created. Which folder it is (see LinksDirFor) is
+// decided on the first call of the process and kept.
 std::wstring GetLinksDir();
+
+// Makes the next GetLinksDir decide again where the links folder is (for
+// tests that move the folders it looks at).
+void ForgetLinksDir();
+
+// Why the links folder GetLinksDir gives could not be made (a system error
+// code), or ERROR_SUCCESS when it is there; decided with GetLinksDir.
+DWORD LinksDirError();
+
+// Where the links folder is for an executable in exe_folder:
+// - "<exe_folder>\Links" when that folder exists;
+// - else the same folder, made, when exe_folder is in none of program_files
+//   (the Program Files folders) and make_beside succeeds in making it there
+//   (which shows the folder can be written);
+// - else "<app_data>\Pathwick\Links", made with its parents (app_data is the
+//   user's roaming application data); returned even when it cannot be made.
+// An empty app_data leaves the folder beside the executable.
+using FolderMaker = std::function<bool(const std::wstring& folder)>;
+std::wstring LinksDirFor(const std::wstring& exe_folder, const std::vector<std::wstring>& program_files,
+                         const std::wstring& app_data, const FolderMaker& make_beside);
+
+// Makes the folder path (not its parents): true when it was made or is
+// there, a folder. The way LinksDirFor learns whether a folder is writable.
+bool MakeFolder(const std::wstring& path);
+
+// Whether path is folder or lies inside it: both as full paths, compared
+// without case, folder a prefix of path that ends at a backslash
+// ("C:\Program Files Extra" is not in "C:\Program Files"). An empty folder
+// holds nothing.
+bool IsInFolder(const std::wstring& path, const std::wstring& folder);
 
 // The file names ("Name.lnk", "Name.url") of the links in links_dir, in the
 // given order: every shortcut ("*.lnk") and Internet shortcut ("*.url") file,

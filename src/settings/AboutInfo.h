@@ -4,7 +4,8 @@
 // same name (as a wide string literal, e.g. -DPW_ABOUT_HOMEPAGE=L\"...\").
 //
 // Also the rule that turns a contact label's caption into what the shell is
-// asked to open, and the hook the About page opens it through.
+// asked to open, and the hooks the About page opens it and the links folder
+// through.
 
 #include <functional>
 #include <string>
@@ -57,5 +58,11 @@ std::wstring ContactTarget(const std::wstring& caption);
 // result is not examined; tests replace it to see the target instead.
 using ContactOpener = std::function<void(const std::wstring& target)>;
 ContactOpener& OpenContact();
+
+// Opens a folder in a window of the shell's (its "open" verb, owned by the
+// application window, without the shell's own error boxes): ERROR_SUCCESS,
+// or why it could not. Tests replace it to see the folder instead.
+using FolderOpener = std::function<unsigned long(const std::wstring& folder)>;
+FolderOpener& OpenFolder();
 
 }  // namespace about

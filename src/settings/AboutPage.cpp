@@ -6,9 +6,11 @@
 
 #include "settings/AboutPage.h"
 
+#include "links/LinksFolder.h"
 #include "settings/AboutInfo.h"
 #include "ui/Application.h"
 #include "ui/Controls.h"
+#include "ui/Errors.h"
 #include "ui/Strings.h"
 
 namespace about {
@@ -22,6 +24,22 @@ std::wstring ContactTarget(const std::wstring& caption) {
 ContactOpener& OpenContact() {
   static ContactOpener opener = [](const std::wstring& target) {
     ShellExecuteW(ui::Application().Handle(), L"open", target.c_str(), nullptr, L".", SW_SHOWNORMAL);
+  };
+  return opener;
+}
+
+FolderOpener& OpenFolder() {
+  static FolderOpener opener = [](const std::wstring& folder) -> unsigned long {
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    info.hwnd = ui::Application().Handle();
+    info.lpVerb = L"open";
+    info.lpFile = folder.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    if (ShellExecuteExW(&info)) return ERROR_SUCCESS;
+    DWORD error = GetLastError();
+    return error ? error : ERROR_NO_ASSOCIATION;
   };
   return opener;
 }
@@ -59,7 +77,11 @@ void PaintDecoration(ui::TCanvas& canvas, const RECT& client) {
 }  // namespace
 
 TAboutPage::TAboutPage(ui::TComponent* owner, ui::TTabSheet* sheet, const std::wstring& error_log)
-    : ui::TComponent(owner) {
+    : TAboutPage(owner, sheet, error_log, GetLinksDir()) {}
+
+TAboutPage::TAboutPage(ui::TComponent* owner, ui::TTabSheet* sheet, const std::wstring& error_log,
+                       const std::wstring& links_dir)
+    : ui::TComponent(owner), links_dir_(links_dir) {
   ui::TTabSheet* page = sheet;
   ImageAppIcon = new ui::TImage(this, page, 8, 8, 32, 32);
   ImageAppIcon->Name = L"ImageAppIcon";
@@ -110,17 +132,39 @@ TAboutPage::TAboutPage(ui::TComponent* owner, ui::TTabSheet* sheet, const std::w
       L"* Drop files on the list view (on the 'Links' tab) to create shortcuts. ",
       L"* Play around with Pathwick to see all its functions.",
   };
-  int top = 194;
+  int top = 192;
   for (const wchar_t* line : lines) {
     new ui::TLabel(this, page, line, 16, top);
-    top += 16;
+    top += 15;
   }
 
-  // Where reported errors are written; a long path is shortened in its
-  // middle so the line stays on the page.
-  auto* log = new ui::TLabel(this, page, L"Error log: " + error_log, 8, top + 6, 435, 14);
+  // A long path is shortened in its middle so its line stays on the page.
+  auto path_ellipsis = [](ui::TLabel* label) {
+    SetWindowLongPtrW(label->Handle(), GWL_STYLE, GetWindowLongPtrW(label->Handle(), GWL_STYLE) | SS_PATHELLIPSIS);
+  };
+  // The links folder in use, opened in the shell's window on a click.
+  auto* folder_caption = new ui::TLabel(this, page, L"Links folder:", 8, top + 4);
+  folder_caption->Name = L"LabelLinksFolderCaption";
+  auto* folder = new ui::TLabel(this, page, links_dir_, 76, top + 4, 367, 14);
+  folder->Name = L"LabelLinksFolder";
+  folder->Font().Color = kLinkColor;
+  folder->Font().SetUnderline(true);
+  folder->FontChanged();
+  folder->SetHandCursor(true);
+  folder->OnClick = [this](ui::TComponent* s) { LabelLinksFolderClick(s); };
+  path_ellipsis(folder);
+
+  // Where reported errors are written.
+  auto* log = new ui::TLabel(this, page, L"Error log: " + error_log, 8, top + 20, 435, 14);
   log->Name = L"LabelErrorLog";
-  SetWindowLongPtrW(log->Handle(), GWL_STYLE, GetWindowLongPtrW(log->Handle(), GWL_STYLE) | SS_PATHELLIPSIS);
+  path_ellipsis(log);
+}
+
+void TAboutPage::LabelLinksFolderClick(ui::TComponent*) {
+  if (!about::OpenFolder()) return;
+  if (unsigned long error = about::OpenFolder()(links_dir_); error != ERROR_SUCCESS)
+    ui::Application().HandleException(
+        ui::Error(L"The links folder " + links_dir_ + L" could not be opened: " + ui::SysErrorMessage(error)));
 }
 
 void TAboutPage::LabelEmailClick(ui::TComponent* sender) {

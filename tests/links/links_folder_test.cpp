@@ -1,6 +1,8 @@
-// The links folder beside the executable, the paths of its shortcut files,
-// and the shortcut file a dropped item gets.
+// Where the links folder is (beside the executable or in the application
+// data), the paths of its shortcut files, and the shortcut file a dropped
+// item gets.
 #include <windows.h>
+#include <shlobj.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +28,185 @@ TEST(LinksMenuFolder, BesideTheExecutableAndCreatedWhenMissing) {
   DWORD a = GetFileAttributesW(dir.c_str());
   ASSERT_NE(a, INVALID_FILE_ATTRIBUTES);
   EXPECT_TRUE(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool IsDirectory(const std::wstring& path) {
+  DWORD a = GetFileAttributesW(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool MakeEmptyFile(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
+}
+
+// The program's own rule, with the system's folders: a file named Links
+// beside the executable leaves no folder to be made there, so the links go
+// to "%APPDATA%\Pathwick\Links", made then; with a file in the way there too,
+// the path is still that one, and why it could not be made is kept. Decided
+// once: the next calls give the same folder until the decision is forgotten.
+TEST(LinksMenuFolder, NoFolderBesideTheExecutableGivesTheApplicationDataOnce) {
+  wchar_t exe[MAX_PATH];
+  GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  std::wstring beside(exe);
+  beside = beside.substr(0, beside.find_last_of(L'\\')) + L"\\Links";
+  PWSTR roaming = nullptr;
+  ASSERT_EQ(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &roaming), S_OK);
+  const std::wstring pathwick = std::wstring(roaming) + L"\\Pathwick";
+  CoTaskMemFree(roaming);
+  const std::wstring in_app_data = pathwick + L"\\Links";
+  // Whatever the test's end, the files in the way go and the folder is
+  // decided again for the tests after.
+  struct Restore {
+    const std::wstring &beside, &pathwick;
+    ~Restore() {
+      DeleteFileW(pathwick.c_str());
+      DeleteFileW(beside.c_str());
+      ForgetLinksDir();
+    }
+  } restore{beside, pathwick};
+
+  ASSERT_TRUE(RemoveTree(beside));
+  ASSERT_TRUE(RemoveTree(pathwick));
+  ASSERT_TRUE(MakeEmptyFile(beside));
+  ForgetLinksDir();
+  EXPECT_EQ(GetLinksDir(), in_app_data);
+  EXPECT_TRUE(IsDirectory(in_app_data)) << "made on first use";
+  EXPECT_EQ(LinksDirError(), static_cast<DWORD>(ERROR_SUCCESS));
+  // Kept, also once the way beside is free again.
+  ASSERT_TRUE(DeleteFileW(beside.c_str()));
+  ASSERT_TRUE(CreateDirectoryW(beside.c_str(), nullptr));
+  EXPECT_EQ(GetLinksDir(), in_app_data);
+  ASSERT_TRUE(RemoveDirectoryW(beside.c_str()));
+
+  // Neither place can be made.
+  ASSERT_TRUE(MakeEmptyFile(beside));
+  ASSERT_TRUE(RemoveTree(pathwick));
+  ASSERT_TRUE(MakeEmptyFile(pathwick));
+  ForgetLinksDir();
+  EXPECT_EQ(GetLinksDir(), in_app_data);
+  EXPECT_FALSE(IsDirectory(in_app_data));
+  EXPECT_NE(LinksDirError(), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_TRUE(ListLinkFiles(GetLinksDir(), NameOrder::Locale).empty()) << "no folder, no links";
+
+  // Back beside the executable, as every other test has it.
+  ASSERT_TRUE(DeleteFileW(pathwick.c_str()));
+  ASSERT_TRUE(DeleteFileW(beside.c_str()));
+  ForgetLinksDir();
+  EXPECT_EQ(GetLinksDir(), beside);
+  EXPECT_TRUE(IsDirectory(beside));
+  EXPECT_FALSE(IsDirectory(pathwick)) << "the application data is left alone";
+}
+
+// Where the links folder is for an executable's folder, on fixture folders:
+// two Program Files folders, an application data folder that does not exist
+// yet, and executable folders inside and beside them. The folder beside the
+// executable is made by the real call unless a case says it cannot be.
+TEST(LinksFolderPlace, BesideTheExecutableUnlessInstalledOrUnwritableThenInAppData) {
+  TempDir root(L"pwlinksplace");
+  const std::wstring program_files = root.MakeDir(L"Program Files");
+  const std::wstring program_files_x86 = root.MakeDir(L"Program Files (x86)");
+  const std::wstring app_data = root / L"Users\\me\\AppData\\Roaming";  // made on first use
+  const std::wstring in_app_data = app_data + L"\\Pathwick\\Links";
+  enum Folder {
+    Writable,  // there, and the real call makes Links in it
+    Refuses,   // there, but no folder can be made in it
+    Missing,   // not there: the real call cannot make Links in it
+  };
+  const std::vector<std::wstring> both = {program_files, program_files_x86};
+  const std::vector<std::wstring> lower = {ui::AsciiLower(program_files)};
+  const std::vector<std::wstring> trailing = {program_files + L"\\"};
+  struct Case {
+    const char* what;
+    std::wstring exe_folder;
+    Folder folder;
+    bool links_there;                 // a Links folder beside the executable already
+    std::vector<std::wstring> known;  // the Program Files folders as the system names them
+    bool beside;                      // else in the application data
+    bool asked;                       // whether a Links folder is tried beside the executable
+  } cases[] = {
+      {"existing Links beside", root / L"Tools", Writable, true, both, true, false},
+      {"existing Links beside, though installed", program_files + L"\\Pathwick", Refuses, true, both, true, false},
+      {"writable, not installed: made beside", root / L"Portable\\Pathwick", Writable, false, both, true, true},
+      {"in Program Files", program_files + L"\\Pathwick", Writable, false, both, false, false},
+      {"in Program Files (x86)", program_files_x86 + L"\\Varkel\\Pathwick", Writable, false, both, false, false},
+      {"Program Files itself", program_files, Writable, false, both, false, false},
+      {"Program Files named in another case", program_files + L"\\Pathwick", Writable, false, lower, false, false},
+      {"Program Files named with a trailing backslash", program_files + L"\\Pathwick", Writable, false, trailing, false,
+       false},
+      {"a name that merely starts like Program Files", root / L"Program Files Extra\\x", Writable, false, both, true,
+       true},
+      {"no Program Files known", program_files + L"\\Pathwick", Writable, false, {}, true, true},
+      {"unwritable folder", root / L"Locked", Refuses, false, both, false, true},
+      {"folder that cannot be made", root / L"Gone\\Pathwick", Missing, false, both, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RemoveTree(app_data);
+    const std::wstring beside = c.exe_folder + L"\\Links";
+    RemoveTree(beside);
+    if (c.folder != Missing)
+      ASSERT_TRUE(SHCreateDirectoryExW(nullptr, c.exe_folder.c_str(), nullptr) == ERROR_SUCCESS ||
+                  IsDirectory(c.exe_folder));
+    if (c.links_there) ASSERT_TRUE(CreateDirectoryW(beside.c_str(), nullptr));
+    std::vector<std::wstring> asked;
+    FolderMaker maker = [&](const std::wstring& folder) {
+      asked.push_back(folder);
+      return c.folder != Refuses && MakeFolder(folder);
+    };
+    const std::wstring got = LinksDirFor(c.exe_folder, c.known, app_data, maker);
+    EXPECT_EQ(got, c.beside ? beside : in_app_data);
+    EXPECT_TRUE(IsDirectory(got)) << "the folder is there";
+    if (c.beside)
+      EXPECT_FALSE(IsDirectory(app_data)) << "nothing is made in the application data";
+    else
+      EXPECT_FALSE(IsDirectory(beside)) << "nothing is made beside the executable";
+    EXPECT_EQ(asked, c.asked ? std::vector<std::wstring>{beside} : std::vector<std::wstring>{});
+  }
+}
+
+// The application data's folder that cannot be made: its path all the same,
+// and the callers find no folder there; without an application data folder
+// the links stay beside the executable.
+TEST(LinksFolderPlace, AnAppDataFolderThatCannotBeMadeIsStillThePlace) {
+  TempDir root(L"pwlinksplace");
+  const std::wstring program_files = root.MakeDir(L"Program Files");
+  const std::wstring file = root.MakeFile(L"not a folder");
+  const std::wstring exe_folder = root.MakeDir(L"Program Files\\Pathwick");
+  EXPECT_EQ(LinksDirFor(exe_folder, {program_files}, file, MakeFolder), file + L"\\Pathwick\\Links");
+  EXPECT_FALSE(IsDirectory(file + L"\\Pathwick\\Links"));
+  EXPECT_EQ(LinksDirFor(exe_folder, {program_files}, L"", MakeFolder), exe_folder + L"\\Links");
+  // Made on the first call, found on the next.
+  const std::wstring app_data = root / L"Roaming";
+  EXPECT_EQ(LinksDirFor(exe_folder, {program_files}, app_data, MakeFolder), app_data + L"\\Pathwick\\Links");
+  EXPECT_TRUE(IsDirectory(app_data + L"\\Pathwick\\Links"));
+  EXPECT_EQ(LinksDirFor(exe_folder, {program_files}, app_data + L"\\", MakeFolder), app_data + L"\\Pathwick\\Links");
+}
+
+TEST(LinksFolderPlace, InAFolderMeansAtABackslashWithoutCase) {
+  struct Case {
+    const wchar_t *path, *folder;
+    bool inside;
+  } cases[] = {
+      {L"C:\\Program Files\\Pathwick", L"C:\\Program Files", true},
+      {L"C:\\Program Files", L"C:\\Program Files", true},
+      {L"C:\\Program Files\\", L"C:\\Program Files", true},
+      {L"C:\\Program Files\\Pathwick", L"C:\\Program Files\\", true},
+      {L"c:\\PROGRAM FILES\\pathwick", L"C:\\Program Files", true},
+      {L"C:\\Program Files\\a\\..\\Pathwick", L"C:\\Program Files", true},
+      {L"C:\\Program Files\\..\\Tools", L"C:\\Program Files", false},
+      {L"C:\\Program Files Extra\\x", L"C:\\Program Files", false},
+      {L"C:\\Program Files (x86)\\x", L"C:\\Program Files", false},
+      {L"C:\\Program", L"C:\\Program Files", false},
+      {L"D:\\Program Files\\x", L"C:\\Program Files", false},
+      {L"C:\\Tools", L"C:\\", true},
+      {L"C:", L"C:\\", true},
+      {L"C:\\Tools", L"", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsInFolder(c.path, c.folder), c.inside) << ui::ToUtf8(c.path) << " in " << ui::ToUtf8(c.folder);
 }
 
 TEST(LinksFolderPath, ALinkNameGivesItsShortcutFileInTheFolder) {

@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "app/MainForm.h"
+#include "links/LinksFolder.h"
 #include "settings/AboutInfo.h"
 #include "settings/AboutPage.h"
 #include "settings/page_host.h"
 #include "support/helpers.h"
 #include "ui/Application.h"
 #include "ui/Controls.h"
+#include "ui/Errors.h"
+#include "ui/Strings.h"
 
 using namespace pagetest;
 using namespace testsupport;
@@ -41,6 +44,11 @@ class AboutPage : public ::testing::Test {
   void SetUp() override {
     saved_opener_ = about::OpenContact();
     about::OpenContact() = [this](const std::wstring& target) { opened_.push_back(target); };
+    saved_folder_opener_ = about::OpenFolder();
+    about::OpenFolder() = [this](const std::wstring& folder) {
+      opened_.push_back(folder);
+      return folder_open_result_;
+    };
     ProgramErrorLog() = ui::TErrorLog({log_dir_ / L"Pathwick.log"});
     Start();
   }
@@ -48,11 +56,14 @@ class AboutPage : public ::testing::Test {
     Stop();
     ProgramErrorLog() = ui::TErrorLog();
     about::OpenContact() = saved_opener_;
+    about::OpenFolder() = saved_folder_opener_;
   }
-  // The page with the program's error log, its icon given as start-up gives it.
-  void Start() {
+  // The page with the program's error log (and links folder, unless one is
+  // given), its icon given as start-up gives it.
+  void Start(const std::wstring& links_dir = {}) {
     host_ = std::make_unique<TestPageHost>();
-    page_ = new TAboutPage(&host_->Window, host_->SheetAbout, ProgramErrorLog().Path());
+    page_ = links_dir.empty() ? new TAboutPage(&host_->Window, host_->SheetAbout, ProgramErrorLog().Path())
+                              : new TAboutPage(&host_->Window, host_->SheetAbout, ProgramErrorLog().Path(), links_dir);
     page_->ImageAppIcon->SetIcon(ui::Application().Icon());
   }
   void Stop() {
@@ -83,7 +94,14 @@ class AboutPage : public ::testing::Test {
       if (l->Caption() == caption) return l;
     return nullptr;
   }
+  // A click on a label, as the mouse gives it.
+  static void Click(ui::TLabel* l) {
+    SendMessageW(l->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    SendMessageW(l->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  }
   about::ContactOpener saved_opener_;
+  about::FolderOpener saved_folder_opener_;
+  unsigned long folder_open_result_ = ERROR_SUCCESS;
   std::vector<std::wstring> opened_;
   TempDir log_dir_{L"pwabout"};
   std::unique_ptr<TestPageHost> host_;
@@ -107,6 +125,8 @@ TEST_F(AboutPage, TextsFromTopToBottom) {
       L"* Right-click a menu item to show its context menu.",
       L"* Drop files on the list view (on the 'Links' tab) to create shortcuts. ",
       L"* Play around with Pathwick to see all its functions.",
+      L"Links folder:",
+      GetLinksDir(),
       L"Error log: " + (log_dir_ / L"Pathwick.log"),
   };
   EXPECT_EQ(captions, expected);
@@ -199,6 +219,73 @@ TEST_F(AboutPage, ALongErrorLogPathStaysOnThePage) {
   UserSelectsPage(host_->SheetAbout);
   EXPECT_TRUE(WaitPainted(host_->SheetAbout->Handle()));
   SaveScreenshot(L"about-page-long-log-path");
+}
+
+// The links folder in use, beside its caption: a link-styled label that
+// opens the folder on a click; a folder that cannot be opened is told in the
+// error box with the folder and the reason.
+TEST_F(AboutPage, TheLinksFolderLabelShowsTheFolderInUseAndOpensIt) {
+  ui::TLabel* caption = LabelWithCaption(L"Links folder:");
+  ui::TLabel* folder = LabelWithCaption(GetLinksDir());
+  ASSERT_NE(caption, nullptr);
+  ASSERT_NE(folder, nullptr);
+  EXPECT_EQ(folder->Name, L"LabelLinksFolder");
+  RECT cr{}, fr{};
+  GetWindowRect(caption->Handle(), &cr);
+  GetWindowRect(folder->Handle(), &fr);
+  EXPECT_EQ(cr.top, fr.top) << "on one line";
+  EXPECT_GE(fr.left, cr.right) << "the path after its caption";
+  EXPECT_EQ(folder->Font().Color, RGB(0, 0, 255));
+  EXPECT_TRUE(folder->Font().Underline());
+  EXPECT_TRUE(GetWindowLongPtrW(folder->Handle(), GWL_STYLE) & SS_PATHELLIPSIS);
+  SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+  SendMessageW(folder->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(folder->Handle()),
+               MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_HAND));
+
+  ErrorCapture errors;
+  Click(caption);
+  EXPECT_TRUE(opened_.empty()) << "the caption opens nothing";
+  Click(folder);
+  EXPECT_EQ(opened_, std::vector<std::wstring>{GetLinksDir()});
+  EXPECT_TRUE(errors.Messages().empty());
+
+  opened_.clear();
+  folder_open_result_ = ERROR_ACCESS_DENIED;
+  Click(folder);
+  EXPECT_EQ(opened_, std::vector<std::wstring>{GetLinksDir()});
+  EXPECT_EQ(errors.Messages(),
+            std::vector<std::wstring>{L"The links folder " + GetLinksDir() + L" could not be opened: " +
+                                      ui::SysErrorMessage(ERROR_ACCESS_DENIED)});
+}
+
+// Sets the bool at found when w is a dialog box.
+BOOL CALLBACK NoteDialogBox(HWND w, LPARAM found) {
+  wchar_t name[16] = {};
+  GetClassNameW(w, name, 16);
+  if (std::wstring(name) == L"#32770") *reinterpret_cast<bool*>(found) = true;
+  return TRUE;
+}
+
+// Through the shell's own call: a links folder that is not there (it could
+// not be made) is told in the error box, and the shell shows no box of its
+// own.
+TEST_F(AboutPage, ALinksFolderThatIsNotThereIsToldInTheErrorBox) {
+  about::OpenFolder() = saved_folder_opener_;
+  Stop();
+  const std::wstring missing = log_dir_ / L"no such folder\\Links";
+  Start(missing);
+  ui::TLabel* folder = LabelWithCaption(missing);
+  ASSERT_NE(folder, nullptr) << "the page shows the folder given";
+  ErrorCapture errors;
+  Click(folder);
+  ASSERT_EQ(errors.Messages().size(), 1u);
+  const std::wstring& message = errors.Messages().front();
+  EXPECT_EQ(message.rfind(L"The links folder " + missing + L" could not be opened: ", 0), 0u) << ui::ToUtf8(message);
+  EXPECT_GT(message.size(), (L"The links folder " + missing + L" could not be opened: ").size()) << "with the reason";
+  bool box = false;
+  EnumThreadWindows(GetCurrentThreadId(), NoteDialogBox, reinterpret_cast<LPARAM>(&box));
+  EXPECT_FALSE(box) << "no box of the shell's";
 }
 
 }  // namespace
