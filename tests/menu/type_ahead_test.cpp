@@ -445,19 +445,21 @@ TEST_F(BigFolderTypeAhead, FollowsTheOrderInForce) {
 class HugeFolderTypeAhead : public BigFolderTypeAhead {
  protected:
   // "g1".."g5000" (made from the Unix side: Wine makes each new name of a
-  // folder slower as the folder grows), "yak", and a folder "zulu", as the
+  // folder slower as the folder grows), "xray", "y1".."y40" and a folder
+  // "zulu", as the
   // first item of the tray menu ("Fixture"); the file names in the order
   // shown.
   void MakeHugeFixture() {
     const std::wstring unix_dir = testsupport::UnixPathOf(dir_.Path());
     ASSERT_FALSE(unix_dir.empty());
-    const std::wstring ready = dir_.Path() + L"\\yak";
+    const std::wstring ready = dir_.Path() + L"\\xray";
     ASSERT_TRUE(testsupport::RunUnixProgram(
-        L"/bin/sh -c \"cd '" + unix_dir + L"' && seq -f 'g%g' 1 5000 | xargs touch && touch yak\"",
+        L"/bin/sh -c \"cd '" + unix_dir + L"' && (seq -f 'g%g' 1 5000; seq -f 'y%g' 1 40) | xargs touch && touch xray\"",
         [&] { return GetFileAttributesW(ready.c_str()) != INVALID_FILE_ATTRIBUTES; }));
     dir_.MakeDir(L"zulu");
-    std::vector<std::wstring> names = {L"yak"};
+    std::vector<std::wstring> names = {L"xray"};
     for (int i = 1; i <= 5000; ++i) names.push_back(L"g" + std::to_wstring(i));
+    for (int i = 1; i <= 40; ++i) names.push_back(L"y" + std::to_wstring(i));
     const bool logical = host_->Options.SortLikeExplorer;
     std::stable_sort(names.begin(), names.end(), [logical](const std::wstring& a, const std::wstring& b) {
       return logical ? StrCmpLogicalW(a.c_str(), b.c_str()) < 0 : ui::CompareTextLocale(a, b) < 0;
@@ -478,15 +480,19 @@ struct JumpCase {
 
 TEST_F(HugeFolderTypeAhead, JumpsFindTheirMatchInEitherOrderAskingFewCaptions) {
   const std::vector<JumpCase> cases = {
-      {L"fg4999", L"g4999"},  // far into the folder from its first portion
-      {L"fG4999", L"g4999"},  // without regard to case
+      {L"fg499", L"g499"},  // far into the folder from its first portion ("g4999" alone would be chosen)
+      {L"fG499", L"g499"},  // without regard to case
       {L"fg31", L"g31"},
-      {L"fg4999|g12", L"g12"},  // from a continuation, round to the start
-      {L"fg4999|g1", L"g1"},
+      {L"fy", L"y1"},
+      {L"fy|g", L"g1"},  // from there, past "y40", round to the start
       // The first match after the portion: in the logical order "g4" and
-      // "g40".."g49" come before "g51", "g400".."g499" after it.
+      // "g40".."g49" come before "g51", "g400".."g499" after it; "g1000"..
+      // after "g499".
       {L"fg51|g4", L"g4", L"g400"},
-      {L"fg4999|y", L"", L"", L"yak"},  // the one "y": the portion's entries are not counted twice
+      {L"fg499|g12", L"g12", L"g1200"},
+      {L"fg499|g1", L"g1", L"g1000"},
+      {L"fg499|x", L"", L"", L"xray"},  // the one "x": the portion's entries are not counted twice
+      {L"fg4999", L"", L"", L"g4999"},  // the one "g4999", chosen from the continuation of "g499"
   };
   for (const bool logical : {false, true}) {
     host_->Options.SortLikeExplorer = logical;
