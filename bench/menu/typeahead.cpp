@@ -3,14 +3,14 @@
 // the folder item's submenu opened from the keyboard and painted, then
 //
 //   jump          "z" typed into the folder's first portion, which only its
-//                 last entries ("zz0".."zz9") start: timed from the posted
+//                 last entries ("zz00".."zz59") start: timed from the posted
 //                 character until the continuation the jump opens is painted
 //   continuation  the first portion's "There is more..." highlighted and
 //                 opened from the keyboard: timed from the posted keys until
 //                 it is painted
 //
-// for folders of 100,000 and 300,000 files ("file000000.txt".., then the ten
-// "zz"), made from the Unix side. The captions a jump asked of the shell
+// for folders of 100,000 and 300,000 files ("file000000.txt".., then the
+// sixty "zz"), made from the Unix side. The captions a jump asked of the shell
 // are forgotten before each jump, so each jump is a first one.
 //
 // Output lines: "bench typeahead.jump.N MS ms", "bench
@@ -86,8 +86,8 @@ class JumpHost : public TTrayMenuHost {
     window_.SetMessageHandler(WM_INITMENUPOPUP,
                               [this](ui::TMessage& m) { Engine->InitMenuPopup(reinterpret_cast<HMENU>(m.WParam)); });
     window_.SetMessageHandler(WM_MENUCHAR, [this](ui::TMessage& m) {
-      m.Result = Engine->MenuChar(static_cast<wchar_t>(LOWORD(m.WParam)), HIWORD(m.WParam),
-                                  reinterpret_cast<HMENU>(m.LParam));
+      m.Result =
+          Engine->MenuChar(static_cast<wchar_t>(LOWORD(m.WParam)), HIWORD(m.WParam), reinterpret_cast<HMENU>(m.LParam));
     });
   }
   HWND OwnerWindow() override { return window_.Handle(); }
@@ -213,18 +213,18 @@ bool RunHostShell(const std::wstring& dir, const std::string& script, const std:
   return false;
 }
 
-// The folder of n files and the ten "zz" after them; empty when it cannot be
-// made.
+// The folder of n files and the sixty "zz" after them; empty when it cannot
+// be made.
 std::wstring MakeFolder(int n) {
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
-  std::wstring dir = std::wstring(temp) + L"pwbench_typeahead_" + std::to_wstring(n) + L"_" +
-                     std::to_wstring(GetCurrentProcessId());
+  std::wstring dir =
+      std::wstring(temp) + L"pwbench_typeahead_" + std::to_wstring(n) + L"_" + std::to_wstring(GetCurrentProcessId());
   CreateDirectoryW(dir.c_str(), nullptr);
+  // The "zz" fill a whole continuation, as the portion measured against.
   const std::string script = "seq -f 'file%06g.txt' 0 " + std::to_string(n - 1) +
-                             " | xargs touch && touch zz0.txt zz1.txt zz2.txt zz3.txt zz4.txt zz5.txt zz6.txt "
-                             "zz7.txt zz8.txt && touch zz9.txt";
-  if (!RunHostShell(dir, script, L"zz9.txt")) return {};
+                             " | xargs touch && seq -f 'zz%02g.txt' 0 58 | xargs touch && touch zz59.txt";
+  if (!RunHostShell(dir, script, L"zz59.txt")) return {};
   return dir;
 }
 
@@ -290,7 +290,7 @@ int wmain() {
     engine.MakeOwnerDrawn(root);
     engine.FillFolderMenu(item);
     const size_t ws1 = WorkingSetKb();
-    const size_t children = n + 10;
+    const size_t children = n + 60;
     if (item->Kept) {
       std::printf("bench typeahead.kept.sort_text_bytes_per_child.%d %.1f bytes\n", n,
                   static_cast<double>(item->Kept->Children.SortTextBytes()) / children);

@@ -517,12 +517,15 @@ bool TFolderChildren::PrefixRuns(bool folders, std::wstring_view prefix, std::ve
     const std::string_view primary = std::string_view(key).substr(0, key.find('\x01'));
     if (primary.empty()) return false;
     const size_t begin = first_not(0, [&](const TFolderChild& c) { return Key(c) < primary; });
-    const size_t end = first_not(begin, [&](const TFolderChild& c) { return Key(c).substr(0, primary.size()) <= primary; });
+    const size_t end =
+        first_not(begin, [&](const TFolderChild& c) { return Key(c).substr(0, primary.size()) <= primary; });
     if (begin < end) runs.push_back({begin, end});
     return true;
   }
   auto before = [&](const std::wstring& probe) {
-    return [this, &probe](const TFolderChild& c) { return StrCmpLogicalW(std::wstring(SortName(c)).c_str(), probe.c_str()) < 0; };
+    return [this, &probe](const TFolderChild& c) {
+      return StrCmpLogicalW(std::wstring(SortName(c)).c_str(), probe.c_str()) < 0;
+    };
   };
   size_t digits = 0;
   auto digit = [](wchar_t c) { return c >= L'0' && c <= L'9'; };

@@ -453,9 +453,10 @@ class HugeFolderTypeAhead : public BigFolderTypeAhead {
     const std::wstring unix_dir = testsupport::UnixPathOf(dir_.Path());
     ASSERT_FALSE(unix_dir.empty());
     const std::wstring ready = dir_.Path() + L"\\xray";
-    ASSERT_TRUE(testsupport::RunUnixProgram(
-        L"/bin/sh -c \"cd '" + unix_dir + L"' && (seq -f 'g%g' 1 5000; seq -f 'y%g' 1 40) | xargs touch && touch xray\"",
-        [&] { return GetFileAttributesW(ready.c_str()) != INVALID_FILE_ATTRIBUTES; }));
+    ASSERT_TRUE(
+        testsupport::RunUnixProgram(L"/bin/sh -c \"cd '" + unix_dir +
+                                        L"' && (seq -f 'g%g' 1 5000; seq -f 'y%g' 1 40) | xargs touch && touch xray\"",
+                                    [&] { return GetFileAttributesW(ready.c_str()) != INVALID_FILE_ATTRIBUTES; }));
     dir_.MakeDir(L"zulu");
     std::vector<std::wstring> names = {L"xray"};
     for (int i = 1; i <= 5000; ++i) names.push_back(L"g" + std::to_wstring(i));
