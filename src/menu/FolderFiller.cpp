@@ -24,6 +24,7 @@
 // one goes back to its placeholder and is filled as the first time.
 #include "menu/FolderFiller.h"
 
+#include <algorithm>
 #include <cwchar>
 
 #include "ui/Errors.h"
@@ -387,11 +388,9 @@ void TFolderFiller::FillFromWalk(TFolderItem* item, std::unique_ptr<TKeptListing
                     show_icons, on_click);
       }
     }
-    // Continuations need the order only, which the walk has settled.
-    if (kept->FoldersLeft || kept->FilesLeft) {
-      kept->Children.DropKeys();
-      item->Kept = std::move(kept);
-    }
+    // Continuations need the order, which the walk has settled, and a
+    // type-ahead jump the sort text, by which it finds a prefix.
+    if (kept->FoldersLeft || kept->FilesLeft) item->Kept = std::move(kept);
   }
   FinishFill(item);
 }
@@ -505,18 +504,83 @@ Portion PortionOf(ui::TMenuItem* item) {
 // The caption of the child at position at of the shown order, asked of the
 // shell once.
 std::wstring_view CaptionAt(TKeptListing& kept, IShellFolder* folder, size_t at) {
-  while (kept.CaptionEnds.size() <= at) {
-    kept.CaptionText += kept.Children.NameOf(folder, kept.Child(kept.CaptionEnds.size()));
-    kept.CaptionEnds.push_back(kept.CaptionText.size());
+  auto found = kept.Captions.find(at);
+  if (found == kept.Captions.end()) {
+    ++kept.CaptionsAsked;
+    found = kept.Captions.emplace(at, kept.Children.NameOf(folder, kept.Child(at))).first;
   }
-  const size_t begin = at == 0 ? 0 : kept.CaptionEnds[at - 1];
-  return std::wstring_view(kept.CaptionText).substr(begin, kept.CaptionEnds[at] - begin);
+  return found->second;
 }
+
+constexpr size_t kNoMatch = static_cast<size_t>(-1);
+
+// How many candidates of one run a search confirms by their captions before
+// it takes the run to hold no match further on.
+constexpr size_t kCandidatesConfirmed = 8;
+
+// The search of a type-ahead among the entries a portion does not show. The
+// walk's sort text narrows each group to the runs that may hold a match
+// (TFolderChildren::PrefixRuns, a few binary searches without the shell);
+// within a run the candidates are confirmed in order by their captions, one
+// name asked of the shell each, and the first whose caption starts with
+// wanted is the match. So a jump asks the shell for a few captions, not for
+// every entry before its match. The rule this keeps: an entry is found by the
+// name it was sorted by (its parsing name), and taken by its caption; its
+// caption starts as its parsing name does, hidden extension or not. An entry
+// whose caption does not (a virtual folder's, whose walk keeps no sort text
+// of the names shown) is looked for entry by entry, as is a list put
+// together again from the items shown, whose captions are known.
+struct OffScreenSearch {
+  TKeptListing& kept;
+  IShellFolder* folder;
+  const Portion& portion;
+  const std::wstring& wanted;
+  bool by_runs[2] = {false, false};
+  std::vector<TFolderChildren::TRun> runs[2];
+
+  bool Shown(int g, size_t i) const { return i >= portion.begin[g] && i < portion.end[g]; }
+  bool Matches(size_t at) { return typeahead::StartsWith(std::wstring(CaptionAt(kept, folder, at)), wanted); }
+
+  // The first match in group g (0: the folders, 1: the files) at or after
+  // its place i, or kNoMatch.
+  size_t NextInGroup(int g, size_t i) {
+    const size_t base = g == 0 ? 0 : kept.Children.FolderCount();
+    const size_t size = g == 0 ? kept.Children.FolderCount() : kept.Children.FileCount();
+    if (!by_runs[g]) {
+      for (; i < size; ++i)
+        if (!Shown(g, i) && Matches(base + i)) return base + i;
+      return kNoMatch;
+    }
+    for (const TFolderChildren::TRun& run : runs[g]) {
+      size_t confirmed = 0;
+      for (size_t j = std::max(run.Begin, i); j < run.End && confirmed < kCandidatesConfirmed; ++j) {
+        if (Shown(g, j)) {
+          j = portion.end[g] - 1;
+          continue;
+        }
+        ++confirmed;
+        if (Matches(base + j)) return base + j;
+      }
+    }
+    return kNoMatch;
+  }
+  // The first match at or after position at of the shown order, or kNoMatch.
+  size_t Next(size_t at) {
+    const size_t folders = kept.Children.FolderCount();
+    if (at < folders) {
+      if (const size_t found = NextInGroup(0, at); found != kNoMatch) return found;
+      at = folders;
+    }
+    return NextInGroup(1, at - folders);
+  }
+};
 
 // The identifier lists item's submenu shows, and those of the continuations
 // of the same group after it, in the order shown: once every child of a
 // folder has been shown (and its walk let go), the whole folder.
-void CollectShown(ui::TMenuItem* item, bool folders, TFolderChildren& out) {
+// Their captions are known from the items, and are not asked again.
+void CollectShown(ui::TMenuItem* item, bool folders, TKeptListing& kept) {
+  TFolderChildren& out = kept.Children;
   while (item) {
     ui::TMenuItem* next = nullptr;
     auto* continuation = dynamic_cast<TContinuationItem*>(item);
@@ -535,7 +599,9 @@ void CollectShown(ui::TMenuItem* item, bool folders, TFolderChildren& out) {
       SFGAOF attrs = SFGAO_FOLDER;
       const ITEMIDLIST* one[1] = {special->RelativeIdList.get()};
       if (!special->ShellFolder || FAILED(special->ShellFolder->GetAttributesOf(1, one, &attrs))) attrs = 0;
+      const size_t before = out.FolderCount() + out.FileCount();
       out.Append(special->RelativeIdList.get(), (attrs & SFGAO_FOLDER) != 0, folders);
+      if (out.FolderCount() + out.FileCount() > before) kept.Captions.emplace(before, special->Caption());
     }
     item = next;
   }
@@ -558,21 +624,28 @@ TFolderFiller::TOffScreenMatch TFolderFiller::FindOffScreen(ui::TMenuItem* item,
     for (int i = 0; i < owner->Count(); ++i) continued |= dynamic_cast<TContinuationItem*>(owner->Item(i)) != nullptr;
     if (continued) {
       auto rebuilt = std::make_unique<TKeptListing>();
-      CollectShown(owner, true, rebuilt->Children);
-      CollectShown(owner, false, rebuilt->Children);
+      CollectShown(owner, true, *rebuilt);
+      CollectShown(owner, false, *rebuilt);
       kept = (owner->Kept = std::move(rebuilt)).get();
     }
   }
   if (!source.folder || !kept || kept->Count() == 0) return match;
   const Portion portion = PortionOf(item);
-  const size_t folder_count = kept->Children.FolderCount(), count = kept->Count();
-  // From the entry after the last one shown on.
-  size_t from = portion.end[1] > portion.begin[1] ? folder_count + portion.end[1] : portion.end[0];
-  for (size_t k = 0; k < count && match.matches < 2; ++k) {
-    const size_t at = (from + k) % count;
-    if (portion.Shows(at, folder_count)) continue;
-    if (!typeahead::StartsWith(std::wstring(CaptionAt(*kept, source.folder, at)), wanted)) continue;
-    if (match.matches++ == 0) match.first = at;
+  const size_t folder_count = kept->Children.FolderCount();
+  OffScreenSearch search{*kept, source.folder, portion, wanted};
+  for (int g = 0; g < 2; ++g) search.by_runs[g] = kept->Children.PrefixRuns(g == 0, wanted, search.runs[g]);
+  // From the entry after the last one shown on, round to the first: at most
+  // two searches for the first match, two more to tell whether there is
+  // another.
+  const size_t from = portion.end[1] > portion.begin[1] ? folder_count + portion.end[1] : portion.end[0];
+  size_t first = search.Next(from);
+  if (first == kNoMatch && from > 0) first = search.Next(0);
+  if (first != kNoMatch) {
+    match.first = first;
+    match.matches = 1;
+    size_t second = search.Next(first + 1);
+    if (second == kNoMatch) second = search.Next(0);
+    if (second != kNoMatch && second != first) match.matches = 2;
   }
   match.kept = kept;
   return match;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "shell/FolderWalk.h"
@@ -24,11 +25,12 @@ struct TKeptListing {
   // entries it passes over unshown, so from then on the walk stays as long as
   // its folder item.
   bool Jumped = false;
-  // The captions of the children in the order they are shown (the folders,
-  // then the files), asked of the shell only as far as a type-ahead has
-  // looked: CaptionEnds[i] is where the ith caption ends in CaptionText.
-  std::wstring CaptionText;
-  std::vector<size_t> CaptionEnds;
+  // The captions a type-ahead has asked of the shell, by position in the
+  // order shown (the folders, then the files): a jump finds its candidates
+  // by the walk's sort text and asks only their captions (FindOffScreen).
+  std::unordered_map<size_t, std::wstring> Captions;
+  // How many captions have been asked of the shell, for tests.
+  size_t CaptionsAsked = 0;
   size_t Count() const { return Children.FolderCount() + Children.FileCount(); }
   // The child at position i of the shown order.
   const TFolderChild& Child(size_t i) const {

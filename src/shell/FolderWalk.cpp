@@ -215,10 +215,20 @@ HRESULT TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_lis
     keys_per_block_ = help->BatchSize();
   }
 
+  order_ = order;
   if (logical) {
     auto by_name = [&names](uint32_t a, uint32_t b) { return StrCmpLogicalW(names[a].c_str(), names[b].c_str()) < 0; };
     std::stable_sort(folders_.begin(), folders_.end(), by_name);
     std::stable_sort(files_.begin(), files_.end(), by_name);
+    // Kept as the keys are, for finding a prefix later.
+    size_t chars = 0;
+    for (const std::wstring& n : names) chars += n.size();
+    sort_names_.reserve(chars);
+    sort_name_ends_.reserve(names.size());
+    for (const std::wstring& n : names) {
+      sort_names_ += n;
+      sort_name_ends_.push_back(static_cast<uint32_t>(sort_names_.size()));
+    }
   } else {
     SortByKeys(folders_);
     SortByKeys(files_);
@@ -454,6 +464,99 @@ void TFolderChildren::Append(const ITEMIDLIST* relative, bool is_folder, bool in
 void TFolderChildren::DropKeys() {
   key_blocks_ = std::vector<TSortKeyBlock>();
   keys_per_block_ = 0;
+  sort_names_ = std::wstring();
+  sort_name_ends_ = std::vector<uint32_t>();
+}
+
+bool TFolderChildren::HasSortText() const {
+  if (order_ == NameOrder::Logical) return !children_.empty() && sort_name_ends_.size() == children_.size();
+  return keys_per_block_ != 0 && !key_blocks_.empty();
+}
+
+std::wstring_view TFolderChildren::SortName(const TFolderChild& child) const {
+  const size_t i = static_cast<size_t>(&child - children_.data());
+  if (i >= sort_name_ends_.size()) return {};
+  const uint32_t begin = i ? sort_name_ends_[i - 1] : 0;
+  return std::wstring_view(sort_names_).substr(begin, sort_name_ends_[i] - begin);
+}
+
+size_t TFolderChildren::SortTextBytes() const {
+  size_t bytes = sort_names_.capacity() * sizeof(wchar_t) + sort_name_ends_.capacity() * sizeof(uint32_t);
+  for (const TSortKeyBlock& block : key_blocks_)
+    bytes += block.keys.capacity() + block.ends.capacity() * sizeof(uint32_t) + sizeof(TSortKeyBlock);
+  return bytes;
+}
+
+namespace {
+
+// Whether name starts with prefix, without regard to case, by the locale.
+bool StartsWithNoCase(std::wstring_view name, std::wstring_view prefix) {
+  if (name.size() < prefix.size() || prefix.empty()) return prefix.empty();
+  const int n = static_cast<int>(prefix.size());
+  return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, name.data(), n, prefix.data(), n) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+bool TFolderChildren::PrefixRuns(bool folders, std::wstring_view prefix, std::vector<TRun>& runs) const {
+  runs.clear();
+  if (prefix.empty() || !HasSortText() || prefix_length_ == 0) return false;
+  const std::vector<uint32_t>& group = folders ? folders_ : files_;
+  // The first place in the group from which on below(child) is false; below
+  // is false from some place on, as the group is sorted.
+  auto first_not = [&](size_t from, auto below) {
+    auto it = std::partition_point(group.begin() + static_cast<ptrdiff_t>(from), group.end(),
+                                   [&](uint32_t i) { return below(children_[i]); });
+    return static_cast<size_t>(it - group.begin());
+  };
+  if (order_ == NameOrder::Locale) {
+    // The primary weights come first in a key, up to the first 1 byte: a key
+    // whose primary weights start with the prefix's starts with those bytes.
+    std::string key;
+    if (!AppendSortKey(prefix, key)) return false;
+    const std::string_view primary = std::string_view(key).substr(0, key.find('\x01'));
+    if (primary.empty()) return false;
+    const size_t begin = first_not(0, [&](const TFolderChild& c) { return Key(c) < primary; });
+    const size_t end =
+        first_not(begin, [&](const TFolderChild& c) { return Key(c).substr(0, primary.size()) <= primary; });
+    if (begin < end) runs.push_back({begin, end});
+    return true;
+  }
+  auto before = [&](const std::wstring& probe) {
+    return [this, &probe](const TFolderChild& c) {
+      return StrCmpLogicalW(std::wstring(SortName(c)).c_str(), probe.c_str()) < 0;
+    };
+  };
+  size_t digits = 0;
+  auto digit = [](wchar_t c) { return c >= L'0' && c <= L'9'; };
+  while (digits < prefix.size() && digit(prefix[prefix.size() - 1 - digits])) ++digits;
+  if (digits == 0) {
+    // Past the names the prefix starts, the names that start with it, then
+    // none that does.
+    const std::wstring whole(prefix);
+    const size_t begin = first_not(0, before(whole));
+    const size_t end = first_not(begin, [&](const TFolderChild& c) { return StartsWithNoCase(SortName(c), prefix); });
+    if (begin < end) runs.push_back({begin, end});
+    return true;
+  }
+  // The names that go on with the number the prefix ends in: those whose
+  // number has k more digits sort with the numbers from value * 10^k up to
+  // (value + 1) * 10^k, a run for each k, as far as numbers are read whole.
+  const std::wstring head(prefix.substr(0, prefix.size() - digits));
+  if (digits > 9) return false;
+  const unsigned long long value = std::stoull(std::wstring(prefix.substr(prefix.size() - digits)));
+  unsigned long long low = value, high = value + 1;
+  size_t from = 0;
+  for (size_t k = 0; digits + k <= 9; ++k, low *= 10, high *= 10) {
+    const std::wstring low_probe = head + std::to_wstring(low), high_probe = head + std::to_wstring(high);
+    const size_t begin = first_not(from, before(low_probe));
+    if (begin == group.size()) break;
+    const size_t end = first_not(begin, before(high_probe));
+    if (begin < end) runs.push_back({begin, end});
+    from = end;
+    if (value == 0) break;  // "0" goes on with no number larger than itself
+  }
+  return true;
 }
 
 ShellObjectPtr TFolderChildren::MakeObject(IShellFolder* folder, const TFolderChild& child) const {

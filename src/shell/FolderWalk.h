@@ -178,6 +178,35 @@ class TFolderChildren {
   // folder's name and its backslash); 0 when the keys hold whole names.
   size_t PrefixLength() const { return prefix_length_; }
 
+  // ---- finding a prefix by the order of the walk ----------------------------
+  //
+  // A walk keeps what it sorted by: the sort keys in the locale's order, the
+  // names themselves (each parsing name less PrefixLength() characters) in the
+  // logical order. A list put together by Append, or whose keys were dropped,
+  // keeps none.
+  bool HasSortText() const;
+  NameOrder Order() const { return order_; }
+  // The name a child was sorted by in the logical order; empty in the locale's.
+  std::wstring_view SortName(const TFolderChild& child) const;
+  // Bytes the sort text takes (keys or names, and where each ends).
+  size_t SortTextBytes() const;
+  // A run of a group, by place in the group: [Begin, End).
+  struct TRun {
+    size_t Begin = 0, End = 0;
+  };
+  // The runs of a group (the folders, or the files) that hold every child
+  // whose sorted name starts with prefix, without regard to case, found by
+  // binary search: a run may hold children that do not (a name equal to the
+  // prefix only in the weights of the sort, as "co-op" and "coop" are, or
+  // "é" and "e"), so a caller confirms each by its caption. In the locale's
+  // order one run: the keys whose primary weights start with the prefix's. In
+  // the logical order one run for a prefix that does not end in a digit, and
+  // for one that does ("f9"), one per length of the number it starts ("f9",
+  // then "f90".."f99", then "f900".."f999", ...), in the group's order. False
+  // when the list cannot tell (no sort text, whole names of a virtual folder,
+  // a prefix of no primary weight): the caller then looks at every child.
+  bool PrefixRuns(bool folders, std::wstring_view prefix, std::vector<TRun>& runs) const;
+
  private:
   // Sorts group (indexes into children_, rising) by key, stably.
   void SortByKeys(std::vector<uint32_t>& group) const;
@@ -201,6 +230,11 @@ class TFolderChildren {
   size_t id_used_ = 0;  // bytes of the last block in use
   size_t id_room_ = 0;  // the last block's size
   size_t prefix_length_ = 0;
+  NameOrder order_ = NameOrder::Locale;
+  // The logical order's names, in children_'s order: sort_name_ends_[i] is
+  // where the ith ends in sort_names_.
+  std::wstring sort_names_;
+  std::vector<uint32_t> sort_name_ends_;
 };
 
 // ---- sort keys made by a waiting thread -------------------------------------

@@ -439,6 +439,95 @@ TEST_F(BigFolderTypeAhead, FollowsTheOrderInForce) {
   EXPECT_EQ(got.shown, PortionFrom(Position(L"f100")));
 }
 
+// A folder of 5,000 files: a jump finds its match by the walk's order, in
+// either order, and asks the shell for a few captions, not for one per entry
+// before the match.
+class HugeFolderTypeAhead : public BigFolderTypeAhead {
+ protected:
+  // "g1".."g5000" (made from the Unix side: Wine makes each new name of a
+  // folder slower as the folder grows), "xray", "y1".."y40" and a folder
+  // "zulu", as the
+  // first item of the tray menu ("Fixture"); the file names in the order
+  // shown.
+  void MakeHugeFixture() {
+    const std::wstring unix_dir = testsupport::UnixPathOf(dir_.Path());
+    ASSERT_FALSE(unix_dir.empty());
+    const std::wstring ready = dir_.Path() + L"\\xray";
+    ASSERT_TRUE(
+        testsupport::RunUnixProgram(L"/bin/sh -c \"cd '" + unix_dir +
+                                        L"' && (seq -f 'g%g' 1 5000; seq -f 'y%g' 1 40) | xargs touch && touch xray\"",
+                                    [&] { return GetFileAttributesW(ready.c_str()) != INVALID_FILE_ATTRIBUTES; }));
+    dir_.MakeDir(L"zulu");
+    std::vector<std::wstring> names = {L"xray"};
+    for (int i = 1; i <= 5000; ++i) names.push_back(L"g" + std::to_wstring(i));
+    for (int i = 1; i <= 40; ++i) names.push_back(L"y" + std::to_wstring(i));
+    const bool logical = host_->Options.SortLikeExplorer;
+    std::stable_sort(names.begin(), names.end(), [logical](const std::wstring& a, const std::wstring& b) {
+      return logical ? StrCmpLogicalW(a.c_str(), b.c_str()) < 0 : ui::CompareTextLocale(a, b) < 0;
+    });
+    files_ = names;
+    fixture_ = AddFolder(dir_.Path());
+    fixture_->SetCaption(L"Fixture");
+    E().MakeOwnerDrawn(host_->M->Items());
+  }
+};
+
+struct JumpCase {
+  std::wstring keys;
+  std::wstring highlighted;  // in the continuation the jump opened
+  std::wstring logical;      // the same in the logical order, where it differs
+  std::wstring ran;          // or the one match, chosen
+};
+
+TEST_F(HugeFolderTypeAhead, JumpsFindTheirMatchInEitherOrderAskingFewCaptions) {
+  const std::vector<JumpCase> cases = {
+      {L"fg499", L"g499"},  // far into the folder from its first portion ("g4999" alone would be chosen)
+      {L"fG499", L"g499"},  // without regard to case
+      {L"fg31", L"g31"},
+      {L"fy", L"y1"},
+      {L"fy|g", L"g1"},  // from there, past "y40", round to the start
+      // The first match after the portion: in the logical order "g4" and
+      // "g40".."g49" come before "g51", "g400".."g499" after it; "g1000"..
+      // after "g499".
+      {L"fg51|g4", L"g4", L"g400"},
+      {L"fg499|g12", L"g12", L"g1200"},
+      {L"fg499|g1", L"g1", L"g1000"},
+      {L"fg499|x", L"", L"", L"xray"},  // the one "x": the portion's entries are not counted twice
+      {L"fg4999", L"", L"", L"g4999"},  // the one "g4999", chosen from the continuation of "g499"
+  };
+  for (const bool logical : {false, true}) {
+    host_->Options.SortLikeExplorer = logical;
+    if (!fixture_) {
+      MakeHugeFixture();
+    } else {
+      // The same folder, walked in the other order.
+      host_->M->Items()->Delete(fixture_->MenuIndex());
+      fixture_ = AddFolder(dir_.Path());
+      fixture_->SetCaption(L"Fixture");
+      E().MakeOwnerDrawn(host_->M->Items());
+      std::stable_sort(files_.begin(), files_.end(), [](const std::wstring& a, const std::wstring& b) {
+        return StrCmpLogicalW(a.c_str(), b.c_str()) < 0;
+      });
+    }
+    ASSERT_NE(fixture_, nullptr);
+    for (const JumpCase& c : cases) {
+      const std::string what = ui::ToUtf8(c.keys) + (logical ? " (logical order)" : " (the locale's order)");
+      const TKeptListing* kept = KeptOf(fixture_);
+      const size_t asked_before = kept ? kept->CaptionsAsked : 0;
+      const Outcome got = Type(c.keys);
+      kept = KeptOf(fixture_);
+      ASSERT_NE(kept, nullptr) << what;
+      EXPECT_LE(kept->CaptionsAsked - asked_before, 64u) << what << ": captions asked of the shell";
+      EXPECT_EQ(got.ran, c.ran) << what;
+      if (!c.ran.empty()) continue;
+      EXPECT_EQ(got.menu, L"There is more...") << what;
+      const std::wstring& expected = logical && !c.logical.empty() ? c.logical : c.highlighted;
+      EXPECT_EQ(got.highlighted, expected) << what;
+      EXPECT_EQ(got.shown, PortionFrom(Position(expected))) << what;
+    }
+  }
+}
+
 // The main form hands WM_MENUCHAR to its engine: "exit" typed into its
 // tray menu chooses Exit; a menu that is not the tray menu's keeps the
 // default answer.
