@@ -33,7 +33,7 @@
 
 #include "app/MainForm.h"
 #include "menu/TrayMenu.h"
-#include "menu/TrayMenuHost.h"
+#include "support/menu_host.h"
 #include "menu/TypeAhead.h"
 #include "shell/ShellRoutines.h"
 #include "ui/Application.h"
@@ -55,63 +55,7 @@ size_t WorkingSetKb() {
   return pmc.WorkingSetSize / 1024;
 }
 
-// A host whose window routes the tray menu's messages to the engine, as the
-// main form does, type-ahead included.
-class JumpHost : public TTrayMenuHost {
- public:
-  JumpHost() : window_(nullptr, L"Pathwick", 459, 314) {
-    ui::WindowDC screen(nullptr);
-    dc_.reset(CreateCompatibleDC(screen.get()));
-    canvas_.SetHandle(dc_.get());
-    canvas_.Font.SetSize(8);
-    canvas_.Font.SetName(L"Tahoma");
-    SHFILEINFOW sfi{};
-    images_ =
-        reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(L"", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
-    M = new ui::TPopupMenu(&window_);
-    Fixed = CreateFixedItems(*M);
-    Engine = std::make_unique<TTrayMenu>(*this, *M, Fixed, Options);
-    window_.SetMessageHandler(WM_DRAWITEM, [this](ui::TMessage& m) {
-      auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam);
-      if (dis->CtlType != ODT_MENU) return;
-      Engine->DrawMenuItem(dis);
-      m.Result = TRUE;
-    });
-    window_.SetMessageHandler(WM_MEASUREITEM, [this](ui::TMessage& m) {
-      auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(m.LParam);
-      if (mis->CtlType != ODT_MENU) return;
-      Engine->MeasureMenuItem(mis);
-      m.Result = TRUE;
-    });
-    window_.SetMessageHandler(WM_INITMENUPOPUP,
-                              [this](ui::TMessage& m) { Engine->InitMenuPopup(reinterpret_cast<HMENU>(m.WParam)); });
-    window_.SetMessageHandler(WM_MENUCHAR, [this](ui::TMessage& m) {
-      m.Result =
-          Engine->MenuChar(static_cast<wchar_t>(LOWORD(m.WParam)), HIWORD(m.WParam), reinterpret_cast<HMENU>(m.LParam));
-    });
-  }
-  HWND OwnerWindow() override { return window_.Handle(); }
-  HIMAGELIST SmallImages() override { return images_; }
-  ui::TCanvas& MeasuringCanvas() override { return canvas_; }
-  void SetTrayPicture(const ui::TIcon& icon) override { picture_.Assign(icon.Handle()); }
-  void MenuItemObjectClick(ui::TMenuItem*) override {}
-  void MenuItemALinkClick(ui::TMenuItem*) override {}
-
- private:
-  ui::TForm window_;
-  ui::UniqueMemDC dc_;
-  ui::TCanvas canvas_;
-  HIMAGELIST images_ = nullptr;
-  ui::TIcon picture_;
-
- public:
-  TOptionsType Options;
-  ui::TPopupMenu* M = nullptr;  // owned by the window
-  TTrayMenuItems Fixed;
-  std::unique_ptr<TTrayMenu> Engine;  // made last, so it goes first
-};
-
-JumpHost* g_host = nullptr;
+BenchHost* g_host = nullptr;
 
 // One tracking, driven by a timer of this thread that the menu loop runs:
 // the folder's submenu opened (Down, Right) and painted; then the keys of
@@ -267,7 +211,9 @@ double Median(std::vector<double> v) {
 int wmain() {
   ui::ComInit com;
   InitializeApplication();
-  auto* host = new JumpHost;
+  auto* host = new BenchHost;
+  host->RouteMenuMessages();
+  host->RunClicks = false;
   g_host = host;
   TTrayMenu& engine = *host->Engine;
   engine.UpdateMeasures();

@@ -28,12 +28,39 @@ class BenchHost : public TTrayMenuHost {
     Fixed = CreateFixedItems(*M);
     Engine = std::make_unique<TTrayMenu>(*this, *M, Fixed, Options);
   }
+  // Routes the tray menu's messages of the window to the engine, as the main
+  // form does (owner drawing, fills, type-ahead), for benchmarks that track
+  // the real menu.
+  void RouteMenuMessages() {
+    window_.SetMessageHandler(WM_DRAWITEM, [this](ui::TMessage& m) {
+      auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam);
+      if (dis->CtlType != ODT_MENU) return;
+      Engine->DrawMenuItem(dis);
+      m.Result = TRUE;
+    });
+    window_.SetMessageHandler(WM_MEASUREITEM, [this](ui::TMessage& m) {
+      auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(m.LParam);
+      if (mis->CtlType != ODT_MENU) return;
+      Engine->MeasureMenuItem(mis);
+      m.Result = TRUE;
+    });
+    window_.SetMessageHandler(WM_INITMENUPOPUP,
+                              [this](ui::TMessage& m) { Engine->InitMenuPopup(reinterpret_cast<HMENU>(m.WParam)); });
+    window_.SetMessageHandler(WM_MENUCHAR, [this](ui::TMessage& m) {
+      m.Result =
+          Engine->MenuChar(static_cast<wchar_t>(LOWORD(m.WParam)), HIWORD(m.WParam), reinterpret_cast<HMENU>(m.LParam));
+    });
+  }
   HWND OwnerWindow() override { return window_.Handle(); }
   HIMAGELIST SmallImages() override { return images_; }
   ui::TCanvas& MeasuringCanvas() override { return canvas_; }
   void SetTrayPicture(const ui::TIcon& icon) override { picture_.Assign(icon.Handle()); }
-  void MenuItemObjectClick(ui::TMenuItem* sender) override { TTrayMenu::RunObjectItem(window_.Handle(), sender); }
-  void MenuItemALinkClick(ui::TMenuItem* sender) override { TTrayMenu::OpenLinkItem(window_.Handle(), sender); }
+  void MenuItemObjectClick(ui::TMenuItem* sender) override {
+    if (RunClicks) TTrayMenu::RunObjectItem(window_.Handle(), sender);
+  }
+  void MenuItemALinkClick(ui::TMenuItem* sender) override {
+    if (RunClicks) TTrayMenu::OpenLinkItem(window_.Handle(), sender);
+  }
 
  private:
   ui::TForm window_;
@@ -44,6 +71,8 @@ class BenchHost : public TTrayMenuHost {
 
  public:
   TOptionsType Options;
+  // Off for benchmarks that choose items without wanting them run.
+  bool RunClicks = true;
   ui::TPopupMenu* M = nullptr;  // owned by the window
   TTrayMenuItems Fixed;
   std::unique_ptr<TTrayMenu> Engine;  // made last, so it goes first

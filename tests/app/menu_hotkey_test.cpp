@@ -76,6 +76,13 @@ TEST_F(MenuHotKeyProgram, TheStoredHotKeyOpensTheMenuAtTheCursor) {
   // The key opens the menu where the cursor is.
   const POINT at{340, 220};
   SetCursorPos(at.x, at.y);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        POINT p{};
+        return GetCursorPos(&p) && p.x == at.x && p.y == at.y;
+      },
+      5000))
+      << "the pointer is where the test put it";
   PressCtrlAlt('P');
   ASSERT_TRUE(WaitFor([&] { return Menu() != nullptr; }, 8000)) << "no menu of the program";
   RECT r{};

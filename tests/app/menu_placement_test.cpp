@@ -103,6 +103,16 @@ TEST_F(ProgramMenuPlacementTest, TheTrayMenuOpensInsideTheWorkArea) {
     ASSERT_TRUE(WaitHandled(Tray()));
   }
   EXPECT_TRUE(app_->Running());
+  // The pointer goes back where the other tests expect none of the program's
+  // menus: left in the corner, a later test's own move can be overtaken by
+  // the display's report of this one.
+  SetCursorPos(60, 60);
+  EXPECT_TRUE(WaitFor(
+      [] {
+        POINT p{};
+        return GetCursorPos(&p) && p.x == 60 && p.y == 60;
+      },
+      5000));
 }
 
 }  // namespace
