@@ -136,20 +136,6 @@ void RemoveFolder(const std::wstring& dir) {
   SHFileOperationW(&op);
 }
 
-std::unique_ptr<TFolderItem> NewFolderItem(const std::wstring& path) {
-  auto item = std::make_unique<TFolderItem>(path);
-  ui::ComPtr<IShellFolder> desktop;
-  SHGetDesktopFolder(desktop.GetAddressOf());
-  UniquePidl absolute;
-  std::wstring copy = path;
-  desktop->ParseDisplayName(nullptr, nullptr, copy.data(), nullptr, reinterpret_cast<LPITEMIDLIST*>(absolute.put()),
-                            nullptr);
-  if (absolute) desktop->BindToObject(absolute.get(), nullptr, IID_PPV_ARGS(item->ShellFolder.GetAddressOf()));
-  item->ItemIdList = MakeShared(std::move(absolute));
-  item->Add(PlaceholderItem());
-  return item;
-}
-
 // One fill of a fresh folder item in the tray menu, as an opening would do.
 double TimeFill(const std::wstring& path) {
   ui::TMenuItem* root = g_host->M->Items();
@@ -253,11 +239,6 @@ double KeptBytesPerChild(const std::wstring& path, int children) {
   size_t ws1 = WorkingSetKb();
   root->Remove(item);
   return (static_cast<double>(ws1) - static_cast<double>(ws0)) * 1024.0 / children;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace

@@ -86,20 +86,6 @@ double Reopen(ui::TMenuItem* item) {
   return g_tracking.state == 2 ? g_tracking.painted - t0 : -1;
 }
 
-std::unique_ptr<TFolderItem> NewFolderItem(const std::wstring& path) {
-  auto item = std::make_unique<TFolderItem>(path);
-  ui::ComPtr<IShellFolder> desktop;
-  SHGetDesktopFolder(desktop.GetAddressOf());
-  UniquePidl absolute;
-  std::wstring copy = path;
-  desktop->ParseDisplayName(nullptr, nullptr, copy.data(), nullptr, reinterpret_cast<LPITEMIDLIST*>(absolute.put()),
-                            nullptr);
-  if (absolute) desktop->BindToObject(absolute.get(), nullptr, IID_PPV_ARGS(item->ShellFolder.GetAddressOf()));
-  item->ItemIdList = MakeShared(std::move(absolute));
-  item->Add(PlaceholderItem());
-  return item;
-}
-
 TFolderItem* AddItem(const std::wstring& path) {
   ui::TMenuItem* root = g_host->M->Items();
   auto* item = static_cast<TFolderItem*>(root->Insert(g_host->Fixed.Separator->MenuIndex(), NewFolderItem(path)));
@@ -114,12 +100,6 @@ bool Touch(const std::wstring& file) {
   if (h == INVALID_HANDLE_VALUE) return false;
   CloseHandle(h);
   return true;
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return -1;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace

@@ -35,11 +35,6 @@ double NowMs() {
   return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 // One build after a warming one (the first build after a change of the
 // Desktop asks for what the change brought).
 double TimeBuild(TTrayMenu& engine) {

@@ -186,26 +186,6 @@ void RemoveFolder(const std::wstring& dir) {
   for (int i = 0; i < 30000 && GetFileAttributesW(dir.c_str()) != INVALID_FILE_ATTRIBUTES; ++i) Sleep(20);
 }
 
-std::unique_ptr<TFolderItem> NewFolderItem(const std::wstring& path) {
-  auto item = std::make_unique<TFolderItem>(path);
-  ui::ComPtr<IShellFolder> desktop;
-  SHGetDesktopFolder(desktop.GetAddressOf());
-  UniquePidl absolute;
-  std::wstring copy = path;
-  desktop->ParseDisplayName(nullptr, nullptr, copy.data(), nullptr, reinterpret_cast<LPITEMIDLIST*>(absolute.put()),
-                            nullptr);
-  if (absolute) desktop->BindToObject(absolute.get(), nullptr, IID_PPV_ARGS(item->ShellFolder.GetAddressOf()));
-  item->ItemIdList = MakeShared(std::move(absolute));
-  item->Add(PlaceholderItem());
-  return item;
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return -1;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 
 int wmain() {

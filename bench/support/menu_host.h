@@ -6,7 +6,10 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "menu/TrayMenu.h"
 #include "menu/TrayMenuHost.h"
@@ -77,3 +80,26 @@ class BenchHost : public TTrayMenuHost {
   TTrayMenuItems Fixed;
   std::unique_ptr<TTrayMenu> Engine;  // made last, so it goes first
 };
+
+// A folder item of the folder at path, bound and with its placeholder, as the
+// top level would hold one.
+inline std::unique_ptr<TFolderItem> NewFolderItem(const std::wstring& path) {
+  auto item = std::make_unique<TFolderItem>(path);
+  ui::ComPtr<IShellFolder> desktop;
+  SHGetDesktopFolder(desktop.GetAddressOf());
+  UniquePidl absolute;
+  std::wstring copy = path;
+  desktop->ParseDisplayName(nullptr, nullptr, copy.data(), nullptr, reinterpret_cast<LPITEMIDLIST*>(absolute.put()),
+                            nullptr);
+  if (absolute) desktop->BindToObject(absolute.get(), nullptr, IID_PPV_ARGS(item->ShellFolder.GetAddressOf()));
+  item->ItemIdList = MakeShared(std::move(absolute));
+  item->Add(PlaceholderItem());
+  return item;
+}
+
+// The middle of the measured figures; -1 for none.
+inline double Median(std::vector<double> v) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
