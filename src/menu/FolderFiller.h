@@ -1,10 +1,10 @@
 #pragma once
 // The folder submenus of the tray menu, filled when they open
-// (menu/FolderFiller.cpp; the jumps in menu/FolderJumps.cpp): the first fill of a folder item, the reads that
+// (menu/FolderFiller.cpp): the first fill of a folder item, the reads that
 // outlast their wait (TFolderReads, menu/FolderReader.h), the "There is
 // more..." continuations, the walks kept for them (TFolderItem::Kept,
 // menu/KeptListing.h) and the type-ahead jumps over the entries no submenu
-// shows.
+// shows (menu/FolderJumps.cpp).
 //
 // The filler knows the tray menu M (to find an item by its command
 // identifier once a read has ended, and whether M is on screen), the options
