@@ -262,6 +262,19 @@ UINT FindMenuVerb(HMENU popup, const std::wstring& verb);
 
 // S_OK once the shortcut is written, else the failure of the step that failed.
 HRESULT CreateShortcut(const std::wstring& target, const std::wstring& link_file, const std::wstring& description);
+// A shortcut with every field the shell link object writes that a program
+// launcher needs: its target, the arguments and working folder it is started
+// with, its icon (a file and an index in it) and its description (the tip).
+struct TShortcutFields {
+  std::wstring Target, Arguments, WorkingDir, IconPath, Description;
+  int IconIndex = 0;
+};
+// S_OK once link_file is written with every field (empty ones left unset),
+// else the failure of the step that failed.
+HRESULT WriteShortcutFields(const std::wstring& link_file, const TShortcutFields& fields);
+// The same fields as the link file holds them; all empty when it cannot be
+// loaded.
+TShortcutFields ReadShortcutFields(const std::wstring& link_file);
 std::wstring GetShortcutTarget(const std::wstring& link_file);
 std::wstring GetShortcutArguments(const std::wstring& link_file);
 std::wstring GetShortcutWorkingDir(const std::wstring& link_file);

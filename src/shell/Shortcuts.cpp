@@ -271,6 +271,37 @@ HRESULT CreateShortcut(const std::wstring& target, const std::wstring& link_file
   return file->Save(link_file.c_str(), TRUE);
 }
 
+HRESULT WriteShortcutFields(const std::wstring& link_file, const TShortcutFields& fields) {
+  ui::ComInit com;
+  ui::ComPtr<IShellLinkW> link;
+  HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(link.GetAddressOf()));
+  if (FAILED(hr)) return hr;
+  if (FAILED(hr = link->SetPath(fields.Target.c_str()))) return hr;
+  if (!fields.Arguments.empty() && FAILED(hr = link->SetArguments(fields.Arguments.c_str()))) return hr;
+  if (!fields.WorkingDir.empty() && FAILED(hr = link->SetWorkingDirectory(fields.WorkingDir.c_str()))) return hr;
+  if (!fields.IconPath.empty() && FAILED(hr = link->SetIconLocation(fields.IconPath.c_str(), fields.IconIndex)))
+    return hr;
+  if (!fields.Description.empty() && FAILED(hr = link->SetDescription(fields.Description.c_str()))) return hr;
+  ui::ComPtr<IPersistFile> file;
+  if (FAILED(hr = link.As(&file))) return hr;
+  return file->Save(link_file.c_str(), TRUE);
+}
+
+TShortcutFields ReadShortcutFields(const std::wstring& link_file) {
+  return ReadOne<TShortcutFields>(link_file, [](IShellLinkW* link) {
+    TShortcutFields fields;
+    fields.Target = ReadTarget(link);
+    fields.Arguments = ReadArguments(link);
+    fields.WorkingDir = ReadWorkingDir(link);
+    fields.IconPath =
+        ReadText([link, &fields](wchar_t* b, int n) { return link->GetIconLocation(b, n, &fields.IconIndex); });
+    // A description may be as long as a tip (INFOTIPSIZE).
+    std::wstring tip(INFOTIPSIZE, L' ');
+    if (SUCCEEDED(link->GetDescription(tip.data(), INFOTIPSIZE))) fields.Description = ui::TrimControl(tip);
+    return fields;
+  });
+}
+
 std::wstring GetShortcutTarget(const std::wstring& link_file) {
   return ReadOne<std::wstring>(link_file, ReadTarget);
 }
