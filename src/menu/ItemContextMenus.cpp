@@ -10,6 +10,7 @@
 #include "shell/ContextMenus.h"
 #include "shell/DeviceNames.h"
 #include "shell/ShellRoutines.h"
+#include "shell/TaskbarShortcut.h"
 #include "ui/Application.h"
 #include "ui/Com.h"
 #include "ui/Errors.h"
@@ -41,6 +42,41 @@ std::wstring OwnFileName(TShellObjectItem* object, const ui::TMenuItem* item) {
       FAILED(folder->GetDisplayNameOf(object->RelativeIdList.get(), SHGDN_INFOLDER | SHGDN_FORPARSING, &name)))
     return {};
   return StrRetToString(name, object->RelativeIdList.get());
+}
+
+// Whether the shell takes the object child of parent for a folder (not a
+// file it can also browse, such as an archive).
+bool IsFolderObject(IShellFolder* parent, const ITEMIDLIST* child) {
+  SFGAOF attributes = SFGAO_FOLDER | SFGAO_STREAM;
+  LPCITEMIDLIST lists[1] = {child};
+  return parent && child && SUCCEEDED(parent->GetAttributesOf(1, lists, &attributes)) && (attributes & SFGAO_FOLDER) &&
+         !(attributes & SFGAO_STREAM);
+}
+
+// The program's commands on a folder item's object: "Make a taskbar menu…",
+// which writes the shortcut that opens the folder as a menu. None for any
+// other object. Each command holds shares of its own of the lists and the
+// folder: it runs once the menus have closed, when the item may be gone.
+std::vector<TOwnCommand> FolderCommands(HWND owner, const TItemContextMenus::TObject& target) {
+  if (!dynamic_cast<const TFolderItem*>(target.Named)) return {};
+  using Kind = TItemContextMenus::TObject::Kind;
+  if (target.What == Kind::Absolute) {
+    ui::ComPtr<IShellFolder> parent;
+    PCUITEMID_CHILD child = nullptr;
+    if (FAILED(SHBindToParent(target.List.get(), IID_IShellFolder, reinterpret_cast<void**>(parent.GetAddressOf()),
+                              &child)) ||
+        !IsFolderObject(parent.Get(), child))
+      return {};
+    SharedPidl list = target.List;
+    return {{kMakeTaskbarMenuCaption, [owner, list] { MakeTaskbarMenuShortcut(owner, list.get()); }}};
+  }
+  if (target.What == Kind::InFolder && IsFolderObject(target.Folder.Get(), target.List.get())) {
+    ui::ComPtr<IShellFolder> folder = target.Folder;
+    SharedPidl list = target.List;
+    return {
+        {kMakeTaskbarMenuCaption, [owner, folder, list] { MakeTaskbarMenuShortcut(owner, folder.Get(), list.get()); }}};
+  }
+  return {};
 }
 
 // Collects the visible popup menu windows of the thread, in the order the
@@ -238,13 +274,15 @@ void TItemContextMenus::Show(ui::TMenuItem* item, TContextMenuPlacement placemen
     case TObject::Kind::Absolute: {
       OpenFlag open(item_menu_open_);
       SetForegroundWindow(GetDesktopWindow());
-      command = ShowContextMenuOf(host_.OwnerWindow(), target.List.get(), title, placement);
+      command = ShowContextMenuOf(host_.OwnerWindow(), target.List.get(), title, placement,
+                                  FolderCommands(host_.OwnerWindow(), target));
       break;
     }
     case TObject::Kind::InFolder: {
       OpenFlag open(item_menu_open_);
       SetForegroundWindow(GetDesktopWindow());
-      command = ShowContextMenu(host_.OwnerWindow(), target.Folder.Get(), target.List.get(), title, placement);
+      command = ShowContextMenu(host_.OwnerWindow(), target.Folder.Get(), target.List.get(), title, placement,
+                                FolderCommands(host_.OwnerWindow(), target));
       break;
     }
     case TObject::Kind::None: break;
@@ -271,6 +309,7 @@ TItemContextMenus::TObject TItemContextMenus::ObjectOf(ui::TMenuItem* item) {
   if (!item || !item->Parent() || dynamic_cast<TFixedItem*>(item)) return target;
   auto* more = dynamic_cast<TContinuationItem*>(item);
   auto* object = more ? more->Owner : dynamic_cast<TShellObjectItem*>(item);
+  target.Named = object ? object : item;
   if (const std::wstring* link = LinkPathOf(item)) {
     target.What = HasExtension(*link, L"url") ? TObject::Kind::File : TObject::Kind::LinkFile;
     target.LinkPath = *link;

@@ -3,7 +3,8 @@
 // Each context menu lives for one showing: created, filled by the object's
 // context-menu handler with identifiers 1 to 32767, given our own lines at
 // the top (identifier 0, so choosing them runs nothing), stripped of the
-// "Send To" block and of the shell's rename, tracked with TPM_RETURNCMD, and
+// "Send To" block and of the shell's rename, given the program's own commands
+// at the bottom (identifiers from 32768 on), tracked with TPM_RETURNCMD, and
 // the chosen command run as the shell would (from a nested menu: handed back,
 // with the handler, to run once every menu has closed). The handler draws and
 // fills its own submenus through the owner's menu messages, which a forwarder
@@ -27,6 +28,8 @@ namespace {
 
 constexpr UINT kFirstCommand = 1;
 constexpr UINT kLastCommand = 0x7FFF;
+// The program's own commands (TOwnCommand), above the handler's range.
+constexpr UINT kFirstOwnCommand = kLastCommand + 1;
 
 // Whether sub is menu or one of its submenus, at any depth.
 bool MenuContains(HMENU menu, HMENU sub, int depth = 0) {
@@ -174,7 +177,8 @@ void InsertLinkLines(HMENU menu, const std::wstring& link_file) {
 }
 
 TContextCommand ShowMenu(HWND owner, IShellFolder* folder, const ITEMIDLIST* relative, const std::wstring& path,
-                         bool link, const TContextMenuPlacement& placement) {
+                         bool link, const TContextMenuPlacement& placement,
+                         const std::vector<TOwnCommand>& own_commands = {}) {
   POINT at{};
   if (placement.At)
     at = *placement.At;
@@ -199,6 +203,11 @@ TContextCommand ShowMenu(HWND owner, IShellFolder* folder, const ITEMIDLIST* rel
     InsertSeparator(menu.get(), 1);
   }
   RemoveSendToBlock(menu.get());
+  if (!own_commands.empty()) {
+    AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
+    for (size_t i = 0; i < own_commands.size(); ++i)
+      AppendMenuW(menu.get(), MF_STRING, kFirstOwnCommand + i, own_commands[i].Caption.c_str());
+  }
 
   UINT flags = TPM_RETURNCMD | TPM_VERTICAL | TPM_RIGHTBUTTON | (placement.Nested ? TPM_RECURSE : 0);
   TMenuMessageForwarder forwarder(owner, handler.Get(), menu.get());
@@ -206,7 +215,9 @@ TContextCommand ShowMenu(HWND owner, IShellFolder* folder, const ITEMIDLIST* rel
   forwarder.reset();
   if (id == 0) return {};
   TContextCommand command;
-  if (IsOpenCommand(handler.Get(), id)) {
+  if (id >= kFirstOwnCommand && id - kFirstOwnCommand < own_commands.size())
+    command = TContextCommand(own_commands[id - kFirstOwnCommand].Run);
+  else if (IsOpenCommand(handler.Get(), id)) {
     UniquePidl own = ConcatItemIdLists(nullptr, relative);
     if (own) command = TContextCommand(owner, std::move(handler), ui::ComPtr<IShellFolder>(folder), std::move(own));
   }
@@ -249,6 +260,11 @@ UniquePidl PathPlacedList(const ITEMIDLIST* absolute) {
 }  // namespace
 
 void TContextCommand::Run() {
+  if (std::function<void()> own = std::move(own_)) {
+    own_ = nullptr;
+    own();
+    return;
+  }
   if (!handler_) return;
   ui::ComPtr<IContextMenu> handler = std::move(handler_);
   ui::UniqueMenu menu = std::move(menu_);
@@ -261,12 +277,12 @@ void TContextCommand::Run() {
 }
 
 TContextCommand ShowContextMenu(HWND owner, IShellFolder* folder, const ITEMIDLIST* relative, const std::wstring& path,
-                                const TContextMenuPlacement& placement) {
-  return ShowMenu(owner, folder, relative, path, false, placement);
+                                const TContextMenuPlacement& placement, const std::vector<TOwnCommand>& own) {
+  return ShowMenu(owner, folder, relative, path, false, placement, own);
 }
 
 TContextCommand ShowContextMenuOf(HWND owner, const ITEMIDLIST* absolute, const std::wstring& path,
-                                  const TContextMenuPlacement& placement) {
+                                  const TContextMenuPlacement& placement, const std::vector<TOwnCommand>& own) {
   if (!absolute) return {};
   UniquePidl placed = PathPlacedList(absolute);
   const ITEMIDLIST* list = placed ? placed.get() : absolute;
@@ -275,7 +291,7 @@ TContextCommand ShowContextMenuOf(HWND owner, const ITEMIDLIST* absolute, const 
   if (FAILED(SHBindToParent(list, IID_IShellFolder, reinterpret_cast<void**>(parent.GetAddressOf()), &child)) ||
       !parent || !child)
     return {};
-  return ShowMenu(owner, parent.Get(), child, path, false, placement);
+  return ShowMenu(owner, parent.Get(), child, path, false, placement, own);
 }
 
 TContextCommand ShowContextMenuOnPath(HWND owner, const std::wstring& path, const TContextMenuPlacement& placement) {

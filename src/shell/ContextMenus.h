@@ -17,9 +17,11 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "shell/ShellRoutines.h"
 #include "ui/Com.h"
@@ -37,6 +39,15 @@ struct TContextMenuPlacement {
   bool Nested = false;
 };
 
+// A command of the program's own in an object menu, below the shell's (after
+// a separator), with an identifier above the handler's range: chosen, Run
+// runs instead of a command of the handler's, as a shell command would run
+// (at once, or handed back from a nested menu).
+struct TOwnCommand {
+  std::wstring Caption;
+  std::function<void()> Run;
+};
+
 // A command chosen in a nested menu, not yet run. It holds the handler and
 // the menu it filled (each with a reference of its own) until it runs or
 // goes; empty when nothing was chosen.
@@ -49,11 +60,13 @@ class TContextCommand {
   // "open", which the shell's handler may accept and not run).
   TContextCommand(HWND owner, ui::ComPtr<IContextMenu> handler, ui::ComPtr<IShellFolder> folder, UniquePidl relative)
       : owner_(owner), handler_(std::move(handler)), folder_(std::move(folder)), relative_(std::move(relative)) {}
+  // One of the program's own commands.
+  explicit TContextCommand(std::function<void()> own) : own_(std::move(own)) {}
   TContextCommand(TContextCommand&&) noexcept = default;
   TContextCommand& operator=(TContextCommand&&) noexcept = default;
   TContextCommand(const TContextCommand&) = delete;
   TContextCommand& operator=(const TContextCommand&) = delete;
-  explicit operator bool() const { return handler_ != nullptr; }
+  explicit operator bool() const { return handler_ != nullptr || own_ != nullptr; }
   // Runs the command as the shell would (RunContextMenuCommand), or the
   // object's default action (InvokeDefaultVerb) for its "open", once; the
   // object is empty afterwards, also when the command raises. What it shows
@@ -67,6 +80,7 @@ class TContextCommand {
   UINT id_ = 0;
   ui::ComPtr<IShellFolder> folder_;  // set for the default action
   UniquePidl relative_;
+  std::function<void()> own_;  // set for one of the program's own commands
 };
 
 // Each menu below returns the command chosen in it when placement.Nested is
@@ -76,13 +90,16 @@ class TContextCommand {
 // The object menu: a title line (the path when it has three characters or
 // fewer, else its last component and ":"), a separator, the shell's commands.
 // relative is the object's list relative to folder; path serves the title.
+// own are the program's commands below the shell's.
 TContextCommand ShowContextMenu(HWND owner, IShellFolder* folder, const ITEMIDLIST* relative, const std::wstring& path,
-                                const TContextMenuPlacement& placement = {});
+                                const TContextMenuPlacement& placement = {},
+                                const std::vector<TOwnCommand>& own = {});
 // The object menu of the object whose absolute list is absolute, asked of
 // the folder that lists it; path serves the title only. Nothing when the
 // list cannot be bound to its folder.
 TContextCommand ShowContextMenuOf(HWND owner, const ITEMIDLIST* absolute, const std::wstring& path,
-                                  const TContextMenuPlacement& placement = {});
+                                  const TContextMenuPlacement& placement = {},
+                                  const std::vector<TOwnCommand>& own = {});
 TContextCommand ShowContextMenuOnPath(HWND owner, const std::wstring& path,
                                       const TContextMenuPlacement& placement = {});
 // The link menu: the link's name and " properties :", a separator, the five

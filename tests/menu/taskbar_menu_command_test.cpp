@@ -1,0 +1,203 @@
+// "Make a taskbar menu…" in the context menus of the open tray menu's items:
+// a folder item's menu holds it below the shell's commands, a file item's
+// does not, and choosing it (the save dialog answered by a test's chooser, or
+// the system's dialog itself, filled in as a user would) writes the shortcut
+// that opens the folder as a menu.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "menu/TrayMenu.h"
+#include "menu/links_fixture.h"
+#include "menu/menu_fixture.h"
+#include "shell/TaskbarShortcut.h"
+
+using namespace linkstest;
+using namespace testsupport;
+
+namespace {
+
+std::function<bool()> Key(UINT vk) {
+  return [vk] {
+    SendMenuKey(vk);
+    return true;
+  };
+}
+
+// The visible dialog of this thread, or null.
+BOOL CALLBACK FindVisibleDialog(HWND w, LPARAM lp) {
+  if (ClassName(w) == L"#32770" && IsWindowVisible(w)) {
+    *reinterpret_cast<HWND*>(lp) = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+HWND ThreadDialog() {
+  HWND found = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), &FindVisibleDialog, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// The visible edit box of a dialog that shows text.
+struct EditSearch {
+  std::wstring text;
+  HWND found = nullptr;
+};
+BOOL CALLBACK FindEditWithText(HWND w, LPARAM lp) {
+  auto* search = reinterpret_cast<EditSearch*>(lp);
+  if (_wcsicmp(ClassName(w).c_str(), L"Edit") == 0 && IsWindowVisible(w) && WindowText(w) == search->text) {
+    search->found = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+class TaskbarMenuCommandTest : public LinksFormTest {
+ protected:
+  TTrayMenu& E() const { return *Form()->TrayMenu; }
+  void SetUp() override {
+    LinksFormTest::SetUp();
+    projects_ = fixture_.MakeDir(L"Projects");
+    fixture_.MakeFile(L"notes.txt");
+    out_ = fixture_.MakeDir(L"out");
+    // The fixture folder's item at the top of the tray menu; the engine
+    // fills it with Projects and notes.txt when it opens.
+    Form()->M->Items()->Insert(0, menutest::FolderItemFor(fixture_.Path()));
+  }
+  void TearDown() override {
+    SetShortcutSaveChooser(nullptr);
+    if (Form()->M->Items()->Count() > 0 && Form()->M->Items()->Item(0)->Caption() == fixture_.Path())
+      Form()->M->Items()->Delete(0);
+    LinksFormTest::TearDown();
+  }
+  // Opens the tray menu, opens the fixture folder's submenu, and sends the
+  // owner the right button's release on the entry captioned caption (the
+  // fixture folder itself when empty); then runs then inside the item's
+  // context menu, and the steps after (which may answer a dialog once the
+  // menus are gone). Returns once the tray menu and what it ran are done.
+  void InItemMenu(const std::wstring& caption, std::vector<std::function<bool()>> then) {
+    std::vector<std::function<bool()>> steps = {
+        Key(VK_DOWN), Key(VK_RIGHT), [this, caption] {
+          HMENU menu = Form()->M->Items()->Handle();
+          int at = 0;
+          if (!caption.empty()) {
+            menu = InnermostOpenMenu();
+            at = -1;
+            for (int i = 0; i < GetMenuItemCount(menu); ++i)
+              if (ui::TMenuItem* item = E().ItemAt(menu, i); item && item->Caption() == caption) at = i;
+          }
+          if (at >= 0) SendMessageW(Form()->Handle(), WM_MENURBUTTONUP, at, reinterpret_cast<LPARAM>(menu));
+          return true;
+        }};
+    steps.insert(steps.end(), then.begin(), then.end());
+    for (int i = 0; i < 6; ++i)
+      steps.push_back([] {
+        if (FindOpenPopupMenu()) SendMenuKey(VK_ESCAPE);
+        return true;
+      });
+    TimerScript script(steps, 120);
+    Form()->TrayIconMouseUp(Form(), ui::TMouseButton::Left, 0, 50, 50);
+    WaitFor([] { return OpenPopupMenus().empty(); });
+    WaitPostedHandled();
+  }
+
+  std::wstring projects_, out_;
+};
+
+// The command is the last line of a folder item's menu, below a separator,
+// for an entry of a folder's submenu and for a top-level item; a file's menu
+// does not hold it.
+TEST_F(TaskbarMenuCommandTest, AFolderItemsMenuHoldsTheCommandAndAFileItemsDoesNot) {
+  struct Case {
+    const char* name;
+    std::wstring caption;
+    bool offered;
+  } cases[] = {
+      {"folder in a submenu", L"Projects", true},
+      {"top-level folder item", L"", true},
+      {"file", L"notes.txt", false},
+  };
+  for (const Case& c : cases) {
+    std::vector<MenuLine> lines;
+    InItemMenu(c.caption, {[&] {
+                 if (OpenPopupMenus().size() >= 2) lines = ReadMenu(InnermostOpenMenu());
+                 SendMenuKey(VK_ESCAPE);
+                 return true;
+               }});
+    ASSERT_GE(lines.size(), 3u) << c.name << ": the item's menu opened";
+    // (A top-level item's title is guessed from its caption, a path here.)
+    if (!c.caption.empty()) {
+      EXPECT_NE(lines[0].text.find(c.caption), std::wstring::npos)
+          << c.name << ": the item's own menu, titled " << ui::ToUtf8(lines[0].text);
+    }
+    int count = 0;
+    for (const MenuLine& line : lines) count += line.text == L"Make a taskbar menu\u2026";
+    EXPECT_EQ(count, c.offered ? 1 : 0) << c.name;
+    if (c.offered) {
+      EXPECT_EQ(lines.back().text, L"Make a taskbar menu\u2026") << c.name;
+      EXPECT_TRUE(lines[lines.size() - 2].state & MF_SEPARATOR) << c.name;
+    }
+  }
+  EXPECT_TRUE(errors_.Messages().empty()) << ui::ToUtf8(errors_.Messages().front());
+}
+
+// Chosen, the command asks where the shortcut goes once every menu has
+// closed, and writes it there: the test's chooser, then the system's save
+// dialog with a path typed into its file name box and Save pressed.
+TEST_F(TaskbarMenuCommandTest, ChoosingItWritesTheFoldersShortcut) {
+  struct Case {
+    const char* name;
+    bool real_dialog;
+  } cases[] = {{"chooser", false}, {"system dialog", true}};
+  for (const Case& c : cases) {
+    const std::wstring target = out_ + L"\\" + (c.real_dialog ? L"Dialog" : L"Chooser") + L" menu.lnk";
+    std::vector<std::wstring> proposed;
+    size_t popups_when_asked = 99;
+    if (!c.real_dialog)
+      SetShortcutSaveChooser([&](const TShortcutSaveRequest& r) {
+        proposed.push_back(r.FileName);
+        popups_when_asked = OpenPopupMenus().size();
+        return target;
+      });
+    else
+      SetShortcutSaveChooser(nullptr);
+    std::vector<std::function<bool()>> then = {
+        // Nothing selected: the first Up selects the last line, the command.
+        Key(VK_UP),
+        [] {
+          SendMenuKey(VK_RETURN);
+          return true;
+        },
+    };
+    if (c.real_dialog)
+      for (int i = 0; i < 60; ++i)
+        then.push_back([&] {
+          HWND dialog = ThreadDialog();
+          if (!dialog) return true;
+          EditSearch search{L"Projects menu.lnk"};
+          EnumChildWindows(dialog, &FindEditWithText, reinterpret_cast<LPARAM>(&search));
+          if (!search.found) return true;
+          proposed.push_back(search.text);
+          popups_when_asked = OpenPopupMenus().size();
+          SetWindowTextW(search.found, target.c_str());
+          PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+          return false;
+        });
+    InItemMenu(L"Projects", then);
+    ASSERT_EQ(proposed, std::vector<std::wstring>{L"Projects menu.lnk"}) << c.name << ": asked once, the name proposed";
+    EXPECT_EQ(popups_when_asked, 0u) << c.name << ": asked once every menu had closed";
+    ASSERT_TRUE(WaitFor([&] { return GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES; }, 5000)) << c.name;
+    TShortcutFields link = ReadShortcutFields(target);
+    EXPECT_EQ(_wcsicmp(link.Target.c_str(), ThisProgramPath().c_str()), 0) << c.name << ": " << ui::ToUtf8(link.Target);
+    EXPECT_EQ(link.Arguments, L"/menu \"" + projects_ + L"\"") << c.name;
+    EXPECT_EQ(link.Description, L"Opens the Projects folder as a menu") << c.name;
+    EXPECT_FALSE(link.IconPath.empty()) << c.name;
+  }
+  EXPECT_TRUE(OpenPopupMenus().empty());
+  EXPECT_TRUE(errors_.Messages().empty()) << ui::ToUtf8(errors_.Messages().front());
+}
+
+}  // namespace
