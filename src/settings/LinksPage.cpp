@@ -28,11 +28,13 @@
 #include "links/LinkIcons.h"
 #include "links/LinksFolder.h"
 #include "settings/FileDrag.h"
+#include "settings/TaskbarMenuCommand.h"
 #include "options/Options.h"
 #include "shell/ContextMenus.h"
 #include "shell/DeviceNames.h"
 #include "shell/FolderWalk.h"
 #include "shell/ShellRoutines.h"
+#include "shell/TaskbarShortcut.h"
 #include "ui/Application.h"
 #include "ui/Controls.h"
 #include "ui/Errors.h"
@@ -247,6 +249,15 @@ TLinksPage::TLinksPage(ui::TComponent* owner, ui::TTabSheet* sheet, TSettingsHos
   MenuItemSmallIcons = style_item(L"Small Icons", L"MenuItemSmallIcons", &TLinksPage::MenuItemSmallIconsClick);
   MenuItemList = style_item(L"List", L"MenuItemList", &TLinksPage::MenuItemListClick);
   MenuItemDetails = style_item(L"Details", L"MenuItemDetails", &TLinksPage::MenuItemDetailsClick);
+  // The shortcut that opens a folder as a menu: the selected folder's, or,
+  // with none selected, one the user picks.
+  auto taskbar = std::make_unique<ui::TMenuItem>(kMakeTaskbarMenuCaption);
+  taskbar->Name = L"MenuItemTaskbarMenu";
+  taskbar->OnClick = [this](ui::TMenuItem*) {
+    const TRow* row = RowAt(ListView->Selected());
+    MakeTaskbarMenuFor(host_.OwnerWindow(), row && row->Folder ? ShownFolder() + L"\\" + row->File : std::wstring());
+  };
+  PopupMenuListView->Items()->Add(std::move(taskbar));
 }
 
 void TLinksPage::SetUpLinksPage() {

@@ -2,17 +2,22 @@
 // a folder item's menu holds it below the shell's commands, a file item's
 // does not, and choosing it (the save dialog answered by a test's chooser, or
 // the system's dialog itself, filled in as a user would) writes the shortcut
-// that opens the folder as a menu.
+// that opens the folder as a menu. The Links page's menu holds it too: for
+// the links subfolder selected, or, with none, a folder picked.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "app/MainForm.h"
 #include "menu/TrayMenu.h"
 #include "menu/links_fixture.h"
 #include "menu/menu_fixture.h"
+#include "settings/LinksPage.h"
+#include "settings/TaskbarMenuCommand.h"
 #include "shell/TaskbarShortcut.h"
+#include "ui/ListView.h"
 
 using namespace linkstest;
 using namespace testsupport;
@@ -195,6 +200,123 @@ TEST_F(TaskbarMenuCommandTest, ChoosingItWritesTheFoldersShortcut) {
     EXPECT_EQ(link.Arguments, L"/menu \"" + projects_ + L"\"") << c.name;
     EXPECT_EQ(link.Description, L"Opens the Projects folder as a menu") << c.name;
     EXPECT_FALSE(link.IconPath.empty()) << c.name;
+  }
+  EXPECT_TRUE(OpenPopupMenus().empty());
+  EXPECT_TRUE(errors_.Messages().empty()) << ui::ToUtf8(errors_.Messages().front());
+}
+
+// ---- the Links page's menu --------------------------------------------------
+
+class LinksPageTaskbarMenuTest : public LinksFormTest {
+ protected:
+  void TearDown() override {
+    SetShortcutSaveChooser(nullptr);
+    SetTaskbarMenuFolderPicker(nullptr);
+    LinksFormTest::TearDown();
+  }
+  TLinksPage* Page() const { return Form()->LinksPage; }
+  // The right button released on row of the list (on empty space for -1),
+  // then the page's menu's last line, the command, chosen by keyboard; then
+  // the steps after, in whatever runs next (a dialog).
+  void ChooseFromPageMenu(int row, std::vector<std::function<bool()>> after) {
+    ui::TListView* list = Page()->ListView;
+    POINT at{};
+    if (row >= 0) {
+      list->Select(row);
+      RECT rc = list->ItemRect(row);
+      at = {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+    } else {
+      list->Select(-1);
+      RECT client{};
+      GetClientRect(list->Handle(), &client);
+      at = {client.right - 4, client.bottom - 4};
+    }
+    chosen_menu_.clear();
+    std::vector<std::function<bool()>> steps = {[this] {
+                                                  if (HMENU menu = InnermostOpenMenu()) chosen_menu_ = ReadMenu(menu);
+                                                  return true;
+                                                },
+                                                Key(VK_UP), Key(VK_RETURN)};
+    steps.insert(steps.end(), after.begin(), after.end());
+    TimerScript script(steps, 120);
+    Page()->ListViewMouseUp(list, ui::TMouseButton::Right, {}, at.x, at.y);
+    // The chosen line's command reaches the owner window as a posted message.
+    WaitFor([&] { return script.Done(); }, 15000);
+    WaitPostedHandled();
+  }
+  std::vector<MenuLine> chosen_menu_;
+};
+
+// The command writes the shortcut of the links subfolder selected (no folder
+// asked), or of a folder picked when none is; a cancelled picker asks for
+// nothing more and writes nothing. The picker is the test's, then the
+// system's own, with a folder's path typed into it.
+TEST_F(LinksPageTaskbarMenuTest, MakesTheShortcutOfTheSelectedOrThePickedFolder) {
+  const std::wstring work = LinkPath(L"Work");
+  ASSERT_TRUE(CreateDirectoryW(work.c_str(), nullptr));
+  const std::wstring picked = fixture_.MakeDir(L"Picked");
+  const std::wstring out = fixture_.MakeDir(L"out");
+  Page()->FillLinksList();
+  ASSERT_EQ(Page()->ListView->Count(), 1);
+  struct Case {
+    const char* name;
+    int row;
+    enum class Picker { None, Test, TestCancels, System } picker;
+    std::wstring folder;  // the shortcut's folder; none written when empty
+  } cases[] = {
+      {"selected links subfolder", 0, Case::Picker::None, work},
+      {"nothing selected, test's picker", -1, Case::Picker::Test, picked},
+      {"nothing selected, picker cancelled", -1, Case::Picker::TestCancels, L""},
+      {"nothing selected, system's picker", -1, Case::Picker::System, picked},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::wstring target = out + L"\\made " + std::to_wstring(++n) + L".lnk";
+    int picker_asked = 0, chooser_asked = 0;
+    SetShortcutSaveChooser([&](const TShortcutSaveRequest&) {
+      ++chooser_asked;
+      return target;
+    });
+    if (c.picker == Case::Picker::System)
+      SetTaskbarMenuFolderPicker([&](HWND owner) {
+        ++picker_asked;
+        return PickFolderWithDialog(owner);
+      });
+    else
+      SetTaskbarMenuFolderPicker([&](HWND) {
+        ++picker_asked;
+        return c.picker == Case::Picker::Test ? ParseAbsolute(picked) : UniquePidl();
+      });
+    std::vector<std::function<bool()>> after;
+    bool typed = false;
+    if (c.picker == Case::Picker::System)
+      for (int i = 0; i < 60; ++i)
+        after.push_back([&] {
+          HWND dialog = ThreadDialog();
+          if (!dialog) return true;
+          EditSearch search{L""};
+          EnumChildWindows(dialog, &FindEditWithText, reinterpret_cast<LPARAM>(&search));
+          if (!search.found) return true;
+          SetWindowTextW(search.found, picked.c_str());
+          PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+          typed = true;
+          return false;
+        });
+    ChooseFromPageMenu(c.row, after);
+    ASSERT_FALSE(chosen_menu_.empty()) << c.name << ": the page's menu opened";
+    EXPECT_EQ(chosen_menu_.back().text, L"Make a taskbar menu\u2026") << c.name;
+    EXPECT_EQ(picker_asked, c.picker == Case::Picker::None ? 0 : 1) << c.name;
+    if (c.picker == Case::Picker::System) {
+      EXPECT_TRUE(typed) << c.name << ": the system's picker came";
+    }
+    EXPECT_EQ(chooser_asked, c.folder.empty() ? 0 : 1) << c.name;
+    if (c.folder.empty()) {
+      EXPECT_EQ(GetFileAttributesW(target.c_str()), INVALID_FILE_ATTRIBUTES) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(WaitFor([&] { return GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES; }, 5000)) << c.name;
+    EXPECT_EQ(ReadShortcutFields(target).Arguments, L"/menu \"" + c.folder + L"\"") << c.name;
   }
   EXPECT_TRUE(OpenPopupMenus().empty());
   EXPECT_TRUE(errors_.Messages().empty()) << ui::ToUtf8(errors_.Messages().front());

@@ -125,8 +125,9 @@ TEST_F(LinksPageTest, LayoutOfThePage) {
   EXPECT_EQ(List()->SmallImages(), host_->SmallImages());
   EXPECT_EQ(List()->LargeImages(), host_->LargeImages());
 
-  ASSERT_EQ(Page()->PopupMenuListView->Items()->Count(), 1);
+  ASSERT_EQ(Page()->PopupMenuListView->Items()->Count(), 2);
   EXPECT_EQ(Page()->MenuItemView->Caption(), L"View");
+  EXPECT_EQ(Page()->PopupMenuListView->Items()->Item(1)->Caption(), L"Make a taskbar menu\u2026");
   std::vector<std::wstring> views;
   for (ui::TMenuItem* item : StyleItems()) views.push_back(item->Caption());
   EXPECT_EQ(views, (std::vector<std::wstring>{L"Large Icons", L"Small Icons", L"List", L"Details"}));
@@ -688,7 +689,7 @@ class LinksPageMenusTest : public LinksFormTest, public LinksPageReading {
 
 TEST_F(LinksPageMenusTest, RightClickOnEmptySpaceShowsTheViewMenu) {
   auto lines = RightClickAt({200, 200});
-  EXPECT_EQ(Texts(lines), std::vector<std::wstring>{L"View"});
+  EXPECT_EQ(Texts(lines), (std::vector<std::wstring>{L"View", L"Make a taskbar menu\u2026"}));
 }
 
 // The view menu is shown as every other popup of the program is: the
@@ -702,11 +703,12 @@ TEST_F(LinksPageMenusTest, TheViewMenuIsFollowedByTheAfterPopupMessage) {
   int after = 0;
   auto hook = app->AddMessageHook(ui::kAfterPopupMessage, [&](ui::TMessage&) { return ++after, false; });
   auto lines = RightClickAt({200, 200});
-  EXPECT_EQ(Texts(lines), std::vector<std::wstring>{L"View"});
+  EXPECT_EQ(Texts(lines), (std::vector<std::wstring>{L"View", L"Make a taskbar menu\u2026"}));
   EXPECT_EQ(after, 1);
 }
 
-// A folder has no link menu: a right-click on its row shows the View menu.
+// A folder has no link menu: a right-click on its row shows the View menu
+// (and the folder's "Make a taskbar menu…").
 TEST_F(LinksPageMenusTest, RightClickOnAFolderShowsTheViewMenu) {
   ASSERT_TRUE(CreateDirectoryW(LinkPath(L"Work").c_str(), nullptr));
   Page()->FillLinksList();
@@ -714,7 +716,7 @@ TEST_F(LinksPageMenusTest, RightClickOnAFolderShowsTheViewMenu) {
   ASSERT_GE(row, 0);
   RECT r = List()->ItemRect(row);
   auto lines = RightClickAt({r.left + 3, (r.top + r.bottom) / 2});
-  EXPECT_EQ(Texts(lines), std::vector<std::wstring>{L"View"});
+  EXPECT_EQ(Texts(lines), (std::vector<std::wstring>{L"View", L"Make a taskbar menu\u2026"}));
 }
 
 TEST_F(LinksPageMenusTest, RightClickOnALinkShowsItsLinkMenu) {
