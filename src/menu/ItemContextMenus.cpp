@@ -58,8 +58,13 @@ bool IsFolderObject(IShellFolder* parent, const ITEMIDLIST* child) {
 // other object. Each command holds shares of its own of the lists and the
 // folder: it runs once the menus have closed, when the item may be gone.
 std::vector<TOwnCommand> FolderCommands(HWND owner, const TItemContextMenus::TObject& target) {
-  if (!dynamic_cast<const TFolderItem*>(target.Named)) return {};
   using Kind = TItemContextMenus::TObject::Kind;
+  // A subfolder of the links folder, by its path.
+  if (target.What == Kind::File && dynamic_cast<const TLinkFolderItem*>(target.Named)) {
+    std::wstring path = target.LinkPath;
+    return {{kMakeTaskbarMenuCaption, [owner, path] { MakeTaskbarMenuShortcutOfPath(owner, path); }}};
+  }
+  if (!dynamic_cast<const TFolderItem*>(target.Named)) return {};
   if (target.What == Kind::Absolute) {
     ui::ComPtr<IShellFolder> parent;
     PCUITEMID_CHILD child = nullptr;
@@ -268,7 +273,8 @@ void TItemContextMenus::Show(ui::TMenuItem* item, TContextMenuPlacement placemen
       if (!PathExists(target.LinkPath)) return;
       OpenFlag open(item_menu_open_);
       SetForegroundWindow(GetDesktopWindow());
-      command = ShowContextMenuOnPath(host_.OwnerWindow(), target.LinkPath, placement);
+      command = ShowContextMenuOnPath(host_.OwnerWindow(), target.LinkPath, placement,
+                                      FolderCommands(host_.OwnerWindow(), target));
       break;
     }
     case TObject::Kind::Absolute: {

@@ -14,7 +14,7 @@
 // host's window, nested in the open tray menu: a command chosen in one closes
 // every menu, and runs once the tray menu's tracking has ended, as a chosen
 // item's click does. A folder item's menu (a continuation's too: it stands
-// for its folder) also holds the program's "Make a taskbar menu…" below the
+// for its folder; a links subfolder's) also holds the program's "Make a taskbar menu…" below the
 // shell's commands, which writes the shortcut that opens that folder as a
 // menu (shell/TaskbarShortcut.h); a file's menu does not.
 //

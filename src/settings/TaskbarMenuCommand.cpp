@@ -44,22 +44,14 @@ UniquePidl PickFolderWithDialog(HWND owner) {
 void SetTaskbarMenuFolderPicker(TFolderPicker picker) { Picker() = std::move(picker); }
 
 std::wstring MakeTaskbarMenuFor(HWND owner, const std::wstring& folder) {
+  if (!folder.empty()) return MakeTaskbarMenuShortcutOfPath(owner, folder);
   UniquePidl list;
-  if (folder.empty()) {
-    try {
-      list = Picker() ? Picker()(owner) : PickFolderWithDialog(owner);
-    } catch (const ui::Error& e) {
-      Tell(ui::Error(L"The folder picker could not be shown: " + e.Message()));
-      return {};
-    }
-    if (!list) return {};  // cancelled
-  } else {
-    HRESULT hr = SHParseDisplayName(folder.c_str(), nullptr, list.put(), 0, nullptr);
-    if (FAILED(hr) || !list) {
-      Tell(ui::Error(L"The folder \"" + folder + L"\" cannot be found: " +
-                     ui::OleError(FAILED(hr) ? hr : E_FAIL).Message()));
-      return {};
-    }
+  try {
+    list = Picker() ? Picker()(owner) : PickFolderWithDialog(owner);
+  } catch (const ui::Error& e) {
+    Tell(ui::Error(L"The folder picker could not be shown: " + e.Message()));
+    return {};
   }
+  if (!list) return {};  // cancelled
   return MakeTaskbarMenuShortcut(owner, list.get());
 }

@@ -231,11 +231,12 @@ TContextCommand ShowMenu(HWND owner, IShellFolder* folder, const ITEMIDLIST* rel
   return command;
 }
 
-TContextCommand ShowOnPath(HWND owner, const std::wstring& path, bool link, const TContextMenuPlacement& placement) {
+TContextCommand ShowOnPath(HWND owner, const std::wstring& path, bool link, const TContextMenuPlacement& placement,
+                           const std::vector<TOwnCommand>& own_commands = {}) {
   ui::ComPtr<IShellFolder> folder;
   UniquePidl relative = PathToItemIdList(path, folder);
   if (!relative || !folder) return {};
-  return ShowMenu(owner, folder.Get(), relative.get(), path, link, placement);
+  return ShowMenu(owner, folder.Get(), relative.get(), path, link, placement, own_commands);
 }
 
 // The list of a file-system object as the desktop parses its path (from the
@@ -294,8 +295,9 @@ TContextCommand ShowContextMenuOf(HWND owner, const ITEMIDLIST* absolute, const 
   return ShowMenu(owner, parent.Get(), child, path, false, placement, own);
 }
 
-TContextCommand ShowContextMenuOnPath(HWND owner, const std::wstring& path, const TContextMenuPlacement& placement) {
-  return ShowOnPath(owner, path, false, placement);
+TContextCommand ShowContextMenuOnPath(HWND owner, const std::wstring& path, const TContextMenuPlacement& placement,
+                                      const std::vector<TOwnCommand>& own) {
+  return ShowOnPath(owner, path, false, placement, own);
 }
 TContextCommand ShowLinkContextMenuOnPath(HWND owner, const std::wstring& path,
                                           const TContextMenuPlacement& placement) {

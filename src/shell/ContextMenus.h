@@ -101,7 +101,8 @@ TContextCommand ShowContextMenuOf(HWND owner, const ITEMIDLIST* absolute, const 
                                   const TContextMenuPlacement& placement = {},
                                   const std::vector<TOwnCommand>& own = {});
 TContextCommand ShowContextMenuOnPath(HWND owner, const std::wstring& path,
-                                      const TContextMenuPlacement& placement = {});
+                                      const TContextMenuPlacement& placement = {},
+                                      const std::vector<TOwnCommand>& own = {});
 // The link menu: the link's name and " properties :", a separator, the five
 // property lines (disabled but drawn in normal text), a separator, then the
 // shell's commands for the link file at path.

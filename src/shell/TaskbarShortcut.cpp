@@ -235,3 +235,14 @@ std::wstring MakeTaskbarMenuShortcut(HWND owner, const ITEMIDLIST* absolute) {
   }
   return MakeTaskbarMenuShortcut(owner, parent.Get(), child);
 }
+
+std::wstring MakeTaskbarMenuShortcutOfPath(HWND owner, const std::wstring& folder) {
+  UniquePidl list;
+  HRESULT hr = SHParseDisplayName(folder.c_str(), nullptr, list.put(), 0, nullptr);
+  if (FAILED(hr) || !list) {
+    Tell(ui::Error(L"The folder \"" + folder + L"\" cannot be found: " +
+                   ui::OleError(FAILED(hr) ? hr : E_FAIL).Message()));
+    return {};
+  }
+  return MakeTaskbarMenuShortcut(owner, list.get());
+}

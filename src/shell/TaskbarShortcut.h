@@ -71,6 +71,9 @@ void SetShortcutSaveChooser(TShortcutSaveChooser chooser);
 // a cancel does nothing. The path written, or empty.
 std::wstring MakeTaskbarMenuShortcut(HWND owner, IShellFolder* parent, const ITEMIDLIST* child);
 std::wstring MakeTaskbarMenuShortcut(HWND owner, const ITEMIDLIST* absolute);
+// The same for a folder by its path; a path that names nothing the shell
+// parses is reported, by name.
+std::wstring MakeTaskbarMenuShortcutOfPath(HWND owner, const std::wstring& folder);
 
 // The caption of the command, in every menu that offers it.
 inline constexpr wchar_t kMakeTaskbarMenuCaption[] = L"Make a taskbar menu\u2026";

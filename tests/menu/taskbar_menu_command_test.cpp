@@ -205,6 +205,53 @@ TEST_F(TaskbarMenuCommandTest, ChoosingItWritesTheFoldersShortcut) {
   EXPECT_TRUE(errors_.Messages().empty()) << ui::ToUtf8(errors_.Messages().front());
 }
 
+// A subfolder of the links folder in the Links submenu is a folder item too:
+// its menu holds the command, which writes that folder's shortcut.
+TEST_F(TaskbarMenuCommandTest, ALinksSubfoldersMenuHoldsTheCommandThatWritesItsShortcut) {
+  const std::wstring work = LinkPath(L"Work");
+  ASSERT_TRUE(CreateDirectoryW(work.c_str(), nullptr));
+  E().BuildLinksMenu();
+  ASSERT_EQ(Form()->MenuItemLinks->Count(), 1);
+  const std::wstring target = out_ + L"\\Work menu.lnk";
+  std::vector<std::wstring> proposed;
+  SetShortcutSaveChooser([&](const TShortcutSaveRequest& r) {
+    proposed.push_back(r.FileName);
+    return target;
+  });
+  std::vector<MenuLine> lines;
+  std::vector<std::function<bool()>> steps = {Key(VK_UP),
+                                              Key(VK_UP),
+                                              Key(VK_UP),
+                                              Key(VK_RIGHT),
+                                              [&] {
+                                                SendMessageW(Form()->Handle(), WM_MENURBUTTONUP, 0,
+                                                             reinterpret_cast<LPARAM>(Form()->MenuItemLinks->Handle()));
+                                                return true;
+                                              },
+                                              [&] {
+                                                if (OpenPopupMenus().size() >= 3) lines = ReadMenu(InnermostOpenMenu());
+                                                return true;
+                                              },
+                                              Key(VK_UP),
+                                              Key(VK_RETURN)};
+  for (int i = 0; i < 6; ++i)
+    steps.push_back([] {
+      if (FindOpenPopupMenu()) SendMenuKey(VK_ESCAPE);
+      return true;
+    });
+  {
+    TimerScript script(steps, 120);
+    Form()->TrayIconMouseUp(Form(), ui::TMouseButton::Left, 0, 50, 50);
+    WaitFor([&] { return script.Done() && OpenPopupMenus().empty(); }, 15000);
+    WaitPostedHandled();
+  }
+  ASSERT_FALSE(lines.empty()) << "the links subfolder's menu opened";
+  EXPECT_EQ(lines.back().text, L"Make a taskbar menu\u2026");
+  EXPECT_EQ(proposed, std::vector<std::wstring>{L"Work menu.lnk"});
+  EXPECT_EQ(ReadShortcutFields(target).Arguments, L"/menu \"" + work + L"\"");
+  EXPECT_TRUE(errors_.Messages().empty()) << ui::ToUtf8(errors_.Messages().front());
+}
+
 // ---- the Links page's menu --------------------------------------------------
 
 class LinksPageTaskbarMenuTest : public LinksFormTest {

@@ -246,6 +246,32 @@ TEST(TaskbarShortcutMade, EachAnswerOfTheSaveDialog) {
   EXPECT_FALSE(FileThere(fixture / L"Chosen")) << "only the .lnk was written";
 }
 
+// By its path: a folder there is gets its shortcut; a path that names
+// nothing is reported by name, and nothing is asked.
+TEST(TaskbarShortcutMade, ByPathAFolderGoneIsReportedByName) {
+  TempDir fixture(L"pwtaskbar");
+  const std::wstring there = fixture.MakeDir(L"There");
+  struct Case {
+    std::wstring folder;
+    bool made;
+  } cases[] = {{there, true}, {fixture / L"Gone", false}};
+  for (const Case& c : cases) {
+    ChooserSeam seam([&](const TShortcutSaveRequest& r) { return fixture / r.FileName; });
+    ErrorCapture errors;
+    std::wstring written = MakeTaskbarMenuShortcutOfPath(nullptr, c.folder);
+    EXPECT_EQ(written.empty(), !c.made) << ui::ToUtf8(c.folder);
+    EXPECT_EQ(seam.requests.size(), c.made ? 1u : 0u) << ui::ToUtf8(c.folder);
+    if (c.made) {
+      EXPECT_EQ(ReadShortcutFields(written).Arguments, L"/menu \"" + c.folder + L"\"");
+      EXPECT_TRUE(errors.Messages().empty());
+    } else {
+      ASSERT_EQ(errors.Messages().size(), 1u);
+      EXPECT_NE(errors.Messages()[0].find(L"\"" + c.folder + L"\""), std::wstring::npos)
+          << ui::ToUtf8(errors.Messages()[0]);
+    }
+  }
+}
+
 // ---- the system's save dialog -------------------------------------------------
 
 struct DialogSeen {
