@@ -207,7 +207,8 @@ TEST(TaskbarShortcutMade, ANameWithAQuoteIsRefusedWithItsReason) {
 
 // What the save dialog's answer leads to: a cancel writes nothing and says
 // nothing; a name without ".lnk" gets it; an existing shortcut the user
-// chose to replace is replaced; a place that cannot be written, or a dialog
+// chose to replace is replaced; a place that cannot be written (a folder of
+// that name, a folder not there), or a dialog
 // that cannot be shown, gives one message that says why.
 TEST(TaskbarShortcutMade, EachAnswerOfTheSaveDialog) {
   TempDir fixture(L"pwtaskbar");
@@ -215,6 +216,9 @@ TEST(TaskbarShortcutMade, EachAnswerOfTheSaveDialog) {
   UniquePidl list = ParseAbsolute(folder);
   ASSERT_TRUE(list);
   const std::wstring existing = fixture.MakeFile(L"Old menu.lnk", "not a shortcut yet");
+  // A folder where the file would go (as root, Wine writes over a read-only
+  // file, so that is no place that cannot be written here).
+  const std::wstring taken = fixture.MakeDir(L"Taken menu.lnk");
   struct Case {
     const char* name;
     std::function<std::wstring()> answer;
@@ -224,6 +228,7 @@ TEST(TaskbarShortcutMade, EachAnswerOfTheSaveDialog) {
       {"cancel", [] { return std::wstring(); }, L"", nullptr},
       {"name without extension", [&] { return fixture / L"Chosen"; }, fixture / L"Chosen.lnk", nullptr},
       {"existing shortcut replaced", [&] { return existing; }, existing, nullptr},
+      {"a folder of that name", [&] { return taken; }, L"", L"could not be written"},
       {"folder not there", [&] { return fixture / L"missing\\Work menu.lnk"; }, L"", L"could not be written"},
       {"dialog refused", []() -> std::wstring { throw ui::OleError(E_OUTOFMEMORY); }, L"",
        L"The save dialog could not be shown"},
