@@ -2,7 +2,8 @@
 // context menu (the Apps key on the highlighted entry of the tray menu, then
 // the command, the menu's last line) asks where with the system's save
 // dialog, once every menu has closed, and writes the shortcut there; the
-// shortcut, started as the shell starts it, opens the folder's menu. Menus
+// shortcut, started as the shell starts it, opens the folder's menu (with
+// PW_TEST_MENU_SWITCH defined, in a build whose program takes /menu). Menus
 // of another process cannot be read under Wine: what is seen is the popup
 // windows, the dialog and its controls, and the file written.
 #include <windows.h>
@@ -154,11 +155,13 @@ TEST(ProgramTaskbarMenu, TheFolderItemsCommandWritesTheShortcut) {
   EXPECT_TRUE(FileThere(link.IconPath)) << ui::ToUtf8(link.IconPath);
 }
 
+#ifdef PW_TEST_MENU_SWITCH
 // Started as the shell starts it (its target with its arguments), the
 // shortcut has Pathwick pop the folder's menu: its first entry is the
-// folder's one subfolder, whose submenu opens. This needs the /menu switch
-// (Pathwick.exe /menu "<folder>"), which the program does not take yet.
-TEST(ProgramTaskbarMenu, DISABLED_TheShortcutStartedOpensTheFoldersMenu) {
+// folder's one subfolder, whose submenu opens. It needs the /menu switch
+// (Pathwick.exe /menu "<folder>" pops that folder's menu), built beside this
+// command: compiled in with it.
+TEST(ProgramTaskbarMenu, TheShortcutStartedOpensTheFoldersMenu) {
   DesktopFolder folder(L"Projects");
   CreateDirectoryW((folder.path + L"\\Alpha").c_str(), nullptr);
   CreateDirectoryW((folder.path + L"\\Alpha\\Inner").c_str(), nullptr);
@@ -202,5 +205,6 @@ TEST(ProgramTaskbarMenu, DISABLED_TheShortcutStartedOpensTheFoldersMenu) {
   SaveScreenshot(L"program_taskbar_menu_started");
   for (HWND popup : OpenPopupMenus(thread)) PostKey(popup, VK_ESCAPE);
 }
+#endif
 
 }  // namespace
