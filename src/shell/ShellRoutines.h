@@ -264,9 +264,11 @@ UINT FindMenuVerb(HMENU popup, const std::wstring& verb);
 HRESULT CreateShortcut(const std::wstring& target, const std::wstring& link_file, const std::wstring& description);
 // A shortcut with every field the shell link object writes that a program
 // launcher needs: its target, the arguments and working folder it is started
-// with, its icon (a file and an index in it) and its description (the tip).
+// with, its icon (a file and an index in it), its description (the tip), and
+// the application identity the taskbar groups and pins it by
+// (System.AppUserModel.ID; the target's own when empty).
 struct TShortcutFields {
-  std::wstring Target, Arguments, WorkingDir, IconPath, Description;
+  std::wstring Target, Arguments, WorkingDir, IconPath, Description, AppId;
   int IconIndex = 0;
 };
 // S_OK once link_file is written with every field (empty ones left unset),

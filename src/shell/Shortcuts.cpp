@@ -9,6 +9,8 @@
 
 #include <shellapi.h>
 #include <shlwapi.h>
+#include <propsys.h>
+#include <propvarutil.h>
 
 #include <cstring>
 #include <vector>
@@ -22,6 +24,20 @@
 namespace {
 
 constexpr int kTextSize = MAX_PATH;
+
+// System.AppUserModel.ID, the identity the taskbar groups a program's
+// windows and pinned shortcuts by.
+constexpr PROPERTYKEY kAppUserModelId = {
+    {0x9F4C2855, 0x9F79, 0x4B39, {0xA8, 0xD0, 0xE1, 0xD4, 0x2D, 0xE1, 0xD5, 0xF3}}, 5};
+
+// A property value, cleared (its string freed) when it goes.
+struct PropValue {
+  PROPVARIANT value;
+  PropValue() { PropVariantInit(&value); }
+  ~PropValue() { PropVariantClear(&value); }
+  PropValue(const PropValue&) = delete;
+  PropValue& operator=(const PropValue&) = delete;
+};
 
 // A shell link object loaded from link_file, or null when there is no link
 // object or the file cannot be loaded as a shortcut.
@@ -282,6 +298,13 @@ HRESULT WriteShortcutFields(const std::wstring& link_file, const TShortcutFields
   if (!fields.IconPath.empty() && FAILED(hr = link->SetIconLocation(fields.IconPath.c_str(), fields.IconIndex)))
     return hr;
   if (!fields.Description.empty() && FAILED(hr = link->SetDescription(fields.Description.c_str()))) return hr;
+  if (!fields.AppId.empty()) {
+    ui::ComPtr<IPropertyStore> properties;
+    PropValue id;
+    if (FAILED(hr = link.As(&properties)) || FAILED(hr = InitPropVariantFromString(fields.AppId.c_str(), &id.value)) ||
+        FAILED(hr = properties->SetValue(kAppUserModelId, id.value)) || FAILED(hr = properties->Commit()))
+      return hr;
+  }
   ui::ComPtr<IPersistFile> file;
   if (FAILED(hr = link.As(&file))) return hr;
   return file->Save(link_file.c_str(), TRUE);
@@ -298,6 +321,11 @@ TShortcutFields ReadShortcutFields(const std::wstring& link_file) {
     // A description may be as long as a tip (INFOTIPSIZE).
     std::wstring tip(INFOTIPSIZE, L' ');
     if (SUCCEEDED(link->GetDescription(tip.data(), INFOTIPSIZE))) fields.Description = ui::TrimControl(tip);
+    ui::ComPtr<IPropertyStore> properties;
+    PropValue id;
+    if (SUCCEEDED(link->QueryInterface(IID_PPV_ARGS(properties.GetAddressOf()))) &&
+        SUCCEEDED(properties->GetValue(kAppUserModelId, &id.value)) && id.value.vt == VT_LPWSTR && id.value.pwszVal)
+      fields.AppId = id.value.pwszVal;
     return fields;
   });
 }

@@ -4,7 +4,9 @@
 
 #include <shobjidl.h>
 
+#include <cstdint>
 #include <cwchar>
+#include <cwctype>
 #include <exception>
 #include <utility>
 
@@ -127,6 +129,18 @@ std::wstring TaskbarShortcutFileName(const std::wstring& folder_name) {
   return name + L" menu.lnk";
 }
 
+std::wstring TaskbarMenuAppId(const std::wstring& parsing_name) {
+  // FNV-1a over the name as the shell compares it (without regard to case).
+  uint64_t hash = 0xCBF29CE484222325ull;
+  for (wchar_t c : parsing_name) {
+    hash ^= static_cast<uint16_t>(towlower(c));
+    hash *= 0x100000001B3ull;
+  }
+  wchar_t id[40] = {};
+  swprintf(id, 40, L"Pathwick.FolderMenu.%016llx", static_cast<unsigned long long>(hash));
+  return id;
+}
+
 std::wstring ThisProgramPath() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
@@ -155,6 +169,7 @@ TTaskbarShortcut TaskbarShortcutFor(IShellFolder* parent, const ITEMIDLIST* chil
   shortcut.Link.Arguments = L"/menu " + QuotedArgument(shortcut.ParsingName);
   shortcut.Link.WorkingDir = FolderOf(exe);
   shortcut.Link.Description = L"Opens the " + shown + L" folder as a menu";
+  shortcut.Link.AppId = TaskbarMenuAppId(shortcut.ParsingName);
   SetFolderIcon(parent, child, shortcut.ParsingName, shortcut.Link);
   return shortcut;
 }

@@ -37,6 +37,13 @@ struct TTaskbarShortcut {
 // with nothing left.
 std::wstring TaskbarShortcutFileName(const std::wstring& folder_name);
 
+// The application identity of a folder's shortcut: one per folder, so that
+// each folder's shortcut is pinned as a button of its own (the taskbar takes
+// shortcuts of one program with one identity for one button, and would pin
+// only the first). No blanks, at most 128 characters, the same for the same
+// folder (names compared without regard to case).
+std::wstring TaskbarMenuAppId(const std::wstring& parsing_name);
+
 // The full path of the running program's executable.
 std::wstring ThisProgramPath();
 

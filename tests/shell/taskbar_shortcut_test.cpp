@@ -170,11 +170,31 @@ TEST(TaskbarShortcutMade, ReadBackForARealAKnownAndAVirtualFolder) {
       EXPECT_TRUE(SameNameIgnoringCase(link.IconPath, file)) << c.name << ": " << ui::ToUtf8(link.IconPath);
       EXPECT_EQ(link.IconIndex, index) << c.name;
     }
+    // Each folder's own identity, so that each is pinned as a button of its
+    // own. Wine's link object keeps no property store (it writes none into
+    // the file and reads none back): there the identity is known to be lost.
+    if (!UnixPathOf(L"C:\\").empty()) {
+      EXPECT_EQ(link.AppId, L"") << c.name << ": Wine now keeps the identity; expect it here";
+    } else {
+      EXPECT_EQ(link.AppId, TaskbarMenuAppId(c.parsing)) << c.name;
+    }
     if (c.parsing == projects) plain_icon = {link.IconPath, link.IconIndex};
     if (c.parsing.rfind(L"::", 0) == 0) computer_icon = {link.IconPath, link.IconIndex};
   }
   EXPECT_NE(plain_icon.second, computer_icon.second) << "a virtual folder keeps its own icon";
   EXPECT_TRUE(errors.Messages().empty()) << ui::ToUtf8(errors.Messages().front());
+}
+
+// The application identity: the same for the same folder, whatever the
+// case of its name, another for another folder; a name the taskbar takes
+// (no blanks, 128 characters at most).
+TEST(TaskbarShortcutName, TheAppIdentityIsOnePerFolder) {
+  const std::wstring a = TaskbarMenuAppId(L"C:\\Users\\me\\Projects");
+  EXPECT_EQ(TaskbarMenuAppId(L"c:\\users\\ME\\projects"), a);
+  EXPECT_NE(TaskbarMenuAppId(L"C:\\Users\\me\\Projects2"), a);
+  EXPECT_NE(TaskbarMenuAppId(L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}"), a);
+  EXPECT_EQ(a.find(L' '), std::wstring::npos);
+  EXPECT_LE(a.size(), 128u);
 }
 
 // A folder whose parsing name holds a quotation mark cannot be named between
