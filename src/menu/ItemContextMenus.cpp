@@ -64,6 +64,12 @@ std::vector<TOwnCommand> FolderCommands(HWND owner, const TItemContextMenus::TOb
     std::wstring path = target.LinkPath;
     return {{kMakeTaskbarMenuCaption, [owner, path] { MakeTaskbarMenuShortcutOfPath(owner, path); }}};
   }
+  // A link of the Links submenu to a folder: the command is for its target.
+  if (auto* shortcut = dynamic_cast<const TFolderShortcutItem*>(target.Named)) {
+    SharedPidl list = shortcut->ItemIdList;
+    if (target.What != Kind::LinkFile || !list) return {};
+    return {{kMakeTaskbarMenuCaption, [owner, list] { MakeTaskbarMenuShortcut(owner, list.get()); }}};
+  }
   if (!dynamic_cast<const TFolderItem*>(target.Named)) return {};
   if (target.What == Kind::Absolute) {
     ui::ComPtr<IShellFolder> parent;
@@ -266,7 +272,8 @@ void TItemContextMenus::Show(ui::TMenuItem* item, TContextMenuPlacement placemen
       if (!PathExists(target.LinkPath)) return;
       OpenFlag open(item_menu_open_);
       SetForegroundWindow(GetDesktopWindow());
-      command = ShowLinkContextMenuOnPath(host_.OwnerWindow(), target.LinkPath, placement);
+      command = ShowLinkContextMenuOnPath(host_.OwnerWindow(), target.LinkPath, placement,
+                                          FolderCommands(host_.OwnerWindow(), target));
       break;
     }
     case TObject::Kind::File: {

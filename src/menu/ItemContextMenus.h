@@ -14,9 +14,10 @@
 // host's window, nested in the open tray menu: a command chosen in one closes
 // every menu, and runs once the tray menu's tracking has ended, as a chosen
 // item's click does. A folder item's menu (a continuation's too: it stands
-// for its folder; a links subfolder's) also holds the program's "Make a taskbar menu…" below the
-// shell's commands, which writes the shortcut that opens that folder as a
-// menu (shell/TaskbarShortcut.h); a file's menu does not.
+// for its folder; a links subfolder's; a folder shortcut's, for its target)
+// also holds the program's "Make a taskbar menu…" below the shell's
+// commands, which writes the shortcut that opens that folder as a menu
+// (shell/TaskbarShortcut.h); a file's menu does not.
 //
 // TItemContextMenus knows the tray menu M and its host (the owner window,
 // and whether the tray menu is open). It owns the selected item (cleared by a

@@ -299,7 +299,7 @@ TContextCommand ShowContextMenuOnPath(HWND owner, const std::wstring& path, cons
                                       const std::vector<TOwnCommand>& own) {
   return ShowOnPath(owner, path, false, placement, own);
 }
-TContextCommand ShowLinkContextMenuOnPath(HWND owner, const std::wstring& path,
-                                          const TContextMenuPlacement& placement) {
-  return ShowOnPath(owner, path, true, placement);
+TContextCommand ShowLinkContextMenuOnPath(HWND owner, const std::wstring& path, const TContextMenuPlacement& placement,
+                                          const std::vector<TOwnCommand>& own) {
+  return ShowOnPath(owner, path, true, placement, own);
 }

@@ -107,4 +107,5 @@ TContextCommand ShowContextMenuOnPath(HWND owner, const std::wstring& path,
 // property lines (disabled but drawn in normal text), a separator, then the
 // shell's commands for the link file at path.
 TContextCommand ShowLinkContextMenuOnPath(HWND owner, const std::wstring& path,
-                                          const TContextMenuPlacement& placement = {});
+                                          const TContextMenuPlacement& placement = {},
+                                          const std::vector<TOwnCommand>& own = {});

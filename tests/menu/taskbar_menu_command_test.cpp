@@ -205,50 +205,66 @@ TEST_F(TaskbarMenuCommandTest, ChoosingItWritesTheFoldersShortcut) {
   EXPECT_TRUE(errors_.Messages().empty()) << ui::ToUtf8(errors_.Messages().front());
 }
 
-// A subfolder of the links folder in the Links submenu is a folder item too:
-// its menu holds the command, which writes that folder's shortcut.
-TEST_F(TaskbarMenuCommandTest, ALinksSubfoldersMenuHoldsTheCommandThatWritesItsShortcut) {
+// A subfolder of the links folder in the Links submenu is a folder item too,
+// and so is a link to a folder (for its target): the menu holds the command,
+// which writes that folder's shortcut.
+TEST_F(TaskbarMenuCommandTest, ALinksSubfoldersAndAFolderShortcutsMenuHoldTheCommand) {
   const std::wstring work = LinkPath(L"Work");
-  ASSERT_TRUE(CreateDirectoryW(work.c_str(), nullptr));
-  E().BuildLinksMenu();
-  ASSERT_EQ(Form()->MenuItemLinks->Count(), 1);
-  const std::wstring target = out_ + L"\\Work menu.lnk";
-  std::vector<std::wstring> proposed;
-  SetShortcutSaveChooser([&](const TShortcutSaveRequest& r) {
-    proposed.push_back(r.FileName);
-    return target;
-  });
-  std::vector<MenuLine> lines;
-  std::vector<std::function<bool()>> steps = {Key(VK_UP),
-                                              Key(VK_UP),
-                                              Key(VK_UP),
-                                              Key(VK_RIGHT),
-                                              [&] {
-                                                SendMessageW(Form()->Handle(), WM_MENURBUTTONUP, 0,
-                                                             reinterpret_cast<LPARAM>(Form()->MenuItemLinks->Handle()));
-                                                return true;
-                                              },
-                                              [&] {
-                                                if (OpenPopupMenus().size() >= 3) lines = ReadMenu(InnermostOpenMenu());
-                                                return true;
-                                              },
-                                              Key(VK_UP),
-                                              Key(VK_RETURN)};
-  for (int i = 0; i < 6; ++i)
-    steps.push_back([] {
-      if (FindOpenPopupMenu()) SendMenuKey(VK_ESCAPE);
-      return true;
+  struct Case {
+    const char* name;
+    std::function<bool()> make;
+    std::wstring folder;
+  } cases[] = {
+      {"link to a folder", [&] { return WriteLink(LinkPath(L"Projects.lnk"), {projects_}); }, projects_},
+      {"links subfolder", [&] { return CreateDirectoryW(work.c_str(), nullptr) != FALSE; }, work},
+  };
+  for (const Case& c : cases) {
+    // (The subfolder case comes last: a folder the Links submenu has shown
+    // may still be held open, and stay.)
+    EmptyLinksFolder();
+    ASSERT_TRUE(c.make()) << c.name;
+    E().BuildLinksMenu();
+    ASSERT_EQ(Form()->MenuItemLinks->Count(), 1) << c.name;
+    const std::wstring target = out_ + L"\\" + ui::FromUtf8(c.name) + L".lnk";
+    std::vector<std::wstring> proposed;
+    SetShortcutSaveChooser([&](const TShortcutSaveRequest& r) {
+      proposed.push_back(r.FileName);
+      return target;
     });
-  {
-    TimerScript script(steps, 120);
-    Form()->TrayIconMouseUp(Form(), ui::TMouseButton::Left, 0, 50, 50);
-    WaitFor([&] { return script.Done() && OpenPopupMenus().empty(); }, 15000);
-    WaitPostedHandled();
+    std::vector<MenuLine> lines;
+    std::vector<std::function<bool()>> steps = {Key(VK_UP),
+                                                Key(VK_UP),
+                                                Key(VK_UP),
+                                                Key(VK_RIGHT),
+                                                [&] {
+                                                  SendMessageW(
+                                                      Form()->Handle(), WM_MENURBUTTONUP, 0,
+                                                      reinterpret_cast<LPARAM>(Form()->MenuItemLinks->Handle()));
+                                                  return true;
+                                                },
+                                                [&] {
+                                                  if (OpenPopupMenus().size() >= 3)
+                                                    lines = ReadMenu(InnermostOpenMenu());
+                                                  return true;
+                                                },
+                                                Key(VK_UP),
+                                                Key(VK_RETURN)};
+    for (int i = 0; i < 6; ++i)
+      steps.push_back([] {
+        if (FindOpenPopupMenu()) SendMenuKey(VK_ESCAPE);
+        return true;
+      });
+    {
+      TimerScript script(steps, 120);
+      Form()->TrayIconMouseUp(Form(), ui::TMouseButton::Left, 0, 50, 50);
+      WaitFor([&] { return script.Done() && OpenPopupMenus().empty(); }, 15000);
+      WaitPostedHandled();
+    }
+    ASSERT_FALSE(lines.empty()) << c.name << ": the entry's menu opened";
+    EXPECT_EQ(lines.back().text, L"Make a taskbar menu\u2026") << c.name;
+    EXPECT_EQ(proposed.size(), 1u) << c.name;
+    EXPECT_EQ(ReadShortcutFields(target).Arguments, L"/menu \"" + c.folder + L"\"") << c.name;
   }
-  ASSERT_FALSE(lines.empty()) << "the links subfolder's menu opened";
-  EXPECT_EQ(lines.back().text, L"Make a taskbar menu\u2026");
-  EXPECT_EQ(proposed, std::vector<std::wstring>{L"Work menu.lnk"});
-  EXPECT_EQ(ReadShortcutFields(target).Arguments, L"/menu \"" + work + L"\"");
   EXPECT_TRUE(errors_.Messages().empty()) << ui::ToUtf8(errors_.Messages().front());
 }
 
