@@ -5,7 +5,30 @@
 #include <algorithm>
 #include <utility>
 
+#include "ui/Dpi.h"
+
 namespace ui {
+
+namespace {
+
+// The page colours of the form a control is on; the light scheme's where it
+// is on none.
+PageColours ColoursOf(HWND control) {
+  if (TForm* form = FormOf(control)) return form->Colours();
+  return PageColoursFor(LightScheme);
+}
+
+HBRUSH FaceBrushOf(HWND control) {
+  if (TForm* form = FormOf(control)) return form->FaceBrush();
+  return GetSysColorBrush(COLOR_BTNFACE);
+}
+
+bool DarkForm(HWND control) {
+  TForm* form = FormOf(control);
+  return form && form->Scheme() == DarkScheme;
+}
+
+}  // namespace
 
 // ---- page control -----------------------------------------------------------
 
@@ -47,6 +70,31 @@ void TPageControl::SetActivePage(TTabSheet* page) {
       ShowOnly(i);
     }
   }
+}
+
+void TPageControl::FitPages() {
+  RECT r{};
+  GetClientRect(Handle(), &r);
+  SendMessageW(Handle(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
+  for (TTabSheet* page : pages_)
+    SetWindowPos(page->Handle(), nullptr, r.left, r.top, std::max<LONG>(0, r.right - r.left),
+                 std::max<LONG>(0, r.bottom - r.top), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT TPageControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == LayoutMessage()) {
+    FitPages();
+    return 0;
+  }
+  if (msg == WM_ERASEBKGND && DarkForm(Handle())) {
+    RECT r{};
+    GetClientRect(Handle(), &r);
+    FillRect(reinterpret_cast<HDC>(wp), &r, FaceBrushOf(Handle()));
+    return TRUE;
+  }
+  LRESULT result = TWinControl::WndProc(msg, wp, lp);
+  if (msg == WM_SIZE) FitPages();
+  return result;
 }
 
 void TPageControl::ShowOnly(int index) {
@@ -116,12 +164,15 @@ bool TLabel::ReflectCommand(WORD code) {
 }
 
 HBRUSH TLabel::ReflectCtlColor(HDC dc) {
+  const PageColours colours = ColoursOf(Handle());
+  SetTextColor(dc, IsWindowEnabled(Handle()) ? colours.text : colours.grey_text);
   if (font_) {
     SelectObject(dc, font_->Handle());
-    SetTextColor(dc, font_->Color);
+    // The black of a default font is the page's text colour.
+    if (font_->Color != RGB(0, 0, 0)) SetTextColor(dc, font_->Color);
   }
   SetBkMode(dc, TRANSPARENT);
-  return GetSysColorBrush(COLOR_BTNFACE);
+  return FaceBrushOf(Handle());
 }
 
 LRESULT TLabel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
@@ -132,6 +183,15 @@ LRESULT TLabel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_PAINT && font_) {
     // Static controls paint with WM_GETFONT's font; give them ours.
     DefaultHandler(WM_SETFONT, reinterpret_cast<WPARAM>(font_->Handle()), FALSE);
+  }
+  if (msg == WM_SETFONT) {
+    // A new font from the parent (the form's, at a new DPI): our own font
+    // takes its height, and an auto-sized label its text's new size.
+    LRESULT result = TWinControl::WndProc(msg, wp, lp);
+    LOGFONTW lf{};
+    if (font_ && wp && GetObjectW(reinterpret_cast<HFONT>(wp), sizeof lf, &lf)) font_->SetHeight(lf.lfHeight);
+    AutoSize();
+    return result;
   }
   return TWinControl::WndProc(msg, wp, lp);
 }
@@ -159,6 +219,14 @@ bool TCheckBox::ReflectCommand(WORD code) {
     return true;
   }
   return false;
+}
+
+HBRUSH TCheckBox::ReflectCtlColor(HDC dc) {
+  if (!DarkForm(Handle())) return nullptr;
+  const PageColours colours = ColoursOf(Handle());
+  SetTextColor(dc, IsWindowEnabled(Handle()) ? colours.text : colours.grey_text);
+  SetBkColor(dc, colours.face);
+  return FaceBrushOf(Handle());
 }
 
 TButton::TButton(TComponent* owner, TWinControl* parent, const std::wstring& caption, int left, int top, int width,
@@ -278,7 +346,8 @@ class TGroupFrame : public TWinControl {
   }
   HBRUSH ReflectCtlColor(HDC dc) override {
     SetBkMode(dc, TRANSPARENT);
-    return GetSysColorBrush(COLOR_BTNFACE);
+    SetTextColor(dc, ColoursOf(Handle()).text);
+    return FaceBrushOf(Handle());
   }
 };
 }  // namespace
@@ -305,6 +374,12 @@ void TImage::SetIcon(HICON icon) {
 }
 
 LRESULT TImage::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_ERASEBKGND) {
+    RECT r{};
+    GetClientRect(Handle(), &r);
+    FillRect(reinterpret_cast<HDC>(wp), &r, FaceBrushOf(Handle()));
+    return TRUE;
+  }
   if (msg == WM_PAINT) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(Handle(), &ps);
@@ -328,12 +403,41 @@ TStaticText::TStaticText(TComponent* owner, TWinControl* parent, const std::wstr
     : TWinControl(owner), background_(background), brush_(CreateSolidBrush(background)) {
   SetBounds(left, top, width, height);
   CreateSystemWindow(L"STATIC", WS_VISIBLE | SS_LEFT | SS_SUNKEN | SS_NOPREFIX, 0, parent, caption);
+  FitText();
 }
 
 HBRUSH TStaticText::ReflectCtlColor(HDC dc) {
+  if (TForm* form = FormOf(Handle()); form && form->Scheme() == DarkScheme) {
+    SetBkColor(dc, form->Colours().window);
+    SetTextColor(dc, form->Colours().window_text);
+    return form->WindowBrush();
+  }
   SetBkColor(dc, background_);
   SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
   return brush_.get();
+}
+
+void TStaticText::FitText() {
+  if (!Handle()) return;
+  RECT client{}, window{};
+  GetClientRect(Handle(), &client);
+  GetWindowRect(Handle(), &window);
+  const std::wstring text = Text();
+  if (text.empty() || client.right <= 0) return;
+  WindowDC dc(Handle());
+  SelectScope font(dc.get(), reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
+  RECT needed{0, 0, client.right, 0};
+  DrawTextW(dc.get(), text.c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  if (needed.bottom <= client.bottom) return;
+  const int border = (window.bottom - window.top) - client.bottom;
+  SetWindowPos(Handle(), nullptr, 0, 0, window.right - window.left, needed.bottom + border,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT TStaticText::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT result = TWinControl::WndProc(msg, wp, lp);
+  if (msg == WM_SETFONT || msg == DpiChangedMessage()) FitText();
+  return result;
 }
 
 // ---- bevel and memo ---------------------------------------------------------
@@ -352,6 +456,15 @@ TMemo::TMemo(TComponent* owner, TWinControl* parent, const std::wstring& text, i
                      WS_EX_CLIENTEDGE, parent, text);
 }
 
+// A read-only edit asks with WM_CTLCOLORSTATIC.
+HBRUSH TMemo::ReflectCtlColor(HDC dc) {
+  TForm* form = FormOf(Handle());
+  if (!form || form->Scheme() != DarkScheme) return nullptr;
+  SetBkColor(dc, form->Colours().window);
+  SetTextColor(dc, form->Colours().window_text);
+  return form->WindowBrush();
+}
+
 // ---- combo box --------------------------------------------------------------
 
 TCustomComboBox::TCustomComboBox(TComponent* owner, TWinControl* parent, int left, int top, int width, int height,
@@ -362,8 +475,39 @@ TCustomComboBox::TCustomComboBox(TComponent* owner, TWinControl* parent, int lef
   // The field was measured during CreateWindow, before this object could
   // answer: give it the fixed height now.
   if (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE))
-    SendMessageW(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), ItemHeight);
+    SendMessageW(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), FieldHeight());
   AdjustDropDown();
+}
+
+int TCustomComboBox::FieldHeight() const {
+  int height = ScaleForDpi(ItemHeight, DpiOf(Handle()));
+  if (!Handle()) return height;
+  WindowDC dc(Handle());
+  SelectScope font(dc.get(), reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
+  TEXTMETRICW tm{};
+  if (GetTextMetricsW(dc.get(), &tm)) height = std::max<int>(height, tm.tmHeight + 2);
+  return height;
+}
+
+void TCustomComboBox::Remeasure() {
+  const auto style = static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_STYLE));
+  if (!(style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE))) return;
+  SendMessageW(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), FieldHeight());
+  const int count = (style & CBS_OWNERDRAWVARIABLE) ? ItemCount() : 1;
+  for (int i = 0; i < count; ++i) {
+    int height = FieldHeight();
+    if (i < ItemCount()) MeasureItem(i, height);
+    SendMessageW(Handle(), CB_SETITEMHEIGHT, i, std::max(1, height));
+  }
+  AdjustDropDown();
+  InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+LRESULT TCustomComboBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT result = TWinControl::WndProc(msg, wp, lp);
+  // The font of the window's creation comes before the object has its items.
+  if ((msg == WM_SETFONT && ItemCount() > 0) || msg == DpiChangedMessage()) Remeasure();
+  return result;
 }
 
 int TCustomComboBox::ItemCount() const {
@@ -419,8 +563,11 @@ void TCustomComboBox::AdjustDropDown() {
   // Version 6 of the common controls sizes the list by its own count of
   // visible entries (30 unless told) and not by the window's height.
   SendMessageW(Handle(), CB_SETMINVISIBLE, std::max(1, drop_down_count_), 0);
-  SetWindowPos(Handle(), nullptr, 0, 0, Scale(Width()), rows * ItemHeight + Scale(Height()) + 2,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const int dpi = DpiOf(Handle());
+  RECT box{};
+  GetWindowRect(Handle(), &box);
+  SetWindowPos(Handle(), nullptr, 0, 0, dpi == Scale(kBaseDpi) ? Scale(Width()) : box.right - box.left,
+               rows * FieldHeight() + ScaleForDpi(Height(), dpi) + 2, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool TCustomComboBox::ReflectCommand(WORD code) {
@@ -438,7 +585,7 @@ bool TCustomComboBox::ReflectCommand(WORD code) {
 
 bool TCustomComboBox::ReflectMeasureItem(MEASUREITEMSTRUCT* mis) {
   int index = static_cast<int>(mis->itemID);
-  int height = ItemHeight;
+  int height = FieldHeight();
   if (index >= 0) MeasureItem(index, height);
   mis->itemHeight = static_cast<UINT>(std::max(1, height));
   return true;
@@ -453,8 +600,9 @@ bool TCustomComboBox::ReflectDrawItem(DRAWITEMSTRUCT* dis) {
     canvas.Font.SetHeight(lf.lfHeight);
   }
   bool selected = (dis->itemState & ODS_SELECTED) != 0;
-  canvas.BrushColor = SysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
-  canvas.Font.Color = SysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+  const PageColours colours = ColoursOf(Handle());
+  canvas.BrushColor = selected ? colours.highlight : colours.window;
+  canvas.Font.Color = selected ? colours.highlight_text : colours.window_text;
   int index = static_cast<int>(dis->itemID);
   if (index < 0)
     canvas.FillRect(dis->rcItem);
