@@ -283,8 +283,9 @@ void TMainForm::FollowPageColours() {
   if (PageControl) SetColourScheme(ui::CurrentColourScheme());
 }
 
-// At the end of a move or resize by the user, and when the window goes: a
-// size that cannot be stored is reported to the log only.
+// At the end of a move or resize by the user (only then: a window the user
+// never resized leaves the store as it was); a size that cannot be stored is
+// reported to the log only.
 void TMainForm::RememberWindowSize() {
   if (!PageControl || IsIconic(Handle()) || IsZoomed(Handle())) return;
   try {
@@ -303,9 +304,7 @@ void TMainForm::WMShowWindow(bool showing) {
     } catch (const std::exception& e) {
       ui::Application().HandleException(e);
     }
-    return;
   }
-  RememberWindowSize();
 }
 
 // Without pages yet, only the submenu shows the folder: the list is filled

@@ -61,7 +61,8 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   void EnsurePages();
   // The pages take the colour scheme in force (at the system's change too).
   void FollowPageColours();
-  // Stores the window's client size (96-DPI pixels) for the next start.
+  // Stores the window's client size (96-DPI pixels) for the next start; run
+  // when the user has moved or resized the window.
   void RememberWindowSize();
   void FormCloseQuery(ui::TComponent* sender, bool& can_close);
 

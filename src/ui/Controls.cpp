@@ -23,6 +23,25 @@ HBRUSH FaceBrushOf(HWND control) {
   return GetSysColorBrush(COLOR_BTNFACE);
 }
 
+// Makes a control of wrapping text as tall as its lines need in font when
+// they need more than it has (a DPI change scales fonts unevenly): text
+// wraps in the client width less room.
+void GrowToWrappedText(HWND control, HFONT font, int room) {
+  RECT client{}, window{};
+  GetClientRect(control, &client);
+  GetWindowRect(control, &window);
+  wchar_t text[512] = {};
+  if (client.right <= room || GetWindowTextW(control, text, 512) <= 0) return;
+  WindowDC dc(control);
+  SelectScope select(dc.get(), font);
+  RECT needed{0, 0, client.right - room, 0};
+  DrawTextW(dc.get(), text, -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  if (needed.bottom <= client.bottom) return;
+  const int frame = (window.bottom - window.top) - client.bottom;
+  SetWindowPos(control, nullptr, 0, 0, window.right - window.left, needed.bottom + frame,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 bool DarkForm(HWND control) {
   TForm* form = FormOf(control);
   return form && form->Scheme() == DarkScheme;
@@ -190,7 +209,10 @@ LRESULT TLabel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     LRESULT result = TWinControl::WndProc(msg, wp, lp);
     LOGFONTW lf{};
     if (font_ && wp && GetObjectW(reinterpret_cast<HFONT>(wp), sizeof lf, &lf)) font_->SetHeight(lf.lfHeight);
-    AutoSize();
+    if (auto_size_)
+      AutoSize();
+    else
+      GrowToWrappedText(Handle(), font_ ? font_->Handle() : reinterpret_cast<HFONT>(wp), 0);
     return result;
   }
   return TWinControl::WndProc(msg, wp, lp);
@@ -219,6 +241,14 @@ bool TCheckBox::ReflectCommand(WORD code) {
     return true;
   }
   return false;
+}
+
+LRESULT TCheckBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT result = TWinControl::WndProc(msg, wp, lp);
+  // The box and its gap before the caption: 13 and 4 pixels at 96 DPI.
+  if (msg == WM_SETFONT && (GetWindowLongPtrW(Handle(), GWL_STYLE) & BS_MULTILINE))
+    GrowToWrappedText(Handle(), reinterpret_cast<HFONT>(wp), ScaleForDpi(17, DpiOf(Handle())));
+  return result;
 }
 
 HBRUSH TCheckBox::ReflectCtlColor(HDC dc) {

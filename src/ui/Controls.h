@@ -54,7 +54,8 @@ class TPageControl : public TWinControl {
   std::vector<TTabSheet*> pages_;
 };
 
-// A text label; sized to its text when no width is given.
+// A text label; sized to its text when no width is given. A label of a given
+// size grows as tall as its wrapped text needs at a new font.
 class TLabel : public TWinControl {
  public:
   TLabel(TComponent* owner, TWinControl* parent, const std::wstring& caption, int left, int top, int width = 0,
@@ -92,6 +93,10 @@ class TCheckBox : public TWinControl {
 
   bool ReflectCommand(WORD code) override;
   HBRUSH ReflectCtlColor(HDC dc) override;
+
+ protected:
+  // A multi-line box grows to its caption's lines at a new font.
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 };
 
 class TButton : public TWinControl {
