@@ -258,7 +258,6 @@ void TMainForm::EnsurePages() {
   // line above it and the help text widen, the view buttons and Apply keep
   // to the right (Apply and the sign-in box to the bottom).
   using ui::akBottom, ui::akLeft, ui::akRight, ui::akTop;
-  Anchor(PageControl, akLeft | akTop | akRight | akBottom);
   TabSheetLinks->Anchor(LinksPage->ListView, akLeft | akTop | akRight | akBottom);
   TabSheetLinks->Anchor(LinksPage->StaticTextFolder, akLeft | akTop | akRight);
   TabSheetLinks->Anchor(LinksPage->StaticTextHowTo, akLeft | akTop | akRight);
@@ -269,6 +268,16 @@ void TMainForm::EnsurePages() {
   TabSheetOptions->Anchor(OptionsPage->ButtonApply, akRight | akBottom);
   TabSheetOptions->Anchor(OptionsPage->LabelHotKeyNotInForce, akLeft | akBottom);
   TabSheetOptions->Anchor(OptionsPage->CheckBoxStartAtSignIn, akLeft | akBottom);
+  // The pages' children are anchored at the pages' made size; the page
+  // control then takes the whole client (a window the work area made
+  // smaller than its made size has less), and keeps it.
+  const RECT client = [this] {
+    RECT r{};
+    GetClientRect(Handle(), &r);
+    return r;
+  }();
+  SetWindowPos(PageControl->Handle(), nullptr, 0, 0, client.right, client.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+  Anchor(PageControl, akLeft | akTop | akRight | akBottom);
   SetSizeable(kPagesWidth, kPagesHeight);
   // The size the user left it at, within the work area.
   if (const SIZE remembered = LoadSettingsWindowSize(); remembered.cx > 0 && remembered.cy > 0) {

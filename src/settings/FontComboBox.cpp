@@ -7,20 +7,18 @@
 namespace {
 const DWORD kStyle = CBS_DROPDOWNLIST | CBS_OWNERDRAWVARIABLE | CBS_HASSTRINGS | WS_VSCROLL | CBS_AUTOHSCROLL;
 
-// An entry's font: face at the font mapper's default height, as it is at the
-// system's DPI, scaled to dpi (the default height itself does not follow a
-// window's DPI).
+// An entry's font: face at the font mapper's default height taken as its
+// height at 96 DPI, scaled to dpi (the default height itself follows no DPI).
 void SetEntryFont(ui::TFont& font, HDC dc, const std::wstring& face, int dpi) {
   font.SetName(face);
   font.SetSize(0);
-  const int system_dpi = ui::TWinControl::Scale(ui::kBaseDpi);
-  if (dpi == system_dpi) return;
+  if (dpi == ui::kBaseDpi) return;
   TEXTMETRICW tm{};
   {
     ui::SelectScope measure(dc, font.Handle());
     if (!GetTextMetricsW(dc, &tm)) return;
   }
-  font.SetHeight(-MulDiv(tm.tmHeight - tm.tmInternalLeading, dpi, system_dpi));
+  font.SetHeight(-MulDiv(tm.tmHeight - tm.tmInternalLeading, dpi, ui::kBaseDpi));
 }
 }  // namespace
 

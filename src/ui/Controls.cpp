@@ -246,8 +246,9 @@ bool TCheckBox::ReflectCommand(WORD code) {
 LRESULT TCheckBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT result = TWinControl::WndProc(msg, wp, lp);
   // The box and its gap before the caption: 13 and 4 pixels at 96 DPI.
-  if (msg == WM_SETFONT && (GetWindowLongPtrW(Handle(), GWL_STYLE) & BS_MULTILINE))
-    GrowToWrappedText(Handle(), reinterpret_cast<HFONT>(wp), ScaleForDpi(17, DpiOf(Handle())));
+  if ((msg == WM_SETFONT || msg == WM_STYLECHANGED) && (GetWindowLongPtrW(Handle(), GWL_STYLE) & BS_MULTILINE))
+    GrowToWrappedText(Handle(), reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)),
+                      ScaleForDpi(17, DpiOf(Handle())));
   return result;
 }
 

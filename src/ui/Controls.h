@@ -95,7 +95,8 @@ class TCheckBox : public TWinControl {
   HBRUSH ReflectCtlColor(HDC dc) override;
 
  protected:
-  // A multi-line box grows to its caption's lines at a new font.
+  // A multi-line box grows to its caption's lines at a new font (and when
+  // it becomes multi-line).
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 };
 
