@@ -278,6 +278,8 @@ void TMainForm::EnsurePages() {
   }();
   SetWindowPos(PageControl->Handle(), nullptr, 0, 0, client.right, client.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
   Anchor(PageControl, akLeft | akTop | akRight | akBottom);
+  // Texts made at the system's DPI take the room they need there.
+  FitContents();
   SetSizeable(kPagesWidth, kPagesHeight);
   // The size the user left it at, within the work area.
   if (const SIZE remembered = LoadSettingsWindowSize(); remembered.cx > 0 && remembered.cy > 0) {

@@ -47,6 +47,24 @@ bool DarkForm(HWND control) {
   return form && form->Scheme() == DarkScheme;
 }
 
+// Gives a control of a system class an owner-drawn type of its own in the
+// dark scheme (the system's drawing knows no dark colours where it has no
+// dark theme), its usual type otherwise.
+void SetTypeBits(HWND control, DWORD mask, DWORD bits) {
+  const LONG_PTR style = GetWindowLongPtrW(control, GWL_STYLE);
+  const LONG_PTR changed = (style & ~static_cast<LONG_PTR>(mask)) | bits;
+  if (changed == style) return;
+  SetWindowLongPtrW(control, GWL_STYLE, changed);
+  InvalidateRect(control, nullptr, TRUE);
+}
+
+// Text centred in rect in the dark colours, for owner-drawn buttons and tabs.
+void DrawCentred(HDC dc, const std::wstring& text, RECT rect, COLORREF colour) {
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, colour);
+  DrawTextW(dc, text.c_str(), -1, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
+
 }  // namespace
 
 // ---- page control -----------------------------------------------------------
@@ -100,9 +118,24 @@ void TPageControl::FitPages() {
                  std::max<LONG>(0, r.bottom - r.top), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+bool TPageControl::ReflectDrawItem(DRAWITEMSTRUCT* dis) {
+  TForm* form = FormOf(Handle());
+  if (!form || static_cast<int>(dis->itemID) >= PageCount()) return false;
+  const PageColours& colours = form->Colours();
+  const bool selected = (dis->itemState & ODS_SELECTED) != 0;
+  UniqueBrush fill(CreateSolidBrush(selected ? colours.highlight : colours.face));
+  FillRect(dis->hDC, &dis->rcItem, fill.get());
+  DrawCentred(dis->hDC, pages_[dis->itemID]->Caption, dis->rcItem, colours.text);
+  return true;
+}
+
 LRESULT TPageControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == LayoutMessage()) {
     FitPages();
+    return 0;
+  }
+  if (msg == ColourSchemeMessage()) {
+    SetTypeBits(Handle(), TCS_OWNERDRAWFIXED, DarkForm(Handle()) ? TCS_OWNERDRAWFIXED : 0);
     return 0;
   }
   if (msg == WM_ERASEBKGND && DarkForm(Handle())) {
@@ -209,11 +242,15 @@ LRESULT TLabel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     LRESULT result = TWinControl::WndProc(msg, wp, lp);
     LOGFONTW lf{};
     if (font_ && wp && GetObjectW(reinterpret_cast<HFONT>(wp), sizeof lf, &lf)) font_->SetHeight(lf.lfHeight);
-    if (auto_size_)
-      AutoSize();
-    else
-      GrowToWrappedText(Handle(), font_ ? font_->Handle() : reinterpret_cast<HFONT>(wp), 0);
+    AutoSize();
     return result;
+  }
+  // At a new DPI a label of a given size that wraps its text takes as many
+  // lines as the text needs now (one that shortens its text does not wrap).
+  if (msg == DpiChangedMessage() && !auto_size_ && !(GetWindowLongPtrW(Handle(), GWL_STYLE) & SS_ELLIPSISMASK)) {
+    GrowToWrappedText(Handle(), font_ ? font_->Handle() : reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)),
+                      0);
+    return 0;
   }
   return TWinControl::WndProc(msg, wp, lp);
 }
@@ -246,7 +283,7 @@ bool TCheckBox::ReflectCommand(WORD code) {
 LRESULT TCheckBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT result = TWinControl::WndProc(msg, wp, lp);
   // The box and its gap before the caption: 13 and 4 pixels at 96 DPI.
-  if ((msg == WM_SETFONT || msg == WM_STYLECHANGED) && (GetWindowLongPtrW(Handle(), GWL_STYLE) & BS_MULTILINE))
+  if ((msg == DpiChangedMessage() || msg == WM_STYLECHANGED) && (GetWindowLongPtrW(Handle(), GWL_STYLE) & BS_MULTILINE))
     GrowToWrappedText(Handle(), reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)),
                       ScaleForDpi(17, DpiOf(Handle())));
   return result;
@@ -269,6 +306,35 @@ TButton::TButton(TComponent* owner, TWinControl* parent, const std::wstring& cap
 
 void TButton::Click() {
   if (OnClick) OnClick(this);
+}
+
+bool TButton::ReflectDrawItem(DRAWITEMSTRUCT* dis) {
+  TForm* form = FormOf(Handle());
+  if (!form) return false;
+  const PageColours& colours = form->Colours();
+  const bool pushed = (dis->itemState & ODS_SELECTED) != 0, enabled = !(dis->itemState & ODS_DISABLED);
+  RECT r = dis->rcItem;
+  UniqueBrush frame(CreateSolidBrush(enabled ? colours.grey_text : colours.highlight));
+  UniqueBrush fill(CreateSolidBrush(pushed ? colours.highlight : colours.face));
+  FillRect(dis->hDC, &r, frame.get());
+  InflateRect(&r, -1, -1);
+  FillRect(dis->hDC, &r, fill.get());
+  DrawCentred(dis->hDC, Text(), r, enabled ? colours.text : colours.grey_text);
+  if (dis->itemState & ODS_FOCUS) {
+    InflateRect(&r, -2, -2);
+    DrawFocusRect(dis->hDC, &r);
+  }
+  return true;
+}
+
+LRESULT TButton::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == ColourSchemeMessage()) {
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_STYLE));
+    if ((style & BS_TYPEMASK) != BS_OWNERDRAW) type_ = style & BS_TYPEMASK;
+    SetTypeBits(Handle(), BS_TYPEMASK, DarkForm(Handle()) ? BS_OWNERDRAW : type_);
+    return 0;
+  }
+  return TWinControl::WndProc(msg, wp, lp);
 }
 
 bool TButton::ReflectCommand(WORD code) {
@@ -449,7 +515,9 @@ HBRUSH TStaticText::ReflectCtlColor(HDC dc) {
 }
 
 void TStaticText::FitText() {
-  if (!Handle()) return;
+  // A text made one line high (less than two lines of 13 pixels at 96 DPI)
+  // stays one line, whatever it holds.
+  if (!Handle() || Height() < 26) return;
   RECT client{}, window{};
   GetClientRect(Handle(), &client);
   GetWindowRect(Handle(), &window);

@@ -43,6 +43,8 @@ class TPageControl : public TWinControl {
   TNotify OnChange;
 
   bool ReflectNotify(NMHDR* header, LRESULT& result) override;
+  // The tabs in the dark scheme (owner-drawn then).
+  bool ReflectDrawItem(DRAWITEMSTRUCT* dis) override;
 
  protected:
   // The pages fill the control's display area, whatever its size.
@@ -55,7 +57,7 @@ class TPageControl : public TWinControl {
 };
 
 // A text label; sized to its text when no width is given. A label of a given
-// size grows as tall as its wrapped text needs at a new font.
+// size that wraps its text grows as tall as the text needs at a new DPI.
 class TLabel : public TWinControl {
  public:
   TLabel(TComponent* owner, TWinControl* parent, const std::wstring& caption, int left, int top, int width = 0,
@@ -95,8 +97,8 @@ class TCheckBox : public TWinControl {
   HBRUSH ReflectCtlColor(HDC dc) override;
 
  protected:
-  // A multi-line box grows to its caption's lines at a new font (and when
-  // it becomes multi-line).
+  // A multi-line box grows to its caption's lines at a new DPI (and when it
+  // becomes multi-line).
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 };
 
@@ -109,6 +111,14 @@ class TButton : public TWinControl {
   void Click();
 
   bool ReflectCommand(WORD code) override;
+  // The button in the dark scheme (owner-drawn then).
+  bool ReflectDrawItem(DRAWITEMSTRUCT* dis) override;
+
+ protected:
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
+ private:
+  DWORD type_ = BS_PUSHBUTTON;  // the button's own type, for the light schemes
 };
 
 // A frame with a caption that hosts the controls placed inside it.
@@ -135,8 +145,9 @@ class TImage : public TWinControl {
 };
 
 // Static text with a sunken border on a background colour of its own (in
-// the dark scheme, on the form's window colour). Text that wraps to more
-// lines than it has room for makes the control as tall as the lines need.
+// the dark scheme, on the form's window colour). A text made for more than
+// one line (26 pixels high at 96 DPI) that wraps to more lines than it has
+// room for makes the control as tall as the lines need.
 class TStaticText : public TWinControl {
  public:
   TStaticText(TComponent* owner, TWinControl* parent, const std::wstring& caption, int left, int top, int width,

@@ -1,6 +1,7 @@
 #include "ui/Form.h"
 
 #include <windowsx.h>
+#include <commctrl.h>
 
 #include <algorithm>
 #include <utility>
@@ -192,6 +193,13 @@ void TForm::Anchor(TWinControl* child, unsigned anchors) {
   if (child && child->Handle()) anchors_.Add(Handle(), child->Handle(), anchors, dpi_);
 }
 
+void TForm::FitContents() {
+  std::vector<HWND> children;
+  EnumChildWindows(Handle(), &CollectChild, reinterpret_cast<LPARAM>(&children));
+  for (HWND child : children) SendMessageW(child, DpiChangedMessage(), dpi_, dpi_);
+  SendToTree(Handle(), LayoutMessage(), 0, 0);
+}
+
 void TForm::RemakeBrushes() {
   face_brush_.reset(CreateSolidBrush(colours_.face));
   window_brush_.reset(CreateSolidBrush(colours_.window));
@@ -203,6 +211,17 @@ void TForm::SetColourScheme(ColourScheme scheme) {
   // The old brushes go only once every window has the new ones.
   UniqueBrush old_face = std::move(face_brush_), old_window = std::move(window_brush_);
   RemakeBrushes();
+  // The system's dark themes of its controls, where it has them.
+  std::vector<HWND> children;
+  EnumChildWindows(Handle(), &CollectChild, reinterpret_cast<LPARAM>(&children));
+  for (HWND child : children) {
+    wchar_t name[64] = {};
+    GetClassNameW(child, name, 64);
+    if (lstrcmpiW(name, L"ComboBox") == 0)
+      FollowDarkControlTheme(child, scheme, L"DarkMode_CFD");
+    else if (lstrcmpiW(name, L"Button") == 0 || lstrcmpiW(name, L"Edit") == 0 || lstrcmpiW(name, WC_TABCONTROLW) == 0)
+      FollowDarkControlTheme(child, scheme);
+  }
   SendToTree(Handle(), ColourSchemeMessage(), static_cast<WPARAM>(scheme), 0);
   RedrawWindow(Handle(), nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }

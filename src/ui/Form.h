@@ -98,6 +98,11 @@ class TForm : public TWinControl {
   void SetClientSizeAt96(int width, int height);
   // Keeps child anchored to the form's edges (TAnchor).
   void Anchor(TWinControl* child, unsigned anchors);
+  // Has every window on the form fit its contents at the DPI in force, as
+  // after a DPI change (DpiChangedMessage with the same DPI twice), then
+  // lays the anchored children out: for controls made at another DPI than
+  // 96, once their styles are final.
+  void FitContents();
 
   // The colour scheme the form's pages are painted in, and its colours and
   // brushes (the face brush paints the form and its panels).

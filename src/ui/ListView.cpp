@@ -113,6 +113,8 @@ int TListView::FittingColumnWidth(int column) const {
 
 void TListView::FollowDpi(int dpi, int old_dpi) {
   ShowImages();
+  // At the same DPI the columns are as their fill left them.
+  if (dpi == old_dpi) return;
   for (int c = 0, n = ColumnCount(); c < n; ++c) {
     const int scaled = MulDiv(ColumnWidth(c), dpi, old_dpi);
     SendMessageW(Handle(), LVM_SETCOLUMNWIDTH, c, std::max(scaled, FittingColumnWidth(c)));

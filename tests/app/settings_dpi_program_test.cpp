@@ -352,6 +352,7 @@ TEST_F(SettingsProgram, ThePagesFollowTheSchemeWithoutARestart) {
       EXPECT_TRUE(WaitFor([&] { return brightness(page_colour()) < 80; })) << std::hex << page_colour();
     else
       EXPECT_TRUE(WaitFor([&] { return brightness(page_colour()) > 150; })) << std::hex << page_colour();
+    if (&c == &cases[0]) SaveScreenshot(L"settings_dark");
   }
   Exit();
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -353,6 +354,14 @@ TEST_F(SettingsWindow, ThePagesAreDarkInTheDarkSchemeAndLightInTheLightOne) {
     const ScreenPixels page(ScreenRect(f.TabSheetOptions->Handle()));
     ASSERT_FALSE(page.Empty());
     const ScreenPixels group(ScreenRect(f.OptionsPage->GroupBoxMenuItems->Handle()));
+    // Apply (enabled by a box's click) and the tabs' strip above the page.
+    SendMessageW(f.OptionsPage->CheckBoxShowPrinters->Handle(), BM_CLICK, 0, 0);
+    ASSERT_TRUE(WaitPainted(f.OptionsPage->ButtonApply->Handle(), 2));
+    UpdateWindow(f.OptionsPage->ButtonApply->Handle());
+    const ScreenPixels apply(ScreenRect(f.OptionsPage->ButtonApply->Handle()));
+    RECT strip = ScreenRect(f.PageControl->Handle());
+    strip.bottom = ScreenRect(f.TabSheetOptions->Handle()).top;
+    const ScreenPixels tabs(strip);
     f.PageControl->SetActivePage(f.TabSheetLinks);
     ASSERT_TRUE(WaitPainted(List()->Handle(), 2));
     PumpMessages(50);
@@ -364,11 +373,24 @@ TEST_F(SettingsWindow, ThePagesAreDarkInTheDarkSchemeAndLightInTheLightOne) {
       EXPECT_LT(brightness(page.Commonest()), 80);
       EXPECT_LT(brightness(group.Commonest()), 80);
       EXPECT_LT(brightness(list.Commonest()), 80);
+      EXPECT_LT(brightness(apply.Commonest()), 80);
+      EXPECT_LT(brightness(tabs.Commonest()), 80);
     } else {
       EXPECT_GT(brightness(page.Commonest()), 150);
       EXPECT_GT(brightness(group.Commonest()), 150);
       EXPECT_GT(brightness(list.Commonest()), 150);
+      EXPECT_GT(brightness(apply.Commonest()), 150);
+      EXPECT_GT(brightness(tabs.Commonest()), 150);
     }
+    // Apply's caption stays legible: ink of another brightness than its face.
+    EXPECT_TRUE(WaitFor([&] {
+      const ScreenPixels now(ScreenRect(f.OptionsPage->ButtonApply->Handle()));
+      const int face = brightness(now.Commonest());
+      int legible = 0;
+      for (int y = 0; y < now.Height(); ++y)
+        for (int x = 0; x < now.Width(); ++x) legible += std::abs(brightness(now.At(x, y)) - face) > 80;
+      return legible > 10;
+    }));
   }
 }
 
