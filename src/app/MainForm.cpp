@@ -261,9 +261,9 @@ void TMainForm::EnsurePages() {
   TabSheetLinks->Anchor(LinksPage->ListView, akLeft | akTop | akRight | akBottom);
   TabSheetLinks->Anchor(LinksPage->StaticTextFolder, akLeft | akTop | akRight);
   TabSheetLinks->Anchor(LinksPage->StaticTextHowTo, akLeft | akTop | akRight);
-  for (ui::TWinControl* button : {LinksPage->SpeedButtonProperties, LinksPage->SpeedButtonLargeIcons,
-                                  LinksPage->SpeedButtonSmallIcons, LinksPage->SpeedButtonList,
-                                  LinksPage->SpeedButtonDetails})
+  for (ui::TWinControl* button :
+       {LinksPage->SpeedButtonProperties, LinksPage->SpeedButtonLargeIcons, LinksPage->SpeedButtonSmallIcons,
+        LinksPage->SpeedButtonList, LinksPage->SpeedButtonDetails})
     TabSheetLinks->Anchor(button, akTop | akRight);
   TabSheetOptions->Anchor(OptionsPage->ButtonApply, akRight | akBottom);
   TabSheetOptions->Anchor(OptionsPage->LabelHotKeyNotInForce, akLeft | akBottom);

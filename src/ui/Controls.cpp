@@ -248,8 +248,8 @@ LRESULT TLabel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   // At a new DPI a label of a given size that wraps its text takes as many
   // lines as the text needs now (one that shortens its text does not wrap).
   if (msg == DpiChangedMessage() && !auto_size_ && !(GetWindowLongPtrW(Handle(), GWL_STYLE) & SS_ELLIPSISMASK)) {
-    GrowToWrappedText(Handle(), font_ ? font_->Handle() : reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)),
-                      0);
+    GrowToWrappedText(Handle(),
+                      font_ ? font_->Handle() : reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)), 0);
     return 0;
   }
   return TWinControl::WndProc(msg, wp, lp);

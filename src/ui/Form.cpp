@@ -389,9 +389,7 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     return 0;
   }
   switch (msg) {
-    case WM_SIZE:
-      anchors_.Layout(Handle(), dpi_);
-      break;
+    case WM_SIZE: anchors_.Layout(Handle(), dpi_); break;
     case WM_ERASEBKGND: {
       RECT r{};
       GetClientRect(Handle(), &r);

@@ -84,9 +84,9 @@ MenuColours MenuColoursFor(ColourScheme scheme) {
 
 PageColours PageColoursFor(ColourScheme scheme) {
   if (scheme == DarkScheme)
-    return {RGB(32, 32, 32),   RGB(240, 240, 240), RGB(25, 25, 25),    RGB(255, 255, 255),
-            RGB(65, 65, 65),   RGB(255, 255, 255), RGB(128, 128, 128)};
-  return {SysColor(COLOR_BTNFACE),   SysColor(COLOR_BTNTEXT),       SysColor(COLOR_WINDOW), SysColor(COLOR_WINDOWTEXT),
+    return {RGB(32, 32, 32), RGB(240, 240, 240), RGB(25, 25, 25),   RGB(255, 255, 255),
+            RGB(65, 65, 65), RGB(255, 255, 255), RGB(128, 128, 128)};
+  return {SysColor(COLOR_BTNFACE),   SysColor(COLOR_BTNTEXT),       SysColor(COLOR_WINDOW),  SysColor(COLOR_WINDOWTEXT),
           SysColor(COLOR_HIGHLIGHT), SysColor(COLOR_HIGHLIGHTTEXT), SysColor(COLOR_GRAYTEXT)};
 }
 

@@ -92,8 +92,8 @@ HWND Child(HWND form, const std::wstring& cls, const std::wstring& text = L"") {
 // The window's font at dpi, made in this process: its windows' fonts do not
 // cross the process boundary, their face and height are the program's own.
 ui::UniqueFont FormFont(int dpi) {
-  return ui::UniqueFont(CreateFontW(-ui::ScaleForDpi(11, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                                    DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+  return ui::UniqueFont(CreateFontW(-ui::ScaleForDpi(11, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                     DEFAULT_PITCH | FF_DONTCARE, L"Tahoma"));
 }
 
@@ -354,6 +354,65 @@ TEST_F(SettingsProgram, ThePagesFollowTheSchemeWithoutARestart) {
       EXPECT_TRUE(WaitFor([&] { return brightness(page_colour()) > 150; })) << std::hex << page_colour();
     if (&c == &cases[0]) SaveScreenshot(L"settings_dark");
   }
+  Exit();
+}
+
+}  // namespace
+
+namespace {
+
+// The visible picture of the page shown (the Options page's sample menu).
+HWND VisibleImage(HWND form) {
+  for (HWND w : Descendants(form))
+    if (ClassName(w) == L"PathwickImage" && IsWindowVisible(w)) return w;
+  return nullptr;
+}
+
+TEST_F(SettingsProgram, TheSampleMenuFollowsTheBoxesBeforeAndAfterApply) {
+  HWND form = Start(96);
+  ASSERT_NE(form, nullptr);
+  HWND tabs = Child(form, L"SysTabControl32");
+  ASSERT_NE(tabs, nullptr);
+  auto show_page = [&](int index) {
+    SendMessageW(tabs, TCM_SETCURFOCUS, index, 0);
+    return WaitHandled(form);
+  };
+  ASSERT_TRUE(show_page(1));
+  HWND sample = VisibleImage(form);
+  ASSERT_NE(sample, nullptr);
+  ASSERT_TRUE(WaitPainted(sample));
+  const COLORREF folder = RGB(230, 190, 60);  // the folder icons' yellow
+  auto icons = [&] { return ScreenPixels(ScreenRect(sample)).CountNear(folder, 8); };
+  EXPECT_GT(icons(), 20);
+
+  // Show icons off: the sample has none, before Apply and after it.
+  HWND show_icons = Child(form, L"Button", L"Show icons in menu");
+  ASSERT_NE(show_icons, nullptr);
+  SendMessageW(show_icons, BM_CLICK, 0, 0);
+  EXPECT_TRUE(WaitFor([&] { return icons() == 0; }));
+  SendMessageW(Child(form, L"Button", L"Apply"), BM_CLICK, 0, 0);
+  ASSERT_TRUE(WaitHandled(form));
+  EXPECT_EQ(optionstest::GetStored(L"ShowIcons").text, L"0");
+  EXPECT_EQ(icons(), 0);
+
+  // The next face in the box: the captions change at once; applied, they
+  // stay so when the page is entered again.
+  const ScreenPixels before(ScreenRect(sample));
+  HWND fonts = Child(form, L"ComboBox");
+  ASSERT_NE(fonts, nullptr);
+  SendMessageW(fonts, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_TRUE(WaitFor([&] { return ScreenPixels(ScreenRect(sample)).CountDiffering(before) > 0; }));
+  SendMessageW(Child(form, L"Button", L"Apply"), BM_CLICK, 0, 0);
+  ASSERT_TRUE(WaitHandled(form));
+  EXPECT_NE(optionstest::GetStored(L"FontName").text, L"MS Sans Serif");
+  const ScreenPixels chosen(ScreenRect(sample));
+  ASSERT_TRUE(show_page(0));
+  ASSERT_TRUE(show_page(1));
+  ASSERT_TRUE(WaitPainted(sample));
+  EXPECT_TRUE(WaitFor([&] { return ScreenPixels(ScreenRect(sample)).CountDiffering(chosen) == 0; }));
+  // Icons on again: back in the sample.
+  SendMessageW(show_icons, BM_CLICK, 0, 0);
+  EXPECT_TRUE(WaitFor([&] { return icons() > 20; }));
   Exit();
 }
 
