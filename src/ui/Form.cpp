@@ -249,8 +249,10 @@ void TForm::ScaleToDpi(int dpi, const RECT& window) {
   // of the old DPI would otherwise take the difference from the client).
   RECT client{};
   GetClientRect(Handle(), &client);
-  const int dx = MulDiv(client_before.right, dpi, old_dpi) - client.right,
-            dy = MulDiv(client_before.bottom, dpi, old_dpi) - client.bottom;
+  // A sizeable form comes back to at least its least size (a huge DPI may
+  // have made it smaller to fit the work area).
+  const int dx = std::max(MulDiv(client_before.right, dpi, old_dpi), ScaleForDpi(min_client_.cx, dpi)) - client.right,
+            dy = std::max(MulDiv(client_before.bottom, dpi, old_dpi), ScaleForDpi(min_client_.cy, dpi)) - client.bottom;
   if (dx || dy)
     SetWindowPos(Handle(), nullptr, 0, 0, window.right - window.left + dx, window.bottom - window.top + dy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);

@@ -317,6 +317,7 @@ TEST_F(SettingsWindow, ResizedLargerAndSmallerTheListGrowsAndApplyKeepsToTheBott
 
 TEST_F(SettingsWindow, AtAHugeDpiTheWindowAndItsLeastSizeFitTheWorkArea) {
   TMainForm& f = *form_;
+  const int list_at_96 = Width(ScreenRect(List()->Handle()));
   ChangeDpi(f, 480);
   ASSERT_EQ(f.Dpi(), 480);
   MONITORINFO monitor{};
@@ -332,7 +333,11 @@ TEST_F(SettingsWindow, AtAHugeDpiTheWindowAndItsLeastSizeFitTheWorkArea) {
   EXPECT_LE(info.ptMinTrackSize.y, Height(work));
   // The pages still fill it, at its size.
   EXPECT_EQ(ClientOf(f.PageControl->Handle()).right, ClientOf(f.Handle()).right);
+  // Back at 96 it is its made size again, its list as wide as it was.
   ChangeDpi(f, 96);
+  EXPECT_EQ(ClientOf(f.Handle()).right, 459);
+  EXPECT_EQ(ClientOf(f.Handle()).bottom, 314);
+  EXPECT_NEAR(Width(ScreenRect(List()->Handle())), list_at_96, 1);
 }
 
 TEST_F(SettingsWindow, ThePagesAreDarkInTheDarkSchemeAndLightInTheLightOne) {
