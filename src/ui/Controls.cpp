@@ -220,8 +220,13 @@ HBRUSH TLabel::ReflectCtlColor(HDC dc) {
   SetTextColor(dc, IsWindowEnabled(Handle()) ? colours.text : colours.grey_text);
   if (font_) {
     SelectObject(dc, font_->Handle());
-    // The black of a default font is the page's text colour.
-    if (font_->Color != RGB(0, 0, 0)) SetTextColor(dc, font_->Color);
+    // The black of a default font is the page's text colour; a colour of the
+    // label's own is lightened halfway to white on a dark page, where it
+    // would hardly show.
+    COLORREF colour = font_->Color;
+    if (DarkForm(Handle()))
+      colour = RGB((GetRValue(colour) + 255) / 2, (GetGValue(colour) + 255) / 2, (GetBValue(colour) + 255) / 2);
+    if (font_->Color != RGB(0, 0, 0)) SetTextColor(dc, colour);
   }
   SetBkMode(dc, TRANSPARENT);
   return FaceBrushOf(Handle());

@@ -367,6 +367,15 @@ TEST_F(SettingsWindow, ThePagesAreDarkInTheDarkSchemeAndLightInTheLightOne) {
     RECT strip = ScreenRect(f.PageControl->Handle());
     strip.bottom = ScreenRect(f.TabSheetOptions->Handle()).top;
     const ScreenPixels tabs(strip);
+    // Apply's caption stays legible: ink of another brightness than its face.
+    EXPECT_TRUE(WaitFor([&] {
+      const ScreenPixels now(ScreenRect(f.OptionsPage->ButtonApply->Handle()));
+      const int face = brightness(now.Commonest());
+      int legible = 0;
+      for (int y = 0; y < now.Height(); ++y)
+        for (int x = 0; x < now.Width(); ++x) legible += std::abs(brightness(now.At(x, y)) - face) > 80;
+      return legible > 10;
+    }));
     f.PageControl->SetActivePage(f.TabSheetLinks);
     ASSERT_TRUE(WaitPainted(List()->Handle(), 2));
     PumpMessages(50);
@@ -387,14 +396,20 @@ TEST_F(SettingsWindow, ThePagesAreDarkInTheDarkSchemeAndLightInTheLightOne) {
       EXPECT_GT(brightness(apply.Commonest()), 150);
       EXPECT_GT(brightness(tabs.Commonest()), 150);
     }
-    // Apply's caption stays legible: ink of another brightness than its face.
+    // The About page's address, in its link colour: legible on either page.
+    f.PageControl->SetActivePage(f.TabSheetAbout);
+    HWND address = nullptr;
+    for (HWND w = GetWindow(f.TabSheetAbout->Handle(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+      if (ui::TWinControl::FromHandle(w) && ui::TWinControl::FromHandle(w)->Name == L"LabelEmail") address = w;
+    ASSERT_NE(address, nullptr);
     EXPECT_TRUE(WaitFor([&] {
-      const ScreenPixels now(ScreenRect(f.OptionsPage->ButtonApply->Handle()));
-      const int face = brightness(now.Commonest());
-      int legible = 0;
-      for (int y = 0; y < now.Height(); ++y)
-        for (int x = 0; x < now.Width(); ++x) legible += std::abs(brightness(now.At(x, y)) - face) > 80;
-      return legible > 10;
+      UpdateWindow(address);
+      const ScreenPixels label(ScreenRect(address));
+      const int face = brightness(label.Commonest());
+      int ink = 0;
+      for (int y = 0; y < label.Height(); ++y)
+        for (int x = 0; x < label.Width(); ++x) ink += std::abs(brightness(label.At(x, y)) - face) > 60;
+      return ink > 10;
     }));
   }
 }
