@@ -138,12 +138,13 @@ SIZE TForm::WindowSizeFor(int client_width, int client_height) const {
   return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
-void TForm::FitToWorkArea() {
+void TForm::FitToWorkArea(bool only_when_larger) {
   const RECT work = WorkAreaOf(Handle());
   RECT r{};
   GetWindowRect(Handle(), &r);
   const int w = std::min<int>(r.right - r.left, work.right - work.left);
   const int h = std::min<int>(r.bottom - r.top, work.bottom - work.top);
+  if (only_when_larger && w == r.right - r.left && h == r.bottom - r.top) return;
   const int x = std::clamp<int>(r.left, work.left, work.right - w);
   const int y = std::clamp<int>(r.top, work.top, work.bottom - h);
   if (x != r.left || y != r.top || w != r.right - r.left || h != r.bottom - r.top)
@@ -256,7 +257,9 @@ void TForm::ScaleToDpi(int dpi, const RECT& window) {
   if (dx || dy)
     SetWindowPos(Handle(), nullptr, 0, 0, window.right - window.left + dx, window.bottom - window.top + dy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  FitToWorkArea();
+  // Moved onto the work area only when it is larger: a form dragged across
+  // monitors stays where the system put it.
+  FitToWorkArea(true);
   UniqueFont old_form_font = std::move(font_);
   font_.reset(FormFont(dpi));
   SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);

@@ -167,8 +167,8 @@ class TForm : public TWinControl {
   // its font from the DPI in force to dpi.
   void ScaleToDpi(int dpi, const RECT& window);
   // Shrinks the window to the work area of its monitor where it is larger,
-  // and moves it onto it.
-  void FitToWorkArea();
+  // and moves it onto it (with only_when_larger, only when it was larger).
+  void FitToWorkArea(bool only_when_larger = false);
   // The window size for a client size, with the form's styles.
   SIZE WindowSizeFor(int client_width, int client_height) const;
   void RemakeBrushes();

@@ -121,6 +121,41 @@ void TListView::FollowDpi(int dpi, int old_dpi) {
   }
 }
 
+// The header tells its owner, the list view itself, of its drawing. In the
+// dark scheme its items are drawn here (the system's header knows no dark
+// colours where it has no dark theme): the face, a divider and the caption.
+bool TListView::DrawDarkHeader(NMHDR* header, LRESULT& result) {
+  HWND own_header = reinterpret_cast<HWND>(SendMessageW(Handle(), LVM_GETHEADER, 0, 0));
+  TForm* form = FormOf(Handle());
+  if (!header || header->hwndFrom != own_header || header->code != static_cast<UINT>(NM_CUSTOMDRAW) || !form ||
+      form->Scheme() != DarkScheme)
+    return false;
+  auto* draw = reinterpret_cast<NMCUSTOMDRAW*>(header);
+  if (draw->dwDrawStage == CDDS_PREPAINT) {
+    result = CDRF_NOTIFYITEMDRAW;
+    return true;
+  }
+  if (draw->dwDrawStage != CDDS_ITEMPREPAINT) return false;
+  const PageColours& colours = form->Colours();
+  RECT r = draw->rc;
+  UniqueBrush face(CreateSolidBrush(colours.face)), divider(CreateSolidBrush(colours.grey_text));
+  FillRect(draw->hdc, &r, face.get());
+  RECT line{r.right - 1, r.top + 2, r.right, r.bottom - 2};
+  FillRect(draw->hdc, &line, divider.get());
+  wchar_t caption[260] = {};
+  HDITEMW item{};
+  item.mask = HDI_TEXT;
+  item.pszText = caption;
+  item.cchTextMax = 260;
+  SendMessageW(own_header, HDM_GETITEMW, draw->dwItemSpec, reinterpret_cast<LPARAM>(&item));
+  r.left += ScaleForDpi(6, DpiOf(Handle()));
+  SetBkMode(draw->hdc, TRANSPARENT);
+  SetTextColor(draw->hdc, colours.text);
+  DrawTextW(draw->hdc, caption, -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+  result = CDRF_SKIPDEFAULT;
+  return true;
+}
+
 void TListView::FollowColours() {
   TForm* form = FormOf(Handle());
   const ColourScheme scheme = form ? form->Scheme() : LightScheme;
@@ -129,8 +164,10 @@ void TListView::FollowColours() {
   SendMessageW(Handle(), LVM_SETTEXTBKCOLOR, 0, colours.window);
   SendMessageW(Handle(), LVM_SETTEXTCOLOR, 0, colours.window_text);
   FollowDarkControlTheme(Handle(), scheme);
-  if (HWND header = reinterpret_cast<HWND>(SendMessageW(Handle(), LVM_GETHEADER, 0, 0)))
+  if (HWND header = reinterpret_cast<HWND>(SendMessageW(Handle(), LVM_GETHEADER, 0, 0))) {
     FollowDarkControlTheme(header, scheme, L"DarkMode_ItemsView");
+    InvalidateRect(header, nullptr, TRUE);
+  }
   InvalidateRect(Handle(), nullptr, TRUE);
 }
 
@@ -371,6 +408,9 @@ LRESULT TListView::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == ColourSchemeMessage()) {
     FollowColours();
     return 0;
+  }
+  if (msg == WM_NOTIFY) {
+    if (LRESULT result = 0; DrawDarkHeader(reinterpret_cast<NMHDR*>(lp), result)) return result;
   }
   if (msg == WM_LBUTTONUP) {
     LRESULT r = TWinControl::WndProc(msg, wp, lp);

@@ -124,6 +124,7 @@ class TListView : public TWinControl {
   void ShowImages();
   void FollowDpi(int dpi, int old_dpi);
   void FollowColours();
+  bool DrawDarkHeader(NMHDR* header, LRESULT& result);
   int update_count_ = 0;
   HIMAGELIST small_images_ = nullptr;
   HIMAGELIST large_images_ = nullptr;

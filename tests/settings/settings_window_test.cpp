@@ -383,18 +383,26 @@ TEST_F(SettingsWindow, ThePagesAreDarkInTheDarkSchemeAndLightInTheLightOne) {
     RECT below = ScreenRect(List()->Handle());
     below.top = (below.top + below.bottom) / 2;
     const ScreenPixels list(below);
+    // The column headers (their captions' part).
+    HWND header = reinterpret_cast<HWND>(SendMessageW(List()->Handle(), LVM_GETHEADER, 0, 0));
+    ASSERT_NE(header, nullptr);
+    RECT captions = ScreenRect(header);
+    captions.right = captions.left + List()->ColumnWidth(0) + List()->ColumnWidth(1);
+    const ScreenPixels heads(captions);
     if (c.dark) {
       EXPECT_LT(brightness(page.Commonest()), 80);
       EXPECT_LT(brightness(group.Commonest()), 80);
       EXPECT_LT(brightness(list.Commonest()), 80);
       EXPECT_LT(brightness(apply.Commonest()), 80);
       EXPECT_LT(brightness(tabs.Commonest()), 80);
+      EXPECT_LT(brightness(heads.Commonest()), 80);
     } else {
       EXPECT_GT(brightness(page.Commonest()), 150);
       EXPECT_GT(brightness(group.Commonest()), 150);
       EXPECT_GT(brightness(list.Commonest()), 150);
       EXPECT_GT(brightness(apply.Commonest()), 150);
       EXPECT_GT(brightness(tabs.Commonest()), 150);
+      EXPECT_GT(brightness(heads.Commonest()), 150);
     }
     // The About page's address, in its link colour: legible on either page.
     f.PageControl->SetActivePage(f.TabSheetAbout);
