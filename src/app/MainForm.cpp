@@ -3,6 +3,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <future>
 #include <system_error>
 
@@ -21,6 +22,7 @@
 #include "ui/Dpi.h"
 #include "ui/ErrorLog.h"
 #include "ui/Errors.h"
+#include "ui/ListView.h"
 #include "ui/Screen.h"
 #include "ui/Timer.h"
 
@@ -102,9 +104,16 @@ TMainForm::TMainForm(ui::TComponent* owner) : ui::TForm(owner, L"Pathwick", 459,
     if (button == TMouseButton::Right) WMRButtonDown();
   };
   OnMenuChar = [this](wchar_t ch, UINT flags, HMENU menu) { return TrayMenu->MenuChar(ch, flags, menu); };
-  OnSettingChange = [this](UINT action, const wchar_t* area) { TrayMenu->SettingChange(action, area); };
+  OnSettingChange = [this](UINT action, const wchar_t* area) {
+    TrayMenu->SettingChange(action, area);
+    if (area && lstrcmpiW(area, L"ImmersiveColorSet") == 0) FollowPageColours();
+  };
   OnMenuRButtonUp = [this](HMENU menu, UINT position) { TrayMenu->MenuRButtonUp(menu, position); };
-  OnSysColorChange = [this] { TrayMenu->FollowColourScheme(); };
+  OnSysColorChange = [this] {
+    TrayMenu->FollowColourScheme();
+    FollowPageColours();
+  };
+  OnSizeMoveEnd = [this] { RememberWindowSize(); };
   SetMessageHandler(app::HandOverMessage(), [this](ui::TMessage& m) { WMHandOver(m); });
   OnHotKey = [this](int id) { WMHotKey(id); };
   OnShow = [this](bool showing) { WMShowWindow(showing); };
@@ -206,9 +215,14 @@ HIMAGELIST TMainForm::LargeImages() {
   return ImageListLarge;
 }
 
+namespace {
+// The settings window's size at 96 DPI, and its least.
+constexpr int kPagesWidth = 459, kPagesHeight = 314;
+}  // namespace
+
 void TMainForm::EnsurePages() {
   if (PageControl) return;
-  PageControl = new ui::TPageControl(this, this, 0, 0, 459, 314);
+  PageControl = new ui::TPageControl(this, this, 0, 0, kPagesWidth, kPagesHeight);
   PageControl->Name = L"PageControl";
   TabSheetLinks = PageControl->AddPage(L"Links");
   TabSheetLinks->Name = L"TabSheetLinks";
@@ -239,6 +253,57 @@ void TMainForm::EnsurePages() {
   OptionsPage->ButtonApply->SetEnabled(false);
   // The About page's icon.
   AboutPage->ImageAppIcon->SetIcon(ui::Application().Icon());
+
+  // Resizable: the pages fill the window; the Links list grows with it, the
+  // line above it and the help text widen, the view buttons and Apply keep
+  // to the right (Apply and the sign-in box to the bottom).
+  using ui::akBottom, ui::akLeft, ui::akRight, ui::akTop;
+  TabSheetLinks->Anchor(LinksPage->ListView, akLeft | akTop | akRight | akBottom);
+  TabSheetLinks->Anchor(LinksPage->StaticTextFolder, akLeft | akTop | akRight);
+  TabSheetLinks->Anchor(LinksPage->StaticTextHowTo, akLeft | akTop | akRight);
+  for (ui::TWinControl* button :
+       {LinksPage->SpeedButtonProperties, LinksPage->SpeedButtonLargeIcons, LinksPage->SpeedButtonSmallIcons,
+        LinksPage->SpeedButtonList, LinksPage->SpeedButtonDetails})
+    TabSheetLinks->Anchor(button, akTop | akRight);
+  TabSheetOptions->Anchor(OptionsPage->ButtonApply, akRight | akBottom);
+  TabSheetOptions->Anchor(OptionsPage->LabelHotKeyNotInForce, akLeft | akBottom);
+  TabSheetOptions->Anchor(OptionsPage->CheckBoxStartAtSignIn, akLeft | akBottom);
+  // The pages' children are anchored at the pages' made size; the page
+  // control then takes the whole client (a window the work area made
+  // smaller than its made size has less), and keeps it.
+  const RECT client = [this] {
+    RECT r{};
+    GetClientRect(Handle(), &r);
+    return r;
+  }();
+  SetWindowPos(PageControl->Handle(), nullptr, 0, 0, client.right, client.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+  Anchor(PageControl, akLeft | akTop | akRight | akBottom);
+  // Texts made at the system's DPI take the room they need there.
+  FitContents();
+  SetSizeable(kPagesWidth, kPagesHeight);
+  // The size the user left it at, within the work area.
+  if (const SIZE remembered = LoadSettingsWindowSize(); remembered.cx > 0 && remembered.cy > 0) {
+    SetClientSizeAt96(std::max<int>(remembered.cx, kPagesWidth), std::max<int>(remembered.cy, kPagesHeight));
+    CentreOnWorkArea();
+  }
+  // The pages in the user's colour scheme.
+  FollowPageColours();
+}
+
+void TMainForm::FollowPageColours() {
+  if (PageControl) SetColourScheme(ui::CurrentColourScheme());
+}
+
+// At the end of a move or resize by the user (only then: a window the user
+// never resized leaves the store as it was); a size that cannot be stored is
+// reported to the log only.
+void TMainForm::RememberWindowSize() {
+  if (!PageControl || IsIconic(Handle()) || IsZoomed(Handle())) return;
+  try {
+    SaveSettingsWindowSize(ClientSizeAt96());
+  } catch (const std::exception& e) {
+    ui::Application().HandleException(e, false);
+  }
 }
 
 // The first showing of the window builds the pages before it appears (the

@@ -55,8 +55,15 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   void FormCreate(ui::TComponent* sender);
   // Builds the page control and the Links, Options and About pages with their
   // start-up steps, once, when the window is first shown. Until then
-  // PageControl, the tab sheets and the pages are null.
+  // PageControl, the tab sheets and the pages are null. The window becomes
+  // sizeable (never smaller than its made size), takes the size remembered
+  // in the options store and the user's colour scheme.
   void EnsurePages();
+  // The pages take the colour scheme in force (at the system's change too).
+  void FollowPageColours();
+  // Stores the window's client size (96-DPI pixels) for the next start; run
+  // when the user has moved or resized the window.
+  void RememberWindowSize();
   void FormCloseQuery(ui::TComponent* sender, bool& can_close);
 
   // Tray icon and tray menu.

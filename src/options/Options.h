@@ -65,6 +65,15 @@ void SaveOptions(const TOptionsType& options);
 // Pathwick\n\nThe options were not saved. Details are in C:\...\Pathwick.log."
 std::wstring OptionsNotSavedText(const std::wstring& failure, const std::wstring& log_path);
 
+// The settings window's client size in 96-DPI pixels, kept in the store's
+// subkey as the value "SettingsWindowSize" (REG_SZ "<width>x<height>"),
+// beside the fifteen values of the record and apart from them. Load gives
+// {0, 0} when none is stored or it does not read as two positive sizes.
+// Save raises as SaveOptions does.
+SIZE LoadSettingsWindowSize();
+void SaveSettingsWindowSize(SIZE size);
+inline constexpr wchar_t SettingsWindowSizeValue[] = L"SettingsWindowSize";
+
 // Where the store lives. The program never changes it; tests point it at keys
 // of their own to provoke failures of creating and writing.
 struct TOptionsStoreLocation {

@@ -198,6 +198,34 @@ void SaveOptions(const TOptionsType& options) {
   write(kShowDesktopFiles.name, options.ShowDesktopFiles ? L"1" : L"0");
 }
 
+SIZE LoadSettingsWindowSize() {
+  const TOptionsStoreLocation& at = OptionsStoreLocation();
+  ui::TRegistryKey store = ui::TRegistryKey::Open(at.Root, at.Key, KEY_READ);
+  ui::TRegistryKey section;
+  if (store) section = ui::TRegistryKey::Open(store.get(), at.Section, KEY_QUERY_VALUE);
+  if (!section) return SIZE{0, 0};
+  std::vector<std::wstring> wrong_types;
+  std::optional<std::wstring> text = ReadText(section, SettingsWindowSizeValue, wrong_types);
+  if (!text) return SIZE{0, 0};
+  const size_t x = text->find(L'x');
+  if (x == std::wstring::npos) return SIZE{0, 0};
+  std::optional<int32_t> width = ParseDecimal(std::wstring_view(*text).substr(0, x));
+  std::optional<int32_t> height = ParseDecimal(std::wstring_view(*text).substr(x + 1));
+  if (!width || !height || *width <= 0 || *height <= 0) return SIZE{0, 0};
+  return SIZE{*width, *height};
+}
+
+void SaveSettingsWindowSize(SIZE size) {
+  const TOptionsStoreLocation& at = OptionsStoreLocation();
+  ui::TRegistryKey store = ui::TRegistryKey::Create(at.Root, at.Key, KEY_CREATE_SUB_KEY);
+  ui::TRegistryKey section;
+  if (store) section = ui::TRegistryKey::Create(store.get(), at.Section, at.SectionWriteAccess);
+  if (!section) throw ui::Error(L"Failed to create key " + at.Section);
+  const std::wstring text = std::to_wstring(size.cx) + L"x" + std::to_wstring(size.cy);
+  if (section.WriteString(SettingsWindowSizeValue, text) != ERROR_SUCCESS)
+    throw ui::Error(std::wstring(L"Failed to set data for '") + SettingsWindowSizeValue + L"'");
+}
+
 std::wstring OptionsNotSavedText(const std::wstring& failure, const std::wstring& log_path) {
   std::wstring text = failure + L"\n\nThe options were not saved.";
   if (!log_path.empty()) text += L" Details are in " + log_path + L".";

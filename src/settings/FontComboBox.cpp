@@ -1,9 +1,25 @@
 #include "settings/FontComboBox.h"
 
+#include "ui/Dpi.h"
+#include "ui/Form.h"
 #include "ui/Screen.h"
 
 namespace {
 const DWORD kStyle = CBS_DROPDOWNLIST | CBS_OWNERDRAWVARIABLE | CBS_HASSTRINGS | WS_VSCROLL | CBS_AUTOHSCROLL;
+
+// An entry's font: face at the font mapper's default height taken as its
+// height at 96 DPI, scaled to dpi (the default height itself follows no DPI).
+void SetEntryFont(ui::TFont& font, HDC dc, const std::wstring& face, int dpi) {
+  font.SetName(face);
+  font.SetSize(0);
+  if (dpi == ui::kBaseDpi) return;
+  TEXTMETRICW tm{};
+  {
+    ui::SelectScope measure(dc, font.Handle());
+    if (!GetTextMetricsW(dc, &tm)) return;
+  }
+  font.SetHeight(-MulDiv(tm.tmHeight - tm.tmInternalLeading, dpi, ui::kBaseDpi));
+}
 }  // namespace
 
 TFontComboBox::TFontComboBox(ui::TComponent* owner, ui::TWinControl* parent, int left, int top, int width,
@@ -17,8 +33,7 @@ void TFontComboBox::FillWithScreenFonts() { SetItems(ui::ScreenFonts()); }
 int TFontComboBox::EntryHeight(const std::wstring& face) const {
   ui::WindowDC dc(Handle());
   ui::TCanvas canvas(dc.get());
-  canvas.Font.SetName(face);
-  canvas.Font.SetSize(0);
+  SetEntryFont(canvas.Font, dc.get(), face, ui::DpiOf(Handle()));
   return canvas.TextHeight(L"Wg") + 2;
 }
 
@@ -28,9 +43,8 @@ void TFontComboBox::DrawItem(int index, const RECT& rect, UINT, ui::TCanvas& can
   canvas.FillRect(rect);
   std::wstring face = Item(index);
   ui::TFont font;
-  font.SetName(face);
-  font.SetSize(0);
   HDC dc = canvas.Handle();
+  SetEntryFont(font, dc, face, ui::DpiOf(Handle()));
   int room = rect.bottom - rect.top;
   SIZE size{};
   {

@@ -4,8 +4,9 @@
 // names.
 //
 // Entries are measured in their own face at the font mapper's default size
-// ("Wg" plus 2 pixels); the closed box keeps the fixed 16-pixel field, and an
-// entry too tall for it is drawn shrunk to the field's height. The system
+// ("Wg" plus 2 pixels), taken as 96 DPI's and scaled to the box's; the closed
+// box keeps its fixed field (16 pixels at 96 DPI, see TCustomComboBox), and
+// an entry too tall for it is drawn shrunk to the field's height. The system
 // control does not sort: the list comes sorted. OnChange is raised only when
 // the user picks an entry.
 

@@ -7,19 +7,29 @@
 // again after filling the boxes.
 #include "settings/OptionsPage.h"
 
+#include <algorithm>
+
 #include "options/Options.h"
 #include "settings/FontComboBox.h"
 #include "ui/Controls.h"
+#include "ui/Dpi.h"
 #include "ui/Errors.h"
+#include "ui/Screen.h"
+#include "ui/Theme.h"
 
 namespace {
 
-// A sample of what the tray menu looks like with icons: a small popup menu
-// painted in the menu colours, with the first item highlighted.
-void PaintSampleMenu(ui::TCanvas& canvas, const RECT& client) {
+// A sample of what the tray menu looks like: a small popup menu in the menu
+// colours of the scheme, with the first item highlighted, its captions in
+// face at the menu's 8 points and, with icons, an icon before each caption,
+// all at dpi.
+void PaintSampleMenu(ui::TCanvas& canvas, const RECT& client, bool icons, const std::wstring& face, int dpi,
+                     ui::ColourScheme scheme) {
   HDC dc = canvas.Handle();
+  auto px = [dpi](int v) { return ui::ScaleForDpi(v, dpi); };
+  const ui::MenuColours colours = ui::MenuColoursFor(scheme);
   const int w = client.right - client.left, h = client.bottom - client.top;
-  canvas.BrushColor = ui::SysColor(COLOR_MENU);
+  canvas.BrushColor = colours.menu;
   canvas.PenColor = ui::SysColor(COLOR_3DSHADOW);
   canvas.Rectangle(0, 0, w, h);
 
@@ -35,48 +45,60 @@ void PaintSampleMenu(ui::TCanvas& canvas, const RECT& client) {
       {L"Links", RGB(230, 190, 60), true},        {L"Settings", RGB(40, 80, 160), false},
       {L"Exit", RGB(40, 80, 160), false},
   };
+  // The face as the menu takes it at start-up: the chosen one when it is
+  // installed, else Tahoma, else MS Sans Serif.
   ui::TFont font;
-  font.SetName(L"Tahoma");
-  font.SetHeight(-ui::TWinControl::Scale(11));
+  if (!face.empty() && ui::ScreenFontInstalled(face))
+    font.SetName(face);
+  else
+    font.SetName(ui::ScreenFontInstalled(L"Tahoma") ? L"Tahoma" : L"MS Sans Serif");
+  font.SetHeight(-MulDiv(8, dpi, 72));
   ui::SelectScope select(dc, font.Handle());
   SetBkMode(dc, TRANSPARENT);
-  const int row_height = ui::TWinControl::Scale(16);
-  int y = 3;
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  const int row_height = std::max<int>(px(16), tm.tmHeight + px(3));
+  const int icon = px(16);
+  int y = px(3);
   bool first = true;
   for (const Row& row : rows) {
     if (!row.text) {
-      int mid = y + 4;
+      int mid = y + px(4);
       canvas.PenColor = ui::SysColor(COLOR_3DSHADOW);
       canvas.BrushColor = ui::SysColor(COLOR_3DSHADOW);
-      canvas.Rectangle(4, mid, w - 4, mid + 1);
-      y += 9;
+      canvas.Rectangle(px(4), mid, w - px(4), mid + std::max(1, px(1)));
+      y += px(9);
       continue;
     }
-    RECT item{2, y, w - 2, y + row_height};
+    RECT item{px(2), y, w - px(2), y + row_height};
     if (first) {
-      canvas.BrushColor = ui::SysColor(COLOR_HIGHLIGHT);
+      canvas.BrushColor = colours.highlight;
       canvas.FillRect(item);
     }
     // The icon: a little folder (tab and body) or a plain tile.
-    const int ix = 5, iy = y + (row_height - 14) / 2;
-    canvas.PenColor = RGB(64, 64, 64);
-    canvas.BrushColor = row.icon;
-    if (row.folder) {
-      canvas.Rectangle(ix, iy, ix + 7, iy + 4);
-      canvas.Rectangle(ix, iy + 2, ix + 15, iy + 13);
-    } else {
-      canvas.Rectangle(ix + 1, iy + 1, ix + 14, iy + 13);
-      canvas.BrushColor = RGB(255, 255, 255);
-      canvas.Rectangle(ix + 4, iy + 4, ix + 11, iy + 7);
+    const int ix = px(5), iy = y + (row_height - icon) / 2;
+    if (icons) {
+      canvas.PenColor = RGB(64, 64, 64);
+      canvas.BrushColor = row.icon;
+      if (row.folder) {
+        canvas.Rectangle(ix, iy + px(1), ix + px(7), iy + px(5));
+        canvas.Rectangle(ix, iy + px(3), ix + px(15), iy + px(14));
+      } else {
+        canvas.Rectangle(ix + px(1), iy + px(2), ix + px(14), iy + px(14));
+        canvas.BrushColor = RGB(255, 255, 255);
+        canvas.Rectangle(ix + px(4), iy + px(5), ix + px(11), iy + px(8));
+      }
     }
-    SetTextColor(dc, ui::SysColor(first ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
-    RECT text{ix + 20, y, w - 4, y + row_height};
+    const COLORREF ink = first ? colours.highlight_text : colours.text;
+    SetTextColor(dc, ink);
+    RECT text{ix + px(20), y, w - px(4), y + row_height};
     DrawTextW(dc, row.text, -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     if (row.folder) {
       // The submenu arrow.
-      POINT arrow[3] = {{w - 9, y + row_height / 2 - 3}, {w - 9, y + row_height / 2 + 3}, {w - 6, y + row_height / 2}};
-      ui::UniqueBrush brush(CreateSolidBrush(ui::SysColor(first ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT)));
-      ui::UniquePen pen(CreatePen(PS_SOLID, 1, ui::SysColor(first ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT)));
+      const int mid = y + row_height / 2;
+      POINT arrow[3] = {{w - px(9), mid - px(3)}, {w - px(9), mid + px(3)}, {w - px(6), mid}};
+      ui::UniqueBrush brush(CreateSolidBrush(ink));
+      ui::UniquePen pen(CreatePen(PS_SOLID, 1, ink));
       ui::SelectScope b(dc, brush.get());
       ui::SelectScope p(dc, pen.get());
       Polygon(dc, arrow, 3);
@@ -104,7 +126,15 @@ TOptionsPage::TOptionsPage(ui::TComponent* owner, ui::TPageControl* pages, ui::T
                             &TOptionsPage::OptionsChanged);
   ImageSampleMenu = new ui::TImage(this, GroupBoxAppearance, 8, 36, 118, 146);
   ImageSampleMenu->Name = L"ImageSampleMenu";
-  ImageSampleMenu->OnPaint = PaintSampleMenu;
+  // The sample follows the boxes as they are (OptionsChanged repaints it).
+  ImageSampleMenu->OnPaint = [this](ui::TCanvas& canvas, const RECT& client) {
+    ui::TForm* form = ui::FormOf(ImageSampleMenu->Handle());
+    // With no face chosen in the box yet, the stored one.
+    std::wstring face = FontComboBox ? FontComboBox->SelectedText() : std::wstring();
+    if (face.empty()) face = host_.ProgramOptions().FontName;
+    PaintSampleMenu(canvas, client, CheckBoxShowIcons->Checked(), face, ui::DpiOf(ImageSampleMenu->Handle()),
+                    form ? form->Scheme() : ui::CurrentColourScheme());
+  };
   // Beside the sample: the hot key, under a label of two lines.
   LabelMenuHotKey = new ui::TLabel(this, GroupBoxAppearance, L"Open the menu with", 134, 36, 79, 28);
   LabelMenuHotKey->Name = L"LabelMenuHotKey";
@@ -192,6 +222,7 @@ void TOptionsPage::SetOptionsPageFromOptions() {
   LabelHotKeyNotInForce->SetVisible(options.MenuHotKey != 0 && host_.MenuHotKeyInForce() != options.MenuHotKey);
   CheckBoxSortLikeExplorer->SetChecked(options.SortLikeExplorer);
   CheckBoxShowDesktopFiles->SetChecked(options.ShowDesktopFiles);
+  ShowSample();
   // The dependent controls, whether or not a box changed above.
   CheckBoxShowHiddenFiles->SetEnabled(CheckBoxShowFiles->Checked());
   bool others = CheckBoxShowOtherObjectsThanDrives->Checked();
@@ -203,7 +234,14 @@ void TOptionsPage::SetOptionsPageFromOptions() {
   LabelIfApplicable->SetEnabled(others);
 }
 
-void TOptionsPage::OptionsChanged(ui::TComponent*) { ButtonApply->SetEnabled(true); }
+void TOptionsPage::OptionsChanged(ui::TComponent*) {
+  ButtonApply->SetEnabled(true);
+  ShowSample();
+}
+
+void TOptionsPage::ShowSample() {
+  if (ImageSampleMenu) InvalidateRect(ImageSampleMenu->Handle(), nullptr, TRUE);
+}
 
 void TOptionsPage::CheckBoxShowFilesClick(ui::TComponent* sender) {
   CheckBoxShowHiddenFiles->SetEnabled(CheckBoxShowFiles->Checked());
@@ -231,6 +269,7 @@ void TOptionsPage::PageControlChange(ui::TComponent*) {
       break;
     }
   }
+  ShowSample();
 }
 
 void TOptionsPage::ButtonApplyClick(ui::TComponent*) {

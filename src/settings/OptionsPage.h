@@ -37,6 +37,8 @@ class TOptionsPage : public ui::TComponent {
   // The page control's OnChange: does something only when this page is entered.
   void PageControlChange(ui::TComponent* sender);
   void ButtonApplyClick(ui::TComponent* sender);
+  // The sample menu is drawn again from the boxes as they are now.
+  void ShowSample();
 
   ui::TGroupBox* GroupBoxAppearance = nullptr;
   ui::TCheckBox* CheckBoxShowIcons = nullptr;

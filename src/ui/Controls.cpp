@@ -5,7 +5,67 @@
 #include <algorithm>
 #include <utility>
 
+#include "ui/Dpi.h"
+
 namespace ui {
+
+namespace {
+
+// The page colours of the form a control is on; the light scheme's where it
+// is on none.
+PageColours ColoursOf(HWND control) {
+  if (TForm* form = FormOf(control)) return form->Colours();
+  return PageColoursFor(LightScheme);
+}
+
+HBRUSH FaceBrushOf(HWND control) {
+  if (TForm* form = FormOf(control)) return form->FaceBrush();
+  return GetSysColorBrush(COLOR_BTNFACE);
+}
+
+// Makes a control of wrapping text as tall as its lines need in font when
+// they need more than it has (a DPI change scales fonts unevenly): text
+// wraps in the client width less room.
+void GrowToWrappedText(HWND control, HFONT font, int room) {
+  RECT client{}, window{};
+  GetClientRect(control, &client);
+  GetWindowRect(control, &window);
+  wchar_t text[512] = {};
+  if (client.right <= room || GetWindowTextW(control, text, 512) <= 0) return;
+  WindowDC dc(control);
+  SelectScope select(dc.get(), font);
+  RECT needed{0, 0, client.right - room, 0};
+  DrawTextW(dc.get(), text, -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  if (needed.bottom <= client.bottom) return;
+  const int frame = (window.bottom - window.top) - client.bottom;
+  SetWindowPos(control, nullptr, 0, 0, window.right - window.left, needed.bottom + frame,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool DarkForm(HWND control) {
+  TForm* form = FormOf(control);
+  return form && form->Scheme() == DarkScheme;
+}
+
+// Gives a control of a system class an owner-drawn type of its own in the
+// dark scheme (the system's drawing knows no dark colours where it has no
+// dark theme), its usual type otherwise.
+void SetTypeBits(HWND control, DWORD mask, DWORD bits) {
+  const LONG_PTR style = GetWindowLongPtrW(control, GWL_STYLE);
+  const LONG_PTR changed = (style & ~static_cast<LONG_PTR>(mask)) | bits;
+  if (changed == style) return;
+  SetWindowLongPtrW(control, GWL_STYLE, changed);
+  InvalidateRect(control, nullptr, TRUE);
+}
+
+// Text centred in rect in the dark colours, for owner-drawn buttons and tabs.
+void DrawCentred(HDC dc, const std::wstring& text, RECT rect, COLORREF colour) {
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, colour);
+  DrawTextW(dc, text.c_str(), -1, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
+
+}  // namespace
 
 // ---- page control -----------------------------------------------------------
 
@@ -47,6 +107,46 @@ void TPageControl::SetActivePage(TTabSheet* page) {
       ShowOnly(i);
     }
   }
+}
+
+void TPageControl::FitPages() {
+  RECT r{};
+  GetClientRect(Handle(), &r);
+  SendMessageW(Handle(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
+  for (TTabSheet* page : pages_)
+    SetWindowPos(page->Handle(), nullptr, r.left, r.top, std::max<LONG>(0, r.right - r.left),
+                 std::max<LONG>(0, r.bottom - r.top), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool TPageControl::ReflectDrawItem(DRAWITEMSTRUCT* dis) {
+  TForm* form = FormOf(Handle());
+  if (!form || static_cast<int>(dis->itemID) >= PageCount()) return false;
+  const PageColours& colours = form->Colours();
+  const bool selected = (dis->itemState & ODS_SELECTED) != 0;
+  UniqueBrush fill(CreateSolidBrush(selected ? colours.highlight : colours.face));
+  FillRect(dis->hDC, &dis->rcItem, fill.get());
+  DrawCentred(dis->hDC, pages_[dis->itemID]->Caption, dis->rcItem, colours.text);
+  return true;
+}
+
+LRESULT TPageControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == LayoutMessage()) {
+    FitPages();
+    return 0;
+  }
+  if (msg == ColourSchemeMessage()) {
+    SetTypeBits(Handle(), TCS_OWNERDRAWFIXED, DarkForm(Handle()) ? TCS_OWNERDRAWFIXED : 0);
+    return 0;
+  }
+  if (msg == WM_ERASEBKGND && DarkForm(Handle())) {
+    RECT r{};
+    GetClientRect(Handle(), &r);
+    FillRect(reinterpret_cast<HDC>(wp), &r, FaceBrushOf(Handle()));
+    return TRUE;
+  }
+  LRESULT result = TWinControl::WndProc(msg, wp, lp);
+  if (msg == WM_SIZE) FitPages();
+  return result;
 }
 
 void TPageControl::ShowOnly(int index) {
@@ -116,12 +216,20 @@ bool TLabel::ReflectCommand(WORD code) {
 }
 
 HBRUSH TLabel::ReflectCtlColor(HDC dc) {
+  const PageColours colours = ColoursOf(Handle());
+  SetTextColor(dc, IsWindowEnabled(Handle()) ? colours.text : colours.grey_text);
   if (font_) {
     SelectObject(dc, font_->Handle());
-    SetTextColor(dc, font_->Color);
+    // The black of a default font is the page's text colour; a colour of the
+    // label's own is lightened halfway to white on a dark page, where it
+    // would hardly show.
+    COLORREF colour = font_->Color;
+    if (DarkForm(Handle()))
+      colour = RGB((GetRValue(colour) + 255) / 2, (GetGValue(colour) + 255) / 2, (GetBValue(colour) + 255) / 2);
+    if (font_->Color != RGB(0, 0, 0)) SetTextColor(dc, colour);
   }
   SetBkMode(dc, TRANSPARENT);
-  return GetSysColorBrush(COLOR_BTNFACE);
+  return FaceBrushOf(Handle());
 }
 
 LRESULT TLabel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
@@ -132,6 +240,22 @@ LRESULT TLabel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_PAINT && font_) {
     // Static controls paint with WM_GETFONT's font; give them ours.
     DefaultHandler(WM_SETFONT, reinterpret_cast<WPARAM>(font_->Handle()), FALSE);
+  }
+  if (msg == WM_SETFONT) {
+    // A new font from the parent (the form's, at a new DPI): our own font
+    // takes its height, and an auto-sized label its text's new size.
+    LRESULT result = TWinControl::WndProc(msg, wp, lp);
+    LOGFONTW lf{};
+    if (font_ && wp && GetObjectW(reinterpret_cast<HFONT>(wp), sizeof lf, &lf)) font_->SetHeight(lf.lfHeight);
+    AutoSize();
+    return result;
+  }
+  // At a new DPI a label of a given size that wraps its text takes as many
+  // lines as the text needs now (one that shortens its text does not wrap).
+  if (msg == DpiChangedMessage() && !auto_size_ && !(GetWindowLongPtrW(Handle(), GWL_STYLE) & SS_ELLIPSISMASK)) {
+    GrowToWrappedText(Handle(),
+                      font_ ? font_->Handle() : reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)), 0);
+    return 0;
   }
   return TWinControl::WndProc(msg, wp, lp);
 }
@@ -161,6 +285,23 @@ bool TCheckBox::ReflectCommand(WORD code) {
   return false;
 }
 
+LRESULT TCheckBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT result = TWinControl::WndProc(msg, wp, lp);
+  // The box and its gap before the caption: 13 and 4 pixels at 96 DPI.
+  if ((msg == DpiChangedMessage() || msg == WM_STYLECHANGED) && (GetWindowLongPtrW(Handle(), GWL_STYLE) & BS_MULTILINE))
+    GrowToWrappedText(Handle(), reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)),
+                      ScaleForDpi(17, DpiOf(Handle())));
+  return result;
+}
+
+HBRUSH TCheckBox::ReflectCtlColor(HDC dc) {
+  if (!DarkForm(Handle())) return nullptr;
+  const PageColours colours = ColoursOf(Handle());
+  SetTextColor(dc, IsWindowEnabled(Handle()) ? colours.text : colours.grey_text);
+  SetBkColor(dc, colours.face);
+  return FaceBrushOf(Handle());
+}
+
 TButton::TButton(TComponent* owner, TWinControl* parent, const std::wstring& caption, int left, int top, int width,
                  int height)
     : TWinControl(owner) {
@@ -170,6 +311,35 @@ TButton::TButton(TComponent* owner, TWinControl* parent, const std::wstring& cap
 
 void TButton::Click() {
   if (OnClick) OnClick(this);
+}
+
+bool TButton::ReflectDrawItem(DRAWITEMSTRUCT* dis) {
+  TForm* form = FormOf(Handle());
+  if (!form) return false;
+  const PageColours& colours = form->Colours();
+  const bool pushed = (dis->itemState & ODS_SELECTED) != 0, enabled = !(dis->itemState & ODS_DISABLED);
+  RECT r = dis->rcItem;
+  UniqueBrush frame(CreateSolidBrush(enabled ? colours.grey_text : colours.highlight));
+  UniqueBrush fill(CreateSolidBrush(pushed ? colours.highlight : colours.face));
+  FillRect(dis->hDC, &r, frame.get());
+  InflateRect(&r, -1, -1);
+  FillRect(dis->hDC, &r, fill.get());
+  DrawCentred(dis->hDC, Text(), r, enabled ? colours.text : colours.grey_text);
+  if (dis->itemState & ODS_FOCUS) {
+    InflateRect(&r, -2, -2);
+    DrawFocusRect(dis->hDC, &r);
+  }
+  return true;
+}
+
+LRESULT TButton::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == ColourSchemeMessage()) {
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_STYLE));
+    if ((style & BS_TYPEMASK) != BS_OWNERDRAW) type_ = style & BS_TYPEMASK;
+    SetTypeBits(Handle(), BS_TYPEMASK, DarkForm(Handle()) ? BS_OWNERDRAW : type_);
+    return 0;
+  }
+  return TWinControl::WndProc(msg, wp, lp);
 }
 
 bool TButton::ReflectCommand(WORD code) {
@@ -278,7 +448,8 @@ class TGroupFrame : public TWinControl {
   }
   HBRUSH ReflectCtlColor(HDC dc) override {
     SetBkMode(dc, TRANSPARENT);
-    return GetSysColorBrush(COLOR_BTNFACE);
+    SetTextColor(dc, ColoursOf(Handle()).text);
+    return FaceBrushOf(Handle());
   }
 };
 }  // namespace
@@ -305,6 +476,12 @@ void TImage::SetIcon(HICON icon) {
 }
 
 LRESULT TImage::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_ERASEBKGND) {
+    RECT r{};
+    GetClientRect(Handle(), &r);
+    FillRect(reinterpret_cast<HDC>(wp), &r, FaceBrushOf(Handle()));
+    return TRUE;
+  }
   if (msg == WM_PAINT) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(Handle(), &ps);
@@ -328,12 +505,43 @@ TStaticText::TStaticText(TComponent* owner, TWinControl* parent, const std::wstr
     : TWinControl(owner), background_(background), brush_(CreateSolidBrush(background)) {
   SetBounds(left, top, width, height);
   CreateSystemWindow(L"STATIC", WS_VISIBLE | SS_LEFT | SS_SUNKEN | SS_NOPREFIX, 0, parent, caption);
+  FitText();
 }
 
 HBRUSH TStaticText::ReflectCtlColor(HDC dc) {
+  if (TForm* form = FormOf(Handle()); form && form->Scheme() == DarkScheme) {
+    SetBkColor(dc, form->Colours().window);
+    SetTextColor(dc, form->Colours().window_text);
+    return form->WindowBrush();
+  }
   SetBkColor(dc, background_);
   SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
   return brush_.get();
+}
+
+void TStaticText::FitText() {
+  // A text made one line high (less than two lines of 13 pixels at 96 DPI)
+  // stays one line, whatever it holds.
+  if (!Handle() || Height() < 26) return;
+  RECT client{}, window{};
+  GetClientRect(Handle(), &client);
+  GetWindowRect(Handle(), &window);
+  const std::wstring text = Text();
+  if (text.empty() || client.right <= 0) return;
+  WindowDC dc(Handle());
+  SelectScope font(dc.get(), reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
+  RECT needed{0, 0, client.right, 0};
+  DrawTextW(dc.get(), text.c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  if (needed.bottom <= client.bottom) return;
+  const int border = (window.bottom - window.top) - client.bottom;
+  SetWindowPos(Handle(), nullptr, 0, 0, window.right - window.left, needed.bottom + border,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT TStaticText::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT result = TWinControl::WndProc(msg, wp, lp);
+  if (msg == WM_SETFONT || msg == DpiChangedMessage()) FitText();
+  return result;
 }
 
 // ---- bevel and memo ---------------------------------------------------------
@@ -352,6 +560,15 @@ TMemo::TMemo(TComponent* owner, TWinControl* parent, const std::wstring& text, i
                      WS_EX_CLIENTEDGE, parent, text);
 }
 
+// A read-only edit asks with WM_CTLCOLORSTATIC.
+HBRUSH TMemo::ReflectCtlColor(HDC dc) {
+  TForm* form = FormOf(Handle());
+  if (!form || form->Scheme() != DarkScheme) return nullptr;
+  SetBkColor(dc, form->Colours().window);
+  SetTextColor(dc, form->Colours().window_text);
+  return form->WindowBrush();
+}
+
 // ---- combo box --------------------------------------------------------------
 
 TCustomComboBox::TCustomComboBox(TComponent* owner, TWinControl* parent, int left, int top, int width, int height,
@@ -362,8 +579,39 @@ TCustomComboBox::TCustomComboBox(TComponent* owner, TWinControl* parent, int lef
   // The field was measured during CreateWindow, before this object could
   // answer: give it the fixed height now.
   if (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE))
-    SendMessageW(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), ItemHeight);
+    SendMessageW(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), FieldHeight());
   AdjustDropDown();
+}
+
+int TCustomComboBox::FieldHeight() const {
+  int height = ScaleForDpi(ItemHeight, DpiOf(Handle()));
+  if (!Handle()) return height;
+  WindowDC dc(Handle());
+  SelectScope font(dc.get(), reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
+  TEXTMETRICW tm{};
+  if (GetTextMetricsW(dc.get(), &tm)) height = std::max<int>(height, tm.tmHeight + 2);
+  return height;
+}
+
+void TCustomComboBox::Remeasure() {
+  const auto style = static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_STYLE));
+  if (!(style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE))) return;
+  SendMessageW(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), FieldHeight());
+  const int count = (style & CBS_OWNERDRAWVARIABLE) ? ItemCount() : 1;
+  for (int i = 0; i < count; ++i) {
+    int height = FieldHeight();
+    if (i < ItemCount()) MeasureItem(i, height);
+    SendMessageW(Handle(), CB_SETITEMHEIGHT, i, std::max(1, height));
+  }
+  AdjustDropDown();
+  InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+LRESULT TCustomComboBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT result = TWinControl::WndProc(msg, wp, lp);
+  // The font of the window's creation comes before the object has its items.
+  if ((msg == WM_SETFONT && ItemCount() > 0) || msg == DpiChangedMessage()) Remeasure();
+  return result;
 }
 
 int TCustomComboBox::ItemCount() const {
@@ -419,8 +667,11 @@ void TCustomComboBox::AdjustDropDown() {
   // Version 6 of the common controls sizes the list by its own count of
   // visible entries (30 unless told) and not by the window's height.
   SendMessageW(Handle(), CB_SETMINVISIBLE, std::max(1, drop_down_count_), 0);
-  SetWindowPos(Handle(), nullptr, 0, 0, Scale(Width()), rows * ItemHeight + Scale(Height()) + 2,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const int dpi = DpiOf(Handle());
+  RECT box{};
+  GetWindowRect(Handle(), &box);
+  SetWindowPos(Handle(), nullptr, 0, 0, dpi == Scale(kBaseDpi) ? Scale(Width()) : box.right - box.left,
+               rows * FieldHeight() + ScaleForDpi(Height(), dpi) + 2, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool TCustomComboBox::ReflectCommand(WORD code) {
@@ -438,7 +689,7 @@ bool TCustomComboBox::ReflectCommand(WORD code) {
 
 bool TCustomComboBox::ReflectMeasureItem(MEASUREITEMSTRUCT* mis) {
   int index = static_cast<int>(mis->itemID);
-  int height = ItemHeight;
+  int height = FieldHeight();
   if (index >= 0) MeasureItem(index, height);
   mis->itemHeight = static_cast<UINT>(std::max(1, height));
   return true;
@@ -453,8 +704,9 @@ bool TCustomComboBox::ReflectDrawItem(DRAWITEMSTRUCT* dis) {
     canvas.Font.SetHeight(lf.lfHeight);
   }
   bool selected = (dis->itemState & ODS_SELECTED) != 0;
-  canvas.BrushColor = SysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
-  canvas.Font.Color = SysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+  const PageColours colours = ColoursOf(Handle());
+  canvas.BrushColor = selected ? colours.highlight : colours.window;
+  canvas.Font.Color = selected ? colours.highlight_text : colours.window_text;
   int index = static_cast<int>(dis->itemID);
   if (index < 0)
     canvas.FillRect(dis->rcItem);

@@ -5,7 +5,8 @@
 //
 // Positions are given in 96-DPI pixels relative to the parent (a tab sheet or
 // a group box) and scaled with the system DPI. Every control takes its
-// parent's font. Events are raised only when set.
+// parent's font, and its form's page colours (ui/Form.h). Events are raised
+// only when set.
 
 #include <windows.h>
 
@@ -42,13 +43,21 @@ class TPageControl : public TWinControl {
   TNotify OnChange;
 
   bool ReflectNotify(NMHDR* header, LRESULT& result) override;
+  // The tabs in the dark scheme (owner-drawn then).
+  bool ReflectDrawItem(DRAWITEMSTRUCT* dis) override;
+
+ protected:
+  // The pages fill the control's display area, whatever its size.
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
  private:
   void ShowOnly(int index);
+  void FitPages();
   std::vector<TTabSheet*> pages_;
 };
 
-// A text label; sized to its text when no width is given.
+// A text label; sized to its text when no width is given. A label of a given
+// size that wraps its text grows as tall as the text needs at a new DPI.
 class TLabel : public TWinControl {
  public:
   TLabel(TComponent* owner, TWinControl* parent, const std::wstring& caption, int left, int top, int width = 0,
@@ -85,6 +94,12 @@ class TCheckBox : public TWinControl {
   TNotify OnClick;
 
   bool ReflectCommand(WORD code) override;
+  HBRUSH ReflectCtlColor(HDC dc) override;
+
+ protected:
+  // A multi-line box grows to its caption's lines at a new DPI (and when it
+  // becomes multi-line).
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 };
 
 class TButton : public TWinControl {
@@ -96,6 +111,14 @@ class TButton : public TWinControl {
   void Click();
 
   bool ReflectCommand(WORD code) override;
+  // The button in the dark scheme (owner-drawn then).
+  bool ReflectDrawItem(DRAWITEMSTRUCT* dis) override;
+
+ protected:
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
+ private:
+  DWORD type_ = BS_PUSHBUTTON;  // the button's own type, for the light schemes
 };
 
 // A frame with a caption that hosts the controls placed inside it.
@@ -111,6 +134,7 @@ class TImage : public TWinControl {
   TImage(TComponent* owner, TWinControl* parent, int left, int top, int width, int height);
   void SetIcon(HICON icon);
   HICON Icon() const { return icon_; }
+  // Paints the picture; the background is erased to the form's face first.
   std::function<void(TCanvas& canvas, const RECT& client)> OnPaint;
 
  protected:
@@ -120,14 +144,21 @@ class TImage : public TWinControl {
   HICON icon_ = nullptr;
 };
 
-// Static text with a sunken border on a background colour of its own.
+// Static text with a sunken border on a background colour of its own (in
+// the dark scheme, on the form's window colour). A text made for more than
+// one line (26 pixels high at 96 DPI) that wraps to more lines than it has
+// room for makes the control as tall as the lines need.
 class TStaticText : public TWinControl {
  public:
   TStaticText(TComponent* owner, TWinControl* parent, const std::wstring& caption, int left, int top, int width,
               int height, COLORREF background);
   HBRUSH ReflectCtlColor(HDC dc) override;
 
+ protected:
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
  private:
+  void FitText();
   COLORREF background_;
   UniqueBrush brush_;
 };
@@ -142,6 +173,7 @@ class TBevel : public TWinControl {
 class TMemo : public TWinControl {
  public:
   TMemo(TComponent* owner, TWinControl* parent, const std::wstring& text, int left, int top, int width, int height);
+  HBRUSH ReflectCtlColor(HDC dc) override;
 };
 
 // The system hot key control: the user presses a combination and the control
@@ -199,10 +231,13 @@ std::wstring HotKeyName(WORD hot_key);
 //
 // The selection field (index -1) is asked for during window creation, before
 // the object is attached to its window, so it keeps the fixed entry height
-// ItemHeight, set once the window exists.
+// FieldHeight(), set once the window exists: ItemHeight at 96 DPI, scaled
+// for the box's DPI, and never less than its font's text and 2. A new font
+// (the form's, on a DPI change) or a DPI change measures the field and every
+// entry again.
 //
 // The window's own height is the dropped list's: the smaller of the entry
-// count and DropDownCount (at least 1) times ItemHeight, plus the box's
+// count and DropDownCount (at least 1) times FieldHeight(), plus the box's
 // height plus 2; Height() stays the box's height. Under version 6 of the
 // common controls the list shows at most DropDownCount entries instead.
 class TCustomComboBox : public TWinControl {
@@ -227,6 +262,8 @@ class TCustomComboBox : public TWinControl {
 
   int DropDownCount() const { return drop_down_count_; }
   void SetDropDownCount(int count);
+  // The closed box's field height at the box's DPI, in pixels.
+  int FieldHeight() const;
 
   // Raised when the user selects an entry (never for SetItemIndex).
   TNotify OnChange;
@@ -244,6 +281,9 @@ class TCustomComboBox : public TWinControl {
   virtual void DrawItem(int index, const RECT& rect, UINT state, TCanvas& canvas);
   // Sizes the window for the dropped list.
   void AdjustDropDown();
+  // The field and every entry measured again.
+  void Remeasure();
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
  private:
   int drop_down_count_ = 8;

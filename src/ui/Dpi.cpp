@@ -76,9 +76,45 @@ int WindowDpi(HWND window) {
   return window ? MonitorDpi(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST)) : SystemDpi();
 }
 
+namespace {
+int IconSizeForDpi(int metric, int dpi) {
+  using GetSystemMetricsForDpiFn = int(WINAPI*)(int, UINT);
+  static const auto entry = Entry<GetSystemMetricsForDpiFn>(L"user32.dll", "GetSystemMetricsForDpi", false);
+  if (entry) {
+    if (int size = entry(metric, static_cast<UINT>(dpi)); size > 0) return size;
+  }
+  return MulDiv(GetSystemMetrics(metric), dpi, SystemDpi());
+}
+}  // namespace
+
+int SmallIconSizeForDpi(int dpi) { return IconSizeForDpi(SM_CXSMICON, dpi); }
+
+int LargeIconSizeForDpi(int dpi) { return IconSizeForDpi(SM_CXICON, dpi); }
+
+UINT DpiChangedMessage() {
+  static const UINT message = RegisterWindowMessageW(L"PathwickDpiChanged");
+  return message;
+}
+
 int ImageListIconSize(HIMAGELIST images) {
   int cx = 0, cy = 0;
   return ImageListGetIconSize(images, &cx, &cy) ? cy : 0;
+}
+
+bool IsSystemImageList(HIMAGELIST images) {
+  if (!images) return false;
+  for (int kind : {SHIL_SMALL, SHIL_LARGE, SHIL_EXTRALARGE, SHIL_SYSSMALL}) {
+    void* list = nullptr;
+    if (SUCCEEDED(SHGetImageList(kind, kIidImageList, &list)) && static_cast<HIMAGELIST>(list) == images) return true;
+  }
+  for (UINT size_flag : {SHGFI_SMALLICON, SHGFI_LARGEICON}) {
+    SHFILEINFOW sfi{};
+    if (reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(L"x", FILE_ATTRIBUTE_NORMAL, &sfi, sizeof sfi,
+                                                    SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES | size_flag)) ==
+        images)
+      return true;
+  }
+  return false;
 }
 
 HIMAGELIST SystemImageListFor(int size, int* icon_size) {

@@ -33,11 +33,25 @@ RECT WorkAreaAt(POINT at);
 // The DPI a window is shown at.
 int WindowDpi(HWND window);
 
+// The system's small (SM_CXSMICON) and large (SM_CXICON) icon sizes at dpi:
+// GetSystemMetricsForDpi where the system has it, else the system's sizes
+// scaled from the system DPI.
+int SmallIconSizeForDpi(int dpi);
+int LargeIconSizeForDpi(int dpi);
+
+// Sent by a form to every window on it once it has taken a new DPI (its
+// children moved and their fonts set): wParam the new DPI, lParam the old.
+// Controls whose sizes are not in their window's place (column widths,
+// image lists, entry heights) follow it here.
+UINT DpiChangedMessage();
+
 // The system image list whose icons are size pixels square; failing that,
 // the smallest one of larger icons (they are scaled down when drawn), and
 // failing that the largest. icon_size receives its icon size. Null when the
 // shell gives no list. The lists are the shell's: never destroyed.
 HIMAGELIST SystemImageListFor(int size, int* icon_size = nullptr);
+// Whether images is one of the shell's system image lists (of any size).
+bool IsSystemImageList(HIMAGELIST images);
 // The icon size of an image list (0 for none).
 int ImageListIconSize(HIMAGELIST images);
 

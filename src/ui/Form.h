@@ -10,7 +10,19 @@
 //
 // A form follows the DPI of its monitor: made at its size scaled from 96 DPI,
 // it takes the rectangle the system suggests on WM_DPICHANGED and scales its
-// child windows and their fonts by the new DPI over the old.
+// child windows and their fonts by the new DPI over the old; then every
+// window on it gets DpiChangedMessage (ui/Dpi.h) for what its place does not
+// hold, and the anchored children are placed again. A form never comes out
+// larger than the work area of its monitor, at any DPI.
+//
+// Anchors: a child anchored to its parent's right (or bottom) edge keeps its
+// distance to that edge when the parent is resized, growing when it is also
+// anchored left (top), moving otherwise. Forms and panels lay out their
+// anchored children; the distances, taken when anchored, scale with the DPI.
+//
+// Colours: a form paints its pages in the colours of its colour scheme
+// (SetColourScheme); the controls of this layer ask their form for them
+// (FormOf) and are told of a change by ColourSchemeMessage.
 
 #include <windows.h>
 
@@ -21,11 +33,45 @@
 
 #include "ui/Events.h"
 #include "ui/Handles.h"
+#include "ui/Theme.h"
 #include "ui/Window.h"
 
 namespace ui {
 
 enum class TWindowState { Normal, Minimized };
+
+// The edges of its parent a child keeps its distance to.
+enum TAnchor : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
+
+// The anchored children of one parent window and their distances to its
+// right and bottom edges (pixels at the DPI they were taken at).
+class TAnchorLayout {
+ public:
+  void Add(HWND parent, HWND child, unsigned anchors, int dpi);
+  // Places every anchored child for the parent's client size at dpi.
+  void Layout(HWND parent, int dpi) const;
+
+ private:
+  struct Entry {
+    HWND child;
+    unsigned anchors;
+    int right, bottom, dpi;
+  };
+  std::vector<Entry> entries_;
+};
+
+// Sent by a form to itself and every window on it after a DPI change, parents
+// first: lay out the anchored children now.
+UINT LayoutMessage();
+// Sent by a form to every window on it when its colour scheme changes (wParam
+// the scheme): take the form's colours (and the system's dark theme).
+UINT ColourSchemeMessage();
+
+class TForm;
+// The form a window is on (itself or its top-level ancestor), or null.
+TForm* FormOf(HWND window);
+// The DPI of the form a window is on; the window's own where it is on none.
+int DpiOf(HWND window);
 
 class TForm : public TWinControl {
  public:
@@ -39,6 +85,32 @@ class TForm : public TWinControl {
   // Shows the form in its normal state; centred on the screen the first time.
   void Show();
   void Hide();
+  // Centres the form on the work area of its monitor.
+  void CentreOnWorkArea();
+
+  // Gives the form a sizing frame and a maximise box. Its window never
+  // tracks smaller than min_width x min_height (client, 96-DPI pixels, at
+  // the form's DPI), nor than the work area allows.
+  void SetSizeable(int min_width, int min_height);
+  // The client size in 96-DPI pixels, and sets it from such (a window larger
+  // than the work area of its monitor is made to fit, and kept on it).
+  SIZE ClientSizeAt96() const;
+  void SetClientSizeAt96(int width, int height);
+  // Keeps child anchored to the form's edges (TAnchor).
+  void Anchor(TWinControl* child, unsigned anchors);
+  // Has every window on the form fit its contents at the DPI in force, as
+  // after a DPI change (DpiChangedMessage with the same DPI twice), then
+  // lays the anchored children out: for controls made at another DPI than
+  // 96, once their styles are final.
+  void FitContents();
+
+  // The colour scheme the form's pages are painted in, and its colours and
+  // brushes (the face brush paints the form and its panels).
+  void SetColourScheme(ColourScheme scheme);
+  ColourScheme Scheme() const { return scheme_; }
+  const PageColours& Colours() const { return colours_; }
+  HBRUSH FaceBrush() const { return face_brush_.get(); }
+  HBRUSH WindowBrush() const { return window_brush_.get(); }
 
   std::function<void(TComponent* sender, bool& can_close)> OnCloseQuery;
 
@@ -80,6 +152,9 @@ class TForm : public TWinControl {
   // WM_SHOWWINDOW: the form is about to be shown (true) or hidden (false);
   // the default handling runs after it.
   std::function<void(bool showing)> OnShow;
+  // WM_EXITSIZEMOVE: the user has finished moving or sizing the form; the
+  // default handling runs after it.
+  std::function<void()> OnSizeMoveEnd;
 
   // The DPI the form's sizes are made for.
   int Dpi() const { return dpi_; }
@@ -91,6 +166,12 @@ class TForm : public TWinControl {
   // Moves to window (screen coordinates) and scales every child window and
   // its font from the DPI in force to dpi.
   void ScaleToDpi(int dpi, const RECT& window);
+  // Shrinks the window to the work area of its monitor where it is larger,
+  // and moves it onto it (with only_when_larger, only when it was larger).
+  void FitToWorkArea(bool only_when_larger = false);
+  // The window size for a client size, with the form's styles.
+  SIZE WindowSizeFor(int client_width, int client_height) const;
+  void RemakeBrushes();
   // Raises the typed event of msg, when it has one and it is set; true when
   // the message has been handled with result.
   bool RaiseEvent(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
@@ -99,6 +180,11 @@ class TForm : public TWinControl {
   UniqueFont font_;
   bool shown_once_ = false;
   int dpi_ = 96;
+  SIZE min_client_{0, 0};  // 96-DPI pixels; 0 while the form is not sizeable
+  TAnchorLayout anchors_;
+  ColourScheme scheme_ = LightScheme;
+  PageColours colours_{};
+  UniqueBrush face_brush_, window_brush_;
   // Fonts of child windows made for a DPI change, replacing fonts of their
   // own (the form's font is font_).
   std::map<HWND, UniqueFont> scaled_fonts_;
@@ -109,6 +195,14 @@ class TForm : public TWinControl {
 class TPanel : public TWinControl {
  public:
   TPanel(TComponent* owner, TWinControl* parent, int left, int top, int width, int height);
+  // Keeps child anchored to the panel's edges (TAnchor).
+  void Anchor(TWinControl* child, unsigned anchors);
+
+ protected:
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
+ private:
+  TAnchorLayout anchors_;
 };
 
 }  // namespace ui

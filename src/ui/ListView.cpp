@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <climits>
 
+#include "ui/CommonControls.h"
+#include "ui/Dpi.h"
+#include "ui/Form.h"
+#include "ui/Theme.h"
+
 namespace ui {
 
 namespace {
@@ -37,7 +42,7 @@ void TListView::AddColumn(const std::wstring& caption, int width) {
   LVCOLUMNW col{};
   col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
   col.pszText = const_cast<wchar_t*>(caption.c_str());
-  col.cx = width >= 0 ? Scale(width) : 50;
+  col.cx = width >= 0 ? ScaleForDpi(width, DpiOf(Handle())) : 50;
   int index = ColumnCount();
   col.iSubItem = index;
   SendMessageW(Handle(), LVM_INSERTCOLUMNW, index, reinterpret_cast<LPARAM>(&col));
@@ -60,7 +65,8 @@ std::wstring TListView::ColumnCaption(int column) const {
 }
 
 void TListView::SetColumnWidth(int column, int width) {
-  SendMessageW(Handle(), LVM_SETCOLUMNWIDTH, column, width >= 0 ? Scale(width) : width);
+  const int dpi = DpiOf(Handle());
+  SendMessageW(Handle(), LVM_SETCOLUMNWIDTH, column, width >= 0 ? ScaleForDpi(width, dpi) : width);
   if (width != LVSCW_AUTOSIZE_USEHEADER) return;
   // Fitting to the header must show the header's text: some list views
   // (Wine's) fit a column of an empty list narrower than its caption.
@@ -71,8 +77,98 @@ void TListView::SetColumnWidth(int column, int width) {
   SelectScope font(dc.get(), reinterpret_cast<HFONT>(SendMessageW(header, WM_GETFONT, 0, 0)));
   SIZE text{};
   GetTextExtentPoint32W(dc.get(), caption.c_str(), static_cast<int>(caption.size()), &text);
-  int needed = text.cx + Scale(16);
+  int needed = text.cx + ScaleForDpi(16, dpi);
   if (ColumnWidth(column) < needed) SendMessageW(Handle(), LVM_SETCOLUMNWIDTH, column, needed);
+}
+
+int TListView::FittingColumnWidth(int column) const {
+  const int dpi = DpiOf(Handle());
+  int needed = 0;
+  HWND header = reinterpret_cast<HWND>(SendMessageW(Handle(), LVM_GETHEADER, 0, 0));
+  if (header) {
+    const std::wstring caption = ColumnCaption(column);
+    WindowDC dc(header);
+    SelectScope font(dc.get(), reinterpret_cast<HFONT>(SendMessageW(header, WM_GETFONT, 0, 0)));
+    SIZE text{};
+    GetTextExtentPoint32W(dc.get(), caption.c_str(), static_cast<int>(caption.size()), &text);
+    needed = text.cx + ScaleForDpi(16, dpi);
+  }
+  WindowDC dc(Handle());
+  SelectScope font(dc.get(), reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
+  // The cells' margins; the first column's icon and the gap after it.
+  int extra = ScaleForDpi(12, dpi);
+  if (column == 0) {
+    int cx = 0, cy = 0;
+    HIMAGELIST small = reinterpret_cast<HIMAGELIST>(SendMessageW(Handle(), LVM_GETIMAGELIST, LVSIL_SMALL, 0));
+    if (small && ImageListGetIconSize(small, &cx, &cy)) extra += cx + ScaleForDpi(4, dpi);
+  }
+  for (int i = 0, n = Count(); i < n; ++i) {
+    const std::wstring text = ItemText(i, column);
+    SIZE size{};
+    GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &size);
+    needed = std::max<int>(needed, size.cx + extra);
+  }
+  return needed;
+}
+
+void TListView::FollowDpi(int dpi, int old_dpi) {
+  ShowImages();
+  // At the same DPI the columns are as their fill left them.
+  if (dpi == old_dpi) return;
+  for (int c = 0, n = ColumnCount(); c < n; ++c) {
+    const int scaled = MulDiv(ColumnWidth(c), dpi, old_dpi);
+    SendMessageW(Handle(), LVM_SETCOLUMNWIDTH, c, std::max(scaled, FittingColumnWidth(c)));
+  }
+}
+
+// The header tells its owner, the list view itself, of its drawing. In the
+// dark scheme its items are drawn here (the system's header knows no dark
+// colours where it has no dark theme): the face, a divider and the caption.
+bool TListView::DrawDarkHeader(NMHDR* header, LRESULT& result) {
+  HWND own_header = reinterpret_cast<HWND>(SendMessageW(Handle(), LVM_GETHEADER, 0, 0));
+  TForm* form = FormOf(Handle());
+  if (!header || header->hwndFrom != own_header || header->code != static_cast<UINT>(NM_CUSTOMDRAW) || !form ||
+      form->Scheme() != DarkScheme)
+    return false;
+  auto* draw = reinterpret_cast<NMCUSTOMDRAW*>(header);
+  if (draw->dwDrawStage == CDDS_PREPAINT) {
+    result = CDRF_NOTIFYITEMDRAW;
+    return true;
+  }
+  if (draw->dwDrawStage != CDDS_ITEMPREPAINT) return false;
+  const PageColours& colours = form->Colours();
+  RECT r = draw->rc;
+  UniqueBrush face(CreateSolidBrush(colours.face)), divider(CreateSolidBrush(colours.grey_text));
+  FillRect(draw->hdc, &r, face.get());
+  RECT line{r.right - 1, r.top + 2, r.right, r.bottom - 2};
+  FillRect(draw->hdc, &line, divider.get());
+  wchar_t caption[260] = {};
+  HDITEMW item{};
+  item.mask = HDI_TEXT;
+  item.pszText = caption;
+  item.cchTextMax = 260;
+  SendMessageW(own_header, HDM_GETITEMW, draw->dwItemSpec, reinterpret_cast<LPARAM>(&item));
+  r.left += ScaleForDpi(6, DpiOf(Handle()));
+  SetBkMode(draw->hdc, TRANSPARENT);
+  SetTextColor(draw->hdc, colours.text);
+  DrawTextW(draw->hdc, caption, -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+  result = CDRF_SKIPDEFAULT;
+  return true;
+}
+
+void TListView::FollowColours() {
+  TForm* form = FormOf(Handle());
+  const ColourScheme scheme = form ? form->Scheme() : LightScheme;
+  const PageColours colours = PageColoursFor(scheme);
+  SendMessageW(Handle(), LVM_SETBKCOLOR, 0, colours.window);
+  SendMessageW(Handle(), LVM_SETTEXTBKCOLOR, 0, colours.window);
+  SendMessageW(Handle(), LVM_SETTEXTCOLOR, 0, colours.window_text);
+  FollowDarkControlTheme(Handle(), scheme);
+  if (HWND header = reinterpret_cast<HWND>(SendMessageW(Handle(), LVM_GETHEADER, 0, 0))) {
+    FollowDarkControlTheme(header, scheme, L"DarkMode_ItemsView");
+    InvalidateRect(header, nullptr, TRUE);
+  }
+  InvalidateRect(Handle(), nullptr, TRUE);
 }
 
 int TListView::ColumnWidth(int column) const {
@@ -219,19 +315,26 @@ int TListView::ViewStyle() const {
 }
 
 void TListView::SetSmallImages(HIMAGELIST images) {
-  SendMessageW(Handle(), LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images));
+  small_images_ = images;
+  ShowImages();
 }
 
 void TListView::SetLargeImages(HIMAGELIST images) {
-  SendMessageW(Handle(), LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(images));
+  large_images_ = images;
+  ShowImages();
 }
 
-HIMAGELIST TListView::SmallImages() const {
-  return reinterpret_cast<HIMAGELIST>(SendMessageW(Handle(), LVM_GETIMAGELIST, LVSIL_SMALL, 0));
-}
-
-HIMAGELIST TListView::LargeImages() const {
-  return reinterpret_cast<HIMAGELIST>(SendMessageW(Handle(), LVM_GETIMAGELIST, LVSIL_NORMAL, 0));
+void TListView::ShowImages() {
+  const int dpi = DpiOf(Handle());
+  auto shown = [](HIMAGELIST set, int size) {
+    return IsSystemImageList(set) && ImageListIconSize(set) != size ? SystemImageListFor(size) : set;
+  };
+  HIMAGELIST small = shown(small_images_, SmallIconSizeForDpi(dpi));
+  HIMAGELIST large = shown(large_images_, LargeIconSizeForDpi(dpi));
+  if (reinterpret_cast<HIMAGELIST>(SendMessageW(Handle(), LVM_GETIMAGELIST, LVSIL_SMALL, 0)) != small)
+    SendMessageW(Handle(), LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(small));
+  if (reinterpret_cast<HIMAGELIST>(SendMessageW(Handle(), LVM_GETIMAGELIST, LVSIL_NORMAL, 0)) != large)
+    SendMessageW(Handle(), LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(large));
 }
 
 void TListView::BeginUpdate() {
@@ -298,6 +401,17 @@ bool TListView::ReflectNotify(NMHDR* header, LRESULT& result) {
 }
 
 LRESULT TListView::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == DpiChangedMessage()) {
+    FollowDpi(static_cast<int>(wp), static_cast<int>(lp));
+    return 0;
+  }
+  if (msg == ColourSchemeMessage()) {
+    FollowColours();
+    return 0;
+  }
+  if (msg == WM_NOTIFY) {
+    if (LRESULT result = 0; DrawDarkHeader(reinterpret_cast<NMHDR*>(lp), result)) return result;
+  }
   if (msg == WM_LBUTTONUP) {
     LRESULT r = TWinControl::WndProc(msg, wp, lp);
     if (OnMouseUp) OnMouseUp(this, TMouseButton::Left, CurrentShift(), GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
@@ -392,13 +506,34 @@ bool TSpeedButton::ReflectDrawItem(DRAWITEMSTRUCT* dis) {
   RECT r = dis->rcItem;
   bool enabled = !(dis->itemState & ODS_DISABLED);
   bool pushed = down_ || (dis->itemState & ODS_SELECTED);
-  FillRect(dc, &r, GetSysColorBrush(down_ ? COLOR_3DLIGHT : COLOR_BTNFACE));
+  TForm* form = FormOf(Handle());
+  const bool dark = form && form->Scheme() == DarkScheme;
+  COLORREF face = dark ? (down_ ? form->Colours().highlight : form->Colours().face)
+                       : GetSysColor(down_ ? COLOR_3DLIGHT : COLOR_BTNFACE);
+  UniqueBrush face_brush(CreateSolidBrush(face));
+  FillRect(dc, &r, face_brush.get());
   DrawEdge(dc, &r, pushed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
-  int w = 16, h = 15;
-  int x = r.left + (r.right - r.left - w) / 2 + (pushed ? 1 : 0);
-  int y = r.top + (r.bottom - r.top - h) / 2 + (pushed ? 1 : 0);
+  const int dpi = DpiOf(Handle());
+  const int w = ScaleForDpi(16, dpi), h = ScaleForDpi(15, dpi), shift = pushed ? ScaleForDpi(1, dpi) : 0;
+  int x = r.left + (r.right - r.left - w) / 2 + shift;
+  int y = r.top + (r.bottom - r.top - h) / 2 + shift;
   RECT glyph{x, y, x + w, y + h};
-  if (Glyph) Glyph(dc, glyph, enabled);
+  if (Glyph && dpi == kBaseDpi) {
+    Glyph(dc, glyph, enabled);
+  } else if (Glyph) {
+    // Drawn at its own 16 x 15 on the face, then stretched pixel for pixel.
+    UniqueMemDC memory(CreateCompatibleDC(dc));
+    UniqueBitmap picture(CreateCompatibleBitmap(dc, 16, 15));
+    if (memory && picture) {
+      SelectScope select(memory.get(), picture.get());
+      RECT small{0, 0, 16, 15};
+      FillRect(memory.get(), &small, face_brush.get());
+      Glyph(memory.get(), small, enabled);
+      const int old_mode = SetStretchBltMode(dc, COLORONCOLOR);
+      StretchBlt(dc, x, y, w, h, memory.get(), 0, 0, 16, 15, SRCCOPY);
+      SetStretchBltMode(dc, old_mode);
+    }
+  }
   if (dis->itemState & ODS_FOCUS) {
     RECT f = r;
     InflateRect(&f, -3, -3);

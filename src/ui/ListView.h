@@ -15,7 +15,14 @@
 //               control's NM_RCLICK, because on Windows the list view's own
 //               drag-detection loop swallows WM_RBUTTONUP.
 // The image lists are shared (LVS_SHAREIMAGELISTS): the control never
-// destroys them; whoever set them keeps them alive.
+// destroys them; whoever set them keeps them alive. A system image list set
+// (ui/Dpi.h) is shown as the system list of the icon size of the control's
+// DPI (the small and large icon metrics), which has the same indexes.
+//
+// The control follows its form's DPI (DpiChangedMessage): its columns are
+// scaled by the new DPI over the old, and made at least wide enough for
+// their header's text and every cell's, and the image lists are those of
+// the new DPI's sizes. It takes its form's page colours (ColourSchemeMessage).
 //
 // TSpeedButton is a flat push button with a painted glyph and a tooltip. Buttons
 // of the same parent with the same non-zero GroupIndex form a group in which
@@ -84,10 +91,15 @@ class TListView : public TWinControl {
   void SetViewStyle(int style);
   int ViewStyle() const;
 
+  // The lists set (the control may show a system list of another size in
+  // their place, see above).
   void SetSmallImages(HIMAGELIST images);
   void SetLargeImages(HIMAGELIST images);
-  HIMAGELIST SmallImages() const;
-  HIMAGELIST LargeImages() const;
+  HIMAGELIST SmallImages() const { return small_images_; }
+  HIMAGELIST LargeImages() const { return large_images_; }
+  // The width column needs for its header's text and its cells' texts (the
+  // first column's icon too), at the control's font and DPI.
+  int FittingColumnWidth(int column) const;
 
   // Bulk updates nest; the control repaints once when the outermost ends.
   void BeginUpdate();
@@ -108,7 +120,14 @@ class TListView : public TWinControl {
   // Sends a message the control handles itself past this object's window
   // procedure, for the messages of a fill, which it would only pass on.
   LRESULT Direct(UINT msg, WPARAM wp, LPARAM lp);
+  // The image lists shown for the ones set, at the control's DPI.
+  void ShowImages();
+  void FollowDpi(int dpi, int old_dpi);
+  void FollowColours();
+  bool DrawDarkHeader(NMHDR* header, LRESULT& result);
   int update_count_ = 0;
+  HIMAGELIST small_images_ = nullptr;
+  HIMAGELIST large_images_ = nullptr;
 };
 
 class TSpeedButton : public TWinControl {
@@ -128,8 +147,9 @@ class TSpeedButton : public TWinControl {
   void SetHint(const std::wstring& hint);
   const std::wstring& Hint() const { return hint_; }
 
-  // Paints the glyph into the given rectangle (about 16 x 15 pixels); enabled
-  // tells whether to draw it in colour or greyed.
+  // Paints the glyph into the given rectangle (16 x 15 pixels); enabled
+  // tells whether to draw it in colour or greyed. At another DPI than 96 the
+  // glyph is drawn at 16 x 15 and stretched to its size at the button's DPI.
   std::function<void(HDC dc, const RECT& glyph, bool enabled)> Glyph;
 
   bool ReflectCommand(WORD code) override;

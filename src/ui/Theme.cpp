@@ -44,6 +44,7 @@ class SystemLibrary {
 // uxtheme's preferred app modes.
 enum PreferredAppMode { AppModeDefault = 0, AppModeForceDark = 2 };
 
+constexpr DWORD kDarkControlsBuild = 17763;  // the DarkMode_* control themes
 constexpr DWORD kAppModeBuild = 18362;       // SetPreferredAppMode, FlushMenuThemes
 constexpr DWORD kDarkTitleBarBuild = 18985;  // DWMWA_USE_IMMERSIVE_DARK_MODE as 20
 constexpr DWORD kUseImmersiveDarkMode = 20;
@@ -79,6 +80,24 @@ MenuColours MenuColoursFor(ColourScheme scheme) {
   // Disabled captions have always been written in the plain text colour.
   COLORREF text = SysColor(COLOR_WINDOWTEXT);
   return {SysColor(COLOR_MENU), SysColor(COLOR_HIGHLIGHT), text, SysColor(COLOR_HIGHLIGHTTEXT), text};
+}
+
+PageColours PageColoursFor(ColourScheme scheme) {
+  if (scheme == DarkScheme)
+    return {RGB(32, 32, 32), RGB(240, 240, 240), RGB(25, 25, 25),   RGB(255, 255, 255),
+            RGB(65, 65, 65), RGB(255, 255, 255), RGB(128, 128, 128)};
+  return {SysColor(COLOR_BTNFACE),   SysColor(COLOR_BTNTEXT),       SysColor(COLOR_WINDOW),  SysColor(COLOR_WINDOWTEXT),
+          SysColor(COLOR_HIGHLIGHT), SysColor(COLOR_HIGHLIGHTTEXT), SysColor(COLOR_GRAYTEXT)};
+}
+
+void FollowDarkControlTheme(HWND control, ColourScheme scheme, const wchar_t* dark_class) {
+  static const DWORD build = SystemBuild();
+  if (!control || build < kDarkControlsBuild) return;
+  static const SystemLibrary uxtheme(L"uxtheme.dll");
+  using SetWindowThemeFn = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
+  static const auto set_theme = uxtheme.Find<SetWindowThemeFn>("SetWindowTheme");
+  // A null class gives the control its usual theme back.
+  if (set_theme) set_theme(control, scheme == DarkScheme ? dark_class : nullptr, nullptr);
 }
 
 void FollowSystemDarkMode(ColourScheme scheme, HWND window) {

@@ -35,6 +35,25 @@ struct MenuColours {
 };
 MenuColours MenuColoursFor(ColourScheme scheme);
 
+// The colours of a window's pages (forms, their panels and controls). The
+// light and high contrast schemes take the system colours of the moment.
+struct PageColours {
+  COLORREF face;         // pages, labels, boxes
+  COLORREF text;         // on face
+  COLORREF window;       // lists, edits, entry fields
+  COLORREF window_text;  // on window
+  COLORREF highlight;    // a selected entry's background
+  COLORREF highlight_text;
+  COLORREF grey_text;  // disabled text
+};
+PageColours PageColoursFor(ColourScheme scheme);
+
+// Has the system draw a control in its dark theme (SetWindowTheme with
+// "DarkMode_Explorer", or dark_class) or in its usual one, where the system
+// has dark control themes (Windows 10 1809 and later); elsewhere nothing
+// happens, and the control's colours are its owner's to give.
+void FollowDarkControlTheme(HWND control, ColourScheme scheme, const wchar_t* dark_class = L"DarkMode_Explorer");
+
 // Has the system draw the process's own menus (the shell's context menus
 // among them) and the title bar of window dark or light. Only where the
 // system has these (Windows 10 1903 and later); elsewhere, and wherever a

@@ -92,8 +92,9 @@ TEST_F(MainFormTest, ClientAreaAndCaption) {
   LONG style = GetWindowLongW(Form(), GWL_STYLE);
   EXPECT_TRUE(style & WS_SYSMENU);
   EXPECT_FALSE(style & WS_MINIMIZEBOX);
-  EXPECT_FALSE(style & WS_MAXIMIZEBOX);
-  EXPECT_FALSE(style & WS_THICKFRAME);
+  // The settings window can be resized and maximised.
+  EXPECT_TRUE(style & WS_MAXIMIZEBOX);
+  EXPECT_TRUE(style & WS_THICKFRAME);
 }
 
 TEST_F(MainFormTest, QueryEndSessionIsAnsweredOneEvenWhileShown) {
