@@ -216,3 +216,27 @@ HFONT TCaptionFonts::FontFor(HDC dc, HFONT base, const std::wstring& base_face, 
   HFONT font = FontOf(face, height);
   return font ? font : base;
 }
+
+std::vector<TCaptionRun> TCaptionFonts::RunsFor(HDC dc, HFONT base, const std::wstring& base_face, int height,
+                                                const std::wstring& caption) {
+  HFONT font = FontFor(dc, base, base_face, height, caption);
+  if (font == base || caption.empty()) return {TCaptionRun{font, 0, caption.size()}};
+  std::wstring lacking;
+  {
+    HGDIOBJ old = SelectObject(dc, font);
+    lacking = captionfonts::MissingCharacters(dc, caption);
+    SelectObject(dc, old);
+  }
+  if (lacking.empty()) return {TCaptionRun{font, 0, caption.size()}};
+  // What the found face lacks, the caption face writes (with its own boxes
+  // where it lacks it too).
+  std::vector<TCaptionRun> runs;
+  for (size_t i = 0; i < caption.size(); ++i) {
+    HFONT wanted = lacking.find(caption[i]) == std::wstring::npos ? font : base;
+    if (!runs.empty() && runs.back().font == wanted)
+      ++runs.back().length;
+    else
+      runs.push_back(TCaptionRun{wanted, i, 1});
+  }
+  return runs;
+}

@@ -7,6 +7,10 @@
 //   2. the system's menu face and the faces linked to it,
 //   3. every installed TrueType face whose Unicode ranges hold the missing
 //      characters, in the order the system lists them.
+// A face that has the missing characters may lack others the caption face
+// has (a CJK face without Latin letters): the caption is then written in runs,
+// each character in the caption face where that has it and in the found face
+// where not.
 // Which face a caption gets is kept per caption face and per script of its
 // missing characters, so the search runs once per script, never per paint;
 // the fonts made for the faces are kept per face and height. When no face
@@ -38,6 +42,12 @@ std::vector<std::wstring> LinkedFaces(const std::wstring& face);
 
 }  // namespace captionfonts
 
+// A stretch of a caption written in one font.
+struct TCaptionRun {
+  HFONT font;
+  size_t start, length;
+};
+
 class TCaptionFonts {
  public:
   TCaptionFonts() = default;
@@ -49,6 +59,10 @@ class TCaptionFonts {
   // font of the same height in a face that has them (owned by this object).
   // dc is a DC to test glyphs in; its selection is left as it was.
   HFONT FontFor(HDC dc, HFONT base, const std::wstring& base_face, int height, const std::wstring& caption);
+  // The runs caption is written in: one run in FontFor's font when that font
+  // has every character, else alternate runs of base and of the found face.
+  std::vector<TCaptionRun> RunsFor(HDC dc, HFONT base, const std::wstring& base_face, int height,
+                                   const std::wstring& caption);
   // The face chosen for characters base_face lacks; empty when base_face is
   // kept. Searched once per base face and script; height is that of the
   // fonts the search tries.

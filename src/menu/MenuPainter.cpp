@@ -131,9 +131,21 @@ HFONT TMenuPainter::CaptionFont() {
   return caption_font_.Handle();
 }
 
-HFONT TMenuPainter::CaptionFontFor(HDC dc, const std::wstring& caption) {
+std::vector<TCaptionRun> TMenuPainter::CaptionRuns(HDC dc, const std::wstring& caption) {
   HFONT font = CaptionFont();
-  return caption_fonts_.FontFor(dc, font, options_.FontName, caption_font_.Height(), caption);
+  return caption_fonts_.RunsFor(dc, font, options_.FontName, caption_font_.Height(), caption);
+}
+
+SIZE TMenuPainter::CaptionExtent(HDC dc, const std::wstring& caption) {
+  SIZE total{};
+  for (const TCaptionRun& run : CaptionRuns(dc, caption)) {
+    ui::SelectScope selected(dc, run.font);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, caption.c_str() + run.start, static_cast<int>(run.length), &size);
+    total.cx += size.cx;
+    total.cy = (std::max)(total.cy, size.cy);
+  }
+  return total;
 }
 
 int TMenuPainter::ApplicationIconSize() const {
@@ -158,10 +170,7 @@ RECT TMenuPainter::ApplicationIconRect(const ui::TMenuItem* item, const RECT& it
 }
 
 RECT TMenuPainter::CaptionRect(HDC dc, const ui::TMenuItem* item, const RECT& item_rect) {
-  const std::wstring& caption = item->Caption();
-  ui::SelectScope selected(dc, CaptionFontFor(dc, caption));
-  SIZE size{};
-  GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+  const SIZE size = CaptionExtent(dc, item->Caption());
   const int x = item_rect.left + IconColumn + ui::ScaleForDpi(2, dpi_);
   const int y = item_rect.top + ui::ScaleForDpi(4, dpi_);
   return RECT{x, y, x + size.cx, y + size.cy};
@@ -279,14 +288,11 @@ void TMenuPainter::Measure(const ui::TMenuItem* item, MEASUREITEMSTRUCT* mis) {
   }
   ui::TCanvas& canvas = host_.MeasuringCanvas();
   const std::wstring& caption = item->Caption();
-  HFONT font = CaptionFontFor(canvas.Handle(), caption);
+  const std::vector<TCaptionRun> runs = CaptionRuns(canvas.Handle(), caption);
   int width = 0;
-  if (font != CaptionFont()) {
-    // Measured in the font that will paint it, so the item is wide enough.
-    ui::SelectScope selected(canvas.Handle(), font);
-    SIZE size{};
-    GetTextExtentPoint32W(canvas.Handle(), caption.c_str(), static_cast<int>(caption.size()), &size);
-    width = size.cx;
+  if (runs.size() != 1 || runs[0].font != CaptionFont()) {
+    // Measured in the fonts that will paint it, so the item is wide enough.
+    width = CaptionExtent(canvas.Handle(), caption).cx;
   } else {
     width = MeasuringExtent(caption).cx;
   }
@@ -344,12 +350,20 @@ bool TMenuPainter::Draw(const ui::TMenuItem* item, DRAWITEMSTRUCT* dis) {
     DrawIconEx(dis->hDC, icon.left, icon.top, ui::Application().Icon(), size, size, 0, nullptr, DI_NORMAL);
   }
   // The caption, opaque on the brush colour, neither clipped nor shortened.
+  // Each run in its font, from where the one before ended, all on the
+  // same top: the fonts have the caption font's height.
   const std::wstring& caption = item->Caption();
-  ui::SelectScope selected_font(dis->hDC, CaptionFontFor(dis->hDC, caption));
   SetTextColor(dis->hDC, text_colour);
   SetBkColor(dis->hDC, canvas.BrushColor);
   SetBkMode(dis->hDC, OPAQUE);
-  TextOutW(dis->hDC, x, y, caption.c_str(), static_cast<int>(caption.size()));
+  for (const TCaptionRun& run : CaptionRuns(dis->hDC, caption)) {
+    ui::SelectScope selected_font(dis->hDC, run.font);
+    const int length = static_cast<int>(run.length);
+    TextOutW(dis->hDC, x, y, caption.c_str() + run.start, length);
+    SIZE size{};
+    GetTextExtentPoint32W(dis->hDC, caption.c_str() + run.start, length, &size);
+    x += size.cx;
+  }
   return selected;
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "menu/CaptionFonts.h"
 #include "menu/MenuItems.h"
@@ -140,11 +141,12 @@ class TMenuPainter {
  private:
   // Makes table[index] once.
   void EnsureIconBitmap(TIconBitmaps& table, int index, COLORREF colour);
-  // The font a caption is measured and painted in: the caption font, or a
-  // font of its height in a face that has the caption's characters when the
-  // caption font lacks one (CaptionFonts.h). dc is the DC it is meant for;
-  // its selection is left as it was.
-  HFONT CaptionFontFor(HDC dc, const std::wstring& caption);
+  // The fonts a caption is measured and painted in: the caption font, or
+  // fonts of its height in faces that have the caption's characters when
+  // the caption font lacks one (CaptionFonts.h). dc is the DC they are meant
+  // for; its selection is left as it was.
+  std::vector<TCaptionRun> CaptionRuns(HDC dc, const std::wstring& caption);
+  SIZE CaptionExtent(HDC dc, const std::wstring& caption);
   // The application icon's side at the menu's DPI, before it is fitted to
   // the rows it spans.
   int ApplicationIconSize() const;
