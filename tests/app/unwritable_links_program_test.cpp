@@ -1,0 +1,165 @@
+// The real Pathwick.exe installed in Program Files when its links folder in
+// the application data cannot be made (the user's application data folder
+// named below a file): start-up shows one message naming the folder and
+// why, and the program then runs on in the tray without links, making
+// nothing beside the executable.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/SingleInstance.h"
+#include "support/helpers.h"
+#include "ui/Com.h"
+#include "ui/Strings.h"
+
+using namespace testsupport;
+
+namespace {
+
+constexpr wchar_t kUserShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+
+std::wstring ProgramFilesFolder() {
+  wchar_t path[MAX_PATH] = {};
+  DWORD n = GetEnvironmentVariableW(L"ProgramW6432", path, MAX_PATH);
+  if (n && n < MAX_PATH) return path;
+  ui::CoTaskMem<wchar_t> known;
+  if (FAILED(SHGetKnownFolderPath(FOLDERID_ProgramFiles, 0, nullptr, known.put())) || !known) return {};
+  return known.get();
+}
+
+bool IsDirectory(const std::wstring& path) {
+  DWORD a = GetFileAttributesW(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The user's roaming application data named as path while the object lives
+// (for the processes started meanwhile); the value before is put back.
+class AppDataOverride {
+ public:
+  explicit AppDataOverride(const std::wstring& path) {
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kUserShellFolders, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
+                        &key_, nullptr) != ERROR_SUCCESS)
+      return;
+    DWORD size = 0;
+    if (RegQueryValueExW(key_, L"AppData", nullptr, &type_, nullptr, &size) == ERROR_SUCCESS) {
+      saved_.emplace(size / sizeof(wchar_t) + 1, L'\0');
+      RegQueryValueExW(key_, L"AppData", nullptr, &type_, reinterpret_cast<BYTE*>(saved_->data()), &size);
+      saved_size_ = size;
+    }
+    set_ = RegSetValueExW(key_, L"AppData", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                          static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+  }
+  ~AppDataOverride() {
+    if (!key_) return;
+    if (saved_)
+      RegSetValueExW(key_, L"AppData", 0, type_, reinterpret_cast<const BYTE*>(saved_->data()), saved_size_);
+    else
+      RegDeleteValueW(key_, L"AppData");
+    RegCloseKey(key_);
+  }
+  AppDataOverride(const AppDataOverride&) = delete;
+  AppDataOverride& operator=(const AppDataOverride&) = delete;
+  bool Set() const { return set_; }
+
+ private:
+  HKEY key_ = nullptr;
+  DWORD type_ = REG_SZ, saved_size_ = 0;
+  std::optional<std::wstring> saved_;
+  bool set_ = false;
+};
+
+BOOL CALLBACK CollectText(HWND w, LPARAM p) {
+  auto* texts = reinterpret_cast<std::vector<std::wstring>*>(p);
+  if (ClassName(w) == L"Static") texts->push_back(WindowText(w));
+  return TRUE;
+}
+
+std::wstring BoxText(HWND box) {
+  std::vector<std::wstring> texts;
+  EnumChildWindows(box, CollectText, reinterpret_cast<LPARAM>(&texts));
+  std::wstring all;
+  for (const std::wstring& t : texts) all += t;
+  return all;
+}
+
+BOOL CALLBACK FindButton(HWND w, LPARAM p) {
+  if (ClassName(w) != L"Button") return TRUE;
+  *reinterpret_cast<HWND*>(p) = w;
+  return FALSE;
+}
+
+}  // namespace
+
+class UnwritableLinksProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(install_.empty());
+    RemoveTree(install_);
+    ASSERT_TRUE(CreateDirectoryW(install_.c_str(), nullptr)) << ui::ToUtf8(install_);
+    ASSERT_TRUE(CopyFileW(PathwickExe().c_str(), exe_.c_str(), FALSE));
+  }
+  void TearDown() override {
+    if (app_ && app_->Running()) {
+      DWORD_PTR answer = 0;
+      SendMessageTimeoutW(app_->FindWindowOfClass(L"PathwickForm"), app::HandOverMessage(),
+                          static_cast<WPARAM>(app::Action::Exit), 0, SMTO_ABORTIFHUNG, 5000, &answer);
+      EXPECT_TRUE(app_->WaitExit(10000)) << "the program ends";
+    }
+    app_.reset();
+    RemoveTree(install_);
+  }
+
+  const std::wstring install_ = ProgramFilesFolder() + L"\\Pathwick unwritable links";
+  const std::wstring exe_ = install_ + L"\\Pathwick.exe";
+  std::unique_ptr<ChildProcess> app_;
+  TempDir fixture_{L"pw unmakeable app data"};
+};
+
+TEST_F(UnwritableLinksProgram, AnApplicationDataFolderThatCannotBeMadeIsReportedOnceAndTheProgramRunsOn) {
+  // A file where the application data's folders would have to be.
+  const std::wstring blocker = fixture_.MakeFile(L"a file, not a folder");
+  const std::wstring app_data = blocker + L"\\AppData";
+  const std::wstring links = app_data + L"\\Pathwick\\Links";
+  AppDataOverride override(app_data);
+  ASSERT_TRUE(override.Set());
+
+  app_ = std::make_unique<ChildProcess>(exe_);
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (box = app_->FindWindowOfClass(L"#32770", true)) != nullptr; }, 15000))
+      << "a message at start-up";
+  const std::wstring text = BoxText(box);
+  EXPECT_NE(text.find(links), std::wstring::npos) << "names the folder: " << ui::ToUtf8(text);
+  EXPECT_NE(text.find(L"cannot be made: "), std::wstring::npos) << ui::ToUtf8(text);
+  EXPECT_GT(text.size(), text.find(L"cannot be made: ") + 20) << "and why: " << ui::ToUtf8(text);
+  HWND ok = nullptr;
+  EnumChildWindows(box, FindButton, reinterpret_cast<LPARAM>(&ok));
+  ASSERT_NE(ok, nullptr);
+  PostMessageW(ok, BM_CLICK, 0, 0);
+
+  // Start-up goes on to the message loop, in the tray, with no other box.
+  HWND tray = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return !IsWindow(box) && (tray = app_->FindWindowOfClass(L"PathwickTrayIcon")); }, 15000));
+  ASSERT_TRUE(WaitHandled(tray)) << "start-up has run to the message loop";
+  HWND form = app_->FindWindowOfClass(L"PathwickForm");
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(WaitHandled(form));
+  EXPECT_TRUE(app_->Running());
+  EXPECT_EQ(app_->FindWindowOfClass(L"#32770", true), nullptr) << "one message only";
+  EXPECT_FALSE(IsDirectory(install_ + L"\\Links")) << "nothing made beside the executable";
+
+  // The tray menu opens, with its Links entry, and closes again.
+  const DWORD ui_thread = GetWindowThreadProcessId(tray, nullptr);
+  SetCursorPos(60, 60);
+  PostMessageW(tray, WM_USER + 1, 0, WM_LBUTTONUP);
+  ASSERT_TRUE(WaitFor([&] { return OpenPopupMenus(ui_thread).size() == 1; }, 5000)) << "the tray menu pops up";
+  HWND root = OpenPopupMenus(ui_thread).front();
+  PostMessageW(root, WM_KEYDOWN, VK_ESCAPE, 1);
+  EXPECT_TRUE(WaitFor([&] { return OpenPopupMenus(ui_thread).empty(); }, 5000));
+  EXPECT_EQ(app_->FindWindowOfClass(L"#32770", true), nullptr) << "no message at the menu either";
+}
