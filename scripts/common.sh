@@ -7,6 +7,9 @@ PW_PACKAGES="cmake ninja-build g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine
 
 pw_log() { printf '== %s\n' "$*" >&2; }
 
+# A prefix of an unprivileged user, for tests of folders it cannot write.
+. "$PW_ROOT/scripts/unprivileged-prefix.sh"
+
 pw_ensure_packages() {
   local missing=0
   for c in python3 cmake ninja x86_64-w64-mingw32-g++-posix i686-w64-mingw32-g++-posix /usr/lib/wine/wine64 wine Xvfb import x86_64-w64-mingw32-strip i686-w64-mingw32-strip; do
