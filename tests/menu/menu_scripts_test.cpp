@@ -242,5 +242,12 @@ TEST_F(MenuScripts, CaptionsAreDrawnWithGlyphsInRowsOfTheLatinHeight) {
     EXPECT_EQ(boxes.rect.bottom - boxes.rect.top, latin_height);
     EXPECT_FALSE(Lacking(options_font.get(), none).empty());
     EXPECT_FALSE(CaptionDiffersFrom(*boxes.pixels, options_font.get(), none, x, y)) << "the options face's boxes";
+
+    // The faces were looked for once per script: painting the rows again
+    // looks for none.
+    const int searches = E().Painter().CaptionFonts().Searches();
+    EXPECT_GT(searches, 0);
+    EXPECT_EQ(OpenAndRead(folder, wanted).size(), rows.size());
+    EXPECT_EQ(E().Painter().CaptionFonts().Searches(), searches);
   }
 }
