@@ -367,7 +367,15 @@ bool TMenuPainter::Draw(const ui::TMenuItem* item, DRAWITEMSTRUCT* dis) {
   return selected;
 }
 
-void TMenuPainter::FollowColourScheme() {
+void TMenuPainter::OwnerDrawSeparators(ui::TMenuItem* item) {
+  for (int i = 0; i < item->Count(); ++i) {
+    ui::TMenuItem* child = item->Item(i);
+    OwnerDrawSeparators(child);
+    if (child->IsLine() && !child->OwnerDraw()) child->SetOwnerDraw(true);
+  }
+}
+
+void TMenuPainter::FollowColourScheme(ui::TMenuItem* root) {
   scheme_ = ui::CurrentColourScheme();
   // The system colours of the light and high contrast schemes can change
   // under them: their icons are drawn again on the colours of the moment.
@@ -381,8 +389,11 @@ void TMenuPainter::FollowColourScheme() {
     made_on = {colours.menu, colours.highlight};
   }
   ui::FollowSystemDarkMode(scheme_, host_.OwnerWindow());
+  // The separators built in another scheme were left to the system, which
+  // would draw them light.
+  if (root && scheme_ == ui::DarkScheme) OwnerDrawSeparators(root);
 }
 
-void TMenuPainter::SettingChange(UINT action, const wchar_t* area) {
-  if (action == SPI_SETHIGHCONTRAST || (area && std::wcscmp(area, L"ImmersiveColorSet") == 0)) FollowColourScheme();
+void TMenuPainter::SettingChange(UINT action, const wchar_t* area, ui::TMenuItem* root) {
+  if (action == SPI_SETHIGHCONTRAST || (area && std::wcscmp(area, L"ImmersiveColorSet") == 0)) FollowColourScheme(root);
 }

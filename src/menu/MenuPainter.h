@@ -132,11 +132,12 @@ class TMenuPainter {
   // and again by FollowColourScheme.
   ui::ColourScheme Scheme() const { return scheme_; }
   // Reads the user's scheme afresh, for the next paint, and has the system
-  // draw its own menus and the owner window's title bar to match.
-  void FollowColourScheme();
+  // draw its own menus and the owner window's title bar to match. Turned
+  // dark, the separators below root (when given) are drawn here from now on.
+  void FollowColourScheme(ui::TMenuItem* root = nullptr);
   // WM_SETTINGCHANGE: a change of the apps theme or of high contrast is
   // followed; other settings are left alone.
-  void SettingChange(UINT action, const wchar_t* area);
+  void SettingChange(UINT action, const wchar_t* area, ui::TMenuItem* root = nullptr);
 
  private:
   // Makes table[index] once.
@@ -151,6 +152,8 @@ class TMenuPainter {
   // the rows it spans.
   int ApplicationIconSize() const;
   void DrawSeparator(const DRAWITEMSTRUCT* dis);
+  // Makes the separators below item owner-drawn.
+  void OwnerDrawSeparators(ui::TMenuItem* item);
   // The measuring canvas's face at the menu's DPI, made where that DPI is
   // not the one the canvas's font was made for; keyed by face and height.
   HFONT ScaledMeasuringFont() const;

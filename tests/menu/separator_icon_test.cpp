@@ -203,6 +203,24 @@ class SeparatorAndIcon : public MenuEngineTest {
     TextOutW(s.dc(), 0, 0, item->Caption().c_str(), static_cast<int>(item->Caption().size()));
   }
 
+  // The separator as shown: only the menu colour and the separator's two
+  // lines, the line drawn.
+  void ExpectSeparatorInSchemeColours(const Shown& shown, ui::ColourScheme scheme) {
+    const ui::MenuColours colours = ui::MenuColoursFor(scheme);
+    const auto [shadow, light] = E().Painter().SeparatorColours();
+    const RECT& separator = shown.separator;
+    ASSERT_GT(separator.bottom, separator.top);
+    int foreign = 0, line = 0;
+    for (int y = separator.top; y < separator.bottom; ++y)
+      for (int x = separator.left; x < separator.right; ++x) {
+        const COLORREF at = shown.pixels->At(x, y);
+        foreign += at != colours.menu && at != shadow && at != light;
+        line += at == shadow;
+      }
+    EXPECT_EQ(foreign, 0) << "pixels of other colours in the separator " << Text(shown.separator);
+    EXPECT_GT(line, 0) << "the separator's line";
+  }
+
   std::optional<DWORD> saved_;
 };
 
@@ -226,20 +244,8 @@ TEST_F(SeparatorAndIcon, DrawnForTheDpiAndTheSchemeBesideTheCaptions) {
     ASSERT_TRUE(shown.pixels) << "the menu was not painted";
     const Surface& pixels = *shown.pixels;
     const ui::MenuColours colours = ui::MenuColoursFor(c.scheme);
-    const auto [shadow, light] = E().Painter().SeparatorColours();
 
-    // The separator: only the menu colour and its two lines, the line drawn.
-    const RECT& separator = shown.separator;
-    ASSERT_GT(separator.bottom, separator.top);
-    int foreign = 0, line = 0;
-    for (int y = separator.top; y < separator.bottom; ++y)
-      for (int x = separator.left; x < separator.right; ++x) {
-        const COLORREF at = pixels.At(x, y);
-        foreign += at != colours.menu && at != shadow && at != light;
-        line += at == shadow;
-      }
-    EXPECT_EQ(foreign, 0) << "pixels of other colours in the separator " << Text(shown.separator);
-    EXPECT_GT(line, 0) << "the separator's line";
+    ExpectSeparatorInSchemeColours(shown, c.scheme);
 
     // The icon: whole, inside the popup's client area and the two rows,
     // over neither caption nor any other row, the same picture drawn from
@@ -268,4 +274,19 @@ TEST_F(SeparatorAndIcon, DrawnForTheDpiAndTheSchemeBesideTheCaptions) {
       EXPECT_EQ(Differing(pixels, (caption), expected), 0) << "the caption written whole";
     }
   }
+}
+
+// Built in the light scheme, where the system draws the separators, then
+// switched to dark while the program runs: the built separators are drawn
+// in the dark scheme's colours at the next opening.
+TEST_F(SeparatorAndIcon, SeparatorsBuiltInTheLightSchemeTurnDarkWithTheScheme) {
+  UseScheme(ui::LightScheme);
+  E().BuildRootMenu();
+  EXPECT_FALSE(host_->Separator->OwnerDraw()) << "the system's in the light scheme";
+  UseScheme(ui::DarkScheme);
+  ASSERT_EQ(E().Scheme(), ui::DarkScheme);
+  Shown shown;
+  OpenAndRead(shown);
+  ASSERT_TRUE(shown.pixels) << "the menu was not painted";
+  ExpectSeparatorInSchemeColours(shown, ui::DarkScheme);
 }
