@@ -288,9 +288,11 @@ void TMenuPainter::Measure(const ui::TMenuItem* item, MEASUREITEMSTRUCT* mis) {
   }
   ui::TCanvas& canvas = host_.MeasuringCanvas();
   const std::wstring& caption = item->Caption();
-  const std::vector<TCaptionRun> runs = CaptionRuns(canvas.Handle(), caption);
+  // A caption the caption font has every character of costs one glyph test
+  // more than its measure, and makes nothing.
+  HFONT font = CaptionFont();
   int width = 0;
-  if (runs.size() != 1 || runs[0].font != CaptionFont()) {
+  if (caption_fonts_.FontFor(canvas.Handle(), font, options_.FontName, caption_font_.Height(), caption) != font) {
     // Measured in the fonts that will paint it, so the item is wide enough.
     width = CaptionExtent(canvas.Handle(), caption).cx;
   } else {
@@ -356,6 +358,12 @@ bool TMenuPainter::Draw(const ui::TMenuItem* item, DRAWITEMSTRUCT* dis) {
   SetTextColor(dis->hDC, text_colour);
   SetBkColor(dis->hDC, canvas.BrushColor);
   SetBkMode(dis->hDC, OPAQUE);
+  HFONT font = CaptionFont();
+  if (caption_fonts_.FontFor(dis->hDC, font, options_.FontName, caption_font_.Height(), caption) == font) {
+    ui::SelectScope selected_font(dis->hDC, font);
+    TextOutW(dis->hDC, x, y, caption.c_str(), static_cast<int>(caption.size()));
+    return selected;
+  }
   for (const TCaptionRun& run : CaptionRuns(dis->hDC, caption)) {
     ui::SelectScope selected_font(dis->hDC, run.font);
     const int length = static_cast<int>(run.length);
