@@ -3,9 +3,12 @@
 # HOME and Xvfb display, which pw_env_stop tears down again.
 
 PW_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-PW_PACKAGES="cmake ninja-build g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 xvfb imagemagick googletest binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 python3 python3-yaml"
+PW_PACKAGES="cmake ninja-build g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 xvfb imagemagick googletest binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 python3 python3-yaml fonts-dejavu-core fonts-droid-fallback"
 
 pw_log() { printf '== %s\n' "$*" >&2; }
+
+# A prefix of an unprivileged user, for tests of folders it cannot write.
+. "$PW_ROOT/scripts/unprivileged-prefix.sh"
 
 pw_ensure_packages() {
   local missing=0
@@ -15,6 +18,9 @@ pw_ensure_packages() {
   [ -f /usr/src/googletest/CMakeLists.txt ] || missing=1
   python3 -c 'import yaml' >/dev/null 2>&1 || missing=1
   dpkg -s wine32:i386 >/dev/null 2>&1 || missing=1
+  # Faces with Greek, Cyrillic, Arabic and Japanese glyphs for the menu's
+  # caption tests (Wine's own fonts have none for some of these).
+  dpkg -s fonts-dejavu-core fonts-droid-fallback >/dev/null 2>&1 || missing=1
   [ "$missing" = 0 ] && return 0
   pw_log "installing packages"
   local sudo=""

@@ -9,6 +9,7 @@
 
 #include "res/resource.h"
 #include "app/SingleInstance.h"
+#include "links/LinksFolder.h"
 #include "links/LinksWatcher.h"
 #include "menu/TrayMenu.h"
 #include "options/Options.h"
@@ -173,6 +174,11 @@ void TMainForm::FormCreate(ui::TComponent*) {
     TrayMenu->CreateOwnerDrawScratch();
     // The system's menus and the title bar in the user's colour scheme.
     TrayMenu->FollowColourScheme();
+    // The links folder: one that cannot be made is reported once, naming it
+    // and why, and the program runs on without links.
+    if (const std::wstring links = GetLinksDir(); const DWORD error = LinksDirError())
+      ui::Application().HandleException(ui::Error(L"The links folder " + links + L" cannot be made: " +
+                                                  ui::SysErrorMessage(error) + L". Pathwick runs without links."));
     // The tray menu's top level and its Links submenu.
     TrayMenu->BuildRootMenu();
     TrayMenu->BuildLinksMenu();

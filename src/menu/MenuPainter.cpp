@@ -19,9 +19,17 @@
 //
 // A caption with a character the options face has no glyph for (a bitmap
 // face such as MS Sans Serif has no Cyrillic, Greek or CJK) is measured and
-// painted in the system's menu font instead, which the system links to
-// fallback fonts for other scripts. Every other caption keeps the options
-// face.
+// painted at the same height in a face that has them (menu/CaptionFonts.h:
+// the faces linked to it, the menu face, an installed face with those
+// Unicode ranges), so its row keeps the height of every other. Every other
+// caption keeps the options face.
+//
+// Separators are the system's in the light and high contrast schemes; in
+// the dark scheme the system would paint them in its light colours, so
+// there they are owner-drawn too, in the scheme's. The application icon
+// beside "Settings" and "Exit" takes both rows and the right end of them:
+// "Settings" is measured wide enough for the icon beside either caption,
+// and the icon shrinks to the two rows where the system's icon is taller.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -37,27 +45,8 @@
 
 namespace {
 
-int ApplicationIconWidth() {
-  HICON icon = ui::Application().Icon();
-  ICONINFO info{};
-  if (!icon || !GetIconInfo(icon, &info)) return GetSystemMetrics(SM_CXICON);
-  ui::UniqueBitmap colour(info.hbmColor), mask(info.hbmMask);
-  BITMAP bm{};
-  GetObjectW(colour ? colour.get() : mask.get(), sizeof bm, &bm);
-  return bm.bmWidth;
-}
-
-// Whether the font selected into dc lacks a glyph for a character of text.
-bool SelectedFontLacksGlyphs(HDC dc, const std::wstring& text) {
-  if (text.empty()) return false;
-  std::vector<WORD> glyphs(text.size());
-  DWORD done =
-      GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
-  if (done == GDI_ERROR) return false;
-  for (DWORD i = 0; i < done && i < glyphs.size(); ++i)
-    if (glyphs[i] == 0xFFFF) return true;
-  return false;
-}
+// The dark scheme's separator line: between its menu and disabled colours.
+constexpr COLORREF DarkSeparator = RGB(80, 80, 80);
 
 }  // namespace
 
@@ -114,9 +103,6 @@ void TMenuPainter::UpdateMeasures() {
 void TMenuPainter::SetMonitorMeasures(int dpi, const RECT& work_area, ui::TMenuItem* root) {
   work_area_ = work_area;
   if (dpi != dpi_) {
-    // The fallback font takes the caption font's height: made again on use.
-    fallback_font_.reset();
-    fallback_font_tried_ = false;
     // A system that keeps the measures of unchanged items asks again for
     // those of changed ones.
     RemeasureOwnerDrawn(root);
@@ -140,34 +126,76 @@ void TMenuPainter::RemeasureOwnerDrawn(ui::TMenuItem* item) {
   }
 }
 
-HFONT TMenuPainter::FallbackFont() {
-  if (!fallback_font_tried_) {
-    fallback_font_tried_ = true;
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
-      // The menu font's face at the caption font's size: the rows keep the
-      // height measured for the options face, and a fallback caption stands
-      // as tall as its neighbours.
-      LOGFONTW face = metrics.lfMenuFont;
-      face.lfHeight = caption_font_.Height();
-      face.lfWidth = 0;
-      fallback_font_.reset(CreateFontIndirectW(&face));
-    }
-  }
-  return fallback_font_.get();
+HFONT TMenuPainter::CaptionFont() {
+  caption_font_.SetName(options_.FontName);
+  return caption_font_.Handle();
 }
 
-HFONT TMenuPainter::CaptionFontFor(HDC dc, const std::wstring& caption) {
-  caption_font_.SetName(options_.FontName);
-  HFONT font = caption_font_.Handle();
-  bool lacking;
-  {
-    ui::SelectScope check(dc, font);
-    lacking = SelectedFontLacksGlyphs(dc, caption);
+std::vector<TCaptionRun> TMenuPainter::CaptionRuns(HDC dc, const std::wstring& caption) {
+  HFONT font = CaptionFont();
+  return caption_fonts_.RunsFor(dc, font, options_.FontName, caption_font_.Height(), caption);
+}
+
+SIZE TMenuPainter::CaptionExtent(HDC dc, const std::wstring& caption) {
+  SIZE total{};
+  for (const TCaptionRun& run : CaptionRuns(dc, caption)) {
+    ui::SelectScope selected(dc, run.font);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, caption.c_str() + run.start, static_cast<int>(run.length), &size);
+    total.cx += size.cx;
+    total.cy = (std::max)(total.cy, size.cy);
   }
-  HFONT fallback = lacking ? FallbackFont() : nullptr;
-  return fallback ? fallback : font;
+  return total;
+}
+
+int TMenuPainter::ApplicationIconSize() const {
+  // The system's icon size, which is that of the system DPI, scaled to the
+  // menu's. Never the size of the icon's own bitmap: the system may have
+  // loaded the icon at another size than it draws icons at.
+  return MulDiv(GetSystemMetrics(SM_CXICON), dpi_, ui::SystemDpi());
+}
+
+RECT TMenuPainter::ApplicationIconRect(const ui::TMenuItem* item, const RECT& item_rect) const {
+  auto* fixed = dynamic_cast<const TFixedItem*>(item);
+  if (!fixed || !fixed->ShowsApplicationIcon()) return RECT{};
+  // The two rows, from "Settings"' top: drawn from either item, the icon
+  // lands on the same spot. Its top margin is what the rows leave, up to
+  // the caption's own; it never reaches past the bottom of "Exit".
+  const int rows_top = fixed->ItemKind == TFixedItem::Kind::Exit ? item_rect.top - ItemHeight : item_rect.top;
+  const int span = 2 * ItemHeight;
+  const int size = (std::max)(1, (std::min)(ApplicationIconSize(), span - 2 * ui::ScaleForDpi(2, dpi_)));
+  const int top = rows_top + (std::min)(ui::ScaleForDpi(4, dpi_), span - size);
+  const int right = item_rect.right - 1;
+  return RECT{right - size, top, right, top + size};
+}
+
+RECT TMenuPainter::CaptionRect(HDC dc, const ui::TMenuItem* item, const RECT& item_rect) {
+  const SIZE size = CaptionExtent(dc, item->Caption());
+  const int x = item_rect.left + IconColumn + ui::ScaleForDpi(2, dpi_);
+  const int y = item_rect.top + ui::ScaleForDpi(4, dpi_);
+  return RECT{x, y, x + size.cx, y + size.cy};
+}
+
+std::pair<COLORREF, COLORREF> TMenuPainter::SeparatorColours() const {
+  if (scheme_ == ui::DarkScheme) return {DarkSeparator, ui::MenuColoursFor(scheme_).menu};
+  return {GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT)};
+}
+
+void TMenuPainter::DrawSeparator(const DRAWITEMSTRUCT* dis) {
+  // The whole rectangle on the menu colour, then the line across its
+  // middle, as thick as the DPI makes a pixel.
+  const RECT& r = dis->rcItem;
+  ui::TCanvas canvas(dis->hDC);
+  const COLORREF menu = ui::MenuColoursFor(scheme_).menu;
+  canvas.PenColor = canvas.BrushColor = menu;
+  canvas.Rectangle(r.left, r.top, r.right, r.bottom);
+  const auto [shadow, light] = SeparatorColours();
+  const int thickness = (std::max)(1, ui::ScaleForDpi(1, dpi_));
+  const int y = r.top + (r.bottom - r.top) / 2 - thickness;
+  canvas.PenColor = canvas.BrushColor = shadow;
+  canvas.Rectangle(r.left, y, r.right, y + thickness);
+  canvas.PenColor = canvas.BrushColor = light;
+  canvas.Rectangle(r.left, y + thickness, r.right, y + 2 * thickness);
 }
 
 TMenuPainter::TIconBitmapTables::TSchemes& TMenuPainter::TIconBitmapTables::ForSize(int size) {
@@ -235,7 +263,12 @@ void TMenuPainter::MakeOwnerDrawn(ui::TMenuItem* item, bool with_icons) {
   for (int i = 0; i < item->Count(); ++i) {
     ui::TMenuItem* child = item->Item(i);
     MakeOwnerDrawn(child, with_icons);
-    if (child->IsLine()) continue;  // separators stay plain
+    if (child->IsLine()) {
+      // Plain where the system's colours are the scheme's; once drawn here
+      // a separator stays so, in whichever scheme comes.
+      if (scheme_ == ui::DarkScheme) child->SetOwnerDraw(true);
+      continue;
+    }
     // Until the icons are asked for, nothing reads the image lists.
     auto* tray_item = dynamic_cast<TTrayItem*>(child);
     if (tray_item && tray_item->IconIndex >= 0 && with_icons) {
@@ -247,24 +280,44 @@ void TMenuPainter::MakeOwnerDrawn(ui::TMenuItem* item, bool with_icons) {
 }
 
 void TMenuPainter::Measure(const ui::TMenuItem* item, MEASUREITEMSTRUCT* mis) {
+  if (item->IsLine()) {
+    // As tall as the system's own separator, at the menu's DPI.
+    mis->itemWidth = 0;
+    mis->itemHeight = (std::max)(3, MulDiv(GetSystemMetrics(SM_CYMENUSIZE) / 2, dpi_, ui::SystemDpi()));
+    return;
+  }
   ui::TCanvas& canvas = host_.MeasuringCanvas();
   const std::wstring& caption = item->Caption();
-  HFONT font = CaptionFontFor(canvas.Handle(), caption);
+  // A caption the caption font has every character of costs one glyph test
+  // more than its measure, and makes nothing.
+  HFONT font = CaptionFont();
   int width = 0;
-  if (font == fallback_font_.get()) {
-    // Measured in the font that will paint it, so the item is wide enough.
-    ui::SelectScope selected(canvas.Handle(), font);
-    SIZE size{};
-    GetTextExtentPoint32W(canvas.Handle(), caption.c_str(), static_cast<int>(caption.size()), &size);
-    width = size.cx;
+  if (caption_fonts_.FontFor(canvas.Handle(), font, options_.FontName, caption_font_.Height(), caption) != font) {
+    // Measured in the fonts that will paint it, so the item is wide enough.
+    width = CaptionExtent(canvas.Handle(), caption).cx;
   } else {
     width = MeasuringExtent(caption).cx;
+  }
+  // "Settings" makes the menu wide enough for the application icon beside
+  // the longer of its caption and "Exit"'s.
+  auto* fixed = dynamic_cast<const TFixedItem*>(item);
+  if (fixed && fixed->ItemKind == TFixedItem::Kind::Settings) {
+    for (int i = 0; item->Parent() && i < item->Parent()->Count(); ++i)
+      if (auto* exit = dynamic_cast<const TFixedItem*>(item->Parent()->Item(i));
+          exit && exit->ItemKind == TFixedItem::Kind::Exit)
+        width = (std::max)(width, static_cast<int>(MeasuringExtent(exit->Caption()).cx));
+    const RECT icon = ApplicationIconRect(item, RECT{0, 0, 0, ItemHeight});
+    width += (icon.right - icon.left) + ui::ScaleForDpi(4, dpi_);
   }
   mis->itemWidth = width + IconColumn + ui::ScaleForDpi(5, dpi_);
   mis->itemHeight = ItemHeight;
 }
 
 bool TMenuPainter::Draw(const ui::TMenuItem* item, DRAWITEMSTRUCT* dis) {
+  if (item->IsLine()) {
+    DrawSeparator(dis);
+    return false;
+  }
   const RECT& r = dis->rcItem;
   ui::TCanvas canvas(dis->hDC);
   const ui::MenuColours colours = ui::MenuColoursFor(scheme_);
@@ -292,32 +345,45 @@ bool TMenuPainter::Draw(const ui::TMenuItem* item, DRAWITEMSTRUCT* dis) {
 
   int x = r.left + IconColumn + ui::ScaleForDpi(2, dpi_);
   int y = r.top + ui::ScaleForDpi(4, dpi_);
-  auto* fixed = dynamic_cast<const TFixedItem*>(item);
-  if (fixed && fixed->ShowsApplicationIcon()) {
-    // The application icon stands across "Settings" and "Exit": drawn from
-    // either item, it lands on the same spot. At the system DPI it has the
-    // system's icon size; elsewhere that size scaled.
-    static const int icon_width = ApplicationIconWidth();
-    const int system_dpi = ui::SystemDpi();
-    const int scaled = MulDiv(GetSystemMetrics(SM_CXICON), dpi_, system_dpi);
-    const int width = dpi_ == system_dpi ? icon_width : scaled;
-    int top = fixed->ItemKind == TFixedItem::Kind::Exit ? y - ItemHeight : y;
-    if (dpi_ == system_dpi)
-      canvas.DrawIcon(r.right - width - 1, top, ui::Application().Icon());
-    else
-      DrawIconEx(dis->hDC, r.right - width - 1, top, ui::Application().Icon(), scaled, scaled, 0, nullptr, DI_NORMAL);
+  if (const RECT icon = ApplicationIconRect(item, r); icon.right > icon.left) {
+    // Drawn at the size its place was made for, whatever size the icon
+    // itself has.
+    const int size = icon.right - icon.left;
+    DrawIconEx(dis->hDC, icon.left, icon.top, ui::Application().Icon(), size, size, 0, nullptr, DI_NORMAL);
   }
   // The caption, opaque on the brush colour, neither clipped nor shortened.
+  // Each run in its font, from where the one before ended, all on the
+  // same top: the fonts have the caption font's height.
   const std::wstring& caption = item->Caption();
-  ui::SelectScope selected_font(dis->hDC, CaptionFontFor(dis->hDC, caption));
   SetTextColor(dis->hDC, text_colour);
   SetBkColor(dis->hDC, canvas.BrushColor);
   SetBkMode(dis->hDC, OPAQUE);
-  TextOutW(dis->hDC, x, y, caption.c_str(), static_cast<int>(caption.size()));
+  HFONT font = CaptionFont();
+  if (caption_fonts_.FontFor(dis->hDC, font, options_.FontName, caption_font_.Height(), caption) == font) {
+    ui::SelectScope selected_font(dis->hDC, font);
+    TextOutW(dis->hDC, x, y, caption.c_str(), static_cast<int>(caption.size()));
+    return selected;
+  }
+  for (const TCaptionRun& run : CaptionRuns(dis->hDC, caption)) {
+    ui::SelectScope selected_font(dis->hDC, run.font);
+    const int length = static_cast<int>(run.length);
+    TextOutW(dis->hDC, x, y, caption.c_str() + run.start, length);
+    SIZE size{};
+    GetTextExtentPoint32W(dis->hDC, caption.c_str() + run.start, length, &size);
+    x += size.cx;
+  }
   return selected;
 }
 
-void TMenuPainter::FollowColourScheme() {
+void TMenuPainter::OwnerDrawSeparators(ui::TMenuItem* item) {
+  for (int i = 0; i < item->Count(); ++i) {
+    ui::TMenuItem* child = item->Item(i);
+    OwnerDrawSeparators(child);
+    if (child->IsLine() && !child->OwnerDraw()) child->SetOwnerDraw(true);
+  }
+}
+
+void TMenuPainter::FollowColourScheme(ui::TMenuItem* root) {
   scheme_ = ui::CurrentColourScheme();
   // The system colours of the light and high contrast schemes can change
   // under them: their icons are drawn again on the colours of the moment.
@@ -331,8 +397,11 @@ void TMenuPainter::FollowColourScheme() {
     made_on = {colours.menu, colours.highlight};
   }
   ui::FollowSystemDarkMode(scheme_, host_.OwnerWindow());
+  // The separators built in another scheme were left to the system, which
+  // would draw them light.
+  if (root && scheme_ == ui::DarkScheme) OwnerDrawSeparators(root);
 }
 
-void TMenuPainter::SettingChange(UINT action, const wchar_t* area) {
-  if (action == SPI_SETHIGHCONTRAST || (area && std::wcscmp(area, L"ImmersiveColorSet") == 0)) FollowColourScheme();
+void TMenuPainter::SettingChange(UINT action, const wchar_t* area, ui::TMenuItem* root) {
+  if (action == SPI_SETHIGHCONTRAST || (area && std::wcscmp(area, L"ImmersiveColorSet") == 0)) FollowColourScheme(root);
 }

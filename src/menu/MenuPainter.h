@@ -14,7 +14,9 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "menu/CaptionFonts.h"
 #include "menu/MenuItems.h"
 #include "options/Options.h"
 #include "ui/Dpi.h"
@@ -98,8 +100,10 @@ class TMenuPainter {
   // Makes the scratch icon and bitmap (run at start-up, before the first
   // build).
   void CreateOwnerDrawScratch();
-  // Makes item's descendants owner-drawn (the separators stay plain), with
-  // their icon bitmaps when with_icons.
+  // Makes item's descendants owner-drawn, with their icon bitmaps when
+  // with_icons. The separators stay plain in the light and high contrast
+  // schemes, where the system draws them in the scheme's colours; in the
+  // dark scheme they are drawn here too.
   void MakeOwnerDrawn(ui::TMenuItem* item, bool with_icons);
   void MakeIconBitmap(COLORREF colour, int icon_index, ui::TBitmap& bitmap);
   // WM_MEASUREITEM and WM_DRAWITEM for item; Draw returns whether it painted
@@ -107,25 +111,49 @@ class TMenuPainter {
   void Measure(const ui::TMenuItem* item, MEASUREITEMSTRUCT* mis);
   bool Draw(const ui::TMenuItem* item, DRAWITEMSTRUCT* dis);
 
+  // The separator's line in the current scheme: a shadow line and the light
+  // line below it (the menu colour in the dark scheme, which has none).
+  std::pair<COLORREF, COLORREF> SeparatorColours() const;
+  // Where the application icon stands beside "Settings" and "Exit", for item
+  // one of the two and its rectangle: across both rows, at the right end,
+  // as large as the system's icon at the menu's DPI or as the two rows
+  // leave room for. Empty for any other item.
+  RECT ApplicationIconRect(const ui::TMenuItem* item, const RECT& item_rect) const;
+  // Where item's caption is written within item_rect (its text extent in
+  // the font it is drawn in); dc is the DC it is drawn in.
+  RECT CaptionRect(HDC dc, const ui::TMenuItem* item, const RECT& item_rect);
+  // The caption fonts for other scripts, for tests that ask which face a
+  // script got.
+  TCaptionFonts& CaptionFonts() { return caption_fonts_; }
+  // The caption font's face and height at the menu's DPI.
+  HFONT CaptionFont();
+
   // The colour scheme items are painted in: read when the painter is made
   // and again by FollowColourScheme.
   ui::ColourScheme Scheme() const { return scheme_; }
   // Reads the user's scheme afresh, for the next paint, and has the system
-  // draw its own menus and the owner window's title bar to match.
-  void FollowColourScheme();
+  // draw its own menus and the owner window's title bar to match. Turned
+  // dark, the separators below root (when given) are drawn here from now on.
+  void FollowColourScheme(ui::TMenuItem* root = nullptr);
   // WM_SETTINGCHANGE: a change of the apps theme or of high contrast is
   // followed; other settings are left alone.
-  void SettingChange(UINT action, const wchar_t* area);
+  void SettingChange(UINT action, const wchar_t* area, ui::TMenuItem* root = nullptr);
 
  private:
   // Makes table[index] once.
   void EnsureIconBitmap(TIconBitmaps& table, int index, COLORREF colour);
-  // The font a caption is measured and painted in: the caption font, or the
-  // fallback font when the caption font lacks one of its characters. dc is
-  // the DC it is meant for; its selection is left as it was.
-  HFONT CaptionFontFor(HDC dc, const std::wstring& caption);
-  // Made on first use, then kept; null when the system names no menu font.
-  HFONT FallbackFont();
+  // The fonts a caption is measured and painted in: the caption font, or
+  // fonts of its height in faces that have the caption's characters when
+  // the caption font lacks one (CaptionFonts.h). dc is the DC they are meant
+  // for; its selection is left as it was.
+  std::vector<TCaptionRun> CaptionRuns(HDC dc, const std::wstring& caption);
+  SIZE CaptionExtent(HDC dc, const std::wstring& caption);
+  // The application icon's side at the menu's DPI, before it is fitted to
+  // the rows it spans.
+  int ApplicationIconSize() const;
+  void DrawSeparator(const DRAWITEMSTRUCT* dis);
+  // Makes the separators below item owner-drawn.
+  void OwnerDrawSeparators(ui::TMenuItem* item);
   // The measuring canvas's face at the menu's DPI, made where that DPI is
   // not the one the canvas's font was made for; keyed by face and height.
   HFONT ScaledMeasuringFont() const;
@@ -138,10 +166,8 @@ class TMenuPainter {
   // The caption font: 8 points, regular, in the options' FontName. Kept between
   // paints, so painting an item makes no font unless the face has changed.
   ui::TFont caption_font_;
-  // The system's menu font at the caption font's size, for captions the
-  // caption font has no glyphs for.
-  ui::UniqueFont fallback_font_;
-  bool fallback_font_tried_ = false;
+  // Faces for the captions the caption font has no glyphs for.
+  TCaptionFonts caption_fonts_;
   // What the menu is measured for (SetMonitorMeasures).
   int dpi_ = ui::SystemDpi();
   RECT work_area_ = ui::WorkAreaAt(POINT{0, 0});

@@ -132,8 +132,8 @@ class TTrayMenu : private TFolderFillerHost,
   void MeasureMenuItem(MEASUREITEMSTRUCT* mis);
   void DrawMenuItem(DRAWITEMSTRUCT* dis);
   ui::ColourScheme Scheme() const { return painter_.Scheme(); }
-  void FollowColourScheme() { painter_.FollowColourScheme(); }
-  void SettingChange(UINT action, const wchar_t* area) { painter_.SettingChange(action, area); }
+  void FollowColourScheme() { painter_.FollowColourScheme(tray_menu_.Items()); }
+  void SettingChange(UINT action, const wchar_t* area) { painter_.SettingChange(action, area, tray_menu_.Items()); }
 
   // Folder submenus (TFolderFiller).
   void InitMenuPopup(HMENU menu);

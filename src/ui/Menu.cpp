@@ -103,7 +103,8 @@ void TMenuItem::FillInfo(MENUITEMINFOW& mii) const {
   mii.cbSize = sizeof mii;
   mii.fMask = MIIM_ID | MIIM_FTYPE | MIIM_STATE | MIIM_SUBMENU | MIIM_DATA;
   if (IsLine()) {
-    mii.fType = MFT_SEPARATOR;
+    // An owner-drawn separator is still a separator to the menu loop.
+    mii.fType = MFT_SEPARATOR | (owner_draw_ ? MFT_OWNERDRAW : 0);
   } else if (owner_draw_) {
     mii.fType = MFT_OWNERDRAW;
   } else {

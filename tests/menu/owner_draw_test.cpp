@@ -2,6 +2,8 @@
 // bitmap caches, measuring, and what DrawMenuItem paints where.
 #include "menu_fixture.h"
 
+#include "menu/CaptionFonts.h"
+
 #include <commctrl.h>
 
 #include <algorithm>
@@ -375,16 +377,36 @@ class CaptionFallback : public MenuEngineTest {
 
 // Captions in scripts the bitmap face has no glyphs for: measured with the
 // menu font's text width and painted exactly as the menu font writes them,
-// which is a different picture from the bitmap face's boxes.
+// which is a different picture from the bitmap face's boxes. Where the menu
+// face has no glyphs for them either (Wine's Tahoma has no Greek), the face
+// the painter found instead takes its place, and that face has them.
 TEST_F(CaptionFallback, OtherScriptsAreMeasuredAndPaintedInTheMenuFont) {
   for (const wchar_t* caption : {L"Документы", L"Έγγραφα", L"Docs: Мои файлы"}) {
     SCOPED_TRACE(ui::ToUtf8(caption));
     ui::TMenuItem* item = AddItem(caption);
     const int h = E().Painter().ItemHeight;
-    EXPECT_EQ(Measured(item), static_cast<UINT>(TextWidthIn(menu_font_.get(), caption) + 24));
+    ui::UniqueFont found;
+    HFONT expected_font = menu_font_.get();
+    {
+      ui::WindowDC screen(nullptr);
+      ui::UniqueMemDC dc(CreateCompatibleDC(screen.get()));
+      ui::SelectScope selected(dc.get(), menu_font_.get());
+      if (const std::wstring lacking = captionfonts::MissingCharacters(dc.get(), caption); !lacking.empty()) {
+        const std::wstring face =
+            E().Painter().CaptionFonts().FaceFor(dc.get(), L"MS Sans Serif", caption_font_.Height(), lacking);
+        ASSERT_FALSE(face.empty()) << "no face found for what the menu face lacks";
+        found.reset(CreateFontW(caption_font_.Height(), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                                face.c_str()));
+        ui::SelectScope in_found(dc.get(), found.get());
+        EXPECT_EQ(captionfonts::MissingCharacters(dc.get(), caption), L"") << ui::ToUtf8(face) << " has them";
+        expected_font = found.get();
+      }
+    }
+    EXPECT_EQ(Measured(item), static_cast<UINT>(TextWidthIn(expected_font, caption) + 24));
     Surface painted(kWidth, h), in_menu_font(kWidth, h), in_bitmap_face(kWidth, h);
     Paint(item, painted);
-    WriteCaption(in_menu_font, menu_font_.get(), caption);
+    WriteCaption(in_menu_font, expected_font, caption);
     WriteCaption(in_bitmap_face, caption_font_.Handle(), caption);
     ASSERT_FALSE(SamePixels(in_menu_font, in_bitmap_face, kWidth, h)) << "the bitmap face draws boxes";
     EXPECT_TRUE(SamePixels(painted, in_menu_font, kWidth, h));
