@@ -65,6 +65,10 @@ HRESULT ReadFolderChildren(const TFolderReadRequest& request, TFolderReadResult&
   ui::ComPtr<IShellFolder> folder;
   TWalkAid aid;
   aid.KeyHelp = request.KeyHelp;
+  // A folder that hangs stops this worker in a lookup that holds up no
+  // other thread, before its bind or its listing could (see ProbeFolder).
+  wchar_t path[MAX_PATH] = {};
+  if (!IsEmptyList(absolute) && SHGetPathFromIDListW(absolute, path)) ProbeFolder(path);
   // A described object that cannot be made here is bound as any other.
   if (!request.Binding || !*request.Binding || FAILED(request.Binding->Make(absolute, folder, &aid.FolderName))) {
     ui::ComPtr<IShellFolder> desktop;
@@ -100,12 +104,9 @@ HRESULT ReadFolderChildren(const TFolderReadRequest& request, TFolderReadResult&
   if (plain_shown && !PlainFolderIconsKnown()) {
     // The plain folders' icons, from the folder read when it is one itself
     // (it has been listed: asking it costs no child a look inside).
-    std::wstring path = aid.FolderName;
-    wchar_t buffer[MAX_PATH] = {};
-    if (path.empty() && !IsEmptyList(absolute) && SHGetPathFromIDListW(absolute, buffer)) path = buffer;
-    const DWORD attrs = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
+    const DWORD attrs = path[0] ? GetFileAttributesW(path) : INVALID_FILE_ATTRIBUTES;
     if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) &&
-        !(attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM)) && !PathIsRootW(path.c_str()))
+        !(attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM)) && !PathIsRootW(path))
       learn_from = ConcatItemIdLists(nullptr, absolute);
     else
       learn_from = std::move(learn_from_child);

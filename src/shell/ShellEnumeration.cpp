@@ -369,6 +369,9 @@ void AnswerShownFolder(IShellFolder* folder, const ITEMIDLIST* folder_list, cons
                        TShownFolderAnswer& out) {
   TShellSpaceObject object;
   shell_detail::DisplayNameOf(folder, relative, SHGDN_FORPARSING, object.ParsingName);
+  // Looked into first by a lookup that holds up no other thread (see
+  // ProbeFolder): the shell's questions below read its desktop.ini.
+  if (IsChildPath(object, folder_list)) ProbeFolder(object.ParsingName);
   shell_detail::DisplayNameOf(folder, relative, SHGDN_INFOLDER, object.InFolderName);
   ui::ComPtr<IShellFolder> child;
   if (folder->BindToObject(relative, nullptr, IID_PPV_ARGS(child.GetAddressOf())) == S_OK) object.ShellFolder = child;
@@ -401,6 +404,17 @@ void AnswerShownFolder(IShellFolder* folder, const ITEMIDLIST* folder_list, cons
 }
 
 bool PlainFolderIconsKnown() { return KnownFolderIcons().has_value(); }
+
+void ProbeFolder(const std::wstring& path) {
+  if (path.size() < 3 || path.size() + 12 >= MAX_PATH || IsDeviceName(path)) return;
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) ||
+      !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return;
+  std::wstring folder = path;
+  if (folder.back() == L'\\') folder.pop_back();
+  HasDesktopIni(folder, data.ftLastWriteTime);
+}
 
 bool LearnPlainFolderIcons(const ITEMIDLIST* absolute) { return LearnPlainFolderIconsOf(absolute); }
 

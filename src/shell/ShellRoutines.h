@@ -187,6 +187,16 @@ void AnswerShownFolder(IShellFolder* folder, const ITEMIDLIST* folder_list, cons
 // be learnt from another.
 bool LearnPlainFolderIcons(const ITEMIDLIST* absolute);
 bool PlainFolderIconsKnown();
+// The first question a worker asks of a file-system folder before it binds,
+// lists or asks about it: whether it holds a desktop.ini (a lookup inside it,
+// the verdict cached by path and last write time, as the root build's). Under
+// Wine a listing that hangs (an offline share) holds up every other listing
+// of the process, and a desktop.ini read that hangs every other desktop.ini
+// read (the profile functions' lock), while a lookup of a name that hangs
+// holds up nothing but its own thread: a folder that hangs then stops its
+// worker here, and the user-interface thread can go on listing and reading.
+// A path that names no file-system folder is not asked.
+void ProbeFolder(const std::wstring& path);
 // Completes an object of a walk that is a child folder from answer, with no
 // shell call but the making of a described folder object from its list; a
 // null answer (none came in time) gives the item a plain folder's look: its
