@@ -23,8 +23,9 @@
 // bind, a desktop.ini, icons of its own) is answered by the worker that read
 // the parent (TShownFolderAnswers). An answer that has not come within
 // ChildWaitMs leaves its item a plain folder's look, without a folder object
-// of its own: its own opening reads it on a worker as any folder. Folders
-// shown by a continuation are completed here as before. A continuation made by a folder's
+// of its own: its own opening reads it on a worker as any folder. A
+// continuation that shows such folders has a worker answer for them the same
+// way (TFolderReads::AnswerFolders). A continuation made by a folder's
 // own fill finds its starting point by the captions of the entries already
 // shown, so it asks for at most those names again; the continuations after it
 // are made knowing theirs.
@@ -89,7 +90,7 @@ ShellObjectPtr ShownObject(const FolderSource& source, const TFolderChildren& ch
   return object;
 }
 
-// The same for the child folder at place of a first fill's folders, with
+// The same for the child folder at place of a fill's folders, with
 // the answers of the read's worker: a folder that is not plain takes its
 // answer (or a plain folder's look when none came by deadline).
 ShellObjectPtr ShownFolder(const FolderSource& source, const TFolderChildren& children, size_t place,
@@ -481,12 +482,29 @@ void TFolderFiller::FillContinuation(TContinuationItem* item) {
     bool& left = folders ? kept->FoldersLeft : kept->FilesLeft;
     const size_t start = item->Start;
     TInFolderNames names(source.folder, source.list);
+    // What the folders this continuation shows need of the shell, but for
+    // the plain ones, a worker answers (as a read's does for a first fill).
+    std::shared_ptr<TShownFolderAnswers> answers;
+    if (folders) {
+      std::vector<std::pair<size_t, const ITEMIDLIST*>> asked;
+      const size_t end = std::min(group.size(), start + static_cast<size_t>(std::max(0, host_.MaxItems())));
+      for (size_t i = start; i < end; ++i) {
+        ShellObjectPtr object = kept->Children.MakeObject(source.folder, group[i]);
+        if (!IsPlainListedFolder(source.folder, source.list, *object))
+          asked.emplace_back(i, kept->Children.IdList(group[i]));
+      }
+      if (!asked.empty())
+        answers = reads_.AnswerFolders(source.list, TFolderBinding::Of(source.folder, source.list), asked);
+    }
+    const ULONGLONG deadline = GetTickCount64() + reads_.ChildWaitMs;
     for (size_t i = start; i < group.size(); ++i) {
       if (item->Count() >= host_.MaxItems() - 1) {
         item->Add(ContinuationItem(owner, item->Group, i));
         break;
       }
-      ShellObjectPtr object = ShownObject(source, kept->Children, group[i], names, show_icons);
+      ShellObjectPtr object = answers && folders
+                                  ? ShownFolder(source, kept->Children, i, names, show_icons, *answers, deadline)
+                                  : ShownObject(source, kept->Children, group[i], names, show_icons);
       if (folders)
         AddFolderItem(item, *object, show_icons, on_click);
       else

@@ -46,6 +46,7 @@ struct TFolderRead {
   bool WithFiles = true;
   NameOrder Order = NameOrder::Locale;
   size_t ShownFolders = 0;
+  std::shared_ptr<TShownFolderAnswers> Answers;  // set for answers alone (AnswerFolders)
   TFolderReadFn Read;
   TSortKeyHelp KeyHelp;
   HWND Window = nullptr;
@@ -60,28 +61,42 @@ struct TFolderRead {
   bool TimedOut = false;
 };
 
+namespace {
+
+// The worker's object of the folder a request names: made from the caller's
+// description, else bound from the desktop (out_binding then describes it);
+// path is the folder's file-system path, or empty.
+HRESULT MakeRequestFolder(const TFolderReadRequest& request, ui::ComPtr<IShellFolder>& folder, std::wstring& name,
+                          TFolderBinding& out_binding, wchar_t (&path)[MAX_PATH]) {
+  const ITEMIDLIST* absolute = request.Absolute;
+  // A folder that hangs stops this worker in a lookup that holds up no
+  // other thread, before its bind or its listing could (see ProbeFolder).
+  if (IsEmptyList(absolute) || !SHGetPathFromIDListW(absolute, path)) path[0] = 0;
+  if (path[0]) ProbeFolder(path);
+  // A described object that cannot be made here is bound as any other.
+  if (request.Binding && *request.Binding && SUCCEEDED(request.Binding->Make(absolute, folder, &name))) return S_OK;
+  ui::ComPtr<IShellFolder> desktop;
+  HRESULT hr = SHGetDesktopFolder(desktop.GetAddressOf());
+  if (FAILED(hr) || !desktop) return FAILED(hr) ? hr : E_FAIL;
+  if (IsEmptyList(absolute)) {
+    folder = desktop;
+  } else {
+    hr = desktop->BindToObject(absolute, nullptr, IID_PPV_ARGS(folder.GetAddressOf()));
+    if (FAILED(hr) || !folder) return FAILED(hr) ? hr : E_FAIL;
+  }
+  out_binding = TFolderBinding::Of(folder.Get(), absolute);
+  return S_OK;
+}
+
+}  // namespace
+
 HRESULT ReadFolderChildren(const TFolderReadRequest& request, TFolderReadResult& out) {
   const ITEMIDLIST* absolute = request.Absolute;
   ui::ComPtr<IShellFolder> folder;
   TWalkAid aid;
   aid.KeyHelp = request.KeyHelp;
-  // A folder that hangs stops this worker in a lookup that holds up no
-  // other thread, before its bind or its listing could (see ProbeFolder).
   wchar_t path[MAX_PATH] = {};
-  if (!IsEmptyList(absolute) && SHGetPathFromIDListW(absolute, path)) ProbeFolder(path);
-  // A described object that cannot be made here is bound as any other.
-  if (!request.Binding || !*request.Binding || FAILED(request.Binding->Make(absolute, folder, &aid.FolderName))) {
-    ui::ComPtr<IShellFolder> desktop;
-    HRESULT hr = SHGetDesktopFolder(desktop.GetAddressOf());
-    if (FAILED(hr) || !desktop) return FAILED(hr) ? hr : E_FAIL;
-    if (IsEmptyList(absolute)) {
-      folder = desktop;
-    } else {
-      hr = desktop->BindToObject(absolute, nullptr, IID_PPV_ARGS(folder.GetAddressOf()));
-      if (FAILED(hr) || !folder) return FAILED(hr) ? hr : E_FAIL;
-    }
-    out.Binding = TFolderBinding::Of(folder.Get(), absolute);
-  }
+  if (HRESULT made = MakeRequestFolder(request, folder, aid.FolderName, out.Binding, path); FAILED(made)) return made;
   const HRESULT hr =
       out.Children.Walk(folder.Get(), absolute, request.ExtraFlags, request.WithFiles, request.Order, aid);
   if (FAILED(hr) || !request.Answers || request.ShownFolders == 0) return hr;
@@ -232,7 +247,8 @@ bool RunRead(const std::shared_ptr<TWorker>& worker, TFolderRead& read) {
   TFolderReadResult result;
   std::shared_ptr<TShownFolderAnswers> answers;
   try {
-    if (read.ShownFolders > 0) answers = std::make_shared<TShownFolderAnswers>();
+    answers = read.Answers;
+    if (!answers && read.ShownFolders > 0) answers = std::make_shared<TShownFolderAnswers>();
     result.Answers = answers;
     TFolderReadRequest request;
     request.Absolute = read.Absolute.get();
@@ -442,6 +458,39 @@ bool TFolderReads::Start(UINT key, const TFolderReadRequest& request) {
     if (woken == WAIT_OBJECT_0 + 1 && left > 0) continue;
     return woken == WAIT_OBJECT_0 || WaitForSingleObject(read.Done.get(), 0) == WAIT_OBJECT_0;
   }
+}
+
+std::shared_ptr<TShownFolderAnswers> TFolderReads::AnswerFolders(
+    const ITEMIDLIST* absolute, const TFolderBinding& binding,
+    const std::vector<std::pair<size_t, const ITEMIDLIST*>>& children) {
+  auto answers = std::make_shared<TShownFolderAnswers>();
+  if (children.empty() || !absolute) return answers;
+  // The relative lists, the worker's own.
+  auto lists = std::make_shared<std::vector<std::pair<size_t, UniquePidl>>>();
+  for (const auto& [place, list] : children) lists->emplace_back(place, ConcatItemIdLists(nullptr, list));
+  auto read = std::make_shared<TFolderRead>(KeyBatch);
+  read->Id = 0;  // no read's: its hand-over finds none, and no limit is set
+  read->Absolute = ConcatItemIdLists(nullptr, absolute);
+  read->Binding = binding;
+  read->ShownFolders = children.size();
+  read->Answers = answers;
+  read->Window = window_.get();
+  read->Done.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (!read->Absolute || !read->Done) throw ui::Error(L"Cannot start the folder read: out of memory");
+  read->Read = [lists](const TFolderReadRequest& request, TFolderReadResult& out) {
+    ui::ComPtr<IShellFolder> folder;
+    std::wstring name;
+    wchar_t path[MAX_PATH] = {};
+    HRESULT hr = MakeRequestFolder(request, folder, name, out.Binding, path);
+    if (FAILED(hr)) return hr;
+    std::vector<std::pair<size_t, const ITEMIDLIST*>> asked;
+    for (const auto& [place, list] : *lists)
+      if (list) asked.emplace_back(place, list.get());
+    if (request.Answers) request.Answers->Ask(folder, request.Absolute, std::move(asked), UniquePidl());
+    return S_OK;
+  };
+  Hand(read);
+  return answers;
 }
 
 HRESULT TFolderReads::Take(UINT key, TFolderReadResult& out) {

@@ -176,6 +176,13 @@ class TFolderReads {
   // The result of an ended read of key, which is forgotten: S_OK with the
   // walk, or why it failed.
   HRESULT Take(UINT key, TFolderReadResult& out);
+  // Has a worker answer what the child folders children (their places in
+  // the folder group of a walk, and their relative lists) of the folder
+  // absolute need of the shell (AnswerShownFolder), for a fill that lists
+  // them without a read of its own (a continuation); the folder is made from
+  // binding there, or bound. The lists are copied.
+  std::shared_ptr<TShownFolderAnswers> AnswerFolders(const ITEMIDLIST* absolute, const TFolderBinding& binding,
+                                                     const std::vector<std::pair<size_t, const ITEMIDLIST*>>& children);
   // Forgets the read of key; a running one is abandoned.
   void Forget(UINT key);
   // The keys of the reads that have ended and wait to be taken.

@@ -79,6 +79,7 @@ class HungChild : public MenuEngineTest {
     MenuEngineTest::SetUp();
     host_->Options.ShowIcons = true;
   }
+  void CheckOwnLooks(bool in_continuation);
   void Track() {
     E().MakeOwnerDrawn(host_->M->Items());
     SetForegroundWindow(host_->Handle());
@@ -197,8 +198,17 @@ TEST_F(HungChild, ItsParentShowsAtOnceAndItsOwnOpeningReadsOnAWorker) {
 // gives it; a folder of neither kind is a plain folder whatever it holds
 // (Windows reads no desktop.ini there), and a read-only folder without one
 // is plain too. The children are completed by the parent read's worker or
-// from the listing alone.
+// from the listing alone, in the first fill and in a continuation alike.
 TEST_F(HungChild, FoldersWhoseDesktopIniTheSystemReadsKeepTheirOwnLooks) {
+  for (bool in_continuation : {false, true}) {
+    SCOPED_TRACE(in_continuation ? "in a continuation" : "in the first fill");
+    TearDown();
+    SetUp();
+    CheckOwnLooks(in_continuation);
+  }
+}
+
+void HungChild::CheckOwnLooks(bool in_continuation) {
   struct Case {
     const wchar_t* name;
     DWORD attributes;
@@ -213,6 +223,12 @@ TEST_F(HungChild, FoldersWhoseDesktopIniTheSystemReadsKeepTheirOwnLooks) {
       {L"plain", 0, false, false},
   };
   TempDir dir;
+  // Folders that sort first fill the first portion, the cases go on in the
+  // continuation.
+  if (in_continuation) {
+    E().Painter().MaxItems = 10;
+    for (int i = 0; i < 6; ++i) dir.MakeDir(Numbered(L"a", i));
+  }
   for (const Case& c : cases) {
     const std::wstring path = dir.MakeDir(c.name);
     if (c.ini) {
@@ -235,7 +251,14 @@ TEST_F(HungChild, FoldersWhoseDesktopIniTheSystemReadsKeepTheirOwnLooks) {
   TFolderItem* parent = AddFolder(dir.Path());
   ASSERT_TRUE(parent);
   E().FillFolderMenu(parent);
-  ui::TMenuItem* plain = ItemCaptioned(parent, L"plain");
+  ui::TMenuItem* shown = parent;
+  if (in_continuation) {
+    ASSERT_EQ(parent->Count(), 7);
+    shown = parent->Item(6);
+    ASSERT_EQ(KindName(shown), L"ThereIsMoreItem");
+    E().FillFolderMenu(shown);
+  }
+  ui::TMenuItem* plain = ItemCaptioned(shown, L"plain");
   ASSERT_TRUE(plain);
   const int plain_icon = ShellIconOf(plain, false);
   const WORD plain_open = static_cast<WORD>(ShellIconOf(plain, true));
@@ -248,7 +271,7 @@ TEST_F(HungChild, FoldersWhoseDesktopIniTheSystemReadsKeepTheirOwnLooks) {
     STRRET ret{};
     ASSERT_EQ(parent->ShellFolder->GetDisplayNameOf(last, SHGDN_INFOLDER, &ret), S_OK);
     const std::wstring name = StrRetToString(ret, last);
-    ui::TMenuItem* item = ItemCaptioned(parent, name);
+    ui::TMenuItem* item = ItemCaptioned(shown, name);
     ASSERT_TRUE(item) << "no item named " << ui::ToUtf8(name);
     EXPECT_EQ(KindName(item), L"folder");
     if (c.own_icon) {
@@ -266,5 +289,54 @@ TEST_F(HungChild, FoldersWhoseDesktopIniTheSystemReadsKeepTheirOwnLooks) {
       testsupport::RunUnixProgram(L"/bin/chmod u+w \"" + testsupport::UnixPathOf(dir / c.name) + L"\"", [&] {
         return (GetFileAttributesW((dir / c.name).c_str()) & FILE_ATTRIBUTE_READONLY) == 0;
       });
+  }
+}
+
+// A read-only child folder (whose desktop.ini the system would read) that
+// hangs: the worker's answer never comes, so after the fill's wait the item
+// shows as a plain folder under its file name, in the first fill and in a
+// continuation alike, and the question went to the child from the worker.
+TEST_F(HungChild, AHungFolderWithALookOfItsOwnShowsAsAPlainFolderAfterTheWait) {
+  for (bool in_continuation : {false, true}) {
+    SCOPED_TRACE(in_continuation ? "in a continuation" : "in the first fill");
+    TearDown();
+    SetUp();
+    HungFolders fs;
+    ASSERT_EQ(fs.Error(), "");
+    ASSERT_TRUE(fs.MakeDir(L"parent"));
+    if (in_continuation) {
+      E().Painter().MaxItems = 10;
+      for (int i = 0; i < 6; ++i) ASSERT_TRUE(fs.MakeDir(L"parent\\" + Numbered(L"a", i)));
+    }
+    ASSERT_TRUE(fs.MakeDir(L"parent\\plain"));
+    ASSERT_TRUE(fs.MakeDir(L"parent\\read-only"));
+    ASSERT_TRUE(fs.MakeFile(L"parent\\read-only\\inner.txt"));
+    const std::wstring read_only = fs.Served(L"parent\\read-only");
+    ASSERT_TRUE(testsupport::RunUnixProgram(
+        L"/bin/chmod a-w \"" + testsupport::UnixPathOf(fs.Backing(L"parent\\read-only")) + L"\"",
+        [&] { return (GetFileAttributesW(read_only.c_str()) & FILE_ATTRIBUTE_READONLY) != 0; }));
+    ASSERT_TRUE(fs.Hang(L"parent\\read-only"));
+    TFolderItem* parent = AddFolder(fs.Served(L"parent"));
+    ASSERT_TRUE(parent);
+    E().FillFolderMenu(parent);
+    ui::TMenuItem* shown = parent;
+    if (in_continuation) {
+      ASSERT_EQ(parent->Count(), 7);
+      shown = parent->Item(6);
+      E().FillFolderMenu(shown);
+    }
+    EXPECT_EQ(Captions(shown), (std::vector<std::wstring>{L"plain", L"read-only"}));
+    ui::TMenuItem* hung = ItemCaptioned(shown, L"read-only");
+    ui::TMenuItem* plain = ItemCaptioned(shown, L"plain");
+    ASSERT_TRUE(hung && plain);
+    EXPECT_EQ(KindName(hung), L"folder");
+    EXPECT_EQ(hung->Count(), 1) << "its arrow";
+    EXPECT_EQ(IconOf(hung), IconOf(plain));
+    EXPECT_EQ(OpenIconOf(hung), OpenIconOf(plain));
+    EXPECT_TRUE(testsupport::WaitFor([&] { return fs.LooksInside(L"parent\\read-only") > 0; }, 5000))
+        << "the worker asked the child";
+    fs.Release(L"parent\\read-only");
+    testsupport::RunUnixProgram(L"/bin/chmod u+w \"" + testsupport::UnixPathOf(fs.Backing(L"parent\\read-only")) + L"\"",
+                                [&] { return (GetFileAttributesW(read_only.c_str()) & FILE_ATTRIBUTE_READONLY) == 0; });
   }
 }
