@@ -193,7 +193,8 @@ int BigChildren() {
   const std::wstring base = std::wstring(temp) + L"pwbench_children_" + std::to_wstring(GetCurrentProcessId());
   const std::wstring big = base + L"\\big", small = base + L"\\small";
   bool made = MakeDir(base) && MakeDir(big) && MakeDir(small);
-  for (const wchar_t* child : {L"\\a", L"\\b", L"\\c", L"\\d"}) made = made && MakeDir(big + child) && MakeDir(small + child);
+  for (const wchar_t* child : {L"\\a", L"\\b", L"\\c", L"\\d"})
+    made = made && MakeDir(big + child) && MakeDir(small + child);
   for (const wchar_t* child : {L"\\a", L"\\b", L"\\c", L"\\d"}) made = made && MakeFile(small + child + L"\\one.txt");
   made = made && HostMakeFiles(big + L"\\b", 100000) && HostMakeFiles(big + L"\\d", 300000);
   if (!made) {

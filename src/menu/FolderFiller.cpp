@@ -94,8 +94,7 @@ ShellObjectPtr ShownObject(const FolderSource& source, const TFolderChildren& ch
 // the answers of the read's worker: a folder that is not plain takes its
 // answer (or a plain folder's look when none came by deadline).
 ShellObjectPtr ShownFolder(const FolderSource& source, const TFolderChildren& children, size_t place,
-                           TInFolderNames& names, bool show_icons, TShownFolderAnswers& answers,
-                           ULONGLONG deadline) {
+                           TInFolderNames& names, bool show_icons, TShownFolderAnswers& answers, ULONGLONG deadline) {
   ShellObjectPtr object = children.MakeObject(source.folder, children.Folder(place));
   if (!IsPlainListedFolder(source.folder, source.list, *object)) {
     FillShownFolder(source.list, *object, answers.Wait(place, deadline), show_icons);

@@ -133,8 +133,7 @@ HRESULT ReadFolderChildren(const TFolderReadRequest& request, TFolderReadResult&
 TShownFolderAnswers::~TShownFolderAnswers() = default;
 
 void TShownFolderAnswers::Ask(const ui::ComPtr<IShellFolder>& folder, const ITEMIDLIST* folder_list,
-                              std::vector<std::pair<size_t, const ITEMIDLIST*>> children,
-                              UniquePidl learn_from) {
+                              std::vector<std::pair<size_t, const ITEMIDLIST*>> children, UniquePidl learn_from) {
   std::lock_guard<std::mutex> lock(lock_);
   if (children.empty() && !learn_from) return;
   folder_ = folder;
@@ -189,8 +188,7 @@ namespace {
 
 // Waits on changed under lock until done() or the tick count reaches deadline.
 template <typename Done>
-void WaitUntil(std::condition_variable& changed, std::unique_lock<std::mutex>& lock, ULONGLONG deadline,
-               Done done) {
+void WaitUntil(std::condition_variable& changed, std::unique_lock<std::mutex>& lock, ULONGLONG deadline, Done done) {
   while (!done()) {
     const ULONGLONG now = GetTickCount64();
     if (now >= deadline) return;

@@ -107,7 +107,7 @@ class TShownFolderAnswers {
   std::vector<UniquePidl> lists_;
   UniquePidl learn_from_;
   std::vector<std::unique_ptr<TShownFolderAnswer>> answers_;  // by index in places_
-  size_t answered_ = 0;  // the first answered_ of places_ are answered
+  size_t answered_ = 0;                                       // the first answered_ of places_ are answered
   bool learning_ = false;
   bool ended_ = false;  // AnswerAll is over
 };

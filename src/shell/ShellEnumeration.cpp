@@ -241,7 +241,8 @@ void CompletePlainFolder(IShellFolder* folder, const ITEMIDLIST* folder_list, TS
     shell_detail::DisplayNameOf(folder, relative, SHGDN_INFOLDER, object.InFolderName);
   object.IsFileSystem = true;
   object.IsFolder = true;
-  if (UniquePidl absolute = ConcatItemIdLists(folder_list, relative)) object.ItemIdList = MakeShared(std::move(absolute));
+  if (UniquePidl absolute = ConcatItemIdLists(folder_list, relative))
+    object.ItemIdList = MakeShared(std::move(absolute));
   if (object.ItemIdList) TFolderBinding::FileSystemFolder().Make(object.ItemIdList.get(), object.ShellFolder);
   if (with_icons) {
     if (!KnownFolderIcons()) LearnFromListedFolder(folder_list);
@@ -269,7 +270,8 @@ void Complete(IShellFolder* folder, const ITEMIDLIST* folder_list, TShellSpaceOb
 
   // The shell finds SFGAO_HASSUBFOLDER by listing the child's own contents;
   // no menu item shows it.
-  SFGAOF attrs = AttributesOf(folder, relative, top_level || shown ? kAttributeMask & ~SFGAO_HASSUBFOLDER : kAttributeMask);
+  SFGAOF attrs =
+      AttributesOf(folder, relative, top_level || shown ? kAttributeMask & ~SFGAO_HASSUBFOLDER : kAttributeMask);
   object.HasSubFolder = (attrs & SFGAO_HASSUBFOLDER) != 0;
   object.IsFileSystem = (attrs & SFGAO_FILESYSTEM) != 0;
   object.IsFolder = (attrs & SFGAO_FOLDER) != 0;
@@ -378,7 +380,8 @@ void AnswerShownFolder(IShellFolder* folder, const ITEMIDLIST* folder_list, cons
   const SFGAOF attrs = AttributesOf(folder, relative, kAttributeMask & ~SFGAO_HASSUBFOLDER);
   object.IsFileSystem = (attrs & SFGAO_FILESYSTEM) != 0;
   object.IsFolder = (attrs & SFGAO_FOLDER) != 0;
-  if (UniquePidl absolute = ConcatItemIdLists(folder_list, relative)) object.ItemIdList = MakeShared(std::move(absolute));
+  if (UniquePidl absolute = ConcatItemIdLists(folder_list, relative))
+    object.ItemIdList = MakeShared(std::move(absolute));
   // A read-only or system folder shows icons of its own only with a
   // desktop.ini.
   bool plain = false;

@@ -95,7 +95,11 @@ TEST(HungChildProgram, TheParentShowsAndTheProgramAnswersWhileItsChildHangs) {
   PostKey(parent, VK_DOWN);   // from alpha to the hung child
   PostKey(parent, VK_RIGHT);  // its own submenu
   HWND child = nullptr;
-  EXPECT_TRUE(WaitFor([&] { return (child = NewPopup(ui_thread, {root, parent})) != nullptr; }, 10000))
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return (child = NewPopup(ui_thread, {root, parent})) != nullptr;
+      },
+      10000))
       << "the hung child's submenu shows while it is read";
 
   // A second start hands its switch over to the running program, which
@@ -107,7 +111,8 @@ TEST(HungChildProgram, TheParentShowsAndTheProgramAnswersWhileItsChildHangs) {
   }
   EXPECT_TRUE(WaitFor([&] { return app.FindWindowOfClass(L"PathwickForm", true) != nullptr; }, 10000))
       << "the settings window shows";
-  printf("DIAG popups=%zu handled=%d form=%p\n", OpenPopupMenus(ui_thread).size(), (int)WaitHandled(tray, 2000), (void*)app.FindWindowOfClass(L"PathwickForm", false));
+  printf("DIAG popups=%zu handled=%d form=%p\n", OpenPopupMenus(ui_thread).size(), (int)WaitHandled(tray, 2000),
+         (void*)app.FindWindowOfClass(L"PathwickForm", false));
 
   ASSERT_TRUE(fs.Release(L"parent\\hung"));
   {

@@ -336,7 +336,8 @@ TEST_F(HungChild, AHungFolderWithALookOfItsOwnShowsAsAPlainFolderAfterTheWait) {
     EXPECT_TRUE(testsupport::WaitFor([&] { return fs.LooksInside(L"parent\\read-only") > 0; }, 5000))
         << "the worker asked the child";
     fs.Release(L"parent\\read-only");
-    testsupport::RunUnixProgram(L"/bin/chmod u+w \"" + testsupport::UnixPathOf(fs.Backing(L"parent\\read-only")) + L"\"",
-                                [&] { return (GetFileAttributesW(read_only.c_str()) & FILE_ATTRIBUTE_READONLY) == 0; });
+    testsupport::RunUnixProgram(
+        L"/bin/chmod u+w \"" + testsupport::UnixPathOf(fs.Backing(L"parent\\read-only")) + L"\"",
+        [&] { return (GetFileAttributesW(read_only.c_str()) & FILE_ATTRIBUTE_READONLY) == 0; });
   }
 }

@@ -28,8 +28,9 @@ class HungFolders {
     const wchar_t* log = _wgetenv(L"PW_HANGFS_LOG");
     if (!backing || !mount || !log || !*backing || !*mount) {
       const wchar_t* why = _wgetenv(L"PW_HANGFS_ERROR");
-      error_ = "the hung-folder file system is not mounted (run the tests through scripts/test or "
-               "scripts/dev-test)";
+      error_ =
+          "the hung-folder file system is not mounted (run the tests through scripts/test or "
+          "scripts/dev-test)";
       if (why && *why) error_ += ": " + ui::ToUtf8(why);
       return;
     }
@@ -96,8 +97,8 @@ class HungFolders {
     size_t count = 0;
     std::string op, path;
     while (in >> op && std::getline(in >> std::ws, path)) {
-      const bool below = path.size() > inside.size() && path.compare(0, inside.size(), inside) == 0 &&
-                         path[inside.size()] == '/';
+      const bool below =
+          path.size() > inside.size() && path.compare(0, inside.size(), inside) == 0 && path[inside.size()] == '/';
       if (below || (op == "list" && path == inside)) ++count;
     }
     return count;
