@@ -6,6 +6,7 @@ PW_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 PW_PACKAGES="cmake ninja-build g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 xvfb imagemagick googletest binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 python3 python3-yaml fonts-dejavu-core fonts-droid-fallback"
 
 pw_log() { printf '== %s\n' "$*" >&2; }
+. "$PW_ROOT/scripts/fuse-fixtures.sh"
 
 # A prefix of an unprivileged user, for tests of folders it cannot write.
 . "$PW_ROOT/scripts/unprivileged-prefix.sh"
@@ -95,10 +96,12 @@ REG
     /usr/lib/wine/wine64 "$keep" </dev/null >/dev/null 2>&1 &
     PW_KEEPALIVE_PID=$!
   fi
+  pw_hangfs_start
   sleep 1
 }
 
 pw_env_stop() {
+  pw_hangfs_stop
   if [ -n "${WINEPREFIX:-}" ]; then wineserver -k </dev/null >/dev/null 2>&1 || true; fi
   [ -n "$PW_KEEPALIVE_PID" ] && kill "$PW_KEEPALIVE_PID" 2>/dev/null
   [ -n "$PW_XVFB_PID" ] && kill "$PW_XVFB_PID" 2>/dev/null

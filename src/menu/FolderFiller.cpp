@@ -14,7 +14,18 @@
 // Cost. A fill walks its folder once (TFolderChildren: per child only the
 // relative list, the folder bit and a sort key); names, the bind and the
 // icons (FillShownShellObject) are asked only for the children that become
-// menu items, when they become menu items. A continuation made by a folder's
+// menu items, when they become menu items.
+//
+// Child folders. Nothing a fill asks on this thread looks inside a child
+// folder, which may hang (an offline share): a plain folder is completed
+// from its parent's listing (its folder object made from its list, the plain
+// folders' icons), and what any other shown folder needs of the shell (a
+// bind, a desktop.ini, icons of its own) is answered by the worker that read
+// the parent (TShownFolderAnswers). An answer that has not come within
+// ChildWaitMs leaves its item a plain folder's look, without a folder object
+// of its own: its own opening reads it on a worker as any folder. A
+// continuation that shows such folders has a worker answer for them the same
+// way (TFolderReads::AnswerFolders). A continuation made by a folder's
 // own fill finds its starting point by the captions of the entries already
 // shown, so it asks for at most those names again; the continuations after it
 // are made knowing theirs.
@@ -75,6 +86,21 @@ std::unique_ptr<Item> ObjectItem(const TShellSpaceObject& object, const ClickAct
 ShellObjectPtr ShownObject(const FolderSource& source, const TFolderChildren& children, const TFolderChild& child,
                            TInFolderNames& names, bool show_icons) {
   ShellObjectPtr object = children.MakeObject(source.folder, child);
+  FillShownShellObject(source.folder, source.list, *object, show_icons, &names);
+  return object;
+}
+
+// The same for the child folder at place of a fill's folders, with
+// the answers of the read's worker: a folder that is not plain takes its
+// answer (or a plain folder's look when none came by deadline).
+ShellObjectPtr ShownFolder(const FolderSource& source, const TFolderChildren& children, size_t place,
+                           TInFolderNames& names, bool show_icons, TShownFolderAnswers& answers, ULONGLONG deadline) {
+  ShellObjectPtr object = children.MakeObject(source.folder, children.Folder(place));
+  if (!IsPlainListedFolder(source.folder, source.list, *object)) {
+    FillShownFolder(source.list, *object, answers.Wait(place, deadline), show_icons);
+    return object;
+  }
+  if (show_icons && !PlainFolderIconsKnown()) answers.WaitPlainIcons(deadline);
   FillShownShellObject(source.folder, source.list, *object, show_icons, &names);
   return object;
 }
@@ -332,6 +358,8 @@ void TFolderFiller::Fill(ui::TMenuItem* item) {
   request.ExtraFlags = HiddenFlag();
   request.WithFiles = options_.ShowFiles;
   request.Order = ListingOrder(options_);
+  // The folders the first fill shows (see FillFromWalk).
+  request.ShownFolders = static_cast<size_t>(std::max(0, host_.MaxItems() - 4));
   if (reads_.Start(key, request)) {
     FillFromRead(folder);
     return;
@@ -358,10 +386,11 @@ void TFolderFiller::FillFromRead(TFolderItem* item) {
     host_.MakeOwnerDrawn(item);
     return;
   }
-  FillFromWalk(item, std::move(kept));
+  FillFromWalk(item, std::move(kept), result.Answers);
 }
 
-void TFolderFiller::FillFromWalk(TFolderItem* item, std::unique_ptr<TKeptListing> kept) {
+void TFolderFiller::FillFromWalk(TFolderItem* item, std::unique_ptr<TKeptListing> kept,
+                                 const std::shared_ptr<TShownFolderAnswers>& answers) {
   ClickAction on_click = [this](ui::TMenuItem* sender) { host_.MenuItemObjectClick(sender); };
   const bool show_icons = options_.ShowIcons;
   EnsureItemFolder(item);
@@ -369,13 +398,16 @@ void TFolderFiller::FillFromWalk(TFolderItem* item, std::unique_ptr<TKeptListing
   if (source.folder) {
     const TFolderChildren& children = kept->Children;
     TInFolderNames names(source.folder, source.list);
+    const ULONGLONG deadline = GetTickCount64() + reads_.ChildWaitMs;
     for (size_t i = 0; i < children.FolderCount(); ++i) {
       if (item->Count() == host_.MaxItems() - 3) {
         item->Add(ContinuationItem(item, ListingGroup::Folders, i));
         kept->FoldersLeft = true;
         break;
       }
-      AddFolderItem(item, *ShownObject(source, children, children.Folder(i), names, show_icons), show_icons, on_click);
+      ShellObjectPtr object = answers ? ShownFolder(source, children, i, names, show_icons, *answers, deadline)
+                                      : ShownObject(source, children, children.Folder(i), names, show_icons);
+      AddFolderItem(item, *object, show_icons, on_click);
     }
     if (options_.ShowFiles) {
       for (size_t i = 0; i < children.FileCount(); ++i) {
@@ -449,12 +481,29 @@ void TFolderFiller::FillContinuation(TContinuationItem* item) {
     bool& left = folders ? kept->FoldersLeft : kept->FilesLeft;
     const size_t start = item->Start;
     TInFolderNames names(source.folder, source.list);
+    // What the folders this continuation shows need of the shell, but for
+    // the plain ones, a worker answers (as a read's does for a first fill).
+    std::shared_ptr<TShownFolderAnswers> answers;
+    if (folders) {
+      std::vector<std::pair<size_t, const ITEMIDLIST*>> asked;
+      const size_t end = std::min(group.size(), start + static_cast<size_t>(std::max(0, host_.MaxItems())));
+      for (size_t i = start; i < end; ++i) {
+        ShellObjectPtr object = kept->Children.MakeObject(source.folder, group[i]);
+        if (!IsPlainListedFolder(source.folder, source.list, *object))
+          asked.emplace_back(i, kept->Children.IdList(group[i]));
+      }
+      if (!asked.empty())
+        answers = reads_.AnswerFolders(source.list, TFolderBinding::Of(source.folder, source.list), asked);
+    }
+    const ULONGLONG deadline = GetTickCount64() + reads_.ChildWaitMs;
     for (size_t i = start; i < group.size(); ++i) {
       if (item->Count() >= host_.MaxItems() - 1) {
         item->Add(ContinuationItem(owner, item->Group, i));
         break;
       }
-      ShellObjectPtr object = ShownObject(source, kept->Children, group[i], names, show_icons);
+      ShellObjectPtr object = answers && folders
+                                  ? ShownFolder(source, kept->Children, i, names, show_icons, *answers, deadline)
+                                  : ShownObject(source, kept->Children, group[i], names, show_icons);
       if (folders)
         AddFolderItem(item, *object, show_icons, on_click);
       else

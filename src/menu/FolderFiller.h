@@ -120,7 +120,10 @@ class TFolderFiller {
   // The end of a fill, for the folder item and the continuation alike.
   void FinishFill(ui::TMenuItem* item);
   // The first fill of a folder item from its walk.
-  void FillFromWalk(TFolderItem* item, std::unique_ptr<TKeptListing> kept);
+  // With answers, the shown child folders that are not plain are completed
+  // from what the read's worker answered for them (menu/FolderReader.h).
+  void FillFromWalk(TFolderItem* item, std::unique_ptr<TKeptListing> kept,
+                    const std::shared_ptr<TShownFolderAnswers>& answers = nullptr);
   // The first fill from the ended read of the item's folder: its items, or
   // "Not available".
   void FillFromRead(TFolderItem* item);

@@ -3,9 +3,11 @@
 #include "menu/FolderReader.h"
 
 #include <process.h>
+#include <shlwapi.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <mutex>
 
@@ -43,6 +45,8 @@ struct TFolderRead {
   DWORD ExtraFlags = 0;
   bool WithFiles = true;
   NameOrder Order = NameOrder::Locale;
+  size_t ShownFolders = 0;
+  std::shared_ptr<TShownFolderAnswers> Answers;  // set for answers alone (AnswerFolders)
   TFolderReadFn Read;
   TSortKeyHelp KeyHelp;
   HWND Window = nullptr;
@@ -57,25 +61,158 @@ struct TFolderRead {
   bool TimedOut = false;
 };
 
+namespace {
+
+// The worker's object of the folder a request names: made from the caller's
+// description, else bound from the desktop (out_binding then describes it);
+// path is the folder's file-system path, or empty.
+HRESULT MakeRequestFolder(const TFolderReadRequest& request, ui::ComPtr<IShellFolder>& folder, std::wstring& name,
+                          TFolderBinding& out_binding, wchar_t (&path)[MAX_PATH]) {
+  const ITEMIDLIST* absolute = request.Absolute;
+  // A folder that hangs stops this worker in a lookup that holds up no
+  // other thread, before its bind or its listing could (see ProbeFolder).
+  if (IsEmptyList(absolute) || !SHGetPathFromIDListW(absolute, path)) path[0] = 0;
+  if (path[0]) ProbeFolder(path);
+  // A described object that cannot be made here is bound as any other.
+  if (request.Binding && *request.Binding && SUCCEEDED(request.Binding->Make(absolute, folder, &name))) return S_OK;
+  ui::ComPtr<IShellFolder> desktop;
+  HRESULT hr = SHGetDesktopFolder(desktop.GetAddressOf());
+  if (FAILED(hr) || !desktop) return FAILED(hr) ? hr : E_FAIL;
+  if (IsEmptyList(absolute)) {
+    folder = desktop;
+  } else {
+    hr = desktop->BindToObject(absolute, nullptr, IID_PPV_ARGS(folder.GetAddressOf()));
+    if (FAILED(hr) || !folder) return FAILED(hr) ? hr : E_FAIL;
+  }
+  out_binding = TFolderBinding::Of(folder.Get(), absolute);
+  return S_OK;
+}
+
+}  // namespace
+
 HRESULT ReadFolderChildren(const TFolderReadRequest& request, TFolderReadResult& out) {
   const ITEMIDLIST* absolute = request.Absolute;
   ui::ComPtr<IShellFolder> folder;
   TWalkAid aid;
   aid.KeyHelp = request.KeyHelp;
-  // A described object that cannot be made here is bound as any other.
-  if (!request.Binding || !*request.Binding || FAILED(request.Binding->Make(absolute, folder, &aid.FolderName))) {
-    ui::ComPtr<IShellFolder> desktop;
-    HRESULT hr = SHGetDesktopFolder(desktop.GetAddressOf());
-    if (FAILED(hr) || !desktop) return FAILED(hr) ? hr : E_FAIL;
-    if (IsEmptyList(absolute)) {
-      folder = desktop;
-    } else {
-      hr = desktop->BindToObject(absolute, nullptr, IID_PPV_ARGS(folder.GetAddressOf()));
-      if (FAILED(hr) || !folder) return FAILED(hr) ? hr : E_FAIL;
+  wchar_t path[MAX_PATH] = {};
+  if (HRESULT made = MakeRequestFolder(request, folder, aid.FolderName, out.Binding, path); FAILED(made)) return made;
+  const HRESULT hr =
+      out.Children.Walk(folder.Get(), absolute, request.ExtraFlags, request.WithFiles, request.Order, aid);
+  if (FAILED(hr) || !request.Answers || request.ShownFolders == 0) return hr;
+  // What the shown child folders need of the shell, for the answers after
+  // the hand-over; the listing alone tells which of them are plain.
+  std::vector<std::pair<size_t, const ITEMIDLIST*>> asked;
+  const size_t shown = std::min(request.ShownFolders, out.Children.FolderCount());
+  UniquePidl learn_from, learn_from_child;
+  bool plain_shown = false;
+  for (size_t i = 0; i < shown; ++i) {
+    const TFolderChild& child = out.Children.Folder(i);
+    ShellObjectPtr object = out.Children.MakeObject(folder.Get(), child);
+    if (!IsPlainListedFolder(folder.Get(), absolute, *object)) {
+      asked.emplace_back(i, out.Children.IdList(child));
+    } else if (!plain_shown) {
+      plain_shown = true;
+      learn_from_child = ConcatItemIdLists(absolute, out.Children.IdList(child));
     }
-    out.Binding = TFolderBinding::Of(folder.Get(), absolute);
   }
-  return out.Children.Walk(folder.Get(), absolute, request.ExtraFlags, request.WithFiles, request.Order, aid);
+  if (plain_shown && !PlainFolderIconsKnown()) {
+    // The plain folders' icons, from the folder read when it is one itself
+    // (it has been listed: asking it costs no child a look inside).
+    const DWORD attrs = path[0] ? GetFileAttributesW(path) : INVALID_FILE_ATTRIBUTES;
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) &&
+        !(attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM)) && !PathIsRootW(path))
+      learn_from = ConcatItemIdLists(nullptr, absolute);
+    else
+      learn_from = std::move(learn_from_child);
+  }
+  request.Answers->Ask(folder, absolute, std::move(asked), std::move(learn_from));
+  return hr;
+}
+
+TShownFolderAnswers::~TShownFolderAnswers() = default;
+
+void TShownFolderAnswers::Ask(const ui::ComPtr<IShellFolder>& folder, const ITEMIDLIST* folder_list,
+                              std::vector<std::pair<size_t, const ITEMIDLIST*>> children, UniquePidl learn_from) {
+  std::lock_guard<std::mutex> lock(lock_);
+  if (children.empty() && !learn_from) return;
+  folder_ = folder;
+  folder_list_ = ConcatItemIdLists(nullptr, folder_list);
+  for (const auto& [place, list] : children) {
+    places_.push_back(place);
+    lists_.push_back(ConcatItemIdLists(nullptr, list));
+  }
+  answers_.resize(places_.size());
+  learn_from_ = std::move(learn_from);
+  learning_ = static_cast<bool>(learn_from_);
+}
+
+bool TShownFolderAnswers::HasWork() {
+  std::lock_guard<std::mutex> lock(lock_);
+  return folder_ && !ended_;
+}
+
+void TShownFolderAnswers::AnswerAll() {
+  ui::ComPtr<IShellFolder> folder;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (ended_) return;
+    folder = std::move(folder_);
+  }
+  // The icons first: every plain folder shown waits for them.
+  if (folder && learn_from_) LearnPlainFolderIcons(learn_from_.get());
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    learning_ = false;
+  }
+  changed_.notify_all();
+  for (size_t i = 0; folder && i < lists_.size(); ++i) {
+    auto answer = std::make_unique<TShownFolderAnswer>();
+    if (lists_[i]) AnswerShownFolder(folder.Get(), folder_list_.get(), lists_[i].get(), *answer);
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      answers_[i] = std::move(answer);
+      answered_ = i + 1;
+    }
+    changed_.notify_all();
+  }
+  folder.Reset();
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    ended_ = true;
+  }
+  changed_.notify_all();
+}
+
+namespace {
+
+// Waits on changed under lock until done() or the tick count reaches deadline.
+template <typename Done>
+void WaitUntil(std::condition_variable& changed, std::unique_lock<std::mutex>& lock, ULONGLONG deadline, Done done) {
+  while (!done()) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline) return;
+    changed.wait_for(lock, std::chrono::milliseconds(deadline - now));
+  }
+}
+
+}  // namespace
+
+const TShownFolderAnswer* TShownFolderAnswers::Wait(size_t place, ULONGLONG deadline) {
+  std::unique_lock<std::mutex> lock(lock_);
+  const auto it = std::find(places_.begin(), places_.end(), place);
+  if (it == places_.end()) return nullptr;
+  const size_t index = static_cast<size_t>(it - places_.begin());
+  WaitUntil(changed_, lock, deadline, [&] { return answered_ > index || ended_; });
+  return answers_[index].get();
+}
+
+bool TShownFolderAnswers::WaitPlainIcons(ULONGLONG deadline) {
+  {
+    std::unique_lock<std::mutex> lock(lock_);
+    WaitUntil(changed_, lock, deadline, [&] { return !learning_ || ended_; });
+  }
+  return PlainFolderIconsKnown();
 }
 
 namespace {
@@ -106,7 +243,11 @@ TWorkerPool& Pool() {
 bool RunRead(const std::shared_ptr<TWorker>& worker, TFolderRead& read) {
   HRESULT status = E_UNEXPECTED;
   TFolderReadResult result;
+  std::shared_ptr<TShownFolderAnswers> answers;
   try {
+    answers = read.Answers;
+    if (!answers && read.ShownFolders > 0) answers = std::make_shared<TShownFolderAnswers>();
+    result.Answers = answers;
     TFolderReadRequest request;
     request.Absolute = read.Absolute.get();
     request.Binding = read.Binding ? &read.Binding : nullptr;
@@ -114,25 +255,45 @@ bool RunRead(const std::shared_ptr<TWorker>& worker, TFolderRead& read) {
     request.WithFiles = read.WithFiles;
     request.Order = read.Order;
     request.KeyHelp = &read.KeyHelp;
+    request.ShownFolders = read.ShownFolders;
+    request.Answers = answers.get();
     status = read.Read ? read.Read(request, result) : E_FAIL;
   } catch (...) {
     // Nobody to tell on this thread: the read fails with this code.
     status = E_UNEXPECTED;
   }
-  bool idle = true;
-  try {
-    std::lock_guard<std::mutex> lock(Pool().Lock);
-    Pool().Idle.push_back(worker);
-  } catch (...) {
-    idle = false;
+  // A worker still to answer for child folders (any of which may hang) is
+  // not idle until it has.
+  const bool answering = answers && answers->HasWork();
+  auto back_to_idle = [&worker] {
+    try {
+      std::lock_guard<std::mutex> lock(Pool().Lock);
+      Pool().Idle.push_back(worker);
+    } catch (...) {
+      return false;
+    }
+    return true;
+  };
+  bool idle = answering || back_to_idle();
+  bool abandoned = true;
+  {
+    std::lock_guard<std::mutex> lock(read.Lock);
+    if (!read.Abandoned) {
+      abandoned = false;
+      read.Status = status;
+      read.Result = std::move(result);
+      SetEvent(read.Done.get());
+      PostMessageW(read.Window, kReadEnded, read.Id, 0);
+    }
   }
-  std::lock_guard<std::mutex> lock(read.Lock);
-  if (read.Abandoned) return idle;
-  read.Status = status;
-  read.Result = std::move(result);
-  SetEvent(read.Done.get());
-  PostMessageW(read.Window, kReadEnded, read.Id, 0);
-  return idle;
+  if (!answering) return idle;
+  try {
+    if (!abandoned) answers->AnswerAll();
+  } catch (...) {
+    // What is left unanswered shows as plain folders.
+  }
+  answers.reset();
+  return back_to_idle();
 }
 
 // The next read given to worker, or none when it has waited WorkerIdleMs
@@ -269,6 +430,7 @@ bool TFolderReads::Start(UINT key, const TFolderReadRequest& request) {
     read->ExtraFlags = request.ExtraFlags;
     read->WithFiles = request.WithFiles;
     read->Order = request.Order;
+    read->ShownFolders = request.ShownFolders;
     read->Read = Read;
     read->Window = window_.get();
     read->Done.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
@@ -294,6 +456,39 @@ bool TFolderReads::Start(UINT key, const TFolderReadRequest& request) {
     if (woken == WAIT_OBJECT_0 + 1 && left > 0) continue;
     return woken == WAIT_OBJECT_0 || WaitForSingleObject(read.Done.get(), 0) == WAIT_OBJECT_0;
   }
+}
+
+std::shared_ptr<TShownFolderAnswers> TFolderReads::AnswerFolders(
+    const ITEMIDLIST* absolute, const TFolderBinding& binding,
+    const std::vector<std::pair<size_t, const ITEMIDLIST*>>& children) {
+  auto answers = std::make_shared<TShownFolderAnswers>();
+  if (children.empty() || !absolute) return answers;
+  // The relative lists, the worker's own.
+  auto lists = std::make_shared<std::vector<std::pair<size_t, UniquePidl>>>();
+  for (const auto& [place, list] : children) lists->emplace_back(place, ConcatItemIdLists(nullptr, list));
+  auto read = std::make_shared<TFolderRead>(KeyBatch);
+  read->Id = 0;  // no read's: its hand-over finds none, and no limit is set
+  read->Absolute = ConcatItemIdLists(nullptr, absolute);
+  read->Binding = binding;
+  read->ShownFolders = children.size();
+  read->Answers = answers;
+  read->Window = window_.get();
+  read->Done.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (!read->Absolute || !read->Done) throw ui::Error(L"Cannot start the folder read: out of memory");
+  read->Read = [lists](const TFolderReadRequest& request, TFolderReadResult& out) {
+    ui::ComPtr<IShellFolder> folder;
+    std::wstring name;
+    wchar_t path[MAX_PATH] = {};
+    HRESULT hr = MakeRequestFolder(request, folder, name, out.Binding, path);
+    if (FAILED(hr)) return hr;
+    std::vector<std::pair<size_t, const ITEMIDLIST*>> asked;
+    for (const auto& [place, list] : *lists)
+      if (list) asked.emplace_back(place, list.get());
+    if (request.Answers) request.Answers->Ask(folder, request.Absolute, std::move(asked), UniquePidl());
+    return S_OK;
+  };
+  Hand(read);
+  return answers;
 }
 
 HRESULT TFolderReads::Take(UINT key, TFolderReadResult& out) {

@@ -22,6 +22,17 @@
 // HRESULT_FROM_WIN32(ERROR_TIMEOUT). At most one read per key (the folder
 // item's command identifier) runs at a time.
 //
+// Child folders. A read asked for ShownFolders also answers, on its worker,
+// what the folder's first ShownFolders child folders (the ones its submenu
+// shows) need of the shell that only the child can tell: their bind, names
+// and icons (AnswerShownFolder), for every one that is not a plain folder of
+// a file system listing (which the user-interface thread completes from the
+// listing alone), and the plain folders' icons when they are not known yet.
+// The answers come after the walk's hand-over, one by one
+// (TShownFolderAnswers), so a child that hangs holds up no walk, no
+// hand-over and no other read: the waiting thread takes what has come by
+// its own limit and shows the rest as plain folders.
+//
 // A read is keyed by its folder item's command identifier and forgotten when
 // that item is destroyed, so a later item given the same identifier never
 // meets it.
@@ -43,13 +54,63 @@
 #include <shlobj.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "shell/FolderWalk.h"
+#include "ui/Com.h"
 #include "ui/Handles.h"
+
+// The answers a worker gives for a read's shown child folders (see above).
+// The worker sets what it is to answer during the walk (Ask), then answers
+// them after the walk's hand-over (AnswerAll); the user-interface thread
+// waits for one answer at a time (Wait). Shared by the worker and the read's
+// result.
+class TShownFolderAnswers {
+ public:
+  TShownFolderAnswers() = default;
+  ~TShownFolderAnswers();
+  TShownFolderAnswers(const TShownFolderAnswers&) = delete;
+  TShownFolderAnswers& operator=(const TShownFolderAnswers&) = delete;
+
+  // Worker side, from the read: the worker's object of the folder, and the
+  // folder group's places (in the walk's order) of the children to answer,
+  // with their relative lists; learn_from, when set, is the absolute list of
+  // a plain folder whose icons give the plain folders' icons (the folder
+  // read itself, or one of its children).
+  void Ask(const ui::ComPtr<IShellFolder>& folder, const ITEMIDLIST* folder_list,
+           std::vector<std::pair<size_t, const ITEMIDLIST*>> children, UniquePidl learn_from);
+  // Worker side, after the hand-over: asks the shell, one child after
+  // another, and lets the object of the folder go. Runs once.
+  void AnswerAll();
+  // The answer for the child at place of the folder group: waits for it until
+  // deadline (GetTickCount64); null when the child is not among those asked
+  // or its answer has not come by then.
+  const TShownFolderAnswer* Wait(size_t place, ULONGLONG deadline);
+  // Waits until deadline for the plain folders' icons, when they are being
+  // learnt; whether they are known.
+  bool WaitPlainIcons(ULONGLONG deadline);
+  // Whether Ask has left anything for AnswerAll.
+  bool HasWork();
+  // How many children are asked about, for tests.
+  size_t Asked() const { return places_.size(); }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  ui::ComPtr<IShellFolder> folder_;  // the worker's, released there
+  UniquePidl folder_list_;
+  std::vector<size_t> places_;
+  std::vector<UniquePidl> lists_;
+  UniquePidl learn_from_;
+  std::vector<std::unique_ptr<TShownFolderAnswer>> answers_;  // by index in places_
+  size_t answered_ = 0;                                       // the first answered_ of places_ are answered
+  bool learning_ = false;
+  bool ended_ = false;  // AnswerAll is over
+};
 
 // What a read is asked to read, borrowed for the read's call.
 struct TFolderReadRequest {
@@ -60,12 +121,19 @@ struct TFolderReadRequest {
   NameOrder Order = NameOrder::Locale;
   // Where the thread waiting for the read makes sort keys meanwhile.
   TSortKeyHelp* KeyHelp = nullptr;
+  // How many of the first child folders are shown, and the icons wanted:
+  // what the read answers for them goes to Answers.
+  size_t ShownFolders = 0;
+  TShownFolderAnswers* Answers = nullptr;
 };
 // What a read gives: the walk, and the object the worker made of the folder
 // described, for a caller that has none yet.
 struct TFolderReadResult {
   TFolderChildren Children;
   TFolderBinding Binding;
+  // The answers for the shown child folders (see above); null when none
+  // were asked for.
+  std::shared_ptr<TShownFolderAnswers> Answers;
 };
 // Reads the folder asked into out, each group sorted in order, on the calling
 // thread: S_OK, or the failure of the bind or of the enumeration. Runs on the
@@ -86,6 +154,9 @@ class TFolderReads {
   TFolderReadFn Read = ReadFolderChildren;
   DWORD WaitMs = 250;
   DWORD LimitMs = 30000;
+  // How long a fill waits for the answers about the shown child folders once
+  // the walk has ended.
+  DWORD ChildWaitMs = 100;
   // Names to a batch of sort keys that Start makes while it waits.
   size_t KeyBatch = TSortKeyHelp::kBatchSize;
   // Runs on the user-interface thread when a read of key ends (or is
@@ -105,6 +176,13 @@ class TFolderReads {
   // The result of an ended read of key, which is forgotten: S_OK with the
   // walk, or why it failed.
   HRESULT Take(UINT key, TFolderReadResult& out);
+  // Has a worker answer what the child folders children (their places in
+  // the folder group of a walk, and their relative lists) of the folder
+  // absolute need of the shell (AnswerShownFolder), for a fill that lists
+  // them without a read of its own (a continuation); the folder is made from
+  // binding there, or bound. The lists are copied.
+  std::shared_ptr<TShownFolderAnswers> AnswerFolders(const ITEMIDLIST* absolute, const TFolderBinding& binding,
+                                                     const std::vector<std::pair<size_t, const ITEMIDLIST*>>& children);
   // Forgets the read of key; a running one is abandoned.
   void Forget(UINT key);
   // The keys of the reads that have ended and wait to be taken.

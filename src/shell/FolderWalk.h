@@ -339,6 +339,14 @@ class TFolderBinding {
   // the caller takes to be absolute; empty unless folder is a file system
   // folder object that names absolute as its own list and has no target.
   static TFolderBinding Of(IShellFolder* folder, const ITEMIDLIST* absolute);
+  // The description of a file system folder object that its list alone
+  // places, for a folder the caller knows to be one without an object of it
+  // (a plain folder of a file system listing).
+  static TFolderBinding FileSystemFolder() {
+    TFolderBinding binding;
+    binding.known_ = true;
+    return binding;
+  }
   explicit operator bool() const { return known_; }
   // A new object of the folder described, in the calling thread's apartment:
   // S_OK with out set, or why it could not be made (out untouched); a list

@@ -13,7 +13,9 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <optional>
 
 #include "shell/DeviceNames.h"
@@ -65,9 +67,24 @@ int32_t NamedTypeIconIndex(const std::wstring& path) {
 struct TFolderIcons {
   int32_t Closed = -1, Open = -1;
 };
+// The plain folders' icons and the desktop.ini verdicts are shared with the
+// workers that answer for the child folders of a read (AnswerShownFolder):
+// each is read and written under this lock, never held across a shell call.
+std::mutex& CacheLock() {
+  static std::mutex lock;
+  return lock;
+}
 std::optional<TFolderIcons>& FolderIconCache() {
   static std::optional<TFolderIcons> cache;
   return cache;
+}
+std::optional<TFolderIcons> KnownFolderIcons() {
+  std::lock_guard<std::mutex> lock(CacheLock());
+  return FolderIconCache();
+}
+void LearnFolderIcons(const TFolderIcons& icons) {
+  std::lock_guard<std::mutex> lock(CacheLock());
+  if (!FolderIconCache()) FolderIconCache() = icons;
 }
 
 int32_t FolderTypeIconIndex() {
@@ -93,14 +110,33 @@ std::map<std::wstring, TIniVerdict>& IniVerdicts() {
 }
 
 bool HasDesktopIni(const std::wstring& path, const FILETIME& last_write) {
-  auto& verdicts = IniVerdicts();
-  auto it = verdicts.find(path);
-  if (it != verdicts.end() && CompareFileTime(&it->second.LastWrite, &last_write) == 0) return it->second.HasIni;
+  {
+    std::lock_guard<std::mutex> lock(CacheLock());
+    auto& verdicts = IniVerdicts();
+    auto it = verdicts.find(path);
+    if (it != verdicts.end() && CompareFileTime(&it->second.LastWrite, &last_write) == 0) return it->second.HasIni;
+  }
   const bool has_ini = GetFileAttributesW((path + L"\\desktop.ini").c_str()) != INVALID_FILE_ATTRIBUTES;
+  std::lock_guard<std::mutex> lock(CacheLock());
+  auto& verdicts = IniVerdicts();
   // Folders come and go over a long session: a bounded memory, not a record.
   if (verdicts.size() >= 1024) verdicts.clear();
   verdicts[path] = TIniVerdict{last_write, has_ini};
   return has_ini;
+}
+
+// Whether the object's parsing name is a path directly inside the listed
+// folder that the routines below may ask of the file system: not a drive's
+// or a share's root (which shows the drive's icon), not a device name, not
+// cut or too long to ask.
+bool IsChildPath(const TShellSpaceObject& object, const ITEMIDLIST* folder_list) {
+  const std::wstring& path = object.ParsingName;
+  if (path.size() < 3 || path.size() + 12 >= MAX_PATH || path.back() == L'\\' || PathIsRootW(path.c_str()) ||
+      IsDeviceName(path))
+    return false;
+  std::wstring parent = shell_detail::ChildNamePrefix(folder_list);
+  return !parent.empty() && path.size() > parent.size() && path.compare(0, parent.size(), parent) == 0 &&
+         path.find(L'\\', parent.size()) == std::wstring::npos;
 }
 
 // A folder entry of a file-system folder shows an icon of its own only with a
@@ -110,14 +146,8 @@ bool HasDesktopIni(const std::wstring& path, const FILETIME& last_write) {
 // path of the listed folder, paths too long to ask) is left to the shell.
 bool IsPlainFolder(const TShellSpaceObject& object, const ITEMIDLIST* folder_list, bool unbound) {
   if (!object.IsFileSystem || !object.IsFolder || (!object.ShellFolder && !unbound)) return false;
+  if (!IsChildPath(object, folder_list)) return false;
   const std::wstring& path = object.ParsingName;
-  if (path.size() < 3 || path.size() + 12 >= MAX_PATH || path.back() == L'\\' || PathIsRootW(path.c_str()) ||
-      IsDeviceName(path))
-    return false;
-  std::wstring parent = shell_detail::ChildNamePrefix(folder_list);
-  if (parent.empty() || path.size() <= parent.size() || path.compare(0, parent.size(), parent) != 0 ||
-      path.find(L'\\', parent.size()) != std::wstring::npos)
-    return false;
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return false;
   const DWORD attrs = data.dwFileAttributes;
@@ -125,7 +155,7 @@ bool IsPlainFolder(const TShellSpaceObject& object, const ITEMIDLIST* folder_lis
   return !HasDesktopIni(path, data.ftLastWriteTime);
 }
 
-uint64_t shell_icon_requests = 0;
+std::atomic<uint64_t> shell_icon_requests{0};
 
 int32_t AskedIconIndex(const ITEMIDLIST* absolute, bool open) {
   ++shell_icon_requests;
@@ -146,9 +176,10 @@ SFGAOF AttributesOf(IShellFolder* folder, const ITEMIDLIST* child, SFGAOF mask) 
 void CompleteIcons(const ITEMIDLIST* folder_list, TShellSpaceObject& object, bool type_icons, bool top_level) {
   int32_t index = -1, open_index = -1;
   const bool plain_folder = type_icons && IsPlainFolder(object, folder_list, top_level);
-  if (plain_folder && FolderIconCache()) {
-    index = FolderIconCache()->Closed;
-    open_index = FolderIconCache()->Open;
+  const std::optional<TFolderIcons> known = plain_folder ? KnownFolderIcons() : std::nullopt;
+  if (known) {
+    index = known->Closed;
+    open_index = known->Open;
   }
   bool ordinary_file = type_icons && object.IsFileSystem && !object.IsFolder && !object.ShellFolder;
   if (ordinary_file) index = TypeIconIndex(ExtensionOf(object.ParsingName));
@@ -163,8 +194,63 @@ void CompleteIcons(const ITEMIDLIST* folder_list, TShellSpaceObject& object, boo
   const bool folder_icons = object.ShellFolder || (top_level && object.IsFolder);
   if (open_index < 0) open_index = folder_icons ? AskedIconIndex(object.ItemIdList.get(), true) : index;
   object.OpenIconIndex = open_index;
-  if (plain_folder && !FolderIconCache() && index >= 0 && open_index >= 0 && index == FolderTypeIconIndex())
-    FolderIconCache() = TFolderIcons{index, open_index};
+  if (plain_folder && !known && index >= 0 && open_index >= 0 && index == FolderTypeIconIndex())
+    LearnFolderIcons(TFolderIcons{index, open_index});
+}
+
+// The icons of a plain folder: those learnt from the first one asked, else
+// the folder icons by type.
+TFolderIcons PlainFolderIcons() {
+  if (std::optional<TFolderIcons> known = KnownFolderIcons()) return *known;
+  TFolderIcons icons;
+  icons.Closed = FolderTypeIconIndex();
+  SHFILEINFOW info{};
+  if (SHGetFileInfoW(L"folder", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info,
+                     SHGFI_USEFILEATTRIBUTES | SHGFI_SYSICONINDEX | SHGFI_OPENICON))
+    icons.Open = info.iIcon;
+  else
+    icons.Open = icons.Closed;
+  return icons;
+}
+
+bool LearnPlainFolderIconsOf(const ITEMIDLIST* absolute);
+
+// The plain folders' icons learnt from the folder just listed, when it is a
+// plain folder itself (not read-only or system, not a drive's root): its
+// children are not looked into, and it has answered its listing.
+void LearnFromListedFolder(const ITEMIDLIST* folder_list) {
+  std::wstring path = shell_detail::ChildNamePrefix(folder_list);
+  if (path.size() < 2) return;
+  if (!PathIsRootW(path.c_str())) path.pop_back();
+  if (PathIsRootW(path.c_str())) return;
+  const DWORD attrs = GetFileAttributesW(path.c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY) ||
+      (attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM)))
+    return;
+  LearnPlainFolderIconsOf(folder_list);
+}
+
+// A plain child folder (IsPlainListedFolder) completed from the listing: its
+// name, its object made from its list, the plain folders' icons.
+void CompletePlainFolder(IShellFolder* folder, const ITEMIDLIST* folder_list, TShellSpaceObject& object,
+                         bool with_icons, TInFolderNames* names) {
+  const ITEMIDLIST* relative = object.RelativeIdList.get();
+  if (names)
+    object.InFolderName = names->Of(relative, object.ParsingName, SFGAO_FOLDER | SFGAO_FILESYSTEM);
+  else
+    shell_detail::DisplayNameOf(folder, relative, SHGDN_INFOLDER, object.InFolderName);
+  object.IsFileSystem = true;
+  object.IsFolder = true;
+  if (UniquePidl absolute = ConcatItemIdLists(folder_list, relative))
+    object.ItemIdList = MakeShared(std::move(absolute));
+  if (object.ItemIdList) TFolderBinding::FileSystemFolder().Make(object.ItemIdList.get(), object.ShellFolder);
+  if (with_icons) {
+    if (!KnownFolderIcons()) LearnFromListedFolder(folder_list);
+    const TFolderIcons icons = PlainFolderIcons();
+    object.IconIndex = icons.Closed;
+    object.OpenIconIndex = icons.Open;
+  }
+  object.Completed = true;
 }
 
 // Everything after the parsing name, in EnumShellFolder's order: the other
@@ -182,8 +268,10 @@ void Complete(IShellFolder* folder, const ITEMIDLIST* folder_list, TShellSpaceOb
       folder->BindToObject(relative, nullptr, IID_PPV_ARGS(child_folder.GetAddressOf())) == S_OK)
     object.ShellFolder = child_folder;
 
-  // The shell finds SFGAO_HASSUBFOLDER by listing the child's own contents.
-  SFGAOF attrs = AttributesOf(folder, relative, top_level ? kAttributeMask & ~SFGAO_HASSUBFOLDER : kAttributeMask);
+  // The shell finds SFGAO_HASSUBFOLDER by listing the child's own contents;
+  // no menu item shows it.
+  SFGAOF attrs =
+      AttributesOf(folder, relative, top_level || shown ? kAttributeMask & ~SFGAO_HASSUBFOLDER : kAttributeMask);
   object.HasSubFolder = (attrs & SFGAO_HASSUBFOLDER) != 0;
   object.IsFileSystem = (attrs & SFGAO_FILESYSTEM) != 0;
   object.IsFolder = (attrs & SFGAO_FOLDER) != 0;
@@ -199,6 +287,7 @@ void Complete(IShellFolder* folder, const ITEMIDLIST* folder_list, TShellSpaceOb
 
 void ResetFileTypeIconCache() {
   TypeIconCache().clear();
+  std::lock_guard<std::mutex> lock(CacheLock());
   FolderIconCache().reset();
   IniVerdicts().clear();
 }
@@ -262,7 +351,118 @@ void FillShellSpaceObject(IShellFolder* folder, const ITEMIDLIST* folder_list, T
 void FillShownShellObject(IShellFolder* folder, const ITEMIDLIST* folder_list, TShellSpaceObject& object,
                           bool with_icons, TInFolderNames* names) {
   if (object.Completed || !folder || !object.RelativeIdList) return;
+  if (object.IsFolder && IsPlainListedFolder(folder, folder_list, object)) {
+    CompletePlainFolder(folder, folder_list, object, with_icons, names);
+    return;
+  }
   Complete(folder, folder_list, object, object.RelativeIdList.get(), with_icons, true, false, true, names);
+}
+
+bool IsPlainListedFolder(IShellFolder* folder, const ITEMIDLIST* folder_list, const TShellSpaceObject& object) {
+  if (!folder || !object.RelativeIdList || !IsChildPath(object, folder_list)) return false;
+  WIN32_FIND_DATAW data{};
+  if (FAILED(SHGetDataFromIDListW(folder, object.RelativeIdList.get(), SHGDFIL_FINDDATA, &data, sizeof data)))
+    return false;
+  const DWORD attrs = data.dwFileAttributes;
+  return (attrs & FILE_ATTRIBUTE_DIRECTORY) && !(attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM));
+}
+
+void AnswerShownFolder(IShellFolder* folder, const ITEMIDLIST* folder_list, const ITEMIDLIST* relative,
+                       TShownFolderAnswer& out) {
+  TShellSpaceObject object;
+  shell_detail::DisplayNameOf(folder, relative, SHGDN_FORPARSING, object.ParsingName);
+  // Looked into first by a lookup that holds up no other thread (see
+  // ProbeFolder): the shell's questions below read its desktop.ini.
+  if (IsChildPath(object, folder_list)) ProbeFolder(object.ParsingName);
+  shell_detail::DisplayNameOf(folder, relative, SHGDN_INFOLDER, object.InFolderName);
+  ui::ComPtr<IShellFolder> child;
+  if (folder->BindToObject(relative, nullptr, IID_PPV_ARGS(child.GetAddressOf())) == S_OK) object.ShellFolder = child;
+  const SFGAOF attrs = AttributesOf(folder, relative, kAttributeMask & ~SFGAO_HASSUBFOLDER);
+  object.IsFileSystem = (attrs & SFGAO_FILESYSTEM) != 0;
+  object.IsFolder = (attrs & SFGAO_FOLDER) != 0;
+  if (UniquePidl absolute = ConcatItemIdLists(folder_list, relative))
+    object.ItemIdList = MakeShared(std::move(absolute));
+  // A read-only or system folder shows icons of its own only with a
+  // desktop.ini.
+  bool plain = false;
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (object.IsFileSystem && object.IsFolder && IsChildPath(object, folder_list) &&
+      GetFileAttributesExW(object.ParsingName.c_str(), GetFileExInfoStandard, &data) &&
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    plain = !HasDesktopIni(object.ParsingName, data.ftLastWriteTime);
+  if (plain) {
+    const TFolderIcons icons = PlainFolderIcons();
+    object.IconIndex = icons.Closed;
+    object.OpenIconIndex = icons.Open;
+  } else if (object.ItemIdList) {
+    object.IconIndex = AskedIconIndex(object.ItemIdList.get(), false);
+    object.OpenIconIndex = object.ShellFolder ? AskedIconIndex(object.ItemIdList.get(), true) : object.IconIndex;
+  }
+  out.InFolderName = std::move(object.InFolderName);
+  out.IsFileSystem = object.IsFileSystem;
+  out.IsFolder = object.IsFolder;
+  out.IconIndex = object.IconIndex;
+  out.OpenIconIndex = object.OpenIconIndex;
+  out.Describable = child && object.ItemIdList && TFolderBinding::Of(child.Get(), object.ItemIdList.get());
+}
+
+bool PlainFolderIconsKnown() { return KnownFolderIcons().has_value(); }
+
+void ProbeFolder(const std::wstring& path) {
+  if (path.size() < 3 || path.size() + 12 >= MAX_PATH || IsDeviceName(path)) return;
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) ||
+      !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return;
+  std::wstring folder = path;
+  if (folder.back() == L'\\') folder.pop_back();
+  HasDesktopIni(folder, data.ftLastWriteTime);
+}
+
+bool LearnPlainFolderIcons(const ITEMIDLIST* absolute) { return LearnPlainFolderIconsOf(absolute); }
+
+namespace {
+
+bool LearnPlainFolderIconsOf(const ITEMIDLIST* absolute) {
+  if (KnownFolderIcons()) return true;
+  if (!absolute) return false;
+  const int32_t closed = AskedIconIndex(absolute, false);
+  const int32_t open = AskedIconIndex(absolute, true);
+  if (closed < 0 || open < 0 || closed != FolderTypeIconIndex()) return false;
+  LearnFolderIcons(TFolderIcons{closed, open});
+  return true;
+}
+
+}  // namespace
+
+void FillShownFolder(const ITEMIDLIST* folder_list, TShellSpaceObject& object, const TShownFolderAnswer* answer,
+                     bool with_icons) {
+  if (object.Completed || !object.RelativeIdList) return;
+  if (UniquePidl absolute = ConcatItemIdLists(folder_list, object.RelativeIdList.get()))
+    object.ItemIdList = MakeShared(std::move(absolute));
+  if (answer) {
+    object.InFolderName = answer->InFolderName;
+    object.IsFileSystem = answer->IsFileSystem;
+    object.IsFolder = answer->IsFolder;
+    object.IconIndex = answer->IconIndex;
+    object.OpenIconIndex = answer->OpenIconIndex;
+    if (answer->Describable && object.ItemIdList)
+      TFolderBinding::FileSystemFolder().Make(object.ItemIdList.get(), object.ShellFolder);
+  } else {
+    const size_t slash = object.ParsingName.find_last_of(L"\\/");
+    object.InFolderName = slash == std::wstring::npos || slash + 1 == object.ParsingName.size()
+                              ? object.ParsingName
+                              : object.ParsingName.substr(slash + 1);
+    object.IsFileSystem = object.ParsingName.size() > 2 &&
+                          (object.ParsingName[1] == L':' || object.ParsingName.compare(0, 2, L"\\\\") == 0);
+    object.IsFolder = true;
+    if (with_icons) {
+      const TFolderIcons icons = PlainFolderIcons();
+      object.IconIndex = icons.Closed;
+      object.OpenIconIndex = icons.Open;
+    }
+  }
+  object.Completed = true;
 }
 
 TInFolderNames::TInFolderNames(IShellFolder* folder, const ITEMIDLIST* folder_list) : folder_(folder) {

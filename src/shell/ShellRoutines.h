@@ -135,12 +135,75 @@ void FillShellSpaceObject(IShellFolder* folder, const ITEMIDLIST* folder_list, T
                           bool with_icons);
 // The same for an object of a walk (its folder bit known) that becomes a menu
 // item, with what the item shows: DisplayName (the normal name, which no item
-// shows) stays empty, and a child that is no folder is not bound (the shell
-// binds folders; a file's item takes the folder that lists it).
-// With names, the object's InFolderName comes from it.
+// shows) stays empty, no HasSubFolder (the shell lists the child to answer
+// it), and a file is not bound (a file's item takes the folder that lists
+// it). A plain folder (IsPlainListedFolder) is completed from its parent's
+// listing alone: its folder object is made from its list (TFolderBinding),
+// it has the plain folders' icons, and nothing inside it is looked at. Any
+// other folder is bound and asked as before: the menu asks a worker for those
+// (AnswerShownFolder). With names, the object's InFolderName comes from it.
 class TInFolderNames;
 void FillShownShellObject(IShellFolder* folder, const ITEMIDLIST* folder_list, TShellSpaceObject& object,
                           bool with_icons, TInFolderNames* names = nullptr);
+
+// ---- child folders shown without touching their contents -------------------
+//
+// A folder that hangs when it is listed (an offline share, a sleeping disk)
+// must not hang its parent's menu. The shell answers a bind, the icons and
+// SFGAO_HASSUBFOLDER of a child folder by looking inside it (for desktop.ini,
+// for its entries; under Wine a name missing from a folder is found missing
+// by listing the whole folder), so these questions are asked only of folders
+// that may have answers of their own, and on the worker that read the
+// parent.
+//
+// Whether an object of a walk (parsing name and relative list set) is a plain
+// folder of a file-system folder by what the parent's listing holds of it
+// (its WIN32_FIND_DATA, kept in its identifier list: SHGetDataFromIDListW
+// reads no disk): a directory neither read-only nor system, directly inside
+// the listed folder. Windows reads the desktop.ini only of read-only and
+// system folders, so such a folder has no name or icon of its own.
+bool IsPlainListedFolder(IShellFolder* folder, const ITEMIDLIST* folder_list, const TShellSpaceObject& object);
+
+// What the worker that read a folder found out about one of its child folders
+// shown as an item (any but a plain one): everything FillShownShellObject
+// asks the shell.
+struct TShownFolderAnswer {
+  std::wstring InFolderName;
+  bool IsFileSystem = false;
+  bool IsFolder = true;
+  int32_t IconIndex = -1, OpenIconIndex = -1;
+  // Its object is a file system folder its list alone places (TFolderBinding).
+  bool Describable = false;
+};
+// Asks the shell about the child folder relative of folder (on the thread
+// that owns folder), the way FillShownShellObject would with icons: a
+// read-only or system folder whose desktop.ini is known missing (by its path
+// and last write time, a cached verdict) takes the plain folders' icons.
+void AnswerShownFolder(IShellFolder* folder, const ITEMIDLIST* folder_list, const ITEMIDLIST* relative,
+                       TShownFolderAnswer& out);
+// Asks the shell for the icons of the plain folder absolute, for the plain
+// folders' icons, unless they are known; false when they are not the icons
+// the shell gives any folder by type (a folder of its own), and they should
+// be learnt from another.
+bool LearnPlainFolderIcons(const ITEMIDLIST* absolute);
+bool PlainFolderIconsKnown();
+// The first question a worker asks of a file-system folder before it binds,
+// lists or asks about it: whether it holds a desktop.ini (a lookup inside it,
+// the verdict cached by path and last write time, as the root build's). Under
+// Wine a listing that hangs (an offline share) holds up every other listing
+// of the process, and a desktop.ini read that hangs every other desktop.ini
+// read (the profile functions' lock), while a lookup of a name that hangs
+// holds up nothing but its own thread: a folder that hangs then stops its
+// worker here, and the user-interface thread can go on listing and reading.
+// A path that names no file-system folder is not asked.
+void ProbeFolder(const std::wstring& path);
+// Completes an object of a walk that is a child folder from answer, with no
+// shell call but the making of a described folder object from its list; a
+// null answer (none came in time) gives the item a plain folder's look: its
+// file name, the plain folders' icons, no object (its own opening binds it
+// on a worker).
+void FillShownFolder(const ITEMIDLIST* folder_list, TShellSpaceObject& object, const TShownFolderAnswer* answer,
+                     bool with_icons);
 
 // The names of a folder's children as its items show them (SHGDN_INFOLDER),
 // for the items of one fill. In a file system folder the shell names a file
