@@ -6,11 +6,21 @@
 // program does, and a tray menu engine in a small host of its own (an owner
 // window, the system's small icons, a measuring canvas in Tahoma at 8 points).
 //
-// Output lines: "bench fill.N MS ms", "bench enumsort.N MS ms",
-// "bench walk.N MS ms" (on this, the user-interface thread), "bench
-// walk.readthread.N MS ms" (on the thread where the fill's read walks), "ratio
-// fill.N X" (fill / enumsort), "ratio fill.walk.N X" (fill / walk on the
-// read's thread), "ratio fill.walk.uithread.N X" (fill / walk on this
+// The fill that counts is the one a user sees: the tray menu tracked for
+// real, a fresh folder item's submenu opened from the keyboard (Down, Right),
+// its read waited for as long as a fill waits (a longer read shows
+// "Reading..." and the submenu is shown again when it ends), timed from the
+// keys until the last of its entries has been drawn. Where that time goes is
+// printed beside it: the fill alone (FillFolderMenu on the same kind of item,
+// its read waited for), the fill without icons, and the shown fill's rest
+// (measuring, showing, painting).
+//
+// Output lines: "bench fill.N MS ms" (shown), "bench fill.direct.N MS ms",
+// "bench fill.direct.noicons.N MS ms", "bench enumsort.N MS ms", "bench
+// walk.N MS ms" (on this, the user-interface thread), "bench
+// walk.readthread.N MS ms" (on the thread where the fill's read walks),
+// "ratio fill.N X" (fill / enumsort), "ratio fill.walk.N X" (fill / walk on
+// the read's thread), "ratio fill.walk.uithread.N X" (fill / walk on this
 // thread), "bench fill.kept.bytes_per_child B bytes", "bench buildroot MS
 // ms", "bench leak.* VALUE".
 #include <windows.h>
@@ -27,6 +37,7 @@
 
 #include "app/MainForm.h"
 #include "menu/TrayMenu.h"
+#include "menu/TypeAhead.h"
 #include "options/Options.h"
 #include "shell/ShellRoutines.h"
 #include "support/menu_host.h"
@@ -39,6 +50,8 @@
 namespace {
 
 BenchHost* g_host = nullptr;
+// How long a fill waits for its read in the program.
+DWORD g_fill_wait = 0;
 
 double NowMs() {
   using namespace std::chrono;
@@ -147,6 +160,140 @@ double TimeFill(const std::wstring& path) {
   return t;
 }
 
+// One first fill as the user sees it: the tray menu tracked, a timer of this
+// thread that its menu loop runs posts Down and Right to the top level once it
+// is on screen, and once the folder item's submenu is on screen with its
+// entries it is painted and the menu ends. The end is the moment the last of
+// its entries was drawn (WM_DRAWITEM, seen by a hook of this thread), not the
+// timer's next tick, which comes at most every 10 ms.
+struct ShownFill {
+  TFolderItem* item = nullptr;
+  int state = 0;  // 0: keys not sent, 1: waiting for the entries, 2: done
+  double sent = 0, drawn = 0;
+  // Where the time went, from the owner's messages for the submenu: its
+  // WM_INITMENUPOPUP (the fill), the WM_MEASUREITEM of its entries, their
+  // WM_DRAWITEM; the first start and the last end of each (0: none).
+  double init_begin = 0, init_end = 0, measure_begin = 0, measure_end = 0, draw_begin = 0;
+  // The submenu's handle when its WM_INITMENUPOPUP came: the fill may give
+  // the item another.
+  HMENU init_menu = nullptr;
+};
+ShownFill g_shown;
+
+// Whether a message the owner window is sent is about the submenu measured.
+bool ForTheSubmenu(UINT message, WPARAM wp, LPARAM lp) {
+  const HMENU menu = g_shown.item->Handle();
+  if (message == WM_INITMENUPOPUP)
+    return reinterpret_cast<HMENU>(wp) == menu || reinterpret_cast<HMENU>(wp) == g_shown.init_menu;
+  if (message == WM_DRAWITEM) {
+    const auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+    return dis->CtlType == ODT_MENU && reinterpret_cast<HMENU>(dis->hwndItem) == menu;
+  }
+  if (message == WM_MEASUREITEM) {
+    // A measuring names the entry by its command only.
+    const auto* mis = reinterpret_cast<const MEASUREITEMSTRUCT*>(lp);
+    const ui::TMenuItem* entry = mis->CtlType == ODT_MENU && mis->itemID <= 0xFFFF
+                                     ? g_shown.item->Find(static_cast<WORD>(mis->itemID))
+                                     : nullptr;
+    return entry && entry->Parent() == g_shown.item;
+  }
+  return false;
+}
+
+LRESULT CALLBACK BeforeHook(int code, WPARAM wp, LPARAM lp) {
+  if (code == HC_ACTION && g_shown.item && g_shown.state == 1) {
+    const auto* call = reinterpret_cast<const CWPSTRUCT*>(lp);
+    if (ForTheSubmenu(call->message, call->wParam, call->lParam)) {
+      const double now = NowMs();
+      double& first = call->message == WM_INITMENUPOPUP ? g_shown.init_begin
+                      : call->message == WM_MEASUREITEM ? g_shown.measure_begin
+                                                        : g_shown.draw_begin;
+      if (first == 0) first = now;
+      if (call->message == WM_INITMENUPOPUP) g_shown.init_menu = reinterpret_cast<HMENU>(call->wParam);
+    }
+  }
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+LRESULT CALLBACK DrawnHook(int code, WPARAM wp, LPARAM lp) {
+  if (code == HC_ACTION && g_shown.item && g_shown.state == 1) {
+    const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lp);
+    if (ForTheSubmenu(call->message, call->wParam, call->lParam)) {
+      const double now = NowMs();
+      if (call->message == WM_DRAWITEM) g_shown.drawn = now;
+      if (call->message == WM_MEASUREITEM) g_shown.measure_end = now;
+      if (call->message == WM_INITMENUPOPUP) g_shown.init_end = now;
+    }
+  }
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+// The phases of the shown fills, in ms: keys until the fill starts, the
+// fill, the fill's end until the first measuring, the measuring, from the
+// last measuring to the first drawing (the popup made and shown), the
+// drawing. Meaningful for a fill whose read ends within its wait; one that
+// shows "Reading..." first has each phase twice.
+std::vector<double> g_phases[6];
+
+void CALLBACK ShownFillTick(HWND, UINT, UINT_PTR, DWORD) {
+  ShownFill& t = g_shown;
+  if (t.state == 0) {
+    HWND root = typeahead::PopupWindowOf(g_host->M->Handle());
+    if (!root) return;
+    UpdateWindow(root);
+    t.sent = NowMs();
+    for (UINT vk : {VK_DOWN, VK_RIGHT}) PostMessageW(root, WM_KEYDOWN, vk, 1);
+    t.state = 1;
+  } else if (t.state == 1) {
+    HWND popup = typeahead::PopupWindowOf(t.item->Handle());
+    if (!popup || t.item->Count() < 2) return;
+    UpdateWindow(popup);
+    t.state = 2;
+    EndMenu();
+  }
+}
+
+double TimeShownFill(const std::wstring& path) {
+  ui::TMenuItem* root = g_host->M->Items();
+  auto* item = static_cast<TFolderItem*>(root->Insert(0, NewFolderItem(path)));
+  g_host->Engine->MakeOwnerDrawn(root);
+  g_shown = ShownFill{item};
+  TFolderReads& reads = g_host->Engine->FolderReads();
+  const DWORD wait = reads.WaitMs;
+  reads.WaitMs = g_fill_wait;
+  HWND owner = g_host->OwnerWindow();
+  SetForegroundWindow(owner);
+  ui::UniqueWindowsHook hook(SetWindowsHookExW(WH_CALLWNDPROCRET, &DrawnHook, nullptr, GetCurrentThreadId()));
+  ui::UniqueWindowsHook before(SetWindowsHookExW(WH_CALLWNDPROC, &BeforeHook, nullptr, GetCurrentThreadId()));
+  const UINT_PTR timer = SetTimer(nullptr, 0, 1, &ShownFillTick);
+  g_host->Engine->TrackTrayMenu(40, 40);
+  KillTimer(nullptr, timer);
+  hook.reset();
+  before.reset();
+  reads.WaitMs = wait;
+  const ShownFill& t = g_shown;
+  const double took = t.state == 2 && t.drawn > 0 ? t.drawn - t.sent : -1;
+  if (took > 0 && t.init_begin > 0 && t.measure_begin > 0 && t.draw_begin > 0) {
+    const double phases[6] = {t.init_begin - t.sent,        t.init_end - t.init_begin,
+                              t.measure_begin - t.init_end, t.measure_end - t.measure_begin,
+                              t.draw_begin - t.measure_end, t.drawn - t.draw_begin};
+    for (int i = 0; i < 6; ++i) g_phases[i].push_back(phases[i]);
+  }
+  g_shown = ShownFill{};
+  root->Delete(item->MenuIndex());
+  return took;
+}
+
+// The fill alone, with the read waited for however long it takes, with or
+// without icons.
+double TimeDirectFill(const std::wstring& path, bool icons) {
+  const bool show_icons = g_host->Options.ShowIcons;
+  g_host->Options.ShowIcons = icons;
+  const double t = TimeFill(path);
+  g_host->Options.ShowIcons = show_icons;
+  return t;
+}
+
 // What a fill cannot do without: list the folder's subfolders and its files
 // (the two enumerations of a fill, with the same flags), each child with its
 // key and the folder filter, and sort both groups.
@@ -251,7 +398,13 @@ int wmain() {
   TTrayMenu& engine = *host->Engine;
   engine.UpdateMeasures();
   engine.CreateOwnerDrawScratch();
-  // The fill's own cost, however long the read takes: no "Reading..." here.
+  host->RouteMenuMessages();
+  host->RunClicks = false;
+  // Nothing changes the folders; a watch would only add its own noise.
+  engine.Filler().FollowChanges = false;
+  // The shown fills wait for their read as the program does; every other
+  // fill here measures the fill's own cost, however long the read takes.
+  g_fill_wait = engine.FolderReads().WaitMs;
   engine.FolderReads().WaitMs = INFINITE;
   std::printf("info MaxItems %d ItemHeight %d\n", engine.Painter().MaxItems, engine.Painter().ItemHeight);
 
@@ -262,24 +415,32 @@ int wmain() {
     // the fill and the walk are not hit alike.
     int runs = n >= 100000 ? 5 : 15;
     if (n == 100000) std::printf("bench fill.kept.bytes_per_child %.0f bytes\n", KeptBytesPerChild(dir, n));
-    TimeFill(dir);  // warm the shell's caches alike for all three
+    TimeShownFill(dir);  // warm the shell's caches alike for all
+    TimeDirectFill(dir, true);
     TimeEnumSort(dir);
     TimeBareWalk(dir);
     TimeBareWalkOnTheReadsThread(dir);
-    std::vector<double> fills, bares, walks, read_walks;
+    std::vector<double> fills, directs, plains, bares, walks, read_walks;
+    for (auto& phase : g_phases) phase.clear();
     for (int i = 0; i < runs; ++i) {
       bares.push_back(TimeEnumSort(dir));
       walks.push_back(TimeBareWalk(dir));
       read_walks.push_back(TimeBareWalkOnTheReadsThread(dir));
-      fills.push_back(TimeFill(dir));
+      fills.push_back(TimeShownFill(dir));
+      directs.push_back(TimeDirectFill(dir, true));
+      plains.push_back(TimeDirectFill(dir, false));
     }
     double fill = Median(fills), bare = Median(bares), walk = Median(walks), read_walk = Median(read_walks);
     std::printf("bench fill.%d %.1f ms\n", n, fill);
+    std::printf("bench fill.direct.%d %.1f ms\n", n, Median(directs));
+    const char* phase_names[6] = {"keys", "fill", "tomeasure", "measure", "show", "draw"};
+    for (int i = 0; i < 6; ++i) std::printf("bench fill.shown.%s.%d %.2f ms\n", phase_names[i], n, Median(g_phases[i]));
+    std::printf("bench fill.direct.noicons.%d %.1f ms\n", n, Median(plains));
     std::printf("bench enumsort.%d %.1f ms\n", n, bare);
     std::printf("bench walk.%d %.1f ms\n", n, walk);
     std::printf("bench walk.readthread.%d %.1f ms\n", n, read_walk);
     if (n >= 10000) std::printf("ratio fill.%d %.2f\n", n, fill / bare);
-    if (n >= 10000) std::printf("ratio fill.walk.%d %.2f\n", n, fill / read_walk);
+    std::printf("ratio fill.walk.%d %.2f\n", n, fill / read_walk);
     if (n >= 10000) std::printf("ratio fill.walk.uithread.%d %.2f\n", n, fill / walk);
     std::fflush(stdout);
     RemoveFolder(dir);
