@@ -223,7 +223,7 @@ TEST_F(TypeAhead, CharactersTypedIntoTheFolderMenu) {
       {L"fb|b", {L"Fixture", L"bravo"}},
       {L"fb|w", {L"Fixture", L"Wallpapers"}},    // the next "w" after beta, round the end
       {L"fb|win", {L"Fixture", L"windows"}},     // a prefix goes past Wallpapers
-      {L"fb|w|i", {L"Fixture", L"Wallpapers"}},  // after a pause "i" is a new start: nothing
+      {L"fb|w|q", {L"Fixture", L"Wallpapers"}},  // after a pause "q" is a new start: nothing
       {L"fb|w|o", {L"Fixture", L"olive"}},
       {L"fb|wo", {L"Work", L"inside"}},  // the one item "wo" starts: the folder opens
       {L"fwint", {L"winter", L"inside"}},
