@@ -175,8 +175,8 @@ std::wstring MakeFolder(int n, const std::string& tail = "zz") {
       std::wstring(temp) + L"pwbench_typeahead_" + std::to_wstring(n) + L"_" + std::to_wstring(GetCurrentProcessId());
   CreateDirectoryW(dir.c_str(), nullptr);
   // The sixty fill a whole continuation, as the portion measured against.
-  const std::string script = "seq -f 'file%06g.txt' 0 " + std::to_string(n - 1) + " | xargs touch && seq -f '" +
-                             tail + "%02g.txt' 0 58 | xargs touch && touch " + tail + "59.txt";
+  const std::string script = "seq -f 'file%06g.txt' 0 " + std::to_string(n - 1) + " | xargs touch && seq -f '" + tail +
+                             "%02g.txt' 0 58 | xargs touch && touch " + tail + "59.txt";
   const std::string last = tail + "59.txt";
   if (!RunHostShell(dir, script, std::wstring(last.begin(), last.end()))) return {};
   return dir;

@@ -509,6 +509,7 @@ TEST_F(HugeFolderTypeAhead, JumpsFindTheirMatchInEitherOrderAskingFewCaptions) {
       {L"fg499|g1", L"g1", L"g1000"},
       {L"fg499|x", L"", L"", L"xray"},  // the one "x": the portion's entries are not counted twice
       {L"fg4999", L"", L"", L"g4999"},  // the one "g4999", chosen from the continuation of "g499"
+      {L"fr", L"", L"", L"xray"},       // no name starts with "r", none has a word that does; one holds it
   };
   for (const bool logical : {false, true}) {
     host_->Options.SortLikeExplorer = logical;
@@ -780,10 +781,10 @@ TEST_F(HeldTypeAhead, KeysTypedDuringAJumpAndTheReadItOpensAreTypedInOrder) {
   E().Painter().MaxItems = 8;
   const std::vector<BurstCase> cases = {
       {L"zxk", L"", L"kiwi"},  // "z" jumps, "zx" opens zx5000 from the continuation, "k" chooses there
-      {L"zxb", L"beta"},
-      {L"zxbb", L"bravo"},  // the highlight moved by the first "b" is where the second starts
-      {L"zxbr", L"", L"bravo"},
-      {L"zxap", L"", L"apple"},
+      {L"zxb", L"beta"},         // from the first entry, highlighted by the opening
+      {L"zxbb", L"bravo"},       // the highlight moved by the first "b" is where the second starts
+      {L"zxbr", L"", L"bravo"},  // a prefix of two held characters
+      {L"zxap", L"", L"apple"},  // past "alpha", which "a" alone highlights
   };
   for (const bool logical : {false, true}) {
     host_->Options.SortLikeExplorer = logical;
