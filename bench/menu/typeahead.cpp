@@ -171,8 +171,8 @@ bool RunHostShell(const std::wstring& dir, const std::string& script, const std:
 std::wstring MakeFolder(int n, const std::string& tail = "zz") {
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
-  std::wstring dir =
-      std::wstring(temp) + L"pwbench_typeahead_" + std::to_wstring(n) + L"_" + std::to_wstring(GetCurrentProcessId());
+  std::wstring dir = std::wstring(temp) + L"pwbench_typeahead_" + std::to_wstring(n) + L"_" +
+                     std::wstring(tail.begin(), tail.end()) + L"_" + std::to_wstring(GetCurrentProcessId());
   CreateDirectoryW(dir.c_str(), nullptr);
   // The sixty fill a whole continuation, as the portion measured against.
   const std::string script = "seq -f 'file%06g.txt' 0 " + std::to_string(n - 1) + " | xargs touch && seq -f '" + tail +
@@ -214,6 +214,38 @@ int wmain() {
   engine.Filler().FollowChanges = false;
   std::printf("info MaxItems %d\n", engine.Painter().MaxItems);
 
+  // Any part of a name: the names the walk keeps, scanned without the shell.
+  if (const std::wstring dir = MakeFolder(100000, "xq"); dir.empty()) {
+    std::printf("note typeahead.substring the folder could not be made from the Unix side\n");
+  } else {
+    ui::TMenuItem* root = host->M->Items();
+    auto* item = static_cast<TFolderItem*>(root->Insert(host->Fixed.Separator->MenuIndex(), NewFolderItem(dir)));
+    engine.MakeOwnerDrawn(root);
+    engine.FillFolderMenu(item);
+    Track(item, false);
+    std::vector<double> finds, continuations;
+    size_t asked = 0;
+    for (int i = 0; i < 5; ++i) {
+      if (item->Kept) {
+        item->Kept->Captions.clear();
+        asked = item->Kept->CaptionsAsked;
+      }
+      const double find = Track(item, true, L'q');
+      if (item->Kept) asked = item->Kept->CaptionsAsked - asked;
+      finds.push_back(find);
+      continuations.push_back(Track(item, false));
+      if (find < 0 || find > 10000) break;
+    }
+    const double find = Median(finds), continuation = Median(continuations);
+    std::printf("bench typeahead.substring.100000 %.1f ms\n", find);
+    std::printf("bench typeahead.substring.continuation.100000 %.1f ms\n", continuation);
+    std::printf("bench typeahead.substring.captions_asked.100000 %zu\n", asked);
+    std::printf("ratio typeahead.substring.100000 %.2f\n", find / continuation);
+    std::fflush(stdout);
+    root->Delete(item->MenuIndex());
+    RemoveFolder(dir);
+  }
+
   for (int n : {100000, 300000}) {
     const std::wstring dir = MakeFolder(n);
     if (dir.empty()) {
@@ -254,37 +286,6 @@ int wmain() {
     std::printf("bench typeahead.continuation.%d %.1f ms\n", n, continuation);
     std::printf("bench typeahead.captions_asked.%d %zu\n", n, asked);
     std::printf("ratio typeahead.jump.%d %.2f\n", n, jump / continuation);
-    std::fflush(stdout);
-    root->Delete(item->MenuIndex());
-    RemoveFolder(dir);
-  }
-  // Any part of a name: the names the walk keeps, scanned without the shell.
-  if (const std::wstring dir = MakeFolder(100000, "xq"); dir.empty()) {
-    std::printf("note typeahead.substring the folder could not be made from the Unix side\n");
-  } else {
-    ui::TMenuItem* root = host->M->Items();
-    auto* item = static_cast<TFolderItem*>(root->Insert(host->Fixed.Separator->MenuIndex(), NewFolderItem(dir)));
-    engine.MakeOwnerDrawn(root);
-    engine.FillFolderMenu(item);
-    Track(item, false);
-    std::vector<double> finds, continuations;
-    size_t asked = 0;
-    for (int i = 0; i < 5; ++i) {
-      if (item->Kept) {
-        item->Kept->Captions.clear();
-        asked = item->Kept->CaptionsAsked;
-      }
-      const double find = Track(item, true, L'q');
-      if (item->Kept) asked = item->Kept->CaptionsAsked - asked;
-      finds.push_back(find);
-      continuations.push_back(Track(item, false));
-      if (find < 0 || find > 10000) break;
-    }
-    const double find = Median(finds), continuation = Median(continuations);
-    std::printf("bench typeahead.substring.100000 %.1f ms\n", find);
-    std::printf("bench typeahead.substring.continuation.100000 %.1f ms\n", continuation);
-    std::printf("bench typeahead.substring.captions_asked.100000 %zu\n", asked);
-    std::printf("ratio typeahead.substring.100000 %.2f\n", find / continuation);
     std::fflush(stdout);
     root->Delete(item->MenuIndex());
     RemoveFolder(dir);
