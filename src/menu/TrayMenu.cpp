@@ -157,7 +157,8 @@ std::vector<typeahead::Entry> TTrayMenu::TypeAheadEntries(const ui::TMenuItem* o
   for (int i = 0; i < owner->Count(); ++i) {
     const ui::TMenuItem* child = owner->Item(i);
     bool line = child->IsLine();
-    entries.push_back({child->Caption(), !line && child->Enabled() && !child->Caption().empty(), line});
+    const bool more = dynamic_cast<const TContinuationItem*>(child) != nullptr;
+    entries.push_back({child->Caption(), !line && child->Enabled() && !child->Caption().empty(), line, more});
   }
   return entries;
 }

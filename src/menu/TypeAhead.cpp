@@ -92,7 +92,8 @@ Target FindTarget(const std::vector<Entry>& entries, int highlighted, const std:
   int matches = 0;
   for (int k = 0; k < n; ++k) {
     int i = (start + k) % n;
-    if (!entries[i].selectable || !Holds(entries[i].caption, wanted, kind)) continue;
+    if (!entries[i].selectable || (kind != MatchKind::Prefix && entries[i].start_only)) continue;
+    if (!Holds(entries[i].caption, wanted, kind)) continue;
     if (target.index < 0) target.index = i;
     ++matches;
   }

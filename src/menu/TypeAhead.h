@@ -55,6 +55,9 @@ struct Entry {
   std::wstring caption;
   bool selectable = true;  // false for separators and disabled placeholders
   bool separator = false;  // the arrow keys step over it
+  // Found by its start only: "There is more..." names nothing of the folder,
+  // and a part of a name is not looked for in it.
+  bool start_only = false;
 };
 
 // How a typed text is looked for in a caption.

@@ -580,12 +580,17 @@ TEST(TypeAheadMatch, FindsAPartOfANameAtAWordsStartOrAnywhere) {
   ASSERT_TRUE(typeahead::Holds(L"a banana", L"an", typeahead::MatchKind::Anywhere, &end));
   EXPECT_EQ(end, 5u) << "the first place found";
   // The menu's own entries, by kind.
-  const std::vector<typeahead::Entry> entries = {{L"airport"}, {L"my port"}, {L"portal"}, {L"Empty...", false}};
+  const std::vector<typeahead::Entry> entries = {
+      {L"airport"}, {L"my port"}, {L"portal"}, {L"Empty...", false}, {L"There is more...", true, false, true}};
   EXPECT_EQ(typeahead::FindTarget(entries, -1, L"port", typeahead::MatchKind::Prefix).index, 2);
   EXPECT_EQ(typeahead::FindTarget(entries, -1, L"port", typeahead::MatchKind::WordStart).matches, 2);
   EXPECT_EQ(typeahead::FindTarget(entries, -1, L"port", typeahead::MatchKind::Anywhere).matches, 3);
   EXPECT_EQ(typeahead::FindTarget(entries, -1, L"pty", typeahead::MatchKind::Anywhere).index, -1)
       << "placeholders are never targets";
+  // "There is more..." by its start only.
+  EXPECT_EQ(typeahead::FindTarget(entries, -1, L"th", typeahead::MatchKind::Prefix).index, 4);
+  EXPECT_EQ(typeahead::FindTarget(entries, -1, L"more", typeahead::MatchKind::WordStart).index, -1);
+  EXPECT_EQ(typeahead::FindTarget(entries, -1, L"ore", typeahead::MatchKind::Anywhere).index, -1);
 }
 
 // A folder whose first portion shows seven files: what no name starts with
@@ -780,7 +785,7 @@ struct BurstCase {
 TEST_F(HeldTypeAhead, KeysTypedDuringAJumpAndTheReadItOpensAreTypedInOrder) {
   E().Painter().MaxItems = 8;
   const std::vector<BurstCase> cases = {
-      {L"zxk", L"", L"kiwi"},  // "z" jumps, "zx" opens zx5000 from the continuation, "k" chooses there
+      {L"zxk", L"", L"kiwi"},    // "z" jumps, "zx" opens zx5000 from the continuation, "k" chooses there
       {L"zxb", L"beta"},         // from the first entry, highlighted by the opening
       {L"zxbb", L"bravo"},       // the highlight moved by the first "b" is where the second starts
       {L"zxbr", L"", L"bravo"},  // a prefix of two held characters
