@@ -13,8 +13,16 @@
 // sixty "zz"), made from the Unix side. The captions a jump asked of the shell
 // are forgotten before each jump, so each jump is a first one.
 //
+//   substring     "q" typed into the first portion of a folder of 100,000
+//                 files whose last sixty ("xq00".."xq59") hold it inside a
+//                 word and none starts with it: the prefix and the word
+//                 starts find nothing, the search anywhere in the names the
+//                 last portion; timed as the jump, against a continuation of
+//                 the same folder
+//
 // Output lines: "bench typeahead.jump.N MS ms", "bench
 // typeahead.continuation.N MS ms", "ratio typeahead.jump.N X" (jump /
+// continuation), "ratio typeahead.substring.100000 X" (its jump / its
 // continuation), "bench typeahead.captions_asked.N C" (the shell names one
 // jump asked), "bench typeahead.kept.sort_text_bytes_per_child B bytes" (what
 // the kept walk holds per child to find a prefix) and "bench
@@ -64,6 +72,7 @@ BenchHost* g_host = nullptr;
 struct Tracking {
   TFolderItem* item = nullptr;
   bool jump = false;
+  wchar_t typed = L'z';
   int state = 0;  // 0: keys not sent, 1: waiting for the folder, 2: waiting for a continuation, 3: done
   double sent = 0, painted = 0;
 };
@@ -93,7 +102,7 @@ void CALLBACK TrackingTick(HWND, UINT, UINT_PTR, DWORD) {
       UpdateWindow(popup);
       t.sent = NowMs();
       if (t.jump) {
-        PostMessageW(popup, WM_CHAR, L'z', 1);
+        PostMessageW(popup, WM_CHAR, t.typed, 1);
       } else {
         // Opening from the keyboard highlighted the first entry: Up goes
         // round to the last, "There is more...".
@@ -113,8 +122,8 @@ void CALLBACK TrackingTick(HWND, UINT, UINT_PTR, DWORD) {
 
 // Tracks the tray menu for one step; the time from its keys until the
 // continuation was painted, or -1.
-double Track(TFolderItem* item, bool jump) {
-  g_tracking = Tracking{item, jump};
+double Track(TFolderItem* item, bool jump, wchar_t typed = L'z') {
+  g_tracking = Tracking{item, jump, typed};
   HWND owner = g_host->OwnerWindow();
   SetForegroundWindow(owner);
   const UINT_PTR timer = SetTimer(nullptr, 0, 1, &TrackingTick);
@@ -157,18 +166,19 @@ bool RunHostShell(const std::wstring& dir, const std::string& script, const std:
   return false;
 }
 
-// The folder of n files and the sixty "zz" after them; empty when it cannot
-// be made.
-std::wstring MakeFolder(int n) {
+// The folder of n files and the sixty names last (tail "zz": "zz00.txt"..)
+// after them; empty when it cannot be made.
+std::wstring MakeFolder(int n, const std::string& tail = "zz") {
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
-  std::wstring dir =
-      std::wstring(temp) + L"pwbench_typeahead_" + std::to_wstring(n) + L"_" + std::to_wstring(GetCurrentProcessId());
+  std::wstring dir = std::wstring(temp) + L"pwbench_typeahead_" + std::to_wstring(n) + L"_" +
+                     std::wstring(tail.begin(), tail.end()) + L"_" + std::to_wstring(GetCurrentProcessId());
   CreateDirectoryW(dir.c_str(), nullptr);
-  // The "zz" fill a whole continuation, as the portion measured against.
-  const std::string script = "seq -f 'file%06g.txt' 0 " + std::to_string(n - 1) +
-                             " | xargs touch && seq -f 'zz%02g.txt' 0 58 | xargs touch && touch zz59.txt";
-  if (!RunHostShell(dir, script, L"zz59.txt")) return {};
+  // The sixty fill a whole continuation, as the portion measured against.
+  const std::string script = "seq -f 'file%06g.txt' 0 " + std::to_string(n - 1) + " | xargs touch && seq -f '" + tail +
+                             "%02g.txt' 0 58 | xargs touch && touch " + tail + "59.txt";
+  const std::string last = tail + "59.txt";
+  if (!RunHostShell(dir, script, std::wstring(last.begin(), last.end()))) return {};
   return dir;
 }
 
@@ -203,6 +213,38 @@ int wmain() {
   // Nothing changes the folders; a watch would only add its own noise.
   engine.Filler().FollowChanges = false;
   std::printf("info MaxItems %d\n", engine.Painter().MaxItems);
+
+  // Any part of a name: the names the walk keeps, scanned without the shell.
+  if (const std::wstring dir = MakeFolder(100000, "xq"); dir.empty()) {
+    std::printf("note typeahead.substring the folder could not be made from the Unix side\n");
+  } else {
+    ui::TMenuItem* root = host->M->Items();
+    auto* item = static_cast<TFolderItem*>(root->Insert(host->Fixed.Separator->MenuIndex(), NewFolderItem(dir)));
+    engine.MakeOwnerDrawn(root);
+    engine.FillFolderMenu(item);
+    Track(item, false);
+    std::vector<double> finds, continuations;
+    size_t asked = 0;
+    for (int i = 0; i < 5; ++i) {
+      if (item->Kept) {
+        item->Kept->Captions.clear();
+        asked = item->Kept->CaptionsAsked;
+      }
+      const double find = Track(item, true, L'q');
+      if (item->Kept) asked = item->Kept->CaptionsAsked - asked;
+      finds.push_back(find);
+      continuations.push_back(Track(item, false));
+      if (find < 0 || find > 10000) break;
+    }
+    const double find = Median(finds), continuation = Median(continuations);
+    std::printf("bench typeahead.substring.100000 %.1f ms\n", find);
+    std::printf("bench typeahead.substring.continuation.100000 %.1f ms\n", continuation);
+    std::printf("bench typeahead.substring.captions_asked.100000 %zu\n", asked);
+    std::printf("ratio typeahead.substring.100000 %.2f\n", find / continuation);
+    std::fflush(stdout);
+    root->Delete(item->MenuIndex());
+    RemoveFolder(dir);
+  }
 
   for (int n : {100000, 300000}) {
     const std::wstring dir = MakeFolder(n);

@@ -97,13 +97,17 @@ class TFolderFiller {
   // FindOffScreen looks for wanted among the entries of item's folder that
   // item's submenu does not show, from the one after the last it shows on,
   // round to the first; nothing when the folder keeps no walk (every entry
-  // is then on screen somewhere).
+  // is then on screen somewhere). kind says how wanted is looked for in each
+  // name: a prefix by the walk's order (a few captions asked of the shell),
+  // a word's start or any part by the names the walk keeps, each entry's
+  // caption asked only where the match reaches past its name's extension.
   struct TOffScreenMatch {
     TKeptListing* kept = nullptr;
     size_t first = 0;  // position in the shown order of the first match
     int matches = 0;   // 0, 1, or 2 for "more than one"
   };
-  TOffScreenMatch FindOffScreen(ui::TMenuItem* item, const std::wstring& wanted);
+  TOffScreenMatch FindOffScreen(ui::TMenuItem* item, const std::wstring& wanted,
+                                typeahead::MatchKind kind = typeahead::MatchKind::Prefix);
   // Points the "There is more..." item of item's submenu that leads on (the
   // one of the match's group, else the last) at the match and opens it from
   // the keyboard: its fill starts at the match, which opening it highlights.

@@ -64,6 +64,9 @@ constexpr size_t kNoMatch = static_cast<size_t>(-1);
 // it takes the run to hold no match further on.
 constexpr size_t kCandidatesConfirmed = 8;
 
+// How many captions a search of any part of the names asks of the shell.
+constexpr size_t kCaptionsPerScan = 32;
+
 // The search of a type-ahead among the entries a portion does not show. The
 // walk's sort text narrows each group to the runs that may hold a match
 // (TFolderChildren::PrefixRuns, a few binary searches without the shell);
@@ -76,16 +79,38 @@ constexpr size_t kCandidatesConfirmed = 8;
 // whose caption does not (a virtual folder's, whose walk keeps no sort text
 // of the names shown) is looked for entry by entry, as is a list put
 // together again from the items shown, whose captions are known.
+//
+// A word's start or any part of a name is looked for entry by entry, in the
+// names the walk keeps (TFolderChildren::SortName), without the shell: a
+// match within the part of the name before its extension is in the caption,
+// hidden extension or not. Only a match that reaches into the extension asks
+// for the caption, which may not show it, and at most kCaptionsPerScan times a
+// search; past that such a match is not taken. A walk without names (a
+// virtual folder's, a list put together from the items shown) is looked for
+// by the captions.
 struct OffScreenSearch {
   TKeptListing& kept;
   IShellFolder* folder;
   const Portion& portion;
   const std::wstring& wanted;
+  typeahead::MatchKind kind = typeahead::MatchKind::Prefix;
   bool by_runs[2] = {false, false};
   std::vector<TFolderChildren::TRun> runs[2];
+  size_t captions_left = kCaptionsPerScan;
 
   bool Shown(int g, size_t i) const { return i >= portion.begin[g] && i < portion.end[g]; }
-  bool Matches(size_t at) { return typeahead::StartsWith(std::wstring(CaptionAt(kept, folder, at)), wanted); }
+  bool Matches(size_t at) {
+    if (kind != typeahead::MatchKind::Prefix && kept.Children.HasNames()) {
+      const std::wstring_view name = kept.Children.SortName(kept.Child(at));
+      size_t end = 0;
+      if (!typeahead::Holds(name, wanted, kind, &end)) return false;
+      const size_t dot = name.rfind(L'.');
+      if (dot == std::wstring_view::npos || dot == 0 || end <= dot) return true;
+      if (captions_left == 0) return false;
+      --captions_left;
+    }
+    return typeahead::Holds(CaptionAt(kept, folder, at), wanted, kind);
+  }
 
   // The first match in group g (0: the folders, 1: the files) at or after
   // its place i, or kNoMatch.
@@ -155,7 +180,8 @@ void CollectShown(ui::TMenuItem* item, bool folders, TKeptListing& kept) {
 
 }  // namespace
 
-TFolderFiller::TOffScreenMatch TFolderFiller::FindOffScreen(ui::TMenuItem* item, const std::wstring& wanted) {
+TFolderFiller::TOffScreenMatch TFolderFiller::FindOffScreen(ui::TMenuItem* item, const std::wstring& wanted,
+                                                            typeahead::MatchKind kind) {
   TOffScreenMatch match;
   if (wanted.empty()) return match;
   auto* continuation = dynamic_cast<TContinuationItem*>(item);
@@ -178,8 +204,9 @@ TFolderFiller::TOffScreenMatch TFolderFiller::FindOffScreen(ui::TMenuItem* item,
   if (!source.folder || !kept || kept->Count() == 0) return match;
   const Portion portion = PortionOf(item);
   const size_t folder_count = kept->Children.FolderCount();
-  OffScreenSearch search{*kept, source.folder, portion, wanted};
-  for (int g = 0; g < 2; ++g) search.by_runs[g] = kept->Children.PrefixRuns(g == 0, wanted, search.runs[g]);
+  OffScreenSearch search{*kept, source.folder, portion, wanted, kind};
+  if (kind == typeahead::MatchKind::Prefix)
+    for (int g = 0; g < 2; ++g) search.by_runs[g] = kept->Children.PrefixRuns(g == 0, wanted, search.runs[g]);
   // From the entry after the last one shown on, round to the first: at most
   // two searches for the first match, two more to tell whether there is
   // another.

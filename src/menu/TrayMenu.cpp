@@ -138,6 +138,7 @@ LRESULT CALLBACK TTrayMenu::MenuMessageFilter(int code, WPARAM wp, LPARAM lp) {
   if (code == MSGF_MENU && lp && tracking_engine) {
     try {
       const MSG& msg = *reinterpret_cast<const MSG*>(lp);
+      if (tracking_engine->HoldTyping(msg)) return 1;
       if (tracking_engine->item_menus_.MenuContextKey(msg) || tracking_engine->MenuSpaceKey(msg)) return 1;
       if (tracking_engine->item_menus_.MenuButtonUp(msg)) return 1;
     } catch (const std::exception& e) {
@@ -156,7 +157,8 @@ std::vector<typeahead::Entry> TTrayMenu::TypeAheadEntries(const ui::TMenuItem* o
   for (int i = 0; i < owner->Count(); ++i) {
     const ui::TMenuItem* child = owner->Item(i);
     bool line = child->IsLine();
-    entries.push_back({child->Caption(), !line && child->Enabled() && !child->Caption().empty(), line});
+    const bool more = dynamic_cast<const TContinuationItem*>(child) != nullptr;
+    entries.push_back({child->Caption(), !line && child->Enabled() && !child->Caption().empty(), line, more});
   }
   return entries;
 }
@@ -174,7 +176,11 @@ bool TTrayMenu::MenuSpaceKey(const MSG& msg) {
   // The menu loop sends no WM_MENUCHAR for a space: the engine gets the one
   // it would have sent, and its answer is carried out as the loop would.
   int highlighted = typeahead::HighlightedPosition(menu);
-  LRESULT answer = MenuChar(L' ', MF_POPUP, menu);
+  CarryOutMenuChar(menu, owner, highlighted, MenuChar(L' ', MF_POPUP, menu));
+  return true;
+}
+
+void TTrayMenu::CarryOutMenuChar(HMENU menu, ui::TMenuItem* owner, int highlighted, LRESULT answer) {
   std::vector<typeahead::Entry> entries = TypeAheadEntries(owner);
   int index = LOWORD(answer);
   switch (HIWORD(answer)) {
@@ -184,16 +190,78 @@ bool TTrayMenu::MenuSpaceKey(const MSG& msg) {
       typeahead::PostHighlightMove(menu, entries, highlighted, index);
       if (HWND popup = typeahead::PopupWindowOf(menu))
         PostMessageW(popup, WM_KEYDOWN, owner->Item(index)->Count() > 0 ? VK_RIGHT : VK_RETURN, 1);
+      AwaitPostedKeys();
       break;
-    case MNC_SELECT: typeahead::PostHighlightMove(menu, entries, highlighted, index); break;
+    case MNC_SELECT:
+      typeahead::PostHighlightMove(menu, entries, highlighted, index);
+      AwaitPostedKeys();
+      break;
     case MNC_CLOSE: EndMenu(); break;
     default:
       // MNC_IGNORE also comes when the engine moved the highlight itself;
       // only a prefix that matches nothing gets the menu loop's beep.
-      if (typeahead::FindTarget(entries, highlighted, type_ahead_.Text()).index < 0) MessageBeep(0);
+      if (!held_typing_.Awaiting()) MessageBeep(0);
       break;
   }
+}
+
+bool TTrayMenu::InnermostReading() const {
+  HMENU menu = MenuOfKey();
+  const ui::TMenuItem* owner = menu ? FindMenuItemByHandle(tray_menu_.Items(), menu) : nullptr;
+  return owner && filler_.Reading(owner);
+}
+
+bool TTrayMenu::HoldTyping(const MSG& msg) {
+  if (msg.message == typeahead::THeldTyping::MarkerMessage()) {
+    if (held_typing_.MarkerCame(msg.wParam)) TypeHeld();
+    return true;
+  }
+  if (item_menus_.ItemMenuOpen()) return false;
+  const bool typed = msg.message == WM_CHAR || (msg.message == WM_KEYDOWN && msg.wParam == VK_SPACE);
+  if (!typed) {
+    // Something else has come meanwhile (a read's end, the keys that show
+    // it, the user's own keys): the held characters are looked at again
+    // once it has been handled.
+    if (!held_typing_.Empty() && !held_typing_.Awaiting()) AwaitPostedKeys();
+    return false;
+  }
+  if (held_typing_.Empty() && !held_typing_.Awaiting() && !InnermostReading()) return false;
+  // When it was typed: a held character keeps its place in a prefix, and a
+  // pause before it still starts a new one.
+  ULONGLONG at = GetTickCount64();
+  const DWORD age = GetTickCount() - msg.time;
+  if (age < at && age < 60000) at -= age;
+  if (held_typing_.Empty()) held_into_ = MenuOfKey();
+  held_typing_.Hold(msg.message == WM_KEYDOWN ? L' ' : static_cast<wchar_t>(msg.wParam), at);
+  if (!held_typing_.Awaiting()) AwaitPostedKeys();
   return true;
+}
+
+void TTrayMenu::TypeHeld() {
+  while (!held_typing_.Empty() && !held_typing_.Awaiting()) {
+    HMENU menu = MenuOfKey();
+    ui::TMenuItem* owner = menu ? FindMenuItemByHandle(tray_menu_.Items(), menu) : nullptr;
+    // Only into the menu they were typed into or one opened from it: a user
+    // who has gone back out of it meanwhile did not type them there.
+    const ui::TMenuItem* into = held_into_ ? FindMenuItemByHandle(tray_menu_.Items(), held_into_) : nullptr;
+    const ui::TMenuItem* up = owner;
+    while (up && up != into) up = up->Parent();
+    if (!owner || !up) {
+      held_typing_.Clear();
+      return;
+    }
+    // "Reading...": the read's end shows the entries (ShowEndedRead's keys).
+    if (filler_.Reading(owner)) return;
+    const typeahead::THeldTyping::Typed typed = held_typing_.Next();
+    const int highlighted = typeahead::HighlightedPosition(menu);
+    // A space outside a prefix chooses the highlighted item, as Enter does.
+    if (typed.ch == L' ' && !type_ahead_.UnderWay(menu, typed.at)) {
+      if (HWND popup = typeahead::PopupWindowOf(menu)) PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 1);
+      AwaitPostedKeys();
+      continue;
+    }
+    CarryOutMenuChar(menu, owner, highlighted, MenuCharAt(typed.ch, MF_POPUP, menu, typed.at));
+  }
 }
 
 void TTrayMenu::TrackTrayMenu(int x, int y) {
@@ -203,6 +271,7 @@ void TTrayMenu::TrackTrayMenu(int x, int y) {
   // icon requests may handle messages sent to this thread.
   EnsureIcons();
   type_ahead_.Reset();
+  held_typing_.Clear();
   TTrayMenu* outer = tracking_engine;
   tracking_engine = this;
   menu_filter_.reset(SetWindowsHookExW(WH_MSGFILTER, &TTrayMenu::MenuMessageFilter, nullptr, GetCurrentThreadId()));
@@ -214,6 +283,7 @@ void TTrayMenu::TrackTrayMenu(int x, int y) {
   UINT chosen =
       tray_menu_.Show(ui::PlaceMenuOnScreen(POINT{x, y}), TPM_LEFTBUTTON | TPM_RETURNCMD, host_.OwnerWindow());
   menu_filter_.reset();
+  held_typing_.Clear();
   TContextCommand command = item_menus_.TrackingEnded();
   tracking_engine = outer;
   tray_menu_open_ = false;
@@ -235,16 +305,28 @@ void TTrayMenu::TrackTrayMenu(int x, int y) {
 }
 
 LRESULT TTrayMenu::MenuChar(wchar_t ch, UINT flags, HMENU menu) {
+  return MenuCharAt(ch, flags, menu, GetTickCount64());
+}
+
+LRESULT TTrayMenu::MenuCharAt(wchar_t ch, UINT flags, HMENU menu, ULONGLONG at) {
   ui::TMenuItem* owner = menu ? FindMenuItemByHandle(tray_menu_.Items(), menu) : nullptr;
   if (!owner)
     return DefWindowProcW(host_.OwnerWindow(), WM_MENUCHAR, MAKEWPARAM(ch, flags), reinterpret_cast<LPARAM>(menu));
   // The model's children sit at their own positions in the menu.
   std::vector<typeahead::Entry> entries = TypeAheadEntries(owner);
   int highlighted = typeahead::HighlightedPosition(menu);
-  const std::wstring& prefix = type_ahead_.Type(menu, ch, GetTickCount64());
-  typeahead::Target target = typeahead::FindTarget(entries, highlighted, prefix);
-  // A portion of a big folder: the rest of the folder counts too.
-  const TFolderFiller::TOffScreenMatch off_screen = filler_.FindOffScreen(owner, typeahead::Wanted(prefix));
+  const std::wstring& prefix = type_ahead_.Type(menu, ch, at);
+  const std::wstring wanted = typeahead::Wanted(prefix);
+  // What no entry starts with is looked for at the start of a word, then
+  // anywhere; in a portion of a big folder, the rest of the folder counts too.
+  typeahead::Target target;
+  TFolderFiller::TOffScreenMatch off_screen;
+  using typeahead::MatchKind;
+  for (MatchKind kind : {MatchKind::Prefix, MatchKind::WordStart, MatchKind::Anywhere}) {
+    target = typeahead::FindTarget(entries, highlighted, prefix, kind);
+    off_screen = filler_.FindOffScreen(owner, wanted, kind);
+    if (target.matches + off_screen.matches > 0) break;
+  }
   const int matches = target.matches + off_screen.matches;
   if (target.index >= 0) {
     if (matches == 1) {
@@ -253,12 +335,14 @@ LRESULT TTrayMenu::MenuChar(wchar_t ch, UINT flags, HMENU menu) {
     }
     if (typeahead::MenuLoopHonoursSelect()) return MAKELRESULT(target.index, MNC_SELECT);
     typeahead::PostHighlightMove(menu, entries, highlighted, target.index);
+    AwaitPostedKeys();
     return MAKELRESULT(0, MNC_IGNORE);
   }
   // For MNC_IGNORE the menu loop itself beeps; nothing else happens when
   // nothing matches.
   if (off_screen.matches == 0) return MAKELRESULT(0, MNC_IGNORE);
   if (TContinuationItem* more = filler_.JumpTo(owner, menu, entries, highlighted, off_screen, matches == 1)) {
+    AwaitPostedKeys();
     type_ahead_.Follow(more->Handle());
     if (matches == 1) type_ahead_.Reset();
   }

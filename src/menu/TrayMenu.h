@@ -197,6 +197,24 @@ class TTrayMenu : private TFolderFillerHost,
   // there (a message of the menu loop): it extends the prefix, which the menu
   // loop would take as "choose the highlighted item"; true when it did.
   bool MenuSpaceKey(const MSG& msg);
+  // Characters typed while keys the engine posted have not yet run, or while
+  // the innermost menu reads its folder (a message of the menu loop): held,
+  // and typed once they can be (typeahead::THeldTyping); true when msg was
+  // taken (a held character, or the marker that ends a wait).
+  bool HoldTyping(const MSG& msg);
+  // Types the held characters, in order, into the innermost menu, as far as
+  // it can before keys it posts must run; drops them once the user has left
+  // the menu they were typed into.
+  void TypeHeld();
+  // The answer to ch typed into menu at time at, and its carrying out as the
+  // menu loop would carry it out.
+  LRESULT MenuCharAt(wchar_t ch, UINT flags, HMENU menu, ULONGLONG at);
+  void CarryOutMenuChar(HMENU menu, ui::TMenuItem* owner, int highlighted, LRESULT answer);
+  // After the engine has posted keys to the menu loop: characters typed
+  // until they have run are held.
+  void AwaitPostedKeys() { held_typing_.PostMarker(host_.OwnerWindow()); }
+  // Whether the innermost open menu is a folder's still reading it.
+  bool InnermostReading() const;
   // The type-ahead entries of the children of owner, at their positions.
   std::vector<typeahead::Entry> TypeAheadEntries(const ui::TMenuItem* owner) const;
   static LRESULT CALLBACK MenuMessageFilter(int code, WPARAM wp, LPARAM lp);
@@ -217,4 +235,8 @@ class TTrayMenu : private TFolderFillerHost,
   std::vector<std::function<void()>> deferred_;
   // What has been typed into the open menu.
   typeahead::TPrefix type_ahead_;
+  // What was typed while the menu could not take it, and the menu it was
+  // typed into.
+  typeahead::THeldTyping held_typing_;
+  HMENU held_into_ = nullptr;
 };

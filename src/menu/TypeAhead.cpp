@@ -44,7 +44,44 @@ bool StartsWith(const std::wstring& caption, const std::wstring& prefix) {
   return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, caption.c_str(), n, prefix.c_str(), n) == CSTR_EQUAL;
 }
 
-Target FindTarget(const std::vector<Entry>& entries, int highlighted, const std::wstring& prefix) {
+bool WordStartsAt(std::wstring_view text, size_t i) {
+  if (i == 0) return true;
+  if (i >= text.size()) return false;
+  const wchar_t before = text[i - 1], at = text[i];
+  if (!IsCharAlphaNumericW(before)) return true;
+  const bool letter_before = IsCharAlphaW(before), letter_at = IsCharAlphaW(at);
+  if (IsCharAlphaNumericW(at) && letter_before != letter_at) return true;
+  return IsCharLowerW(before) && IsCharUpperW(at);
+}
+
+bool Holds(std::wstring_view text, std::wstring_view wanted, MatchKind kind, size_t* end) {
+  if (wanted.empty() || text.size() < wanted.size()) return false;
+  const int n = static_cast<int>(wanted.size());
+  auto at = [&](size_t i) {
+    return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, text.data() + i, n, wanted.data(), n) == CSTR_EQUAL;
+  };
+  if (kind == MatchKind::Prefix) {
+    if (!at(0)) return false;
+    if (end) *end = wanted.size();
+    return true;
+  }
+  // Only the places whose character is the first one's, in either case, are
+  // compared: one call of the locale's comparison each, not one a place.
+  wchar_t first[3] = {wanted[0], wanted[0], wanted[0]};
+  LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_LOWERCASE, &wanted[0], 1, &first[1], 1);
+  LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_UPPERCASE, &wanted[0], 1, &first[2], 1);
+  for (size_t i = 0; i + wanted.size() <= text.size(); ++i) {
+    const wchar_t c = text[i];
+    if (c != first[0] && c != first[1] && c != first[2]) continue;
+    if (kind == MatchKind::WordStart && !WordStartsAt(text, i)) continue;
+    if (!at(i)) continue;
+    if (end) *end = i + wanted.size();
+    return true;
+  }
+  return false;
+}
+
+Target FindTarget(const std::vector<Entry>& entries, int highlighted, const std::wstring& prefix, MatchKind kind) {
   Target target;
   int n = static_cast<int>(entries.size());
   if (prefix.empty() || n == 0) return target;
@@ -55,7 +92,8 @@ Target FindTarget(const std::vector<Entry>& entries, int highlighted, const std:
   int matches = 0;
   for (int k = 0; k < n; ++k) {
     int i = (start + k) % n;
-    if (!entries[i].selectable || !StartsWith(entries[i].caption, wanted)) continue;
+    if (!entries[i].selectable || (kind != MatchKind::Prefix && entries[i].start_only)) continue;
+    if (!Holds(entries[i].caption, wanted, kind)) continue;
     if (target.index < 0) target.index = i;
     ++matches;
   }
@@ -75,6 +113,27 @@ const std::wstring& TPrefix::Type(HMENU menu, wchar_t ch, ULONGLONG now) {
 void TPrefix::Reset() {
   text_.clear();
   menu_ = nullptr;
+}
+
+UINT THeldTyping::MarkerMessage() {
+  static const UINT message = RegisterWindowMessageW(L"Pathwick.TypeAhead.PostedKeysRun");
+  return message;
+}
+
+void THeldTyping::PostMarker(HWND window) {
+  // A marker that could not be posted is not awaited: nothing would end the wait.
+  awaiting_ = PostMessageW(window, MarkerMessage(), ++serial_, 0) != FALSE;
+}
+
+bool THeldTyping::MarkerCame(WPARAM serial) {
+  if (!awaiting_ || serial != serial_) return false;
+  awaiting_ = false;
+  return true;
+}
+
+void THeldTyping::Clear() {
+  held_.clear();
+  awaiting_ = false;
 }
 
 int HighlightedPosition(HMENU menu) {

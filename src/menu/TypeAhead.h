@@ -26,10 +26,26 @@
 // its first entry, the match, on Windows and under Wine alike. A prefix that
 // matches nothing anywhere is answered MNC_IGNORE with nothing posted: the
 // menu loop beeps and the menu stays as it was.
+//
+// Any part of a name. What no entry of the folder starts with is looked for
+// at the start of a word of each name (after a space or a punctuation mark,
+// or where letters and digits meet: "report" in "2026 report.txt", "nan" in
+// no word of "banana.txt"), and what starts no word, anywhere in the names.
+// The first of the three that finds something decides, by the same rules as
+// the prefix: the whole folder counts, and one match chooses at once.
+//
+// Keys typed during a jump or a fill. The engine's answers post keys to the
+// menu loop (the arrows that move the highlight, Right that opens a
+// continuation), and a folder that opens may show "Reading..." until its
+// read has ended. A character typed meanwhile would meet a menu the posted
+// keys have not yet changed, or "Reading...", and go nowhere. The engine
+// holds such characters (THeldTyping) and types them, in order, once the
+// keys it posted have run and the innermost menu shows its entries.
 
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace typeahead {
@@ -39,6 +55,16 @@ struct Entry {
   std::wstring caption;
   bool selectable = true;  // false for separators and disabled placeholders
   bool separator = false;  // the arrow keys step over it
+  // Found by its start only: "There is more..." names nothing of the folder,
+  // and a part of a name is not looked for in it.
+  bool start_only = false;
+};
+
+// How a typed text is looked for in a caption.
+enum class MatchKind {
+  Prefix,     // the caption starts with it
+  WordStart,  // a word of the caption starts with it
+  Anywhere,   // the caption holds it
 };
 
 struct Target {
@@ -51,7 +77,9 @@ struct Target {
 // character starts; other prefixes of more than one character are looked for
 // from the highlighted entry on, single characters after it. highlighted is
 // -1 when nothing is highlighted.
-Target FindTarget(const std::vector<Entry>& entries, int highlighted, const std::wstring& prefix);
+// kind says how the prefix is looked for in each caption.
+Target FindTarget(const std::vector<Entry>& entries, int highlighted, const std::wstring& prefix,
+                  MatchKind kind = MatchKind::Prefix);
 
 // What a prefix looks for: its first character when it is one character
 // typed again and again, else the whole prefix.
@@ -60,6 +88,17 @@ std::wstring Wanted(const std::wstring& prefix);
 // Whether caption starts with prefix, without regard to case, by the user's
 // locale.
 bool StartsWith(const std::wstring& caption, const std::wstring& prefix);
+
+// Whether text holds wanted as kind says, without regard to case, by the
+// user's locale. With end, the end of the first place found (an index into
+// text) is given there.
+bool Holds(std::wstring_view text, std::wstring_view wanted, MatchKind kind, size_t* end = nullptr);
+
+// Whether a word starts at place i of text: at its start, after a character
+// that is neither a letter nor a digit (a space, "-", "_", ".", "(", "["),
+// where a digit follows a letter or a letter a digit ("v2", "2026report"),
+// and at a capital after a small letter ("myReport").
+bool WordStartsAt(std::wstring_view text, size_t i);
 
 // The prefix typed so far: its text, the time of its last character and the
 // menu it was typed into.
@@ -80,6 +119,41 @@ class TPrefix {
   std::wstring text_;
   ULONGLONG last_ = 0;
   HMENU menu_ = nullptr;
+};
+
+// Characters typed while keys the engine posted to the menu loop have not
+// yet run, or while the innermost menu still reads its folder, held until
+// they can be typed. A marker message posted after the keys tells when they
+// have run: the menu loop's messages are handled in the order posted.
+class THeldTyping {
+ public:
+  struct Typed {
+    wchar_t ch = 0;
+    ULONGLONG at = 0;  // when it was typed (GetTickCount64's clock)
+  };
+  // The marker's message, the same for every engine of the process.
+  static UINT MarkerMessage();
+  bool Empty() const { return held_.empty(); }
+  // Whether a marker is on its way: keys posted before it have not all run.
+  bool Awaiting() const { return awaiting_; }
+  void Hold(wchar_t ch, ULONGLONG at) { held_.push_back({ch, at}); }
+  Typed Next() {
+    Typed t = held_.front();
+    held_.erase(held_.begin());
+    return t;
+  }
+  // Posts a marker to window (after whatever was posted before); the one
+  // posted last is the one awaited.
+  void PostMarker(HWND window);
+  // A marker has come (its wParam); true when it is the one awaited, which
+  // then no longer is.
+  bool MarkerCame(WPARAM serial);
+  void Clear();
+
+ private:
+  std::vector<Typed> held_;
+  UINT serial_ = 0;
+  bool awaiting_ = false;
 };
 
 // The highlighted position of menu (MFS_HILITE), or -1.

@@ -167,11 +167,20 @@ HRESULT TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_lis
   std::vector<std::wstring> names;
   // A key from the part of the name after the prefix, or from all of it; a
   // name the shell does not give (or the locale cannot map) has the empty key.
+  // In the locale's order the names are kept beside the keys, for finding
+  // a text anywhere in them (the keys cannot give a name back); only names
+  // relative to the folder, as a virtual folder's whole names are not what
+  // its items show.
+  bool keep_names = !logical;
   auto add_key = [&] {
     if (logical) return;
     std::wstring_view text(name);
     text.remove_prefix(prefix_length_);
     help->Add(text);
+    if (keep_names) {
+      sort_names_ += text;
+      sort_name_ends_.push_back(static_cast<uint32_t>(sort_names_.size()));
+    }
   };
   prefix_length_ = prefix.size();
   if (help) help->Drop();  // what an earlier walk that failed may have left
@@ -191,6 +200,9 @@ HRESULT TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_lis
       // every key holds its whole name, those of the children before it too.
       if (help) help->Drop();
       prefix_length_ = 0;
+      keep_names = false;
+      sort_names_ = std::wstring();
+      sort_name_ends_ = std::vector<uint32_t>();
       std::wstring current = std::move(name);
       for (size_t i = 0; i < children_.size(); ++i) {
         name.clear();
@@ -235,6 +247,8 @@ HRESULT TFolderChildren::Walk(IShellFolder* folder, const ITEMIDLIST* folder_lis
   }
   // The list may be kept for as long as its menu: no slack from growing.
   children_.shrink_to_fit();
+  sort_names_.shrink_to_fit();
+  sort_name_ends_.shrink_to_fit();
   folders_.shrink_to_fit();
   files_.shrink_to_fit();
   key_blocks_.shrink_to_fit();
@@ -466,6 +480,10 @@ void TFolderChildren::DropKeys() {
   keys_per_block_ = 0;
   sort_names_ = std::wstring();
   sort_name_ends_ = std::vector<uint32_t>();
+}
+
+bool TFolderChildren::HasNames() const {
+  return prefix_length_ != 0 && !children_.empty() && sort_name_ends_.size() == children_.size();
 }
 
 bool TFolderChildren::HasSortText() const {

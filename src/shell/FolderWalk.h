@@ -186,8 +186,14 @@ class TFolderChildren {
   // keeps none.
   bool HasSortText() const;
   NameOrder Order() const { return order_; }
-  // The name a child was sorted by in the logical order; empty in the locale's.
+  // The name a child was sorted by: its parsing name less PrefixLength()
+  // characters, kept in both orders (in the locale's beside its key, for a
+  // search of any part of the names); empty when the list keeps none.
   std::wstring_view SortName(const TFolderChild& child) const;
+  // Whether every child's name relative to the folder is kept (SortName): not
+  // for a list put together by Append, after DropKeys, or for whole names of
+  // a virtual folder's children.
+  bool HasNames() const;
   // Bytes the sort text takes (keys or names, and where each ends).
   size_t SortTextBytes() const;
   // A run of a group, by place in the group: [Begin, End).

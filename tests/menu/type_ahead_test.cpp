@@ -7,11 +7,13 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <cwctype>
 
 #include "menu/TypeAhead.h"
 #include "menu/links_fixture.h"
 
 using namespace menutest;
+using testsupport::FindOpenPopupMenu;
 using testsupport::OpenPopupMenus;
 using testsupport::PopupMenuHandle;
 using testsupport::TimerScript;
@@ -142,6 +144,42 @@ class TypeAhead : public MenuEngineTest {
     E().MakeOwnerDrawn(host_->M->Items());
   }
 
+  // What the open menu shows now, into out (all but ran).
+  void Observe(Outcome& out) {
+    ui::TMenuItem* root = host_->M->Items();
+    out.menu.clear();
+    out.highlighted.clear();
+    out.shown.clear();
+    out.names.clear();
+    out.item = nullptr;
+    out.popups = 0;
+    auto popups = OpenPopupMenus();
+    if (popups.empty()) {
+      out.menu = L"(closed)";
+      return;
+    }
+    // The innermost popup shows the deepest menu.
+    ui::TMenuItem* item = nullptr;
+    HMENU menu = nullptr;
+    for (HWND popup : popups) {
+      HMENU shown = PopupMenuHandle(popup);
+      ui::TMenuItem* owner = FindMenuItemByHandle(root, shown);
+      if (!owner || owner->Handle() != shown) continue;
+      if (!item || MenuItemDepth(owner) > MenuItemDepth(item)) item = owner, menu = shown;
+    }
+    if (!item) {
+      out.menu = L"(not ours)";
+      return;
+    }
+    out.menu = item == root ? L"" : item->Caption();
+    out.popups = popups.size();
+    out.item = item;
+    out.shown = Captions(item);
+    for (int i = 0; i < item->Count(); ++i) out.names.push_back(AccessibleName(menu, i));
+    int h = Highlighted(menu);
+    if (h >= 0 && h < item->Count()) out.highlighted = item->Item(h)->Caption();
+  }
+
   // Opens the tray menu and types keys into it, one character a step;
   // "|" pauses for longer than the prefix lasts.
   Outcome Type(const std::wstring& keys, const std::wstring& screenshot = L"") {
@@ -164,31 +202,8 @@ class TypeAhead : public MenuEngineTest {
     }
     steps.push_back([&] {
       RecordClicks(root, out.ran);
-      auto popups = OpenPopupMenus();
-      if (popups.empty()) {
-        out.menu = L"(closed)";
-        return true;
-      }
-      // The innermost popup shows the deepest menu.
-      ui::TMenuItem* item = nullptr;
-      HMENU menu = nullptr;
-      for (HWND popup : popups) {
-        HMENU shown = PopupMenuHandle(popup);
-        ui::TMenuItem* owner = FindMenuItemByHandle(root, shown);
-        if (owner->Handle() != shown) continue;
-        if (!item || MenuItemDepth(owner) > MenuItemDepth(item)) item = owner, menu = shown;
-      }
-      if (!item) {
-        out.menu = L"(not ours)";
-        return true;
-      }
-      out.menu = item == root ? L"" : item->Caption();
-      out.popups = popups.size();
-      out.item = item;
-      out.shown = Captions(item);
-      for (int i = 0; i < item->Count(); ++i) out.names.push_back(AccessibleName(menu, i));
-      int h = Highlighted(menu);
-      if (h >= 0 && h < item->Count()) out.highlighted = item->Item(h)->Caption();
+      Observe(out);
+      if (out.menu == L"(closed)") return true;
       if (!screenshot.empty()) EXPECT_FALSE(testsupport::SaveScreenshot(screenshot).empty());
       EndMenu();
       return true;
@@ -223,7 +238,7 @@ TEST_F(TypeAhead, CharactersTypedIntoTheFolderMenu) {
       {L"fb|b", {L"Fixture", L"bravo"}},
       {L"fb|w", {L"Fixture", L"Wallpapers"}},    // the next "w" after beta, round the end
       {L"fb|win", {L"Fixture", L"windows"}},     // a prefix goes past Wallpapers
-      {L"fb|w|i", {L"Fixture", L"Wallpapers"}},  // after a pause "i" is a new start: nothing
+      {L"fb|w|z", {L"Fixture", L"Wallpapers"}},  // after a pause "z" is a new start: nothing
       {L"fb|w|o", {L"Fixture", L"olive"}},
       {L"fb|wo", {L"Work", L"inside"}},  // the one item "wo" starts: the folder opens
       {L"fwint", {L"winter", L"inside"}},
@@ -494,6 +509,7 @@ TEST_F(HugeFolderTypeAhead, JumpsFindTheirMatchInEitherOrderAskingFewCaptions) {
       {L"fg499|g1", L"g1", L"g1000"},
       {L"fg499|x", L"", L"", L"xray"},  // the one "x": the portion's entries are not counted twice
       {L"fg4999", L"", L"", L"g4999"},  // the one "g4999", chosen from the continuation of "g499"
+      {L"fr", L"", L"", L"xray"},       // no name starts with "r", none has a word that does; one holds it
   };
   for (const bool logical : {false, true}) {
     host_->Options.SortLikeExplorer = logical;
@@ -524,6 +540,274 @@ TEST_F(HugeFolderTypeAhead, JumpsFindTheirMatchInEitherOrderAskingFewCaptions) {
       const std::wstring& expected = logical && !c.logical.empty() ? c.logical : c.highlighted;
       EXPECT_EQ(got.highlighted, expected) << what;
       EXPECT_EQ(got.shown, PortionFrom(Position(expected))) << what;
+    }
+  }
+}
+
+struct PartCase {
+  std::wstring text, wanted;
+  bool word_start, anywhere;
+};
+
+TEST(TypeAheadMatch, FindsAPartOfANameAtAWordsStartOrAnywhere) {
+  const std::vector<PartCase> cases = {
+      {L"banana.txt", L"nan", false, true},  // inside a word only
+      {L"2026 report.txt", L"report", true, true},
+      {L"2026 report.txt", L"REPORT", true, true},  // without regard to case
+      {L"2026 report.txt", L"port", false, true},
+      {L"my-file", L"file", true, true},  // after punctuation
+      {L"my_file", L"file", true, true},
+      {L"notes.old", L"old", true, true},
+      {L"(draft)", L"draft", true, true},
+      {L"[x]y", L"y", true, true},
+      {L"v2beta", L"beta", true, true},  // where letters and digits meet
+      {L"file10", L"10", true, true},
+      {L"file10", L"0", false, true},
+      {L"myReport", L"report", true, true},  // a capital after a small letter
+      {L"myreport", L"report", false, true},
+      {L"Годовой Отчёт", L"отч", true, true},  // any script
+      {L"banana", L"bananas", false, false},   // longer than the name
+      {L"banana", L"x", false, false},
+      {L"banana", L"", false, false},
+  };
+  for (const PartCase& c : cases) {
+    EXPECT_EQ(typeahead::Holds(c.text, c.wanted, typeahead::MatchKind::WordStart), c.word_start)
+        << ui::ToUtf8(c.text) << " / " << ui::ToUtf8(c.wanted);
+    EXPECT_EQ(typeahead::Holds(c.text, c.wanted, typeahead::MatchKind::Anywhere), c.anywhere)
+        << ui::ToUtf8(c.text) << " / " << ui::ToUtf8(c.wanted);
+  }
+  size_t end = 0;
+  ASSERT_TRUE(typeahead::Holds(L"a banana", L"an", typeahead::MatchKind::Anywhere, &end));
+  EXPECT_EQ(end, 5u) << "the first place found";
+  // The menu's own entries, by kind.
+  const std::vector<typeahead::Entry> entries = {
+      {L"airport"}, {L"my port"}, {L"portal"}, {L"Empty...", false}, {L"There is more...", true, false, true}};
+  EXPECT_EQ(typeahead::FindTarget(entries, -1, L"port", typeahead::MatchKind::Prefix).index, 2);
+  EXPECT_EQ(typeahead::FindTarget(entries, -1, L"port", typeahead::MatchKind::WordStart).matches, 2);
+  EXPECT_EQ(typeahead::FindTarget(entries, -1, L"port", typeahead::MatchKind::Anywhere).matches, 3);
+  EXPECT_EQ(typeahead::FindTarget(entries, -1, L"pty", typeahead::MatchKind::Anywhere).index, -1)
+      << "placeholders are never targets";
+  // "There is more..." by its start only.
+  EXPECT_EQ(typeahead::FindTarget(entries, -1, L"th", typeahead::MatchKind::Prefix).index, 4);
+  EXPECT_EQ(typeahead::FindTarget(entries, -1, L"more", typeahead::MatchKind::WordStart).index, -1);
+  EXPECT_EQ(typeahead::FindTarget(entries, -1, L"ore", typeahead::MatchKind::Anywhere).index, -1);
+}
+
+// A folder whose first portion shows seven files: what no name starts with
+// is looked for at a word's start, then anywhere, in the whole folder.
+class PartOfANameTypeAhead : public TypeAhead {
+ protected:
+  void MakePartsFixture() {
+    for (const wchar_t* name : {L"2026 report", L"airport notes", L"banana", L"cherry", L"date", L"elder", L"fig",
+                                L"kiwi nut", L"my port", L"report card", L"tuna", L"zz quill", L"zz quince-jam"})
+      dir_.MakeFile(name);
+    fixture_ = AddFolder(dir_.Path());
+    fixture_->SetCaption(L"Fixture");
+    E().MakeOwnerDrawn(host_->M->Items());
+  }
+};
+
+TEST_F(PartOfANameTypeAhead, WhatNoNameStartsWithIsFoundAtAWordsStartThenAnywhere) {
+  E().Painter().MaxItems = 8;
+  const std::vector<TypedCase> cases = {
+      // A prefix wins over a word's start: "report card" is further on,
+      // "2026 report" on screen.
+      {L"frep", {L"(closed)", L"", L"report card"}},
+      // A word's start wins over anywhere: "my port" is further on,
+      // "airport notes" on screen.
+      {L"fport", {L"(closed)", L"", L"my port"}},
+      {L"fPORT", {L"(closed)", L"", L"my port"}},
+      // "n" starts two words, "na" none but is in two names, "nan" in one:
+      // chosen at once.
+      {L"fn", {L"Fixture", L"airport notes"}},
+      {L"fna", {L"Fixture", L"banana"}},
+      {L"fnan", {L"(closed)", L"", L"banana"}},
+      {L"fno", {L"(closed)", L"", L"airport notes"}},
+      // Off screen, after a hyphen.
+      {L"fjam", {L"(closed)", L"", L"zz quince-jam"}},
+      // Two further on: one continuation opens at the first.
+      {L"fqui", {L"There is more...", L"zz quill"}},
+      // After a pause "i" is found anywhere: the next entry that holds it.
+      {L"fqui|i", {L"There is more...", L"zz quince-jam"}},
+      // Nothing anywhere: the menu stays as it was.
+      {L"fxq", {L"Fixture", L"2026 report"}},
+      {L"fz|xq", {L"There is more...", L"zz quill"}},
+  };
+  for (const bool logical : {false, true}) {
+    host_->Options.SortLikeExplorer = logical;
+    if (fixture_) host_->M->Items()->Delete(fixture_->MenuIndex());
+    MakePartsFixture();
+    for (const TypedCase& c : cases) {
+      const std::string what = ui::ToUtf8(c.keys) + (logical ? " (logical order)" : " (the locale's order)");
+      Outcome got = Type(c.keys);
+      EXPECT_EQ(got.menu, c.expected.menu) << what;
+      EXPECT_EQ(got.highlighted, c.expected.highlighted) << what;
+      EXPECT_EQ(got.ran, c.expected.ran) << what;
+    }
+  }
+}
+
+// Runs steps inside the menu loop on a timer of this thread, each tick the
+// current one until it says it is done, then the next; gives up (closing the
+// menus) once limit_ms have passed, a bounded wait for each state.
+class StateScript {
+ public:
+  StateScript(std::vector<std::function<bool()>> steps, ULONGLONG limit_ms = 10000)
+      : steps_(std::move(steps)), end_(GetTickCount64() + limit_ms) {
+    current_ = this;
+    timer_ = SetTimer(nullptr, 0, 20, &StateScript::OnTimer);
+  }
+  ~StateScript() {
+    KillTimer(nullptr, timer_);
+    current_ = nullptr;
+  }
+  StateScript(const StateScript&) = delete;
+  StateScript& operator=(const StateScript&) = delete;
+  bool Done() const { return next_ >= steps_.size() || (gave_up_ && !FindOpenPopupMenu()); }
+  bool GaveUp() const { return gave_up_; }
+  size_t StepReached() const { return next_; }
+
+ private:
+  static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD) {
+    StateScript* self = current_;
+    if (!self || self->running_) return;
+    // Given up: the menus close, a tick at a time, as the menu loop lets them.
+    if (self->gave_up_) {
+      if (FindOpenPopupMenu()) EndMenu();
+      return;
+    }
+    if (self->Done()) return;
+    self->running_ = true;
+    if (self->steps_[self->next_]())
+      ++self->next_;
+    else if (GetTickCount64() > self->end_)
+      self->gave_up_ = true;
+    self->running_ = false;
+  }
+  static inline StateScript* current_ = nullptr;
+  std::vector<std::function<bool()>> steps_;
+  size_t next_ = 0;
+  ULONGLONG end_;
+  UINT_PTR timer_ = 0;
+  bool gave_up_ = false, running_ = false;
+};
+
+// How the burst of characters reaches the menu loop.
+enum class Burst {
+  Posted,    // characters already waiting in the queue, ahead of the keys the engine posts
+  Keyboard,  // real key presses, all at once (SendInput)
+};
+
+// Keys typed right after the one that jumps: the jump opens a continuation
+// and a folder in it whose read outlasts its wait ("Reading..." first); what
+// was typed meanwhile is typed into it once its entries show, in order.
+class HeldTypeAhead : public TypeAhead {
+ protected:
+  // "a01".."a12", "zulu" and "zx5000" (holding alpha, apple, beta, bravo,
+  // kiwi) in the folder, "zulu" and "zx5000" past its first portion.
+  void MakeJumpFixture() {
+    for (int i = 1; i <= 12; ++i) dir_.MakeDir(Numbered(L"a", i));
+    dir_.MakeDir(L"zulu");
+    dir_.MakeDir(L"zx5000");
+    for (const wchar_t* name : {L"alpha", L"apple", L"beta", L"bravo", L"kiwi"})
+      dir_.MakeFile(std::wstring(L"zx5000\\") + name);
+    fixture_ = AddFolder(dir_.Path());
+    fixture_->SetCaption(L"Fixture");
+    E().MakeOwnerDrawn(host_->M->Items());
+  }
+
+  static void TypeBurst(const std::wstring& text, Burst burst) {
+    if (burst == Burst::Posted) {
+      HWND popup = FindOpenPopupMenu();
+      for (wchar_t c : text) PostMessageW(popup, WM_CHAR, c, 1);
+      return;
+    }
+    std::vector<INPUT> in;
+    for (wchar_t c : text) {
+      for (const bool up : {false, true}) {
+        INPUT i{};
+        i.type = INPUT_KEYBOARD;
+        i.ki.wVk = static_cast<WORD>(towupper(c));
+        i.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        in.push_back(i);
+      }
+    }
+    SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+  }
+
+  // Opens the tray menu as the program does, "f" into it; once the folder
+  // shows its first portion, the burst, all at once, with every later read
+  // outlasting its wait; then waits until done(outcome) or the limit.
+  Outcome TypeBurstAfterJump(const std::wstring& text, Burst burst, const std::function<bool(const Outcome&)>& done) {
+    Outcome out;
+    host_->OnObjectClick = [&out](ui::TMenuItem* sender) { out.ran = sender->Caption(); };
+    const DWORD wait_ms = E().FolderReads().WaitMs;
+    std::vector<std::function<bool()>> steps = {
+        [] {
+          HWND root = FindOpenPopupMenu();
+          if (root) PostMessageW(root, WM_CHAR, L'f', 1);
+          return root != nullptr;
+        },
+        [&] {
+          Observe(out);
+          if (out.menu != L"Fixture" || out.highlighted.empty() || E().Filler().Reading(fixture_)) return false;
+          E().FolderReads().WaitMs = 0;
+          TypeBurst(text, burst);
+          return true;
+        },
+        [&] {
+          Observe(out);
+          if (!done(out)) return false;
+          EndMenu();
+          return true;
+        },
+    };
+    StateScript script(std::move(steps));
+    SetForegroundWindow(host_->Handle());
+    E().TrackTrayMenu(40, 40);
+    // A chosen file runs once tracking has ended.
+    EXPECT_TRUE(testsupport::WaitFor([&] { return script.Done(); }, 30000));
+    testsupport::WaitPostedHandled();
+    EXPECT_FALSE(script.GaveUp()) << "at step " << script.StepReached() << " the menu showed \"" << ui::ToUtf8(out.menu)
+                                  << "\", \"" << ui::ToUtf8(out.highlighted) << "\" highlighted";
+    E().FolderReads().WaitMs = wait_ms;
+    host_->OnObjectClick = nullptr;
+    return out;
+  }
+};
+
+struct BurstCase {
+  std::wstring typed;        // right after "f" opened the folder
+  std::wstring highlighted;  // in zx5000, once its entries show
+  std::wstring ran;          // or the file chosen
+};
+
+TEST_F(HeldTypeAhead, KeysTypedDuringAJumpAndTheReadItOpensAreTypedInOrder) {
+  E().Painter().MaxItems = 8;
+  const std::vector<BurstCase> cases = {
+      {L"zxk", L"", L"kiwi"},    // "z" jumps, "zx" opens zx5000 from the continuation, "k" chooses there
+      {L"zxb", L"beta"},         // from the first entry, highlighted by the opening
+      {L"zxbb", L"bravo"},       // the highlight moved by the first "b" is where the second starts
+      {L"zxbr", L"", L"bravo"},  // a prefix of two held characters
+      {L"zxap", L"", L"apple"},  // past "alpha", which "a" alone highlights
+  };
+  for (const bool logical : {false, true}) {
+    host_->Options.SortLikeExplorer = logical;
+    if (fixture_) host_->M->Items()->Delete(fixture_->MenuIndex());
+    MakeJumpFixture();
+    for (const Burst burst : {Burst::Posted, Burst::Keyboard}) {
+      for (const BurstCase& c : cases) {
+        const std::string what = ui::ToUtf8(c.typed) + (logical ? ", logical order" : ", the locale's order") +
+                                 (burst == Burst::Posted ? ", queued" : ", from the keyboard");
+        const Outcome got = TypeBurstAfterJump(c.typed, burst, [&](const Outcome& now) {
+          return c.ran.empty() ? now.menu == L"zx5000" && now.highlighted == c.highlighted : !now.ran.empty();
+        });
+        EXPECT_EQ(got.ran, c.ran) << what;
+        if (!c.ran.empty()) continue;
+        EXPECT_EQ(got.menu, L"zx5000") << what;
+        EXPECT_EQ(got.highlighted, c.highlighted) << what;
+        EXPECT_EQ(got.popups, 4u) << what << ": the root, the folder, one continuation and zx5000";
+      }
     }
   }
 }
