@@ -253,6 +253,34 @@ TLinkFolder ReadLinkTree(const std::wstring& links_dir, NameOrder order) {
   return top;
 }
 
+TLinkEntry ReadLinkEntry(const std::wstring& links_dir, const std::wstring& folder, const std::wstring& name) {
+  // A name with a wildcard or a path in it is none the folder lists.
+  if (name.empty() || name[0] == L'.' || name.find_first_of(L"\\/*?") != std::wstring::npos) return {};
+  WIN32_FIND_DATAW data{};
+  ui::UniqueFind find(FindFirstFileW((VerbatimPath(folder) + L"\\" + name).c_str(), &data));
+  if (!find || data.cFileName[0] == L'.') return {};
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    if (MatchesLinkPattern(data)) return {};
+    const std::wstring path = folder + L"\\" + data.cFileName;
+    std::optional<FolderIdentity> id = IdentityOf(path);
+    // The folders on the way down: the links folder and each below it to
+    // folder itself.
+    if (id && IsInFolder(folder, links_dir)) {
+      std::wstring above = folder;
+      for (;;) {
+        if (IdentityOf(above) == id) return {};
+        if (above.size() <= links_dir.size()) break;
+        size_t slash = above.find_last_of(L'\\');
+        if (slash == std::wstring::npos || slash < links_dir.size()) break;
+        above.resize(slash);
+      }
+    }
+    return {TLinkEntryKind::Folder, data.cFileName};
+  }
+  if ((data.dwFileAttributes & 0x08 /* volume label */) || !MatchesLinkPattern(data)) return {};
+  return {TLinkEntryKind::Link, data.cFileName};
+}
+
 std::wstring LinkFilePath(const std::wstring& name) { return LinkFilePath(GetLinksDir(), name); }
 
 std::wstring LinkFilePath(const std::wstring& links_dir, const std::wstring& name) {

@@ -78,6 +78,19 @@ struct TLinkFolder {
 // following it would never end.
 TLinkFolder ReadLinkTree(const std::wstring& links_dir, NameOrder order);
 
+// What a name in a folder of the links tree is now, as ReadLinkTree would
+// list it there: nothing (gone, or a name the lists leave out), a link or a
+// subfolder, with the name as the folder spells it. A subfolder that is the
+// same folder as one on its way up from links_dir is nothing, as
+// ReadLinkTree leaves it out. For one change, where a listing of the folder
+// would read every name in it.
+enum class TLinkEntryKind { None, Link, Folder };
+struct TLinkEntry {
+  TLinkEntryKind Kind = TLinkEntryKind::None;
+  std::wstring Name;
+};
+TLinkEntry ReadLinkEntry(const std::wstring& links_dir, const std::wstring& folder, const std::wstring& name);
+
 // The shortcut file of the link called name: "<links folder>\<name>.lnk".
 // The first form finds (and, when missing, makes) the links folder as
 // GetLinksDir does; the second takes the folder as given and makes nothing.
