@@ -147,7 +147,7 @@ void ReadLinkFolder(TLinkFolder& folder, NameOrder order, std::vector<FolderIden
       folder.Links.emplace_back(data.cFileName);
   } while (FindNextFileW(find.get(), &data));
   find.reset();
-  SortNames(folder.Links, order);
+  SortLinkNames(folder.Links, order);
   if (subfolders.empty()) return;
 
   // The top folder's identity, asked only now that it has subfolders.
@@ -158,7 +158,7 @@ void ReadLinkFolder(TLinkFolder& folder, NameOrder order, std::vector<FolderIden
       pushed_own = true;
     }
   }
-  SortNames(subfolders, order);
+  SortLinkNames(subfolders, order);
   for (std::wstring& name : subfolders) {
     TLinkFolder sub;
     sub.Path = folder.Path + L"\\" + name;
@@ -239,7 +239,7 @@ std::vector<std::wstring> ListLinkFiles(const std::wstring& links_dir, NameOrder
     ListFiles(links_dir + L"\\", of_type, std::wstring(L"*") + ext, true, true, true, true);
     names.insert(names.end(), std::make_move_iterator(of_type.begin()), std::make_move_iterator(of_type.end()));
   }
-  SortNames(names, order);
+  SortLinkNames(names, order);
   // A name both searches find (by its long name and by its short one) once.
   names.erase(std::unique(names.begin(), names.end()), names.end());
   return names;
@@ -251,6 +251,18 @@ TLinkFolder ReadLinkTree(const std::wstring& links_dir, NameOrder order) {
   std::vector<FolderIdentity> ancestors;
   ReadLinkFolder(top, order, ancestors);
   return top;
+}
+
+int CompareLinkNames(const std::wstring& a, const std::wstring& b, NameOrder order) {
+  if (int by_order = CompareNames(a, b, order)) return by_order;
+  return a.compare(b);
+}
+
+void SortLinkNames(std::vector<std::wstring>& names, NameOrder order) {
+  // SortNames keeps the places of equal names: they come sorted by their
+  // characters.
+  std::sort(names.begin(), names.end());
+  SortNames(names, order);
 }
 
 TLinkEntry ReadLinkEntry(const std::wstring& links_dir, const std::wstring& folder, const std::wstring& name) {

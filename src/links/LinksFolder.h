@@ -48,6 +48,14 @@ bool MakeFolder(const std::wstring& path);
 // holds nothing.
 bool IsInFolder(const std::wstring& path, const std::wstring& folder);
 
+// The order the links tree is listed in: by CompareNames in order, and
+// names equal in it (numbers by value: "file2", "file02") by their
+// characters, so that one name's place among the others is always the same
+// (the lists below sort so, and an update that puts one name in its place
+// finds that place).
+int CompareLinkNames(const std::wstring& a, const std::wstring& b, NameOrder order);
+void SortLinkNames(std::vector<std::wstring>& names, NameOrder order);
+
 // The file names ("Name.lnk", "Name.url") of the links in links_dir, in the
 // given order: every shortcut ("*.lnk") and Internet shortcut ("*.url") file,
 // also a hidden, system, read-only or archived one, and no folder nor name

@@ -51,15 +51,23 @@ TLinksWatcher::~TLinksWatcher() { StopLinksWatcher(); }
 
 void TLinksWatcher::StartLinksWatcher() {
   running_ = true;
+  // What changed while nobody watched is not known: the first report makes
+  // the views read the whole tree, which they then do after the watchers
+  // are armed.
+  pending_ = {true, {}};
   Start();
   WatchSubfolders(true);
 }
 
 bool TLinksWatcher::StopLinksWatcher(DWORD timeout_ms) {
   running_ = false;
-  bool stopped = true;
-  for (auto& sub : subfolders_) stopped = sub.Watcher->Stop(timeout_ms) && stopped;
+  // A wait for a thread lets hand-overs in, which find the watcher stopped
+  // and leave the sets alone.
+  std::vector<TSubfolderWatcher> subfolders = std::move(subfolders_);
   subfolders_.clear();
+  bool stopped = true;
+  for (auto& sub : subfolders) stopped = sub.Watcher->Stop(timeout_ms) && stopped;
+  subfolders.clear();
   retired_.clear();
   return Stop(timeout_ms) && stopped;
 }
@@ -111,6 +119,7 @@ void TLinksWatcher::WatchSubfolders(bool anew) {
 }
 
 void TLinksWatcher::TreeChanged(const ui::TFolderWatcher& source) {
+  if (!running_) return;  // a report that came in while the watchers stop
   const ui::TFolderChanges& changes = source.Changes();
   const std::wstring folder = source.Directory();
   // A change of a subfolder (made, removed, renamed) is told by its name: a

@@ -291,7 +291,7 @@ void TLinksSubmenu::SettleEntry(ui::TMenuItem* parent, const std::wstring& links
         if (is_folder) at = i + 1;
         continue;
       }
-      if (CompareNames(file, entry.Name, order_) <= 0) at = i + 1;
+      if (CompareLinkNames(file, entry.Name, order_) < 0) at = i + 1;
     }
     parent->Insert(at, holder->Remove(item));
   }

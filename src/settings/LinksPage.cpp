@@ -323,7 +323,8 @@ void TLinksPage::FillLinksList() {
     // The tree as the Links submenu reads it, so the page shows the same
     // subfolders and links; the folder shown is found in it by name, as far
     // down as it still goes.
-    const TLinkFolder tree = ReadLinkTree(GetLinksDir(), ListingOrder(host_.ProgramOptions()));
+    order_ = ListingOrder(host_.ProgramOptions());
+    const TLinkFolder tree = ReadLinkTree(GetLinksDir(), order_);
     const TLinkFolder* shown = &tree;
     size_t depth = 0;
     for (; depth < shown_.size(); ++depth) {
@@ -421,12 +422,11 @@ void TLinksPage::UpdateLinksList(TLinksChanges changes) {
 }
 
 size_t TLinksPage::RowPlace(const TRow& row, size_t skip) const {
-  const NameOrder order = ListingOrder(host_.ProgramOptions());
   // The folders first, then the links, each group by name: after every row
-  // that sorts before it or equal to it.
+  // that sorts before it.
   auto before = [&](const TRow& a) {
     if (a.Folder != row.Folder) return a.Folder;
-    return CompareNames(a.File, row.File, order) <= 0;
+    return CompareLinkNames(a.File, row.File, order_) < 0;
   };
   size_t lo = 0, hi = rows_.size() - (skip < rows_.size() ? 1 : 0);
   auto at = [&](size_t i) -> const TRow& { return rows_[skip < rows_.size() && i >= skip ? i + 1 : i]; };
@@ -475,6 +475,8 @@ void TLinksPage::ShowRow(size_t at, bool insert) {
 }
 
 bool TLinksPage::ApplyLinksChanges(const std::vector<TLinkChange>& changes) {
+  // The rows are sorted as the last fill sorted them.
+  if (order_ != ListingOrder(host_.ProgramOptions())) return false;
   if (ListView->SmallImages() != host_.SmallImages()) return false;
   if (ListView->LargeImages() != host_.LargeImages()) return false;
   const std::wstring links_dir = GetLinksDir();
@@ -532,7 +534,8 @@ bool TLinksPage::ApplyLinksChanges(const std::vector<TLinkChange>& changes) {
     if (entry.Kind == TLinkEntryKind::None) continue;
     if (at < 0) {
       TRow row{entry.Name, folder, next_id_++};
-      InsertRow(RowPlace(row, rows_.size()), std::move(row));
+      const size_t place = RowPlace(row, rows_.size());
+      InsertRow(place, std::move(row));
       continue;
     }
     auto here = static_cast<size_t>(at);

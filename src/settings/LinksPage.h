@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "links/LinksWatcher.h"
+#include "shell/FolderWalk.h"
 #include "settings/SettingsHost.h"
 #include "ui/Events.h"
 #include "ui/Component.h"
@@ -134,6 +135,7 @@ class TLinksPage : public ui::TComponent {
   ui::TTabSheet* sheet_;
   std::vector<TRow> rows_;           // the rows shown, in the list's order
   LPARAM next_id_ = 1;
+  NameOrder order_ = NameOrder::Locale;  // the order of the last fill
   // The readers of the updates' links, kept from one update to the next.
   struct TRowReaders;
   std::unique_ptr<TRowReaders> readers_;

@@ -17,15 +17,46 @@
 // The owner's destructor stops the watcher and waits for its thread, so no
 // handler runs and no worker is cut off half-way.
 //
-// A watcher that reports names hands its folder's handle to the next one
-// (step 1 above): once a handle has been read from, the system queues the
-// changes made until the next read on it, so none falls between two
-// watchers. A read is never left pending on a buffer that goes: a stopped
-// watcher cancels it and waits for it to end.
+// A watcher that reports names opens its own handle of the folder, armed
+// in step 1 as the notification is. Once a handle has been read from, the
+// system queues the changes made until the next read on it: the watcher
+// that reported gives those (DrainQueued) after the next one is armed, so
+// none falls between the two (one seen by both is told twice, which the
+// views take as it comes), and its handle goes. A read is never left
+// pending on a buffer that goes: a stopped watcher cancels it and waits for
+// it to end.
 
 #include "ui/FolderWatcher.h"
 
+#include <algorithm>
+#include <cwchar>
+#include <iterator>
+
 namespace ui {
+
+namespace {
+
+constexpr DWORD kEmptyFolderCycleMs = 1000;
+
+bool FolderIsEmpty(const std::wstring& folder) {
+  WIN32_FIND_DATAW data{};
+  UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &data));
+  if (!find) return true;
+  do {
+    if (wcscmp(data.cFileName, L".") != 0 && wcscmp(data.cFileName, L"..") != 0) return false;
+  } while (FindNextFileW(find.get(), &data));
+  return true;
+}
+
+// Whether the changes took something out of folder and left it empty.
+bool Emptied(const TFolderChanges& changes, const std::wstring& folder) {
+  bool removed = std::any_of(changes.Entries.begin(), changes.Entries.end(), [](const TFileChange& change) {
+    return change.Action == FILE_ACTION_REMOVED || change.Action == FILE_ACTION_RENAMED_OLD_NAME;
+  });
+  return removed && FolderIsEmpty(folder);
+}
+
+}  // namespace
 
 DWORD NotifyFlag(TFileChangeKind kind) {
   switch (kind) {
@@ -49,7 +80,7 @@ DWORD TNotifyFilter::Flags() const {
 }
 
 TFileChangeThread::TFileChangeThread(const std::wstring& directory, TNotifyFilter notify_filter, bool watch_subtree,
-                                     bool watch_own_entry, bool report_names, UniqueFile reuse)
+                                     bool watch_own_entry, bool report_names)
     : directory_(directory), notify_filter_(notify_filter), watch_subtree_(watch_subtree), report_names_(report_names) {
   FreeOnTerminate = true;
   // Armed here, on the creating thread: the caller may read the folder as
@@ -57,12 +88,7 @@ TFileChangeThread::TFileChangeThread(const std::wstring& directory, TNotifyFilte
   if (report_names_) {
     read_event_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     buffer_.resize(16 * 1024);  // 64 KB, the most a read over the network may take
-    directory_handle_ = std::move(reuse);
-    if (read_event_ && !IssueRead()) {
-      // The folder went, or was made anew since the handle was opened.
-      directory_handle_.reset();
-      IssueRead();
-    }
+    if (read_event_) IssueRead();
   } else {
     change_handle_.reset(
         FindFirstChangeNotificationW(directory_.c_str(), watch_subtree_ ? TRUE : FALSE, notify_filter_.Flags()));
@@ -137,21 +163,50 @@ void TFileChangeThread::FinishRead(bool completed) {
   changes_.Complete = true;
 }
 
-UniqueFile TFileChangeThread::TakeDirectory() {
-  if (!changes_.Complete) return {};
-  return std::move(directory_handle_);
+void TFileChangeThread::DrainQueued(TFolderChanges& into, bool close) {
+  if (!directory_handle_ || !read_event_) return;
+  // A read left waiting by the last drain is asked first.
+  while ((read_pending_ || IssueRead()) && WaitForSingleObject(read_event_.get(), 0) == WAIT_OBJECT_0) {
+    FinishRead(true);
+    if (!changes_.Complete) {
+      into = {};  // the system could not say what else changed
+      break;
+    }
+    if (into.Complete)
+      into.Entries.insert(into.Entries.end(), std::make_move_iterator(changes_.Entries.begin()),
+                          std::make_move_iterator(changes_.Entries.end()));
+    changes_ = {};
+  }
+  if (!close) return;
+  FinishRead(false);  // the read left waiting is cancelled, the handle closed
+  directory_handle_.reset();
 }
 
 void TFileChangeThread::Execute() {
   HANDLE handles[3] = {StopEvent(), report_names_ ? read_event_.get() : change_handle_.get(), parent_handle_.get()};
   // Without a notification only a stop request can end the wait.
   DWORD count = Armed() ? (parent_handle_ ? 3 : 2) : 1;
-  DWORD r = WaitForMultipleObjects(count, handles, FALSE, INFINITE);
+  // An empty folder may be deleted while the handle is open, which under
+  // Wine completes only once the handle closes and is told to nobody: while
+  // the folder stays empty, the handle of a watcher that reports names is
+  // opened anew every kEmptyFolderCycleMs. The wait ends with WAIT_TIMEOUT
+  // when the folder is gone then or holds something after all, a report
+  // that names nothing.
+  const bool cycle = report_names_ && Armed() && FolderIsEmpty(directory_);
+  auto wait = [&] {
+    for (;;) {
+      DWORD w = WaitForMultipleObjects(count, handles, FALSE, cycle ? kEmptyFolderCycleMs : INFINITE);
+      if (w != WAIT_TIMEOUT) return w;
+      FinishRead(false);
+      if (!IssueRead() || !FolderIsEmpty(directory_)) return w;
+    }
+  };
+  DWORD r = wait();
   // A sibling folder came, went or was renamed: the folder is still the one
   // watched, so wait on (the parent's notification is armed again first).
   while (r == WAIT_OBJECT_0 + 2 && identity_ && IdentityOf(directory_) == identity_ &&
          FindNextChangeNotification(parent_handle_.get()))
-    r = WaitForMultipleObjects(count, handles, FALSE, INFINITE);
+    r = wait();
   if (r == WAIT_OBJECT_0 || Terminated())
     stopped_by_request_ = true;
   else if (r == WAIT_FAILED)
@@ -181,14 +236,12 @@ TFolderWatcher::~TFolderWatcher() {
 
 // A watcher on the folder, armed and not started; null when the folder cannot
 // be watched now (a never-started watcher may be deleted by its maker).
-// A handle to reuse is taken only for the folder it was opened on.
-TFileChangeThread* TFolderWatcher::Arm(UniqueFile reuse) {
+TFileChangeThread* TFolderWatcher::Arm() {
   std::wstring dir = watch_.Directory ? watch_.Directory() : std::wstring();
   if (dir.empty()) return nullptr;
-  if (dir != directory_) reuse.reset();
   directory_ = dir;
   auto watcher = std::make_unique<TFileChangeThread>(dir, watch_.Filter, watch_.WatchSubtree, watch_.WatchOwnEntry,
-                                                     watch_.ReportNames, std::move(reuse));
+                                                     watch_.ReportNames);
   if (!watcher->Armed()) return nullptr;
   return watcher.release();
 }
@@ -241,9 +294,7 @@ void TFolderWatcher::Changed() {
   if (OnChange) OnChange();
 }
 
-void TFolderWatcher::Start() { StartWatching({}); }
-
-void TFolderWatcher::StartWatching(UniqueFile reuse) {
+void TFolderWatcher::Start() {
   if (TFileChangeThread* old = shared_->current) {
     // The stopped thread closes its notification, raises nothing and frees
     // itself; nobody waits for it.
@@ -251,7 +302,7 @@ void TFolderWatcher::StartWatching(UniqueFile reuse) {
     shared_->current = nullptr;
   }
   StopRetrying();
-  TFileChangeThread* watcher = Arm(std::move(reuse));
+  TFileChangeThread* watcher = Arm();
   if (!watcher) {
     StartRetrying();
     return;
@@ -282,7 +333,19 @@ void TFolderWatcher::WatcherTerminate(TComponent* sender) {
     return;
   }
   TFolderChanges changes = done->TakeChanges();
-  StartWatching(done->TakeDirectory());
+  // What the system queued until now joins the report. A folder that is
+  // empty then may be deleted, which only the last handle's close
+  // completes: the handle goes before a new one is opened, and a change
+  // made in between shows as the folder not empty after all (the report
+  // then names nothing).
+  done->DrainQueued(changes, false);
+  const bool emptied = changes.Complete && Emptied(changes, done->Directory());
+  if (emptied) done->DrainQueued(changes, true);
+  Start();
+  if (!emptied)
+    done->DrainQueued(changes, true);
+  else if (!FolderIsEmpty(done->Directory()))
+    changes = {};
   changes_ = std::move(changes);
   Changed();
 }

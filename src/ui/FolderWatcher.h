@@ -20,14 +20,12 @@
 // OnChange after each change it sees.
 //
 // A watcher that reports names reads the folder's changes with
-// ReadDirectoryChangesW on a handle of the folder instead: it ends with the
-// names and actions the system gave (or with none when its buffer ran over),
-// and the next watcher on the folder takes the handle over, so the system
-// keeps every change made between the two reads for the next one.
-//
-// Threads: the worker touches only its own fields and the notification.
-// TFolderWatcher and whatever OnChange refreshes belong to the user-interface
-// thread; the hand-over runs there.
+// ReadDirectoryChangesW on a handle of the folder instead, and ends with the
+// names and actions the system gave (or with none when its buffer ran over).
+// The next watcher opens a handle of its own; the one before it then gives
+// what the system queued on its handle meanwhile, so nothing made between
+// the two is missed, and closes it (a folder deleted while a handle of it is
+// open is removed only when the handle closes, under Wine).
 
 #include <windows.h>
 
@@ -95,12 +93,10 @@ class TFileChangeThread : public TThread {
   // notification also fires for its other subfolders; those changes leave
   // the folder's identity (volume and file index) as it was and are not
   // reported.
-  // With report_names the changes are read with ReadDirectoryChangesW, on
-  // reuse when it is given (the handle of the watcher before it on the same
-  // folder, see TakeDirectory) or else on a handle opened here; the read is
-  // issued here too.
+  // With report_names the changes are read with ReadDirectoryChangesW on a
+  // handle of the folder opened here, where the first read is issued too.
   TFileChangeThread(const std::wstring& directory, TNotifyFilter notify_filter, bool watch_subtree,
-                    bool watch_own_entry = false, bool report_names = false, UniqueFile reuse = {});
+                    bool watch_own_entry = false, bool report_names = false);
   ~TFileChangeThread() override;
 
   // Whether the folder is watched: a notification, or a read of its
@@ -109,10 +105,11 @@ class TFileChangeThread : public TThread {
   // What the body saw, for a watcher that reports names (else never
   // Complete); taken once, on the user-interface thread.
   TFolderChanges TakeChanges() { return std::move(changes_); }
-  // The folder's handle, for the next watcher on it: given only after a
-  // complete read (none after a stop, a failure or a change of the folder's
-  // own entry).
-  UniqueFile TakeDirectory();
+  // After the body ended, on the user-interface thread: adds to into what
+  // the system has queued on the folder's handle since its read (reads
+  // that complete at once, until nothing is left); with close the handle
+  // goes then (the next watcher is armed by then).
+  void DrainQueued(TFolderChanges& into, bool close);
 
   // Set by the body when it stopped because termination was requested.
   bool StoppedByRequest() const { return stopped_by_request_; }
@@ -215,8 +212,8 @@ class TFolderWatcher {
     TFolderWatcher* owner = nullptr;
   };
 
-  TFileChangeThread* Arm(UniqueFile reuse = {});
-  void StartWatching(UniqueFile reuse);
+  TFileChangeThread* Arm();
+
   void WatcherTerminate(TComponent* sender);
   void StartArmedWatcher(TFileChangeThread* watcher);
   void Retry();
