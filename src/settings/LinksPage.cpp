@@ -519,6 +519,15 @@ bool TLinksPage::ApplyLinksChanges(const std::vector<TLinkChange>& changes) {
   }
   if (names.empty()) return true;
 
+  // The row at the top stays there (the list may scroll to its focused row
+  // as rows come and go); when it went, the list stays at the same row.
+  HWND list = ListView->Handle();
+  const int top_before = static_cast<int>(SendMessageW(list, LVM_GETTOPINDEX, 0, 0));
+  const LPARAM top_id = top_before >= 0 && static_cast<size_t>(top_before) < rows_.size()
+                            ? rows_[static_cast<size_t>(top_before)].Id
+                            : 0;
+  POINT origin_before{};
+  SendMessageW(list, LVM_GETORIGIN, 0, reinterpret_cast<LPARAM>(&origin_before));
   const int selected_before = ListView->Selected();
   const LPARAM selected_id = selected_before >= 0 && static_cast<size_t>(selected_before) < rows_.size()
                                  ? rows_[static_cast<size_t>(selected_before)].Id
@@ -556,6 +565,22 @@ bool TLinksPage::ApplyLinksChanges(const std::vector<TLinkChange>& changes) {
       if (ListView->Selected() != static_cast<int>(i)) ListView->Select(static_cast<int>(i));
       break;
     }
+  if (ViewStyle() == 3) {
+    int top = top_before;
+    for (size_t i = 0; top_id && i < rows_.size(); ++i)
+      if (rows_[i].Id == top_id) top = static_cast<int>(i);
+    const int now = static_cast<int>(SendMessageW(list, LVM_GETTOPINDEX, 0, 0));
+    if (top != now && !rows_.empty()) {
+      const RECT row = ListView->ItemRect(0);
+      SendMessageW(list, LVM_SCROLL, 0, (top - now) * (row.bottom - row.top));
+    }
+  } else if (ViewStyle() != 2) {
+    // The icon views scroll by pixels from their origin.
+    POINT origin{};
+    SendMessageW(list, LVM_GETORIGIN, 0, reinterpret_cast<LPARAM>(&origin));
+    if (origin.x != origin_before.x || origin.y != origin_before.y)
+      SendMessageW(list, LVM_SCROLL, origin_before.x - origin.x, origin_before.y - origin.y);
+  }
   ListViewChange(ListView);
   return true;
 }
