@@ -269,8 +269,21 @@ TLinkEntry ReadLinkEntry(const std::wstring& links_dir, const std::wstring& fold
   // A name with a wildcard or a path in it is none the folder lists.
   if (name.empty() || name[0] == L'.' || name.find_first_of(L"\\/*?") != std::wstring::npos) return {};
   WIN32_FIND_DATAW data{};
-  ui::UniqueFind find(FindFirstFileW((VerbatimPath(folder) + L"\\" + name).c_str(), &data));
-  if (!find || data.cFileName[0] == L'.') return {};
+  // The name as the change gave it is the file's own: its attributes are
+  // one look-up, where a search of the name reads the whole folder (under
+  // Wine). Only a name whose long form is no link's is searched for, for
+  // its short form.
+  WIN32_FILE_ATTRIBUTE_DATA attributes{};
+  const std::wstring path = VerbatimPath(folder) + L"\\" + name;
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes)) return {};
+  data.dwFileAttributes = attributes.dwFileAttributes;
+  name.copy(data.cFileName, std::min(name.size(), static_cast<size_t>(MAX_PATH - 1)));
+  ui::UniqueFind find;
+  if (!MatchesLinkPattern(data)) {
+    find.reset(FindFirstFileW(path.c_str(), &data));
+    if (!find) return {};
+  }
+  if (data.cFileName[0] == L'.') return {};
   if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
     if (MatchesLinkPattern(data)) return {};
     const std::wstring path = folder + L"\\" + data.cFileName;

@@ -230,12 +230,13 @@ ui::TMenuItem* TLinksSubmenu::FolderMenu(ui::TMenuItem* start, const std::wstrin
 
 bool TLinksSubmenu::ApplyChanges(const std::vector<TLinkChange>& changes) {
   const std::wstring links_dir = GetLinksDir();
-  // Each name once, in the order first seen: its item follows the folder as
-  // it is now, whatever happened to it on the way.
+  // Each name once (spelt exactly: a change of case only is settled under
+  // the new name last), in the order first seen: its item follows the
+  // folder as it is now, whatever happened to it on the way.
   std::vector<std::pair<std::wstring, std::wstring>> settled;
   for (const TLinkChange& change : changes) {
     if (std::any_of(settled.begin(), settled.end(), [&](const auto& done) {
-          return SamePath(done.first, change.Folder) && SamePath(done.second, change.Name);
+          return SamePath(done.first, change.Folder) && done.second == change.Name;
         }))
       continue;
     settled.emplace_back(change.Folder, change.Name);
@@ -251,17 +252,48 @@ bool TLinksSubmenu::ApplyChanges(const std::vector<TLinkChange>& changes) {
   return true;
 }
 
+namespace {
+
+// The entries of a Links submenu's folder are its items but a placeholder
+// first: the subfolders, then the links, each group by name (CompareLinkNames).
+// Where the first entry that does not sort before (folder, name) is; with
+// by_order alone, names equal in the order do not sort before it either.
+int EntryBound(ui::TMenuItem* parent, bool folder, const std::wstring& name, NameOrder order, bool by_order) {
+  bool is_folder = false;
+  int lo = parent->Count() > 0 && EntryFileName(parent->Item(0), is_folder).empty() ? 1 : 0, hi = parent->Count();
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    const std::wstring file = EntryFileName(parent->Item(mid), is_folder);
+    bool before = is_folder != folder ? is_folder
+                                      : (by_order ? CompareNames(file, name, order) : CompareLinkNames(file, name, order)) < 0;
+    if (before)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+// The index of the entry made from name (a link file or a subfolder,
+// matched without case); -1 for none.
+int FindEntry(ui::TMenuItem* parent, const std::wstring& name, NameOrder order) {
+  for (bool folder : {true, false}) {
+    bool is_folder = false;
+    for (int i = EntryBound(parent, folder, name, order, true); i < parent->Count(); ++i) {
+      const std::wstring file = EntryFileName(parent->Item(i), is_folder);
+      if (is_folder != folder || CompareNames(file, name, order) != 0) break;
+      if (SamePath(file, name)) return i;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
 void TLinksSubmenu::SettleEntry(ui::TMenuItem* parent, const std::wstring& links_dir, const std::wstring& folder,
                                 const std::wstring& name) {
   const TLinkEntry entry = ReadLinkEntry(links_dir, folder, name);
-  // The entries only, the placeholder of an empty folder aside.
-  for (int i = 0; i < parent->Count(); ++i) {
-    bool is_folder = false;
-    if (SamePath(EntryFileName(parent->Item(i), is_folder), name)) {
-      parent->Delete(i);
-      break;
-    }
-  }
+  if (int at = FindEntry(parent, name, order_); at >= 0) parent->Delete(at);
   if (entry.Kind != TLinkEntryKind::None) {
     std::unique_ptr<ui::TMenuItem> made;
     const bool folder_entry = entry.Kind == TLinkEntryKind::Folder;
@@ -277,33 +309,15 @@ void TLinksSubmenu::SettleEntry(ui::TMenuItem* parent, const std::wstring& links
     auto holder = std::make_unique<TTrayItem>(std::wstring());
     ui::TMenuItem* item = holder->Add(std::move(made));
     host_.MakeOwnerDrawn(holder.get());
-    // Its place: after the subfolders (a link) and every entry of its kind
-    // that sorts before it or equal to it.
-    int at = 0;
-    for (int i = 0; i < parent->Count(); ++i) {
-      bool is_folder = false;
-      const std::wstring file = EntryFileName(parent->Item(i), is_folder);
-      if (file.empty()) {
-        if (at == i) at = i + 1;  // the placeholder, first
-        continue;
-      }
-      if (is_folder != folder_entry) {
-        if (is_folder) at = i + 1;
-        continue;
-      }
-      if (CompareLinkNames(file, entry.Name, order_) < 0) at = i + 1;
-    }
-    parent->Insert(at, holder->Remove(item));
+    // Its place: after every entry that sorts before it.
+    parent->Insert(EntryBound(parent, folder_entry, entry.Name, order_, false), holder->Remove(item));
   }
   // An empty folder shows its "Empty..." entry, and only an empty one.
-  bool has_entries = false;
-  for (int i = 0; i < parent->Count() && !has_entries; ++i) {
-    bool is_folder = false;
-    has_entries = !EntryFileName(parent->Item(i), is_folder).empty();
-  }
-  for (int i = parent->Count() - 1; i >= 0; --i)
-    if (dynamic_cast<TPlaceholderItem*>(parent->Item(i)) && (has_entries || i > 0)) parent->Delete(i);
-  if (!has_entries && parent->Count() == 0) {
+  bool is_folder = false;
+  const bool placeholder_first = parent->Count() > 0 && EntryFileName(parent->Item(0), is_folder).empty();
+  const bool has_entries = parent->Count() > (placeholder_first ? 1 : 0);
+  if (has_entries && placeholder_first) parent->Delete(0);
+  if (!has_entries && !placeholder_first) {
     auto placeholder = PlaceholderItem();
     // The submenu's own placeholder stays enabled, as RebuildNow makes it.
     if (parent == links_) placeholder->SetEnabled(true);

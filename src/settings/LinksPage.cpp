@@ -21,7 +21,9 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 
 #include "settings/LinksPage.h"
 
@@ -445,16 +447,16 @@ void TLinksPage::DeleteRow(size_t at) {
   rows_.erase(rows_.begin() + static_cast<ptrdiff_t>(at));
 }
 
-void TLinksPage::InsertRow(size_t at, TRow row) {
+void TLinksPage::InsertRow(const std::wstring& folder, size_t at, TRow row) {
   rows_.insert(rows_.begin() + static_cast<ptrdiff_t>(at), std::move(row));
-  ShowRow(at, true);
+  ShowRow(folder, at, true);
 }
 
 // Reads row at and shows it there: a new item, or the texts and the icon of
 // the one there.
-void TLinksPage::ShowRow(size_t at, bool insert) {
+void TLinksPage::ShowRow(const std::wstring& folder, size_t at, bool insert) {
   const TRow& row = rows_[at];
-  TRowView view = ReadRow(Readers(), ShownFolder(), row.File, row.Folder);
+  TRowView view = ReadRow(Readers(), folder, row.File, row.Folder);
   HWND list = ListView->Handle();
   LVITEMW item{};
   item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
@@ -479,20 +481,48 @@ bool TLinksPage::ApplyLinksChanges(const std::vector<TLinkChange>& changes) {
   if (order_ != ListingOrder(host_.ProgramOptions())) return false;
   if (ListView->SmallImages() != host_.SmallImages()) return false;
   if (ListView->LargeImages() != host_.LargeImages()) return false;
+  // The links folder is asked once (GetLinksDir makes it when missing).
   const std::wstring links_dir = GetLinksDir();
-  const std::wstring shown = ShownFolder();
+  std::wstring shown = links_dir;
+  for (const std::wstring& name : shown_) shown += L"\\" + name;
   // The names of the folder shown that changed, each once, and the renames
   // among them in the order they were made: a renamed row takes its new
   // name first, and keeps its item.
   std::vector<std::wstring> names;
+  // (Spelt exactly: a change of case only is settled under the new name
+  // last.)
   auto touch = [&](const std::wstring& name) {
-    if (std::none_of(names.begin(), names.end(), [&](const std::wstring& n) { return SameNameIgnoringCase(n, name); }))
-      names.push_back(name);
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
   };
+  // The row of name, a subfolder's or a link's: among the rows its name
+  // sorts equal to (in the order alone), the one spelt the same but for
+  // case.
   auto find_row = [&](const std::wstring& name) {
-    auto row = std::find_if(rows_.begin(), rows_.end(), [&](const TRow& r) { return SameNameIgnoringCase(r.File, name); });
-    return row == rows_.end() ? -1 : static_cast<int>(row - rows_.begin());
+    for (bool folder : {true, false}) {
+      auto row = std::partition_point(rows_.begin(), rows_.end(), [&](const TRow& r) {
+        return r.Folder != folder ? r.Folder : CompareNames(r.File, name, order_) < 0;
+      });
+      for (; row != rows_.end() && row->Folder == folder && CompareNames(row->File, name, order_) == 0; ++row)
+        if (SameNameIgnoringCase(row->File, name)) return static_cast<int>(row - rows_.begin());
+    }
+    return -1;
   };
+  // The row at the top stays there (the list may scroll to its focused row
+  // as rows come and go); when it went, the list stays at the same row.
+  HWND list = ListView->Handle();
+  const int top_before = static_cast<int>(SendMessageW(list, LVM_GETTOPINDEX, 0, 0));
+  const LPARAM top_id = top_before >= 0 && static_cast<size_t>(top_before) < rows_.size()
+                            ? rows_[static_cast<size_t>(top_before)].Id
+                            : 0;
+  POINT origin_before{};
+  SendMessageW(list, LVM_GETORIGIN, 0, reinterpret_cast<LPARAM>(&origin_before));
+  std::set<LPARAM> moved_ids;
+  // Renamed rows, out of the list until their new names are settled.
+  std::map<std::wstring, TRow> carried;
+  const int selected_before = ListView->Selected();
+  const LPARAM selected_id = selected_before >= 0 && static_cast<size_t>(selected_before) < rows_.size()
+                                 ? rows_[static_cast<size_t>(selected_before)].Id
+                                 : 0;
   for (size_t i = 0; i < changes.size(); ++i) {
     const TLinkChange& change = changes[i];
     if (!shown_.empty()) {
@@ -510,28 +540,12 @@ bool TLinksPage::ApplyLinksChanges(const std::vector<TLinkChange>& changes) {
     touch(renamed.Name);
     int from = find_row(change.Name);
     if (from < 0 || SameNameIgnoringCase(change.Name, renamed.Name)) continue;
-    // A row still under the new name stood for a file the rename replaced.
-    if (int replaced = find_row(renamed.Name); replaced >= 0) {
-      DeleteRow(static_cast<size_t>(replaced));
-      if (replaced < from) --from;
-    }
-    rows_[static_cast<size_t>(from)].File = renamed.Name;
+    TRow row = rows_[static_cast<size_t>(from)];
+    DeleteRow(static_cast<size_t>(from));
+    moved_ids.insert(row.Id);
+    carried[renamed.Name] = std::move(row);
   }
   if (names.empty()) return true;
-
-  // The row at the top stays there (the list may scroll to its focused row
-  // as rows come and go); when it went, the list stays at the same row.
-  HWND list = ListView->Handle();
-  const int top_before = static_cast<int>(SendMessageW(list, LVM_GETTOPINDEX, 0, 0));
-  const LPARAM top_id = top_before >= 0 && static_cast<size_t>(top_before) < rows_.size()
-                            ? rows_[static_cast<size_t>(top_before)].Id
-                            : 0;
-  POINT origin_before{};
-  SendMessageW(list, LVM_GETORIGIN, 0, reinterpret_cast<LPARAM>(&origin_before));
-  const int selected_before = ListView->Selected();
-  const LPARAM selected_id = selected_before >= 0 && static_cast<size_t>(selected_before) < rows_.size()
-                                 ? rows_[static_cast<size_t>(selected_before)].Id
-                                 : 0;
   for (const std::wstring& name : names) {
     const TLinkEntry entry = ReadLinkEntry(links_dir, shown, name);
     int at = find_row(name);
@@ -542,27 +556,35 @@ bool TLinksPage::ApplyLinksChanges(const std::vector<TLinkChange>& changes) {
     }
     if (entry.Kind == TLinkEntryKind::None) continue;
     if (at < 0) {
-      TRow row{entry.Name, folder, next_id_++};
+      TRow row{entry.Name, folder, 0};
+      if (auto took = carried.find(name); took != carried.end() && took->second.Folder == folder)
+        row.Id = took->second.Id;  // the row of the renamed file, with its item data
+      else
+        row.Id = next_id_++;
       const size_t place = RowPlace(row, rows_.size());
-      InsertRow(place, std::move(row));
+      InsertRow(shown, place, std::move(row));
       continue;
     }
     auto here = static_cast<size_t>(at);
     rows_[here].File = entry.Name;  // as the folder spells it now
     const size_t place = RowPlace(rows_[here], here);
     if (place == here) {
-      ShowRow(here, false);
+      ShowRow(shown, here, false);
       continue;
     }
     // Its new name sorts elsewhere: the row moves there, with its item data.
+    moved_ids.insert(rows_[here].Id);
     TRow row = rows_[here];
     DeleteRow(here);
-    InsertRow(place, std::move(row));
+    InsertRow(shown, place, std::move(row));
   }
-  // A row that moved takes the selection with it.
+  // A row that moved takes the selection with it; a row that went, the
+  // selection and the Properties button.
+  bool selection_kept = !selected_id;
   for (size_t i = 0; selected_id && i < rows_.size(); ++i)
     if (rows_[i].Id == selected_id) {
-      if (ListView->Selected() != static_cast<int>(i)) ListView->Select(static_cast<int>(i));
+      if (moved_ids.count(selected_id)) ListView->Select(static_cast<int>(i));
+      selection_kept = true;
       break;
     }
   if (ViewStyle() == 3) {
@@ -581,7 +603,7 @@ bool TLinksPage::ApplyLinksChanges(const std::vector<TLinkChange>& changes) {
     if (origin.x != origin_before.x || origin.y != origin_before.y)
       SendMessageW(list, LVM_SCROLL, origin_before.x - origin.x, origin_before.y - origin.y);
   }
-  ListViewChange(ListView);
+  if (!selection_kept) ListViewChange(ListView);
   return true;
 }
 

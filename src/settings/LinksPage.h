@@ -125,8 +125,8 @@ class TLinksPage : public ui::TComponent {
   // fill gives.
   size_t RowPlace(const TRow& row, size_t skip) const;
   void DeleteRow(size_t at);
-  void InsertRow(size_t at, TRow row);
-  void ShowRow(size_t at, bool insert);
+  void InsertRow(const std::wstring& folder, size_t at, TRow row);
+  void ShowRow(const std::wstring& folder, size_t at, bool insert);
   // Shows the selected subfolder; false when the selected row is no folder.
   bool EnterSelectedFolder();
   // The path line and the Up button for the folder shown.
