@@ -294,4 +294,53 @@ TEST_F(WatcherChangesTest, AChangeUpdatesOnlyItsRowsAndItemsAndEndsAsAFullRead) 
   EXPECT_TRUE(errors_.Messages().empty());
 }
 
+// More changes than a report can name (the system's buffer runs over): the
+// views read the folder whole, and end as a full read.
+TEST_F(WatcherChangesTest, ChangesPastWhatAReportCanNameRefillEverything) {
+  const std::vector<RowShown> before = Rows();
+  RefillCounter reports(*form_);
+  // Written while nothing is handed over: the watcher's buffer holds far
+  // fewer names than these.
+  const std::wstring long_name(80, L'x');
+  for (int i = 0; i < 1500; ++i)
+    ASSERT_TRUE(CopyFileW(template_.c_str(), Link(long_name + Numbered(L" copy", i)).c_str(), FALSE));
+  EXPECT_TRUE(WaitFor([&] { return reports.Count() > 0 && PageCaptions() == FolderCaptions(); }, 30000))
+      << "page " << Rows().size() << " rows, folder " << FolderCaptions().size();
+  EXPECT_TRUE(WaitPostedHandled());
+  const std::vector<RowShown> rows = Rows();
+  // A full refill makes every row anew.
+  int kept = 0;
+  for (const RowShown& row : before)
+    for (const RowShown& now : rows)
+      if (now.Caption == row.Caption && now.Id == row.Id) ++kept;
+  EXPECT_EQ(kept, 0) << "rows kept through a report that could not name its changes";
+  ExpectAsAFullRead(rows, Items());
+  EXPECT_TRUE(errors_.Messages().empty());
+}
+
+// Links dropped on the page while other links come and go from outside: the
+// changes the watcher hands over during the drop are applied after it, and
+// the page and the submenu end as a full read.
+TEST_F(WatcherChangesTest, ChangesDuringTheDropInOfLinksEndAsAFullRead) {
+  std::vector<std::wstring> dropped;
+  for (int i = 0; i < 40; ++i) dropped.push_back(fixture_.MakeFile(Numbered(L"dropped", i) + L".txt"));
+  std::atomic<bool> done{false};
+  std::thread outside([&] {
+    for (int i = 0; i < 40; ++i) {
+      CopyFileW(template_.c_str(), Link(Numbered(L"outside", i)).c_str(), FALSE);
+      DeleteFileW(Link(Numbered(L"link", i)).c_str());
+    }
+    done = true;
+  });
+  DropFiles(List()->Handle(), dropped);
+  ASSERT_TRUE(WaitFor([&] { return done.load(); }, 60000));
+  outside.join();
+  EXPECT_TRUE(WaitFor([&] { return PageCaptions() == FolderCaptions(); }, 30000))
+      << "page " << Rows().size() << " rows, folder " << FolderCaptions().size();
+  EXPECT_TRUE(WaitPostedHandled());
+  EXPECT_EQ(FolderCaptions().count(L"dropped 0039"), 1u);
+  ExpectAsAFullRead(Rows(), Items());
+  EXPECT_TRUE(errors_.Messages().empty());
+}
+
 }  // namespace
