@@ -64,7 +64,7 @@ TEST(LinksChangeProgram, ALinkAddedLeavesTheOtherRowsTheSelectionAndTheScroll) {
   const std::wstring templ = fixture / L"template.lnk";
   ASSERT_TRUE(WriteShortcut(templ, target));
   constexpr int kLinks = 300;
-  for (int i = 0; i < kLinks; ++i) {
+  for (int i = 0; i + 1 < kLinks; ++i) {
     wchar_t name[64];
     swprintf(name, 64, L"\\link %04d.lnk", i);
     ASSERT_TRUE(CopyFileW(templ.c_str(), (links + name).c_str(), FALSE));
@@ -84,6 +84,10 @@ TEST(LinksChangeProgram, ALinkAddedLeavesTheOtherRowsTheSelectionAndTheScroll) {
   HWND list = nullptr;
   EnumChildWindows(form, FindLinksList, reinterpret_cast<LPARAM>(&list));
   ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return Ask(list, LVM_GETITEMCOUNT) == kLinks - 1; }, 10000));
+  // The watcher's first report after its start reads the whole folder (what
+  // changed before it watched is not known): one change has that behind it.
+  ASSERT_TRUE(CopyFileW(templ.c_str(), (links + L"\\zz last link.lnk").c_str(), FALSE));
   ASSERT_TRUE(WaitFor([&] { return Ask(list, LVM_GETITEMCOUNT) == kLinks; }, 10000));
 
   // The last link selected from the keyboard, which scrolls the list to it.
