@@ -92,8 +92,8 @@ int wmain() {
   ui::Application().OnShowException = [](const std::wstring&) {};
   auto form = std::make_unique<TMainForm>(nullptr);
   ui::Application().SetMainForm(form.get());
-  form->FormCreate(form.get());  // the tray menu and the links watcher
-  form->EnsurePages();           // the pages with their start-up steps, SetUpLinksPage among them
+  form->FormCreate(form.get());   // the tray menu and the links watcher
+  form->EnsurePages();            // the pages with their start-up steps, SetUpLinksPage among them
   form->TrayMenu->EnsureIcons();  // as after the tray menu's first opening
 
   // Targets of a few kinds, so that the icons are not all one.

@@ -122,8 +122,8 @@ std::unique_ptr<TTrayItem> TLinksSubmenu::MakeLinkItem(const std::wstring& folde
     return item;
   }
   TLinkIcons::TMenuLink link = icons_->ReadForMenu(item->LinkPath, options_.ShowIcons);
-  std::unique_ptr<TTrayItem> made = link.FolderList ? FolderShortcut(*item, std::move(link.FolderList))
-                                                    : std::unique_ptr<TTrayItem>(std::move(item));
+  std::unique_ptr<TTrayItem> made =
+      link.FolderList ? FolderShortcut(*item, std::move(link.FolderList)) : std::unique_ptr<TTrayItem>(std::move(item));
   if (options_.ShowIcons) SetClampedIcon(made.get(), link.Icon);
   return made;
 }
@@ -264,8 +264,9 @@ int EntryBound(ui::TMenuItem* parent, bool folder, const std::wstring& name, Nam
   while (lo < hi) {
     const int mid = lo + (hi - lo) / 2;
     const std::wstring file = EntryFileName(parent->Item(mid), is_folder);
-    bool before = is_folder != folder ? is_folder
-                                      : (by_order ? CompareNames(file, name, order) : CompareLinkNames(file, name, order)) < 0;
+    bool before = is_folder != folder
+                      ? is_folder
+                      : (by_order ? CompareNames(file, name, order) : CompareLinkNames(file, name, order)) < 0;
     if (before)
       lo = mid + 1;
     else

@@ -511,9 +511,8 @@ bool TLinksPage::ApplyLinksChanges(const std::vector<TLinkChange>& changes) {
   // as rows come and go); when it went, the list stays at the same row.
   HWND list = ListView->Handle();
   const int top_before = static_cast<int>(SendMessageW(list, LVM_GETTOPINDEX, 0, 0));
-  const LPARAM top_id = top_before >= 0 && static_cast<size_t>(top_before) < rows_.size()
-                            ? rows_[static_cast<size_t>(top_before)].Id
-                            : 0;
+  const LPARAM top_id =
+      top_before >= 0 && static_cast<size_t>(top_before) < rows_.size() ? rows_[static_cast<size_t>(top_before)].Id : 0;
   POINT origin_before{};
   SendMessageW(list, LVM_GETORIGIN, 0, reinterpret_cast<LPARAM>(&origin_before));
   std::set<LPARAM> moved_ids;

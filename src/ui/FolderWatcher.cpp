@@ -129,8 +129,9 @@ bool TFileChangeThread::IssueRead() {
   overlapped_ = {};
   overlapped_.hEvent = read_event_.get();
   ResetEvent(read_event_.get());
-  if (!ReadDirectoryChangesW(directory_handle_.get(), buffer_.data(), static_cast<DWORD>(buffer_.size() * sizeof(DWORD)),
-                             watch_subtree_ ? TRUE : FALSE, notify_filter_.Flags(), nullptr, &overlapped_, nullptr))
+  if (!ReadDirectoryChangesW(directory_handle_.get(), buffer_.data(),
+                             static_cast<DWORD>(buffer_.size() * sizeof(DWORD)), watch_subtree_ ? TRUE : FALSE,
+                             notify_filter_.Flags(), nullptr, &overlapped_, nullptr))
     return false;
   read_pending_ = true;
   return true;

@@ -163,9 +163,8 @@ class WatcherChangesTest : public WatcherFormTest {
     const std::vector<ItemShown> full_items = Items();
     ASSERT_EQ(rows.size(), full_rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
-      EXPECT_TRUE(SameView(rows[i], full_rows[i]))
-          << "row " << i << ": " << ui::ToUtf8(rows[i].Caption) << " where a fill shows "
-          << ui::ToUtf8(full_rows[i].Caption);
+      EXPECT_TRUE(SameView(rows[i], full_rows[i])) << "row " << i << ": " << ui::ToUtf8(rows[i].Caption)
+                                                   << " where a fill shows " << ui::ToUtf8(full_rows[i].Caption);
     ASSERT_EQ(items.size(), full_items.size());
     for (size_t i = 0; i < items.size(); ++i)
       EXPECT_TRUE(SameView(items[i], full_items[i]))
@@ -186,34 +185,56 @@ TEST_F(WatcherChangesTest, AChangeUpdatesOnlyItsRowsAndItemsAndEndsAsAFullRead) 
     std::wstring selected_after;  // the row then selected ("link 0120" before)
     std::function<bool()> shown;  // true once the page shows the change (beyond the captions)
   } cases[] = {
-      {"a link added among them", [&] { ASSERT_TRUE(WriteLink(Link(L"link 0070b"), target_)); }, {L"link 0070b"},
-       L"link 0060", nullptr},
-      {"a link deleted", [&] { ASSERT_TRUE(DeleteFileW(Link(L"link 0030").c_str())); }, {L"link 0030"}, L"link 0060",
+      {"a link added among them",
+       [&] { ASSERT_TRUE(WriteLink(Link(L"link 0070b"), target_)); },
+       {L"link 0070b"},
+       L"link 0060",
        nullptr},
-      {"the selected link deleted", [&] { ASSERT_TRUE(DeleteFileW(Link(L"link 0060").c_str())); }, {L"link 0060"},
-       L"", nullptr},
+      {"a link deleted",
+       [&] { ASSERT_TRUE(DeleteFileW(Link(L"link 0030").c_str())); },
+       {L"link 0030"},
+       L"link 0060",
+       nullptr},
+      {"the selected link deleted",
+       [&] { ASSERT_TRUE(DeleteFileW(Link(L"link 0060").c_str())); },
+       {L"link 0060"},
+       L"",
+       nullptr},
       {"the selected link renamed to sort elsewhere",
        [&] { ASSERT_TRUE(MoveFileW(Link(L"link 0060").c_str(), Link(L"a renamed link").c_str())); },
-       {L"link 0060", L"a renamed link"}, L"a renamed link", nullptr},
+       {L"link 0060", L"a renamed link"},
+       L"a renamed link",
+       nullptr},
       {"the selected link renamed in place",
        [&] { ASSERT_TRUE(MoveFileW(Link(L"link 0060").c_str(), Link(L"link 0060 again").c_str())); },
-       {L"link 0060", L"link 0060 again"}, L"link 0060 again", nullptr},
-      {"a link's target rewritten", [&] { ASSERT_TRUE(WriteLink(Link(L"link 0090"), other_)); }, {L"link 0090"},
-       L"link 0060", [&] { return Row(L"link 0090") >= 0 && List()->SubItem(Row(L"link 0090"), 0) == other_; }},
+       {L"link 0060", L"link 0060 again"},
+       L"link 0060 again",
+       nullptr},
+      {"a link's target rewritten",
+       [&] { ASSERT_TRUE(WriteLink(Link(L"link 0090"), other_)); },
+       {L"link 0090"},
+       L"link 0060",
+       [&] { return Row(L"link 0090") >= 0 && List()->SubItem(Row(L"link 0090"), 0) == other_; }},
       {"a subfolder made, with a link in it",
        [&] {
          ASSERT_TRUE(CreateDirectoryW((links_ + L"\\New folder").c_str(), nullptr));
          ASSERT_TRUE(WriteLink(links_ + L"\\New folder\\Made.lnk", target_));
        },
-       {L"New folder"}, L"link 0060",
+       {L"New folder"},
+       L"link 0060",
        [&] {
          for (const ItemShown& item : Items())
            if (item.Path == L"New folder\\Made") return true;
          return false;
        }},
-      {"a subfolder removed", [&] { ASSERT_TRUE(WaitFor([&] { return RemoveTree(sub_); })); }, {L"Sub"}, L"link 0060",
+      {"a subfolder removed",
+       [&] { ASSERT_TRUE(WaitFor([&] { return RemoveTree(sub_); })); },
+       {L"Sub"},
+       L"link 0060",
        nullptr},
-      {"a link changed in a subfolder", [&] { ASSERT_TRUE(WriteLink(sub_ + L"\\inner 0009.lnk", target_)); }, {},
+      {"a link changed in a subfolder",
+       [&] { ASSERT_TRUE(WriteLink(sub_ + L"\\inner 0009.lnk", target_)); },
+       {},
        L"link 0060",
        [&] {
          for (const ItemShown& item : Items())
@@ -225,7 +246,9 @@ TEST_F(WatcherChangesTest, AChangeUpdatesOnlyItsRowsAndItemsAndEndsAsAFullRead) 
          for (int i = 0; i < 100; ++i)
            ASSERT_TRUE(CopyFileW(Link(L"link 0000").c_str(), Link(Numbered(L"dropped", i)).c_str(), TRUE));
        },
-       {}, L"link 0060", nullptr},
+       {},
+       L"link 0060",
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -244,9 +267,8 @@ TEST_F(WatcherChangesTest, AChangeUpdatesOnlyItsRowsAndItemsAndEndsAsAFullRead) 
     RefillCounter reports(*form_);
 
     c.change();
-    const bool shown = WaitFor([&] {
-      return reports.Count() > 0 && PageCaptions() == FolderCaptions() && (!c.shown || c.shown());
-    });
+    const bool shown =
+        WaitFor([&] { return reports.Count() > 0 && PageCaptions() == FolderCaptions() && (!c.shown || c.shown()); });
     EXPECT_TRUE(shown) << "page " << Rows().size() << " rows, folder " << FolderCaptions().size();
     // Let every report of the change in: the views then rest.
     EXPECT_TRUE(WaitPostedHandled());
