@@ -1,6 +1,11 @@
-// The Links page's refill with 1,000 links against 1,000 bare loads of a
-// shell link object in the same run. The refill reads each link once (all
-// five values) and asks its icon; the reference only loads each file.
+// The full refill of the Links page and rebuild of the Links submenu with
+// 1,000 links, end to end: from a link written into the folder, as the
+// first change the links watcher reports after its start (which reads the
+// whole tree), until both the page and the submenu show it; against 1,000
+// bare loads of a shell link object and 1,000 reads of one reused reader in
+// the same run. The refill reads each link once (all five values) and asks
+// its icon, the rebuild reads each link for the menu; the references only
+// load or read each file.
 #include <windows.h>
 #include <commctrl.h>
 #include <shlobj.h>
@@ -14,15 +19,26 @@
 
 #include "app/MainForm.h"
 #include "links/LinksFolder.h"
+#include "links/LinksWatcher.h"
+#include "menu/TrayMenu.h"
 #include "settings/LinksPage.h"
 #include "ui/Application.h"
 #include "ui/Com.h"
 #include "shell/ShellRoutines.h"
 #include "ui/ListView.h"
+#include "ui/Menu.h"
 
 namespace {
 
 constexpr int kLinks = 1000;
+
+void Pump() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
 
 double Milliseconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
@@ -73,13 +89,12 @@ int wmain() {
   ui::ComInit com;
   InitializeApplication();
 
+  ui::Application().OnShowException = [](const std::wstring&) {};
   auto form = std::make_unique<TMainForm>(nullptr);
   ui::Application().SetMainForm(form.get());
-  SHFILEINFOW sfi{};
-  form->ImageList =
-      reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(L"", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
-  form->ImageListLarge = reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(L"", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX));
-  form->EnsurePages();  // the pages with their start-up steps, SetUpLinksPage among them
+  form->FormCreate(form.get());   // the tray menu and the links watcher
+  form->EnsurePages();            // the pages with their start-up steps, SetUpLinksPage among them
+  form->TrayMenu->EnsureIcons();  // as after the tray menu's first opening
 
   // Targets of a few kinds, so that the icons are not all one.
   wchar_t temp[MAX_PATH];
@@ -117,13 +132,49 @@ int wmain() {
     for (const std::wstring& file : files) reader.Read(file);
     return Milliseconds(std::chrono::steady_clock::now() - start);
   };
+  // One link more each round, written once the watcher is started anew
+  // (untimed): its report refills the page and rebuilds the submenu.
+  HWND list = form->LinksPage->ListView->Handle();
+  ui::TMenuItem* submenu = form->MenuItemLinks;
+  auto refill_to_show = [&](int round) {
+    form->Watcher->StopLinksWatcher();
+    form->Watcher->StartLinksWatcher();
+    Pump();
+    files.push_back(dir + L"\\extra " + std::to_wstring(round) + L".lnk");
+    CopyFileW(files.front().c_str(), files.back().c_str(), FALSE);
+    const std::wstring caption = L"extra " + std::to_wstring(round);
+    // The extra links sort first.
+    auto page_shows = [&] {
+      LVFINDINFOW find{};
+      find.flags = LVFI_STRING;
+      find.psz = caption.c_str();
+      return SendMessageW(list, LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)) >= 0;
+    };
+    auto submenu_shows = [&] {
+      for (int i = 0; i < submenu->Count() && i <= round; ++i)
+        if (submenu->Item(i)->Caption() == caption) return true;
+      return false;
+    };
+    auto start = std::chrono::steady_clock::now();
+    for (;;) {
+      Pump();
+      if (page_shows() && submenu_shows()) return Milliseconds(std::chrono::steady_clock::now() - start);
+      if (Milliseconds(std::chrono::steady_clock::now() - start) > 20000) {
+        return -1.0;
+      }
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    }
+  };
   // Best of five each, interleaved, the refill and its floors alike: the
   // machine's load changes from one moment to the next.
   double fill = 1e300, loads = 1e300, reader_reads = 1e300;
   for (int round = 0; round < 5; ++round) {
-    auto start = std::chrono::steady_clock::now();
-    form->LinksPage->FillLinksList();
-    fill = std::min(fill, Milliseconds(std::chrono::steady_clock::now() - start));
+    const double shown = refill_to_show(round);
+    if (shown < 0) {
+      std::fprintf(stderr, "the page or the submenu never showed the new link\n");
+      return 1;
+    }
+    fill = std::min(fill, shown);
     loads = std::min(loads, BareLoads(files));
     reader_reads = std::min(reader_reads, reader_reads_once());
   }
@@ -148,11 +199,12 @@ int wmain() {
   std::printf("bench shortcutinfo.1000 %.1f ms\n", readers);
   std::printf("bench shortcutreader.1000 %.1f ms\n", reader_reads);
   std::printf("bench typeicons.1000 %.1f ms\n", icons);
-  std::printf("bench linksfill.1000 %.1f ms\n", fill);
+  std::printf("bench linksfill.1000 %.1f ms (written to shown on the page and in the submenu)\n", fill);
   std::printf("bench linkloads.1000 %.1f ms\n", loads);
   std::printf("ratio linksfill.1000 %.2f\n", loads > 0 ? fill / loads : 0.0);
   std::printf("ratio linksfill.reader %.2f\n", reader_reads > 0 ? fill / reader_reads : 0.0);
 
+  form->Watcher->StopLinksWatcher();
   EmptyFolder(dir);
   EmptyFolder(targets);
   RemoveDirectoryW(targets.c_str());

@@ -325,10 +325,14 @@ void TMainForm::WMShowWindow(bool showing) {
 }
 
 // Without pages yet, only the submenu shows the folder: the list is filled
-// from the folder as it is when the pages are built.
+// from the folder as it is when the pages are built. Both views update only
+// what the watcher saw change; with nothing from it (another caller) they
+// read the whole folder again.
 void TMainForm::LinksFolderChanged() {
-  if (LinksPage) LinksPage->FillLinksList();
-  TrayMenu->BuildLinksMenu();
+  TLinksChanges changes = Watcher ? Watcher->TakeChanges() : TLinksChanges{};
+  if (changes.Empty()) changes.Full = true;
+  if (LinksPage) LinksPage->UpdateLinksList(changes);
+  TrayMenu->Links().Update(std::move(changes));
 }
 
 // Apply's calls into the tray menu: the measures follow the new face, and the

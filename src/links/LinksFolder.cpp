@@ -147,7 +147,7 @@ void ReadLinkFolder(TLinkFolder& folder, NameOrder order, std::vector<FolderIden
       folder.Links.emplace_back(data.cFileName);
   } while (FindNextFileW(find.get(), &data));
   find.reset();
-  SortNames(folder.Links, order);
+  SortLinkNames(folder.Links, order);
   if (subfolders.empty()) return;
 
   // The top folder's identity, asked only now that it has subfolders.
@@ -158,7 +158,7 @@ void ReadLinkFolder(TLinkFolder& folder, NameOrder order, std::vector<FolderIden
       pushed_own = true;
     }
   }
-  SortNames(subfolders, order);
+  SortLinkNames(subfolders, order);
   for (std::wstring& name : subfolders) {
     TLinkFolder sub;
     sub.Path = folder.Path + L"\\" + name;
@@ -239,7 +239,7 @@ std::vector<std::wstring> ListLinkFiles(const std::wstring& links_dir, NameOrder
     ListFiles(links_dir + L"\\", of_type, std::wstring(L"*") + ext, true, true, true, true);
     names.insert(names.end(), std::make_move_iterator(of_type.begin()), std::make_move_iterator(of_type.end()));
   }
-  SortNames(names, order);
+  SortLinkNames(names, order);
   // A name both searches find (by its long name and by its short one) once.
   names.erase(std::unique(names.begin(), names.end()), names.end());
   return names;
@@ -251,6 +251,59 @@ TLinkFolder ReadLinkTree(const std::wstring& links_dir, NameOrder order) {
   std::vector<FolderIdentity> ancestors;
   ReadLinkFolder(top, order, ancestors);
   return top;
+}
+
+int CompareLinkNames(const std::wstring& a, const std::wstring& b, NameOrder order) {
+  if (int by_order = CompareNames(a, b, order)) return by_order;
+  return a.compare(b);
+}
+
+void SortLinkNames(std::vector<std::wstring>& names, NameOrder order) {
+  // SortNames keeps the places of equal names: they come sorted by their
+  // characters.
+  std::sort(names.begin(), names.end());
+  SortNames(names, order);
+}
+
+TLinkEntry ReadLinkEntry(const std::wstring& links_dir, const std::wstring& folder, const std::wstring& name) {
+  // A name with a wildcard or a path in it is none the folder lists.
+  if (name.empty() || name[0] == L'.' || name.find_first_of(L"\\/*?") != std::wstring::npos) return {};
+  WIN32_FIND_DATAW data{};
+  // The name as the change gave it is the file's own: its attributes are
+  // one look-up, where a search of the name reads the whole folder (under
+  // Wine). Only a name whose long form is no link's is searched for, for
+  // its short form.
+  WIN32_FILE_ATTRIBUTE_DATA attributes{};
+  const std::wstring path = VerbatimPath(folder) + L"\\" + name;
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes)) return {};
+  data.dwFileAttributes = attributes.dwFileAttributes;
+  name.copy(data.cFileName, std::min(name.size(), static_cast<size_t>(MAX_PATH - 1)));
+  ui::UniqueFind find;
+  if (!MatchesLinkPattern(data)) {
+    find.reset(FindFirstFileW(path.c_str(), &data));
+    if (!find) return {};
+  }
+  if (data.cFileName[0] == L'.') return {};
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    if (MatchesLinkPattern(data)) return {};
+    const std::wstring path = folder + L"\\" + data.cFileName;
+    std::optional<FolderIdentity> id = IdentityOf(path);
+    // The folders on the way down: the links folder and each below it to
+    // folder itself.
+    if (id && IsInFolder(folder, links_dir)) {
+      std::wstring above = folder;
+      for (;;) {
+        if (IdentityOf(above) == id) return {};
+        if (above.size() <= links_dir.size()) break;
+        size_t slash = above.find_last_of(L'\\');
+        if (slash == std::wstring::npos || slash < links_dir.size()) break;
+        above.resize(slash);
+      }
+    }
+    return {TLinkEntryKind::Folder, data.cFileName};
+  }
+  if ((data.dwFileAttributes & 0x08 /* volume label */) || !MatchesLinkPattern(data)) return {};
+  return {TLinkEntryKind::Link, data.cFileName};
 }
 
 std::wstring LinkFilePath(const std::wstring& name) { return LinkFilePath(GetLinksDir(), name); }

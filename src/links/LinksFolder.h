@@ -48,6 +48,14 @@ bool MakeFolder(const std::wstring& path);
 // holds nothing.
 bool IsInFolder(const std::wstring& path, const std::wstring& folder);
 
+// The order the links tree is listed in: by CompareNames in order, and
+// names equal in it (numbers by value: "file2", "file02") by their
+// characters, so that one name's place among the others is always the same
+// (the lists below sort so, and an update that puts one name in its place
+// finds that place).
+int CompareLinkNames(const std::wstring& a, const std::wstring& b, NameOrder order);
+void SortLinkNames(std::vector<std::wstring>& names, NameOrder order);
+
 // The file names ("Name.lnk", "Name.url") of the links in links_dir, in the
 // given order: every shortcut ("*.lnk") and Internet shortcut ("*.url") file,
 // also a hidden, system, read-only or archived one, and no folder nor name
@@ -77,6 +85,19 @@ struct TLinkFolder {
 // index) is left out: everything in it is already shown above it, and
 // following it would never end.
 TLinkFolder ReadLinkTree(const std::wstring& links_dir, NameOrder order);
+
+// What a name in a folder of the links tree is now, as ReadLinkTree would
+// list it there: nothing (gone, or a name the lists leave out), a link or a
+// subfolder, with the name as the folder spells it. A subfolder that is the
+// same folder as one on its way up from links_dir is nothing, as
+// ReadLinkTree leaves it out. For one change, where a listing of the folder
+// would read every name in it.
+enum class TLinkEntryKind { None, Link, Folder };
+struct TLinkEntry {
+  TLinkEntryKind Kind = TLinkEntryKind::None;
+  std::wstring Name;
+};
+TLinkEntry ReadLinkEntry(const std::wstring& links_dir, const std::wstring& folder, const std::wstring& name);
 
 // The shortcut file of the link called name: "<links folder>\<name>.lnk".
 // The first form finds (and, when missing, makes) the links folder as

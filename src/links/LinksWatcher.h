@@ -1,7 +1,7 @@
 #pragma once
 // The links folder watcher: a folder watcher (ui/FolderWatcher.h) on the
-// links folder, whose OnChange the program uses to refill the Links page and
-// rebuild the Links submenu.
+// links folder, whose OnChange the program uses to update the Links page and
+// the Links submenu with what changed (TakeChanges).
 
 #include <windows.h>
 
@@ -36,6 +36,32 @@ inline constexpr UINT kLinksRetryIntervalMs = 1000;
 // watched folder.
 inline constexpr size_t kMaxWatchedLinkSubfolders = 64;
 
+// How many changes wait for the views at most; past that they read the
+// whole tree again.
+inline constexpr size_t kMaxPendingLinkChanges = 4096;
+
+// One change seen in the links tree: the folder it was seen in (a full path
+// as the watcher names it: the links folder, or a subfolder's path as
+// ReadLinkTree gives it), what happened (FILE_ACTION_*) and the name in
+// that folder.
+struct TLinkChange {
+  std::wstring Folder;
+  DWORD Action = 0;
+  std::wstring Name;
+};
+
+// What changed in the links tree since the views last took it: the entries
+// in the order seen, or Full when the views must read the whole tree again
+// (a watcher that could not tell, a buffer that ran over, a folder watched
+// anew, more subfolders than are watched).
+struct TLinksChanges {
+  bool Full = false;
+  std::vector<TLinkChange> Entries;
+  bool Empty() const { return !Full && Entries.empty(); }
+  // Adds more after these (any Full makes the whole Full).
+  void Append(TLinksChanges more);
+};
+
 // The watcher of the links folder, which it finds (and, when missing, makes)
 // anew each time it arms a watcher; its own entry in the parent folder is
 // watched too, so a links folder removed or replaced is noticed. Each
@@ -49,8 +75,11 @@ class TLinksWatcher : public ui::TFolderWatcher {
   ~TLinksWatcher() override;
 
   // Raised on the user-interface thread after a change anywhere in the
-  // links tree (hides the folder watcher's own, which this class handles).
+  // links tree (hides the folder watcher's own, which this class handles);
+  // what changed waits in TakeChanges.
   std::function<void()> OnChange;
+  // The changes seen since the last call, handed over once.
+  TLinksChanges TakeChanges();
 
   // Stops the current watcher, if any, and starts a new one on the links
   // folder; when it cannot be watched it is tried again every
@@ -68,11 +97,18 @@ class TLinksWatcher : public ui::TFolderWatcher {
   bool LinksWatcherRetrying() const { return Retrying(); }
 
  private:
-  // Replaces the subfolders' watchers by ones on the subfolders there now.
-  void WatchSubfolders();
-  void TreeChanged();
+  // Makes the subfolders' watchers the set of the subfolders there now:
+  // the watchers of folders still there are kept, unless anew.
+  void WatchSubfolders(bool anew);
+  void TreeChanged(const ui::TFolderWatcher& source);
 
-  std::vector<std::unique_ptr<ui::TFolderWatcher>> subfolders_;
+  struct TSubfolderWatcher {
+    std::wstring Path;
+    std::unique_ptr<ui::TFolderWatcher> Watcher;
+  };
+  std::vector<TSubfolderWatcher> subfolders_;
   std::vector<std::unique_ptr<ui::TFolderWatcher>> retired_;  // replaced, destroyed on the next round
   bool running_ = false;
+  bool unwatched_ = false;  // the tree has more subfolders than are watched
+  TLinksChanges pending_;
 };

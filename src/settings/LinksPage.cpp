@@ -21,7 +21,9 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 
 #include "settings/LinksPage.h"
 
@@ -171,6 +173,50 @@ class TLinksListView : public ui::TListView {
   }
 };
 
+// What a row shows: its texts by column and its icon.
+struct TRowView {
+  std::array<std::wstring, kColumns.size()> Texts;
+  int Image = 0;
+};
+
+// The readers of rows: one link object for all the reads, the icons of
+// names' types, the folder icon.
+struct TRowReading {
+  TShortcutReader Reader;
+  TTypeIcons TypeIcons;
+  TLinkIcons FolderIcons;
+};
+
+// The row of the link or subfolder file in folder: one load of a link for
+// all five values; the icon follows from them.
+TRowView ReadRow(TRowReading& readers, const std::wstring& folder, const std::wstring& file, bool is_folder) {
+  TRowView view;
+  std::wstring path = folder + L"\\" + file;
+  if (is_folder) {
+    view.Image = readers.FolderIcons.FolderIcon(path, false);
+    view.Texts[0] = file;
+    return view;
+  }
+  // An Internet shortcut is no shell link: its address is its target,
+  // and it shows the icon of its file type.
+  const bool internet = HasExtension(file, L"url");
+  TShortcutInfo info = internet ? TShortcutInfo{} : readers.Reader.Read(path);
+  view.Image = LinkIconIndex(path, info.Target, readers.TypeIcons);
+  if (internet) info.Target = InternetShortcutAddress(path);
+  view.Texts[0] = RemoveFileExt(file);
+  view.Texts[1] = std::move(info.Target);
+  view.Texts[2] = std::move(info.Arguments);
+  view.Texts[3] = std::move(info.WorkingDir);
+  view.Texts[4] = HotKeyToText(info.HotKey);
+  view.Texts[5] = ShowCmdToText(info.ShowCmd);
+  return view;
+}
+
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
 void Tell(const std::wstring& message) { ui::Application().HandleException(ui::Error(message)); }
 
 bool SameNameIgnoringCase(const std::wstring& a, const std::wstring& b) {
@@ -179,6 +225,8 @@ bool SameNameIgnoringCase(const std::wstring& a, const std::wstring& b) {
 }
 
 }  // namespace
+
+struct TLinksPage::TRowReaders : TRowReading {};
 
 TLinksPage::TLinksPage(ui::TComponent* owner, ui::TTabSheet* sheet, TSettingsHost& host)
     : ui::TComponent(owner), sheet_(sheet), host_(host) {
@@ -288,7 +336,8 @@ void TLinksPage::FillLinksList() {
     // The tree as the Links submenu reads it, so the page shows the same
     // subfolders and links; the folder shown is found in it by name, as far
     // down as it still goes.
-    const TLinkFolder tree = ReadLinkTree(GetLinksDir(), ListingOrder(host_.ProgramOptions()));
+    order_ = ListingOrder(host_.ProgramOptions());
+    const TLinkFolder tree = ReadLinkTree(GetLinksDir(), order_);
     const TLinkFolder* shown = &tree;
     size_t depth = 0;
     for (; depth < shown_.size(); ++depth) {
@@ -305,37 +354,21 @@ void TLinksPage::FillLinksList() {
     for (const std::wstring& name : shown->Links) rows_.push_back({name, false});
     // One link object for the whole fill, one load of it per link for all five
     // values; the icon follows from them. The texts are kept by column.
-    TShortcutReader reader;
-    TTypeIcons type_icons;
-    TLinkIcons folder_icons;
+    readers_ = std::make_unique<TRowReaders>();
+    TRowReaders& readers = *readers_;
     std::array<std::vector<std::wstring>, kColumns.size()> texts;
     std::vector<int> images;
     for (auto& column : texts) column.reserve(rows_.size());
     images.reserve(rows_.size());
-    for (const TRow& row : rows_) {
-      std::wstring path = shown->Path + L"\\" + row.File;
-      if (row.Folder) {
-        images.push_back(folder_icons.FolderIcon(path, false));
-        texts[0].push_back(row.File);
-        for (size_t c = 1; c < texts.size(); ++c) texts[c].emplace_back();
-        continue;
-      }
-      // An Internet shortcut is no shell link: its address is its target,
-      // and it shows the icon of its file type.
-      const bool internet = HasExtension(row.File, L"url");
-      TShortcutInfo info = internet ? TShortcutInfo{} : reader.Read(path);
-      images.push_back(LinkIconIndex(path, info.Target, type_icons));
-      if (internet) info.Target = InternetShortcutAddress(path);
-      texts[0].push_back(RemoveFileExt(row.File));
-      texts[1].push_back(std::move(info.Target));
-      texts[2].push_back(std::move(info.Arguments));
-      texts[3].push_back(std::move(info.WorkingDir));
-      texts[4].push_back(HotKeyToText(info.HotKey));
-      texts[5].push_back(ShowCmdToText(info.ShowCmd));
+    for (TRow& row : rows_) {
+      row.Id = next_id_++;
+      TRowView view = ReadRow(readers, shown->Path, row.File, row.Folder);
+      images.push_back(view.Image);
+      for (size_t c = 0; c < texts.size(); ++c) texts[c].push_back(std::move(view.Texts[c]));
     }
     auto add_row = [&](size_t i) {
       ListView->AddItem(texts[0][i], images[i], {texts[1][i], texts[2][i], texts[3][i], texts[4][i], texts[5][i]},
-                        static_cast<LPARAM>(i));
+                        rows_[i].Id);
     };
     // All columns but the last are fitted on the rows that hold their widest
     // texts alone: the list view's own fit measures every cell with a device
@@ -367,14 +400,221 @@ void TLinksPage::FillLinksList() {
   ListViewChange(ListView);
 }
 
+TLinksPage::~TLinksPage() = default;
+
+TLinksPage::TRowReaders& TLinksPage::Readers() {
+  if (!readers_) readers_ = std::make_unique<TRowReaders>();
+  return *readers_;
+}
+
 TLinksPage::TRow* TLinksPage::RowAt(int row) {
   if (row < 0) return nullptr;
   LVITEMW item{};
   item.mask = LVIF_PARAM;
   item.iItem = row;
   if (!SendMessageW(ListView->Handle(), LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) return nullptr;
-  auto index = static_cast<size_t>(item.lParam);
-  return index < rows_.size() ? &rows_[index] : nullptr;
+  auto index = static_cast<size_t>(row);
+  if (index < rows_.size() && rows_[index].Id == item.lParam) return &rows_[index];
+  auto found = std::find_if(rows_.begin(), rows_.end(), [&](const TRow& r) { return r.Id == item.lParam; });
+  return found != rows_.end() ? &*found : nullptr;
+}
+
+void TLinksPage::UpdateLinksList(TLinksChanges changes) {
+  queued_.Append(std::move(changes));
+  if (updating_) return;  // the update under way applies them next
+  updating_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{updating_};
+  while (!queued_.Empty()) {
+    TLinksChanges next = std::move(queued_);
+    queued_ = {};
+    if (next.Full || !ApplyLinksChanges(next.Entries)) FillLinksList();
+  }
+}
+
+size_t TLinksPage::RowPlace(const TRow& row, size_t skip) const {
+  // The folders first, then the links, each group by name: after every row
+  // that sorts before it.
+  auto before = [&](const TRow& a) {
+    if (a.Folder != row.Folder) return a.Folder;
+    return CompareLinkNames(a.File, row.File, order_) < 0;
+  };
+  size_t lo = 0, hi = rows_.size() - (skip < rows_.size() ? 1 : 0);
+  auto at = [&](size_t i) -> const TRow& { return rows_[skip < rows_.size() && i >= skip ? i + 1 : i]; };
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    if (before(at(mid)))
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+void TLinksPage::DeleteRow(size_t at) {
+  SendMessageW(ListView->Handle(), LVM_DELETEITEM, at, 0);
+  rows_.erase(rows_.begin() + static_cast<ptrdiff_t>(at));
+}
+
+void TLinksPage::InsertRow(const std::wstring& folder, size_t at, TRow row) {
+  rows_.insert(rows_.begin() + static_cast<ptrdiff_t>(at), std::move(row));
+  ShowRow(folder, at, true);
+}
+
+// Reads row at and shows it there: a new item, or the texts and the icon of
+// the one there.
+void TLinksPage::ShowRow(const std::wstring& folder, size_t at, bool insert) {
+  const TRow& row = rows_[at];
+  TRowView view = ReadRow(Readers(), folder, row.File, row.Folder);
+  HWND list = ListView->Handle();
+  LVITEMW item{};
+  item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
+  item.iItem = static_cast<int>(at);
+  item.pszText = view.Texts[0].data();
+  item.iImage = view.Image;
+  item.lParam = row.Id;
+  if (insert)
+    SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  else
+    SendMessageW(list, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  for (size_t c = 1; c < view.Texts.size(); ++c) {
+    LVITEMW sub{};
+    sub.iSubItem = static_cast<int>(c);
+    sub.pszText = view.Texts[c].data();
+    SendMessageW(list, LVM_SETITEMTEXTW, at, reinterpret_cast<LPARAM>(&sub));
+  }
+}
+
+bool TLinksPage::ApplyLinksChanges(const std::vector<TLinkChange>& changes) {
+  // The rows are sorted as the last fill sorted them.
+  if (order_ != ListingOrder(host_.ProgramOptions())) return false;
+  if (ListView->SmallImages() != host_.SmallImages()) return false;
+  if (ListView->LargeImages() != host_.LargeImages()) return false;
+  // The links folder is asked once (GetLinksDir makes it when missing).
+  const std::wstring links_dir = GetLinksDir();
+  std::wstring shown = links_dir;
+  for (const std::wstring& name : shown_) shown += L"\\" + name;
+  // The names of the folder shown that changed, each once, and the renames
+  // among them in the order they were made: a renamed row takes its new
+  // name first, and keeps its item.
+  std::vector<std::wstring> names;
+  // (Spelt exactly: a change of case only is settled under the new name
+  // last.)
+  auto touch = [&](const std::wstring& name) {
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  };
+  // The row of name, a subfolder's or a link's: among the rows its name
+  // sorts equal to (in the order alone), the one spelt the same but for
+  // case.
+  auto find_row = [&](const std::wstring& name) {
+    for (bool folder : {true, false}) {
+      auto row = std::partition_point(rows_.begin(), rows_.end(), [&](const TRow& r) {
+        return r.Folder != folder ? r.Folder : CompareNames(r.File, name, order_) < 0;
+      });
+      for (; row != rows_.end() && row->Folder == folder && CompareNames(row->File, name, order_) == 0; ++row)
+        if (SameNameIgnoringCase(row->File, name)) return static_cast<int>(row - rows_.begin());
+    }
+    return -1;
+  };
+  // The row at the top stays there (the list may scroll to its focused row
+  // as rows come and go); when it went, the list stays at the same row.
+  HWND list = ListView->Handle();
+  const int top_before = static_cast<int>(SendMessageW(list, LVM_GETTOPINDEX, 0, 0));
+  const LPARAM top_id =
+      top_before >= 0 && static_cast<size_t>(top_before) < rows_.size() ? rows_[static_cast<size_t>(top_before)].Id : 0;
+  POINT origin_before{};
+  SendMessageW(list, LVM_GETORIGIN, 0, reinterpret_cast<LPARAM>(&origin_before));
+  std::set<LPARAM> moved_ids;
+  // Renamed rows, out of the list until their new names are settled.
+  std::map<std::wstring, TRow> carried;
+  const int selected_before = ListView->Selected();
+  const LPARAM selected_id = selected_before >= 0 && static_cast<size_t>(selected_before) < rows_.size()
+                                 ? rows_[static_cast<size_t>(selected_before)].Id
+                                 : 0;
+  for (size_t i = 0; i < changes.size(); ++i) {
+    const TLinkChange& change = changes[i];
+    if (!shown_.empty()) {
+      // The folder shown, or one on the way to it, renamed or removed: the
+      // fill finds the folder to show.
+      const std::wstring path = change.Folder + L"\\" + change.Name;
+      if (SamePath(path, shown) || IsInFolder(shown, path)) return false;
+    }
+    if (!SamePath(change.Folder, shown)) continue;
+    touch(change.Name);
+    if (change.Action != FILE_ACTION_RENAMED_OLD_NAME || i + 1 >= changes.size()) continue;
+    const TLinkChange& renamed = changes[i + 1];
+    if (renamed.Action != FILE_ACTION_RENAMED_NEW_NAME || !SamePath(renamed.Folder, change.Folder)) continue;
+    ++i;
+    touch(renamed.Name);
+    int from = find_row(change.Name);
+    if (from < 0 || SameNameIgnoringCase(change.Name, renamed.Name)) continue;
+    TRow row = rows_[static_cast<size_t>(from)];
+    DeleteRow(static_cast<size_t>(from));
+    moved_ids.insert(row.Id);
+    carried[renamed.Name] = std::move(row);
+  }
+  if (names.empty()) return true;
+  for (const std::wstring& name : names) {
+    const TLinkEntry entry = ReadLinkEntry(links_dir, shown, name);
+    int at = find_row(name);
+    const bool folder = entry.Kind == TLinkEntryKind::Folder;
+    if (at >= 0 && (entry.Kind == TLinkEntryKind::None || rows_[static_cast<size_t>(at)].Folder != folder)) {
+      DeleteRow(static_cast<size_t>(at));
+      at = -1;
+    }
+    if (entry.Kind == TLinkEntryKind::None) continue;
+    if (at < 0) {
+      TRow row{entry.Name, folder, 0};
+      if (auto took = carried.find(name); took != carried.end() && took->second.Folder == folder)
+        row.Id = took->second.Id;  // the row of the renamed file, with its item data
+      else
+        row.Id = next_id_++;
+      const size_t place = RowPlace(row, rows_.size());
+      InsertRow(shown, place, std::move(row));
+      continue;
+    }
+    auto here = static_cast<size_t>(at);
+    rows_[here].File = entry.Name;  // as the folder spells it now
+    const size_t place = RowPlace(rows_[here], here);
+    if (place == here) {
+      ShowRow(shown, here, false);
+      continue;
+    }
+    // Its new name sorts elsewhere: the row moves there, with its item data.
+    moved_ids.insert(rows_[here].Id);
+    TRow row = rows_[here];
+    DeleteRow(here);
+    InsertRow(shown, place, std::move(row));
+  }
+  // A row that moved takes the selection with it; a row that went, the
+  // selection and the Properties button.
+  bool selection_kept = !selected_id;
+  for (size_t i = 0; selected_id && i < rows_.size(); ++i)
+    if (rows_[i].Id == selected_id) {
+      if (moved_ids.count(selected_id)) ListView->Select(static_cast<int>(i));
+      selection_kept = true;
+      break;
+    }
+  if (ViewStyle() == 3) {
+    int top = top_before;
+    for (size_t i = 0; top_id && i < rows_.size(); ++i)
+      if (rows_[i].Id == top_id) top = static_cast<int>(i);
+    const int now = static_cast<int>(SendMessageW(list, LVM_GETTOPINDEX, 0, 0));
+    if (top != now && !rows_.empty()) {
+      const RECT row = ListView->ItemRect(0);
+      SendMessageW(list, LVM_SCROLL, 0, (top - now) * (row.bottom - row.top));
+    }
+  } else if (ViewStyle() != 2) {
+    // The icon views scroll by pixels from their origin.
+    POINT origin{};
+    SendMessageW(list, LVM_GETORIGIN, 0, reinterpret_cast<LPARAM>(&origin));
+    if (origin.x != origin_before.x || origin.y != origin_before.y)
+      SendMessageW(list, LVM_SCROLL, origin_before.x - origin.x, origin_before.y - origin.y);
+  }
+  if (!selection_kept) ListViewChange(ListView);
+  return true;
 }
 
 std::wstring TLinksPage::ShownFolder() const {

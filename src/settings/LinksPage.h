@@ -4,9 +4,12 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "links/LinksWatcher.h"
+#include "shell/FolderWalk.h"
 #include "settings/SettingsHost.h"
 #include "ui/Events.h"
 #include "ui/Component.h"
@@ -24,6 +27,7 @@ class TFileDrag;
 class TLinksPage : public ui::TComponent {
  public:
   TLinksPage(ui::TComponent* owner, ui::TTabSheet* sheet, TSettingsHost& host);
+  ~TLinksPage() override;
 
   // Run at start-up after the options are loaded: column widths, view style,
   // menu marks, button.
@@ -33,6 +37,15 @@ class TLinksPage : public ui::TComponent {
   // folder above it that is still there is shown. The selected row stays
   // selected when its file is still listed.
   void FillLinksList();
+  // Updates the list with what changed in the links tree: the rows of the
+  // links and subfolders named are made, changed or removed, each where a
+  // fill would put it, and every other row stays as it is (the same item,
+  // selected or not, the list scrolled as it was). A renamed link or folder
+  // keeps its row, and its selection. Changes the watcher could not name,
+  // and a change that moves or removes the folder shown or one above it,
+  // refill the list (FillLinksList). Changes that arrive while an update
+  // runs are applied after it.
+  void UpdateLinksList(TLinksChanges changes);
   // The folder of the links tree the page shows (full path, without a
   // trailing backslash), and as the line above the list names it
   // ("Links\Work\Tools").
@@ -100,16 +113,35 @@ class TLinksPage : public ui::TComponent {
   struct TRow {
     std::wstring File;
     bool Folder = false;
+    LPARAM Id = 0;  // the item data of its row, which keeps it while it stays
   };
-  // The row's entry (its item data is the index into rows_); null for none.
+  // The row's entry (rows_ is in the list's order; the item data names the
+  // entry); null for none.
   TRow* RowAt(int row);
+  // Applies the changes named in the folder shown; false when the list
+  // must be filled anew instead.
+  bool ApplyLinksChanges(const std::vector<TLinkChange>& changes);
+  // Where row goes among rows_ (without the entry at skip) in the order a
+  // fill gives.
+  size_t RowPlace(const TRow& row, size_t skip) const;
+  void DeleteRow(size_t at);
+  void InsertRow(const std::wstring& folder, size_t at, TRow row);
+  void ShowRow(const std::wstring& folder, size_t at, bool insert);
   // Shows the selected subfolder; false when the selected row is no folder.
   bool EnterSelectedFolder();
   // The path line and the Up button for the folder shown.
   void ShowFolderLine();
 
   ui::TTabSheet* sheet_;
-  std::vector<TRow> rows_;           // the rows of the last fill
+  std::vector<TRow> rows_;           // the rows shown, in the list's order
+  LPARAM next_id_ = 1;
+  NameOrder order_ = NameOrder::Locale;  // the order of the last fill
+  // The readers of the updates' links, kept from one update to the next.
+  struct TRowReaders;
+  std::unique_ptr<TRowReaders> readers_;
+  TRowReaders& Readers();
+  TLinksChanges queued_;  // changes for the update under way to apply next
+  bool updating_ = false;
   std::vector<std::wstring> shown_;  // the folder shown, as names below the links folder
   TSettingsHost& host_;
   TFileDrag* file_drag_ = nullptr;  // a component of ListView, which it goes with

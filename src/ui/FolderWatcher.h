@@ -19,9 +19,13 @@
 // TFolderWatcher keeps one such watcher on one folder at a time and raises
 // OnChange after each change it sees.
 //
-// Threads: the worker touches only its own fields and the notification.
-// TFolderWatcher and whatever OnChange refreshes belong to the user-interface
-// thread; the hand-over runs there.
+// A watcher that reports names reads the folder's changes with
+// ReadDirectoryChangesW on a handle of the folder instead, and ends with the
+// names and actions the system gave (or with none when its buffer ran over).
+// The next watcher opens a handle of its own; the one before it then gives
+// what the system queued on its handle meanwhile, so nothing made between
+// the two is missed, and closes it (a folder deleted while a handle of it is
+// open is removed only when the handle closes, under Wine).
 
 #include <windows.h>
 
@@ -31,6 +35,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ui/Handles.h"
 #include "ui/Thread.h"
@@ -60,6 +65,24 @@ class TNotifyFilter {
 // The change notification flag a kind stands for.
 DWORD NotifyFlag(TFileChangeKind kind);
 
+// One entry a folder's change reported: the name (relative to the folder
+// watched) and what happened to it (FILE_ACTION_ADDED, _REMOVED, _MODIFIED,
+// _RENAMED_OLD_NAME followed by _RENAMED_NEW_NAME).
+struct TFileChange {
+  DWORD Action = 0;
+  std::wstring Name;
+  bool operator==(const TFileChange&) const = default;
+};
+
+// What a report of a folder's watcher tells of the change. Complete when
+// Entries names everything that changed since the last report; else (a
+// watcher that reports no names, a buffer that ran over, a folder watched
+// anew) whoever shows the folder reads it again as a whole.
+struct TFolderChanges {
+  bool Complete = false;
+  std::vector<TFileChange> Entries;
+};
+
 class TFileChangeThread : public TThread {
  public:
   // Stores the values, arms the notification, turns free-on-terminate on. The
@@ -70,9 +93,23 @@ class TFileChangeThread : public TThread {
   // notification also fires for its other subfolders; those changes leave
   // the folder's identity (volume and file index) as it was and are not
   // reported.
+  // With report_names the changes are read with ReadDirectoryChangesW on a
+  // handle of the folder opened here, where the first read is issued too.
   TFileChangeThread(const std::wstring& directory, TNotifyFilter notify_filter, bool watch_subtree,
-                    bool watch_own_entry = false);
+                    bool watch_own_entry = false, bool report_names = false);
   ~TFileChangeThread() override;
+
+  // Whether the folder is watched: a notification, or a read of its
+  // changes, is armed.
+  bool Armed() const;
+  // What the body saw, for a watcher that reports names (else never
+  // Complete); taken once, on the user-interface thread.
+  TFolderChanges TakeChanges() { return std::move(changes_); }
+  // After the body ended, on the user-interface thread: adds to into what
+  // the system has queued on the folder's handle since its read (reads
+  // that complete at once, until nothing is left); with close the handle
+  // goes then (the next watcher is armed by then).
+  void DrainQueued(TFolderChanges& into, bool close);
 
   // Set by the body when it stopped because termination was requested.
   bool StoppedByRequest() const { return stopped_by_request_; }
@@ -97,6 +134,17 @@ class TFileChangeThread : public TThread {
   bool wait_failed_ = false;
   UniqueChangeNotification change_handle_;
   UniqueChangeNotification parent_handle_;
+  // The reads of a watcher that reports names: the folder's handle, the
+  // read's event, its state and buffer (DWORD-aligned, as the system wants).
+  bool report_names_ = false;
+  UniqueFile directory_handle_;
+  UniqueKernelHandle read_event_;
+  OVERLAPPED overlapped_{};
+  bool read_pending_ = false;
+  std::vector<DWORD> buffer_;
+  TFolderChanges changes_;
+  bool IssueRead();
+  void FinishRead(bool completed);
   // The folder's identity when armed; none when it could not be read.
   struct Identity {
     DWORD volume = 0, high = 0, low = 0;
@@ -116,6 +164,8 @@ struct TFolderWatch {
   bool WatchOwnEntry = false;
   // How often a folder that cannot be watched is tried again.
   UINT RetryIntervalMs = 1000;
+  // Whether each report names what changed (TFolderWatcher::Changes).
+  bool ReportNames = false;
 };
 
 // One TFileChangeThread on a folder at a time, each replaced by the next as
@@ -149,6 +199,10 @@ class TFolderWatcher {
   // the next watcher is armed: whatever it reads of the folder then, a later
   // change is reported again.
   std::function<void()> OnChange;
+  // What changed, for the handler of OnChange running now (never Complete
+  // without ReportNames).
+  const TFolderChanges& Changes() const { return changes_; }
+  const std::wstring& Directory() const { return directory_; }
 
  private:
   // What the threads' hand-overs reach: they hold a copy, so one that arrives
@@ -158,7 +212,8 @@ class TFolderWatcher {
     TFolderWatcher* owner = nullptr;
   };
 
-  TFileChangeThread* Arm() const;
+  TFileChangeThread* Arm();
+
   void WatcherTerminate(TComponent* sender);
   void StartArmedWatcher(TFileChangeThread* watcher);
   void Retry();
@@ -169,6 +224,8 @@ class TFolderWatcher {
   TFolderWatch watch_;
   std::shared_ptr<Shared> shared_;
   std::unique_ptr<TTimer> retry_timer_;  // made on first need
+  TFolderChanges changes_;               // of the report being raised
+  std::wstring directory_;               // the folder last armed
 };
 
 }  // namespace ui
