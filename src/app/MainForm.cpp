@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "res/resource.h"
+#include "app/FolderMenus.h"
 #include "app/SingleInstance.h"
 #include "links/LinksWatcher.h"
 #include "menu/TrayMenu.h"
@@ -106,6 +107,7 @@ TMainForm::TMainForm(ui::TComponent* owner) : ui::TForm(owner, L"Pathwick", 459,
   OnMenuRButtonUp = [this](HMENU menu, UINT position) { TrayMenu->MenuRButtonUp(menu, position); };
   OnSysColorChange = [this] { TrayMenu->FollowColourScheme(); };
   SetMessageHandler(app::HandOverMessage(), [this](ui::TMessage& m) { WMHandOver(m); });
+  SetMessageHandler(WM_COPYDATA, [this](ui::TMessage& m) { WMCopyData(m); });
   OnHotKey = [this](int id) { WMHotKey(id); };
   OnShow = [this](bool showing) { WMShowWindow(showing); };
 }
@@ -116,6 +118,7 @@ TMainForm::~TMainForm() {
   if (Watcher) Watcher->StopLinksWatcher();
   // The engine reads the form's options record and measuring canvas, which
   // go before it otherwise.
+  FolderMenus.reset();
   TrayMenu.reset();
 }
 
@@ -367,7 +370,7 @@ void TMainForm::GiveUpInstance() {
 // application window, and the menu's loop was seen to hold the program's
 // end for good.
 void TMainForm::LeaveScreen() {
-  const bool menu_open = TrayMenu->TrayMenuOpen();
+  const bool menu_open = TrayMenu->TrayMenuOpen() || (FolderMenus && FolderMenus->MenuOpen());
   if (menu_open) EndMenu();
   std::future<void> icon_gone = TrayIcon->WithdrawIcon();
   if (menu_open) {
@@ -424,6 +427,12 @@ void TMainForm::WMHandOver(ui::TMessage& m) {
     m.Result = app::kHandOverAnswer;
     return;
   }
+  // A folder's menu on screen closes first; the action runs once it has.
+  if (FolderMenus && FolderMenus->MenuOpen()) {
+    EndMenu();
+    FolderMenus->DeferUntilMenuClosed([this, m] { PostMessageW(Handle(), m.Msg, m.WParam, app::kHandOverRun); });
+    return;
+  }
   if (action == app::Action::Menu) {
     if (TrayMenu->TrayMenuOpen()) return;  // already there
     POINT at{};
@@ -440,6 +449,24 @@ void TMainForm::WMHandOver(ui::TMessage& m) {
     MenuItemSettingsClick(MenuItemSettings);
     SetForegroundWindow(Handle());  // also when the window was shown already
   });
+}
+
+// The sender waits for the answer only, as for the hand-over message.
+void TMainForm::WMCopyData(ui::TMessage& m) {
+  const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(m.LParam);
+  if (ending_ || !data || data->dwData != app::kFolderMenuCopyTag || !data->lpData) return;
+  const auto* text = static_cast<const wchar_t*>(data->lpData);
+  ShowFolderMenu(std::wstring(text, wcsnlen(text, data->cbData / sizeof(wchar_t))));
+  m.Result = app::kHandOverAnswer;
+}
+
+void TMainForm::ShowFolderMenu(const std::wstring& folder) {
+  if (!FolderMenus)
+    FolderMenus = std::make_unique<app::TFolderMenus>(*this, options_, *TrayMenu, [this] {
+      MenuItemSettingsClick(MenuItemSettings);
+      SetForegroundWindow(Handle());
+    });
+  FolderMenus->Request(folder);
 }
 
 // As a click on the icon, wherever the cursor is; a second press while the

@@ -39,7 +39,8 @@ class TTimer;
 }  // namespace ui
 namespace app {
 class InstanceLock;
-}
+class TFolderMenus;
+}  // namespace app
 class TAboutPage;
 class TLinksPage;
 class TOptionsPage;
@@ -95,6 +96,9 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   void WMInitMenuPopup(HMENU menu);            // menu engine: InitMenuPopup
   void WMRButtonDown();                        // menu engine: ShowSelectedItemContextMenu
   void WMHandOver(ui::TMessage& m);            // a later start's action (app/SingleInstance.h)
+  void WMCopyData(ui::TMessage& m);            // a later start's folder menu (app::kFolderMenuCopyTag)
+  // A folder's menu at the cursor (app/FolderMenus.h), made on first need.
+  void ShowFolderMenu(const std::wstring& folder);
   void WMHotKey(int id);                       // the menu's hot key: the tray menu at the cursor
   void WMShowWindow(bool showing);             // EnsurePages before the first showing
 
@@ -132,6 +136,10 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   // The tray menu engine; it holds M and
   // the fixed items by reference and goes before them.
   std::unique_ptr<TTrayMenu> TrayMenu;
+  // The folder menus' engine and owner window, made at the first request;
+  // it reads the options record and the measuring canvas and goes before
+  // them.
+  std::unique_ptr<app::TFolderMenus> FolderMenus;
 
   ui::TPageControl* PageControl = nullptr;
   ui::TTabSheet* TabSheetLinks = nullptr;
