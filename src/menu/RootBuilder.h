@@ -34,8 +34,9 @@ class TRootBuilderHost {
   // A click on a top-level item of the desktop.
   virtual void MenuItemObjectClick(ui::TMenuItem* sender) = 0;
   // Fills a folder item's submenu as its opening does, through the folder
-  // filler, waiting for its read to end (or to fail).
-  virtual void FillFolderItem(TFolderItem* item) = 0;
+  // filler, waiting for its read to end (or to fail); only a folder's menu
+  // asks (BuildFolderRoot).
+  virtual void FillFolderItem(TFolderItem*) {}
 
  protected:
   ~TRootBuilderHost() = default;
