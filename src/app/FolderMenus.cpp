@@ -218,6 +218,7 @@ void TFolderMenus::ShowPending() {
   GetCursorPos(&at);
   engine_->FollowMonitorAt(at);
   engine_->BuildFolderMenu(resolved.List);
+  ++shown_;
   engine_->TrackTrayMenu(at.x, at.y);
 }
 

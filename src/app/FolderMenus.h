@@ -66,8 +66,9 @@ class TFolderMenus : private TTrayMenuHost {
   bool MenuOpen() const;
   // Runs work now, or once the folder's menu open now has closed.
   void DeferUntilMenuClosed(std::function<void()> work);
-  // The engine, for tests.
+  // The engine, and how many folder menus have been shown, for tests.
   TTrayMenu& Engine() { return *engine_; }
+  int Shown() const { return shown_; }
 
  private:
   // The menu engine's host.
@@ -93,6 +94,7 @@ class TFolderMenus : private TTrayMenuHost {
   UINT show_message_ = 0;
   std::wstring pending_;  // the folder asked for last, not yet shown
   bool posted_ = false;   // a ShowPending message is on its way
+  int shown_ = 0;
 };
 
 }  // namespace app
