@@ -29,7 +29,8 @@ std::wstring CannotBeRead(const std::wstring& folder, HRESULT status) {
 }
 
 // A known folder by its canonical name ("shell:Downloads" names
-// FOLDERID_Downloads), for a shell whose parser does not take shell: names.
+// FOLDERID_Downloads, "shell:Personal" the Documents); null for a name that
+// names none.
 UniquePidl KnownFolderList(const std::wstring& name) {
   ui::ComPtr<IKnownFolderManager> manager;
   if (FAILED(CoCreateInstance(CLSID_KnownFolderManager, nullptr, CLSCTX_INPROC_SERVER,
@@ -77,16 +78,12 @@ TMenuFolder ResolveMenuFolder(const std::wstring& folder) {
       return result;
     }
   }
-  UniquePidl list;
+  // A known folder's name first: Wine's parser makes a list of a file of
+  // that name on the desktop out of "shell:Personal".
+  UniquePidl list = StartsWithNoCase(folder, L"shell:") ? KnownFolderList(folder.substr(6)) : UniquePidl();
   SFGAOF asked = SFGAO_FOLDER;
-  HRESULT parsed = SHParseDisplayName(folder.c_str(), nullptr, list.put(), asked, &asked);
-  if ((FAILED(parsed) || !list) && StartsWithNoCase(folder, L"shell:")) {
-    list = KnownFolderList(folder.substr(6));
-    if (list) {
-      parsed = S_OK;
-      asked = SFGAO_FOLDER;
-    }
-  }
+  HRESULT parsed = S_OK;
+  if (!list) parsed = SHParseDisplayName(folder.c_str(), nullptr, list.put(), asked, &asked);
   if (FAILED(parsed) || !list) {
     result.Refusal = by_name ? Quoted(folder) + L" is not a folder the shell knows." : CannotBeRead(folder, parsed);
     return result;
@@ -178,9 +175,10 @@ void TFolderMenus::MenuItemObjectClick(ui::TMenuItem* sender) { TTrayMenu::RunOb
 
 void TFolderMenus::MenuItemALinkClick(ui::TMenuItem* sender) { TTrayMenu::OpenLinkItem(window_->Handle(), sender); }
 
+// The menu open now is closed by the posted message, which the menu's loop
+// hands out: an EndMenu from here could come before that loop runs.
 void TFolderMenus::Request(const std::wstring& folder) {
   pending_ = folder;
-  if (engine_->TrayMenuOpen() || tray_menu_.TrayMenuOpen()) EndMenu();
   if (!posted_) PostShow();
 }
 

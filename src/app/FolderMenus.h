@@ -15,12 +15,12 @@
 //
 // One menu at a time. A request (Request, from the hand-over) only notes the
 // folder, the latest in place of any earlier one not yet shown, and posts a
-// message to the owner window once; it closes an open menu (the tray menu's
-// or a folder's, with EndMenu). The posted message shows the noted folder
-// once no menu loop runs any more (it waits for the loop's end through the
-// open engine's deferred work) and no dialog box of the program is open (it
-// looks again on a timer until the box has gone): a flood of requests shows
-// the last folder asked for, once.
+// message to the owner window once. The posted message, handed out by the
+// loop of a menu open then, closes that menu (the tray menu's or a folder's,
+// with EndMenu) and comes again once the loop has ended (the open engine's
+// deferred work posts it); then it shows the noted folder, unless a dialog
+// box of the program is open (it looks again on a timer until the box has
+// gone). A flood of requests shows the last folder asked for, once.
 
 #include <windows.h>
 
