@@ -193,6 +193,38 @@ TEST_F(FolderMenuProgramTest, TheFirstStartShowsTheMenuWhoseLastEntryIsSettings)
   EXPECT_TRUE(app_->Running()) << "and the program goes on: the last entry is not Exit";
 }
 
+// "Open folder", above "Settings" and below the separator, runs the default
+// action of the folder the menu shows. Wine's shell opens no folder by its
+// identifier list (ShellExecuteEx answers "file not found" whatever the
+// folders' open command), so under Wine what shows is the program's box that
+// names the folder and the shell's answer; elsewhere a window of the folder.
+TEST_F(FolderMenuProgramTest, OpenFolderRunsTheFoldersDefaultAction) {
+  TempDir temp(L"pwfmp");
+  MenuFixture fixture(temp.Path(), L"open");
+  ASSERT_TRUE(fixture.made);
+  const std::wstring name = temp.Path().substr(temp.Path().find_last_of(L'\\') + 1);
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(Ask(temp.Path()), 0u);
+  HWND top = WaitMenu();
+  ASSERT_NE(top, nullptr);
+  PostKey(top, VK_UP);  // Settings, the last entry
+  PostKey(top, VK_UP);  // Open folder, over it (the separator is passed over)
+  PostKey(top, VK_RETURN);
+  ASSERT_TRUE(WaitFor([&] { return Menus().empty(); }, 5000));
+  HWND box = nullptr;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        box = app_->FindWindowOfClass(L"#32770", true);
+        return (box && BoxText(box).find(L"\"" + name + L"\" cannot be opened") != std::wstring::npos) ||
+               !WindowsTitled(name).empty();
+      },
+      10000))
+      << "the folder's default action ran: " << (box ? ui::ToUtf8(BoxText(box)) : std::string("no box"));
+  if (box) PostMessageW(box, WM_COMMAND, IDOK, 0);
+  CloseWindowsTitled(name);
+  EXPECT_EQ(app_->FindWindowOfClass(L"PathwickForm", true), nullptr) << "not the settings window";
+}
+
 // A folder that is not there, a file, a name the shell does not know, a
 // relative path: the start that asked says which and why, ends with exit
 // code 2, and the running copy shows nothing.
@@ -254,6 +286,39 @@ TEST_F(FolderMenuProgramTest, ALaterRequestReplacesTheMenuAndAFloodShowsOne) {
   HWND sub = CascadeIntoFirst(replaced);
   ASSERT_NE(sub, nullptr);
   EXPECT_TRUE(RunFirst(sub, second.Inner())) << "it is the second folder's";
+  ASSERT_TRUE(WaitFor([&] { return Menus().empty(); }, 5000));
+
+  // The tray menu asked for over a folder's menu replaces it, and a folder's
+  // menu asked for over the tray menu replaces that.
+  EXPECT_EQ(Ask(first.path), 0u);
+  HWND folder_menu = WaitMenu();
+  ASSERT_NE(folder_menu, nullptr);
+  {
+    ChildProcess tray_asker(PathwickExe(), L"/menu");
+    EXPECT_TRUE(tray_asker.WaitExit(10000));
+  }
+  HWND tray_menu = nullptr;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::vector<HWND> open = Menus();
+        tray_menu = open.size() == 1 && open.front() != folder_menu ? open.front() : nullptr;
+        return tray_menu && WaitHandled(Tray()) && Menus() == open;
+      },
+      10000))
+      << "the tray menu in the folder menu's place";
+  EXPECT_EQ(Ask(second.path), 0u);
+  HWND again = nullptr;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::vector<HWND> open = Menus();
+        again = open.size() == 1 && open.front() != tray_menu ? open.front() : nullptr;
+        return again && WaitHandled(Tray()) && Menus() == open;
+      },
+      10000))
+      << "the folder's menu in the tray menu's place";
+  HWND again_sub = CascadeIntoFirst(again);
+  ASSERT_NE(again_sub, nullptr);
+  EXPECT_TRUE(RunFirst(again_sub, second.Inner())) << "it is the second folder's";
   ASSERT_TRUE(WaitFor([&] { return Menus().empty(); }, 5000));
 
   // The flood: every start under way before the first has ended.

@@ -123,6 +123,9 @@ TEST(FolderRootTest, TheTopLevelIsTheFoldersEntriesAboveItsOwnTail) {
     const SharedPidl folder = ListOf(c.folder.Path());
     ASSERT_TRUE(open->ItemIdList && folder);
     EXPECT_TRUE(ILIsEqual(open->ItemIdList.get(), folder.get()));
+    host.Clicked.clear();
+    root->Item(root->Count() - 2)->Click();
+    EXPECT_EQ(host.Clicked, std::vector<std::wstring>{L"Open folder"}) << "runs as an object item";
   }
   EXPECT_EQ(host.TrayPictures, 0) << "a folder's menu leaves the tray icon alone";
 }
