@@ -53,6 +53,8 @@ class WhenReady {
   TimerScript script_;
 };
 
+INT_PTR CALLBACK IdleDialog(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
 class FolderMenusTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -237,8 +239,7 @@ TEST_F(FolderMenusTest, ARequestWaitsForADialogBox) {
   tmpl.dlg.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
   tmpl.dlg.cx = 100;
   tmpl.dlg.cy = 40;
-  HWND box = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), &tmpl.dlg, nullptr,
-                                        [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+  HWND box = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), &tmpl.dlg, nullptr, &IdleDialog, 0);
   ASSERT_NE(box, nullptr);
   ASSERT_TRUE(IsWindowVisible(box));
   const int before = menus_->Shown();
