@@ -50,6 +50,23 @@ BOOL CALLBACK FindVisibleDialog(HWND hwnd, LPARAM lp) {
   return FALSE;
 }
 
+BOOL CALLBACK CountVisiblePopup(HWND hwnd, LPARAM lp) {
+  wchar_t name[16] = {};
+  if (IsWindowVisible(hwnd) && GetClassNameW(hwnd, name, 16) && wcscmp(name, L"#32768") == 0)
+    ++*reinterpret_cast<int*>(lp);
+  return TRUE;
+}
+
+// The popup menu windows of this thread on screen.
+int OpenPopupCount() {
+  int count = 0;
+  EnumThreadWindows(GetCurrentThreadId(), &CountVisiblePopup, reinterpret_cast<LPARAM>(&count));
+  return count;
+}
+
+// The watch key of the top level's folder (the watches take one per folder).
+constexpr UINT kTopLevel = 1;
+
 // Whether a dialog box of this thread (an error box, a shell dialog) is on
 // screen: its modal loop runs under whatever this thread does now.
 bool DialogOpen() {
@@ -155,6 +172,7 @@ TFolderMenus::TFolderMenus(TMenuPainterHost& shared, const TOptionsType& options
   w.OnSettingChange = [this](UINT action, const wchar_t* area) { engine_->SettingChange(action, area); };
   w.OnSysColorChange = [this] { engine_->FollowColourScheme(); };
   w.SetMessageHandler(show_message_, [this](ui::TMessage&) { ShowPending(); });
+  watches_.OnTick = [this] { WatchTick(); };
 
   engine_->UpdateMeasures();
   engine_->CreateOwnerDrawScratch();
@@ -163,6 +181,8 @@ TFolderMenus::TFolderMenus(TMenuPainterHost& shared, const TOptionsType& options
 
 // The engine holds M and the items, which the window owns.
 TFolderMenus::~TFolderMenus() {
+  watches_.OnTick = nullptr;
+  watches_.Clear();
   engine_.reset();
   window_.reset();
 }
@@ -179,6 +199,7 @@ void TFolderMenus::MenuItemALinkClick(ui::TMenuItem* sender) { TTrayMenu::OpenLi
 // hands out: an EndMenu from here could come before that loop runs.
 void TFolderMenus::Request(const std::wstring& folder) {
   pending_ = folder;
+  refresh_ = false;
   if (!posted_) PostShow();
 }
 
@@ -213,11 +234,31 @@ void TFolderMenus::ShowPending() {
     return;
   }
   POINT at{};
-  GetCursorPos(&at);
+  if (refresh_)
+    at = shown_at_;
+  else
+    GetCursorPos(&at);
+  refresh_ = false;
   engine_->FollowMonitorAt(at);
   engine_->BuildFolderMenu(resolved.List);
   ++shown_;
+  shown_folder_ = folder;
+  shown_at_ = at;
+  // Watched from before the menu shows: a change meanwhile is seen.
+  if (const std::wstring path = StampablePath(resolved.List.get()); !path.empty()) watches_.Watch(kTopLevel, path);
   engine_->TrackTrayMenu(at.x, at.y);
+  watches_.Drop(kTopLevel);
+}
+
+// The top level is the outermost popup: with a submenu open (the thread
+// lists the innermost popup first, so there are two) or an item's context
+// menu, the change waits for the next tick.
+void TFolderMenus::WatchTick() {
+  if (!watches_.Watching(kTopLevel) || !watches_.Changed(kTopLevel) || !engine_->TrayMenuOpen()) return;
+  if (engine_->ItemMenus().ItemMenuOpen() || OpenPopupCount() != 1 || !pending_.empty()) return;
+  watches_.ClearChange(kTopLevel);
+  Request(shown_folder_);
+  refresh_ = true;
 }
 
 }  // namespace app

@@ -21,6 +21,13 @@
 // deferred work posts it); then it shows the noted folder, unless a dialog
 // box of the program is open (it looks again on a timer until the box has
 // gone). A flood of requests shows the last folder asked for, once.
+//
+// Live contents. The submenus follow their folders as the tray menu's do
+// (the folder filler's freshness). The top level is built anew at each
+// request, and while it is on screen its folder is watched: a change seen
+// while no submenu and no item's context menu is open asks for the same
+// folder again at the same place, so the menu closes and opens showing the
+// folder as it is now.
 
 #include <windows.h>
 
@@ -28,6 +35,7 @@
 #include <memory>
 #include <string>
 
+#include "menu/FolderFreshness.h"
 #include "menu/TrayMenuHost.h"
 #include "options/Options.h"
 #include "shell/ShellRoutines.h"
@@ -82,6 +90,8 @@ class TFolderMenus : private TTrayMenuHost {
   // The posted message: the noted folder's menu, when nothing is in the way.
   void ShowPending();
   void PostShow();
+  // The watch's tick: a changed top level on screen is shown anew.
+  void WatchTick();
 
   TMenuPainterHost& shared_;
   TTrayMenu& tray_menu_;
@@ -93,6 +103,10 @@ class TFolderMenus : private TTrayMenuHost {
   ui::TTimer* dialog_wait_ = nullptr;  // looks again while a dialog box is open
   UINT show_message_ = 0;
   std::wstring pending_;  // the folder asked for last, not yet shown
+  std::wstring shown_folder_;  // the folder of the menu on screen, as asked for
+  POINT shown_at_{};           // and where it was asked for
+  bool refresh_ = false;       // the pending request is a refresh: at shown_at_
+  TOpenFolderWatches watches_;  // the top level's folder, while on screen
   bool posted_ = false;   // a ShowPending message is on its way
   int shown_ = 0;
 };

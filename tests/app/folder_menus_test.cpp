@@ -138,8 +138,11 @@ TEST_F(FolderMenusTest, OpensInsideTheWorkAreaAndAgainstTheTaskbar) {
       POINT p{};
       return GetCursorPos(&p) && p.x == c.pointer.x && p.y == c.pointer.y;
     }));
+    // The last case's popup gone first: this case's is the one looked at.
+    ASSERT_TRUE(WaitFor([] { return OpenPopupMenus().empty(); }));
+    const int before = menus_->Shown();
     RECT shown{};
-    WhenReady close([] { return !OpenPopupMenus().empty() && IsWindowVisible(OpenPopupMenus().front()); },
+    WhenReady close([&] { return menus_->Shown() > before && !OpenPopupMenus().empty(); },
                     [&] {
                       GetWindowRect(OpenPopupMenus().front(), &shown);
                       EndMenu();
@@ -257,6 +260,32 @@ TEST_F(FolderMenusTest, ARequestWaitsForADialogBox) {
   ASSERT_TRUE(WaitFor([&] { return look.Done() && !menus_->MenuOpen(); }, 10000)) << "the menu came once the box went";
   EXPECT_EQ(entries, std::vector<std::wstring>{L"first.txt"});
   EXPECT_EQ(menus_->Shown() - before, 1);
+}
+
+// A file made in the folder while its menu is on screen: the menu shows it,
+// opened again at the place it was.
+TEST_F(FolderMenusTest, TheTopLevelOnScreenFollowsItsFolder) {
+  SetCursorPos(60, 60);
+  RECT before{}, after{};
+  std::vector<std::wstring> entries;
+  WhenReady change(
+      [&] { return menus_->MenuOpen() && !OpenPopupMenus().empty() && ShownTopLevel().size() == 1; },
+      [&] {
+        GetWindowRect(OpenPopupMenus().front(), &before);
+        first_.MakeFile(L"later.txt");
+      });
+  WhenReady look([&] { return change.Done() && menus_->MenuOpen() && !OpenPopupMenus().empty() &&
+                              ShownTopLevel().size() == 2; },
+                 [&] {
+                   entries = ShownTopLevel();
+                   GetWindowRect(OpenPopupMenus().front(), &after);
+                   EndMenu();
+                 });
+  menus_->Request(first_.Path());
+  ASSERT_TRUE(WaitFor([&] { return look.Done() && !menus_->MenuOpen(); }, 10000)) << "the new file shows";
+  EXPECT_EQ(entries, (std::vector<std::wstring>{L"first.txt", L"later.txt"}));
+  EXPECT_EQ(after.left, before.left) << Text(after) << " from " << Text(before);
+  EXPECT_EQ(after.top, before.top) << Text(after) << " from " << Text(before);
 }
 
 }  // namespace
