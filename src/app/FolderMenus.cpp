@@ -85,8 +85,8 @@ TMenuFolder ResolveMenuFolder(const std::wstring& folder) {
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       const DWORD error = GetLastError();
       const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-                           error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH ||
-                           error == ERROR_BAD_NET_NAME || error == ERROR_INVALID_DRIVE;
+                           error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH || error == ERROR_BAD_NET_NAME ||
+                           error == ERROR_INVALID_DRIVE;
       result.Refusal = missing ? Quoted(folder) + L" does not exist." : CannotBeRead(folder, HRESULT_FROM_WIN32(error));
       return result;
     }

@@ -102,12 +102,12 @@ class TFolderMenus : private TTrayMenuHost {
   std::unique_ptr<TTrayMenu> engine_;  // holds M and the items by reference
   ui::TTimer* dialog_wait_ = nullptr;  // looks again while a dialog box is open
   UINT show_message_ = 0;
-  std::wstring pending_;  // the folder asked for last, not yet shown
-  std::wstring shown_folder_;  // the folder of the menu on screen, as asked for
-  POINT shown_at_{};           // and where it was asked for
-  bool refresh_ = false;       // the pending request is a refresh: at shown_at_
+  std::wstring pending_;        // the folder asked for last, not yet shown
+  std::wstring shown_folder_;   // the folder of the menu on screen, as asked for
+  POINT shown_at_{};            // and where it was asked for
+  bool refresh_ = false;        // the pending request is a refresh: at shown_at_
   TOpenFolderWatches watches_;  // the top level's folder, while on screen
-  bool posted_ = false;   // a ShowPending message is on its way
+  bool posted_ = false;         // a ShowPending message is on its way
   int shown_ = 0;
 };
 

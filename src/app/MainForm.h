@@ -97,10 +97,11 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   void WMRButtonDown();                        // menu engine: ShowSelectedItemContextMenu
   void WMHandOver(ui::TMessage& m);            // a later start's action (app/SingleInstance.h)
   void WMCopyData(ui::TMessage& m);            // a later start's folder menu (app::kFolderMenuCopyTag)
-  // A folder's menu at the cursor (app/FolderMenus.h), made on first need.
-  void ShowFolderMenu(const std::wstring& folder);
   void WMHotKey(int id);                       // the menu's hot key: the tray menu at the cursor
   void WMShowWindow(bool showing);             // EnsurePages before the first showing
+
+  // A folder's menu at the cursor (app/FolderMenus.h, made on first need).
+  void ShowFolderMenu(const std::wstring& folder);
 
   // A change of the links folder, seen by Watcher: the Links page and the
   // Links submenu show the folder as it is now.

@@ -163,15 +163,12 @@ bool HandOver(Action action, const InstanceLock* found, DWORD timeout_ms, const 
     // The running instance may then bring its window to the front.
     AllowSetForegroundWindow(pid);
     DWORD_PTR answer = 0;
-    const bool sent =
-        action == Action::FolderMenu
-            ? SendMessageTimeoutW(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG | SMTO_BLOCK,
-                                  timeout_ms, &answer)
-            : SendMessageTimeoutW(hwnd, message, static_cast<WPARAM>(action), 0, SMTO_ABORTIFHUNG | SMTO_BLOCK,
-                                  timeout_ms, &answer);
-    if (sent &&
-        answer == static_cast<DWORD_PTR>(kHandOverAnswer))
-      return true;
+    const bool sent = action == Action::FolderMenu
+                          ? SendMessageTimeoutW(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
+                                                SMTO_ABORTIFHUNG | SMTO_BLOCK, timeout_ms, &answer)
+                          : SendMessageTimeoutW(hwnd, message, static_cast<WPARAM>(action), 0,
+                                                SMTO_ABORTIFHUNG | SMTO_BLOCK, timeout_ms, &answer);
+    if (sent && answer == static_cast<DWORD_PTR>(kHandOverAnswer)) return true;
   }
   return false;
 }

@@ -62,8 +62,9 @@ constexpr int kExitNoAnswer = 3;
 constexpr int kExitCrashed = 4;
 
 // The registered message of the hand-over: WPARAM the action code (Settings,
-// Menu or Exit; a folder menu comes as WM_COPYDATA, kFolderMenuCopyTag), LPARAM 0 from another process, kHandOverRun when the form
-// runs the action from its own queue.
+// Menu or Exit; a folder menu comes as WM_COPYDATA, kFolderMenuCopyTag),
+// LPARAM 0 from another process, kHandOverRun when the form runs the action
+// from its own queue.
 UINT HandOverMessage();
 constexpr LPARAM kHandOverRun = 1;
 constexpr LRESULT kHandOverAnswer = 0x5057;  // "PW"

@@ -328,8 +328,8 @@ TEST_F(FolderMenuProgramTest, ALaterRequestReplacesTheMenuAndAFloodShowsOne) {
     si.cb = sizeof si;
     std::wstring cmd = Quoted(PathwickExe()) + L" /menu " + Quoted(first.path);
     PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(PathwickExe().c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                               &pi));
+    ASSERT_TRUE(
+        CreateProcessW(PathwickExe().c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
     starts.push_back(pi);
   }
   for (PROCESS_INFORMATION& pi : starts) {

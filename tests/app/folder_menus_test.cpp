@@ -38,17 +38,22 @@ bool Inside(const RECT& inner, const RECT& outer) {
 class WhenReady {
  public:
   WhenReady(std::function<bool()> ready, std::function<void()> act)
-      : script_(std::vector<std::function<bool()>>(200, [this, ready, act] {
-                  if (!done_ && ready()) {
-                    done_ = true;
-                    act();
-                  }
-                  return !done_;
-                }),
-                50) {}
+      : ready_(std::move(ready)), act_(std::move(act)), script_(Steps(), 50) {}
   bool Done() const { return done_; }
 
  private:
+  std::vector<std::function<bool()>> Steps() {
+    return std::vector<std::function<bool()>>(200, [this] {
+      if (!done_ && ready_()) {
+        done_ = true;
+        act_();
+      }
+      return !done_;
+    });
+  }
+
+  std::function<bool()> ready_;
+  std::function<void()> act_;
   bool done_ = false;
   TimerScript script_;
 };
@@ -62,8 +67,7 @@ class FolderMenusTest : public ::testing::Test {
     tray_->Engine->UpdateMeasures();
     tray_->Engine->CreateOwnerDrawScratch();
     tray_->Engine->BuildRootMenu();
-    menus_ = std::make_unique<app::TFolderMenus>(*tray_, tray_->Options, *tray_->Engine,
-                                                 [this] { ++settings_shown_; });
+    menus_ = std::make_unique<app::TFolderMenus>(*tray_, tray_->Options, *tray_->Engine, [this] { ++settings_shown_; });
     first_.MakeFile(L"first.txt");
     second_.MakeFile(L"second.txt");
     third_.MakeFile(L"third.txt");
@@ -199,12 +203,15 @@ TEST_F(FolderMenusTest, OneMenuAtATimeTheLatestRequestWins) {
     const int before = menus_->Shown();
     Seen seen;
     WhenReady ask([&] { return menus_->MenuOpen() && open(); }, [&] { menus_->Request(third_.Path()); });
-    WhenReady look([&] { return ask.Done() && menus_->MenuOpen() && open() && ShownTopLevel().size() == 1 &&
-                                ShownTopLevel().front() == L"third.txt"; },
-                   [&] {
-                     record(seen);
-                     EndMenu();
-                   });
+    WhenReady look(
+        [&] {
+          return ask.Done() && menus_->MenuOpen() && open() && ShownTopLevel().size() == 1 &&
+                 ShownTopLevel().front() == L"third.txt";
+        },
+        [&] {
+          record(seen);
+          EndMenu();
+        });
     menus_->Request(first_.Path());
     ASSERT_TRUE(WaitFor([&] { return look.Done() && !menus_->MenuOpen(); }, 10000));
     EXPECT_EQ(seen.popups, 1u);
@@ -268,19 +275,18 @@ TEST_F(FolderMenusTest, TheTopLevelOnScreenFollowsItsFolder) {
   SetCursorPos(60, 60);
   RECT before{}, after{};
   std::vector<std::wstring> entries;
-  WhenReady change(
-      [&] { return menus_->MenuOpen() && !OpenPopupMenus().empty() && ShownTopLevel().size() == 1; },
+  WhenReady change([&] { return menus_->MenuOpen() && !OpenPopupMenus().empty() && ShownTopLevel().size() == 1; },
+                   [&] {
+                     GetWindowRect(OpenPopupMenus().front(), &before);
+                     first_.MakeFile(L"later.txt");
+                   });
+  WhenReady look(
+      [&] { return change.Done() && menus_->MenuOpen() && !OpenPopupMenus().empty() && ShownTopLevel().size() == 2; },
       [&] {
-        GetWindowRect(OpenPopupMenus().front(), &before);
-        first_.MakeFile(L"later.txt");
+        entries = ShownTopLevel();
+        GetWindowRect(OpenPopupMenus().front(), &after);
+        EndMenu();
       });
-  WhenReady look([&] { return change.Done() && menus_->MenuOpen() && !OpenPopupMenus().empty() &&
-                              ShownTopLevel().size() == 2; },
-                 [&] {
-                   entries = ShownTopLevel();
-                   GetWindowRect(OpenPopupMenus().front(), &after);
-                   EndMenu();
-                 });
   menus_->Request(first_.Path());
   ASSERT_TRUE(WaitFor([&] { return look.Done() && !menus_->MenuOpen(); }, 10000)) << "the new file shows";
   EXPECT_EQ(entries, (std::vector<std::wstring>{L"first.txt", L"later.txt"}));

@@ -99,7 +99,10 @@ TEST(FolderRootTest, TheTopLevelIsTheFoldersEntriesAboveItsOwnTail) {
     std::vector<std::wstring> entries;
     std::vector<std::wstring> kinds;
   } cases[] = {
-      {"folders then files", first, {L"alpha", L"beta", L"a.txt", L"b.txt"}, {L"folder", L"folder", L"object", L"object"}},
+      {"folders then files",
+       first,
+       {L"alpha", L"beta", L"a.txt", L"b.txt"},
+       {L"folder", L"folder", L"object", L"object"}},
       {"another folder in its place", second, {L"only.txt"}, {L"object"}},
       {"an empty folder", empty, {menutext::Empty}, {L"AnItem"}},
   };
