@@ -300,7 +300,14 @@ void TMainForm::FormCloseQuery(ui::TComponent*, bool& can_close) {
   ui::Application().Minimize();
 }
 
-void TMainForm::TrayIconMouseUp(ui::TComponent*, TMouseButton, TShiftState, int x, int y) {
+void TMainForm::TrayIconMouseUp(ui::TComponent* sender, TMouseButton button, TShiftState shift, int x, int y) {
+  // A folder's menu on screen (a click, a key or the hot key reached the
+  // program through its loop): it closes, then the tray menu comes.
+  if (FolderMenus && FolderMenus->MenuOpen()) {
+    EndMenu();
+    FolderMenus->DeferUntilMenuClosed([=, this] { TrayIconMouseUp(sender, button, shift, x, y); });
+    return;
+  }
   // Measured for the monitor it opens on.
   TrayMenu->FollowMonitorAt(POINT{x, y});
   TrayMenu->TrackTrayMenu(x, y);

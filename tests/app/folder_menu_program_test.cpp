@@ -7,6 +7,7 @@
 // process cannot be read under Wine: what is seen is the popup windows, what
 // the chosen entries run, and the command line's parse in this process.
 #include <windows.h>
+#include <shellapi.h>
 #include <shlobj.h>
 #include <gtest/gtest.h>
 
@@ -306,6 +307,21 @@ TEST_F(FolderMenuProgramTest, ALaterRequestReplacesTheMenuAndAFloodShowsOne) {
       },
       10000))
       << "the tray menu in the folder menu's place";
+  // The icon clicked over a folder's menu: the tray menu in its place.
+  ASSERT_TRUE(CloseMenus());
+  EXPECT_EQ(Ask(first.path), 0u);
+  HWND under_click = WaitMenu();
+  ASSERT_NE(under_click, nullptr);
+  PostMessageW(Tray(), WM_USER + 1, MAKEWPARAM(300, 300), MAKELPARAM(WM_LBUTTONUP, 0));
+  PostMessageW(Tray(), WM_USER + 1, MAKEWPARAM(300, 300), MAKELPARAM(NIN_SELECT, 0));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::vector<HWND> open = Menus();
+        tray_menu = open.size() == 1 && open.front() != under_click ? open.front() : nullptr;
+        return tray_menu && WaitHandled(Tray()) && Menus() == open;
+      },
+      10000))
+      << "one menu, the tray menu, after a click on the icon: " << Menus().size();
   EXPECT_EQ(Ask(second.path), 0u);
   HWND again = nullptr;
   ASSERT_TRUE(WaitFor(
