@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "res/resource.h"
+#include "app/FolderMenus.h"
 #include "app/SingleInstance.h"
 #include "links/LinksFolder.h"
 #include "links/LinksWatcher.h"
@@ -116,6 +117,7 @@ TMainForm::TMainForm(ui::TComponent* owner) : ui::TForm(owner, L"Pathwick", 459,
   };
   OnSizeMoveEnd = [this] { RememberWindowSize(); };
   SetMessageHandler(app::HandOverMessage(), [this](ui::TMessage& m) { WMHandOver(m); });
+  SetMessageHandler(WM_COPYDATA, [this](ui::TMessage& m) { WMCopyData(m); });
   OnHotKey = [this](int id) { WMHotKey(id); };
   OnShow = [this](bool showing) { WMShowWindow(showing); };
 }
@@ -126,6 +128,7 @@ TMainForm::~TMainForm() {
   if (Watcher) Watcher->StopLinksWatcher();
   // The engine reads the form's options record and measuring canvas, which
   // go before it otherwise.
+  FolderMenus.reset();
   TrayMenu.reset();
 }
 
@@ -372,7 +375,14 @@ void TMainForm::FormCloseQuery(ui::TComponent*, bool& can_close) {
   ui::Application().Minimize();
 }
 
-void TMainForm::TrayIconMouseUp(ui::TComponent*, TMouseButton, TShiftState, int x, int y) {
+void TMainForm::TrayIconMouseUp(ui::TComponent* sender, TMouseButton button, TShiftState shift, int x, int y) {
+  // A folder's menu on screen (a click, a key or the hot key reached the
+  // program through its loop): it closes, then the tray menu comes.
+  if (FolderMenus && FolderMenus->MenuOpen()) {
+    EndMenu();
+    FolderMenus->DeferUntilMenuClosed([=, this] { TrayIconMouseUp(sender, button, shift, x, y); });
+    return;
+  }
   // Measured for the monitor it opens on.
   TrayMenu->FollowMonitorAt(POINT{x, y});
   TrayMenu->TrackTrayMenu(x, y);
@@ -442,7 +452,7 @@ void TMainForm::GiveUpInstance() {
 // application window, and the menu's loop was seen to hold the program's
 // end for good.
 void TMainForm::LeaveScreen() {
-  const bool menu_open = TrayMenu->TrayMenuOpen();
+  const bool menu_open = TrayMenu->TrayMenuOpen() || (FolderMenus && FolderMenus->MenuOpen());
   if (menu_open) EndMenu();
   std::future<void> icon_gone = TrayIcon->WithdrawIcon();
   if (menu_open) {
@@ -499,6 +509,12 @@ void TMainForm::WMHandOver(ui::TMessage& m) {
     m.Result = app::kHandOverAnswer;
     return;
   }
+  // A folder's menu on screen closes first; the action runs once it has.
+  if (FolderMenus && FolderMenus->MenuOpen()) {
+    EndMenu();
+    FolderMenus->DeferUntilMenuClosed([this, m] { PostMessageW(Handle(), m.Msg, m.WParam, app::kHandOverRun); });
+    return;
+  }
   if (action == app::Action::Menu) {
     if (TrayMenu->TrayMenuOpen()) return;  // already there
     POINT at{};
@@ -515,6 +531,24 @@ void TMainForm::WMHandOver(ui::TMessage& m) {
     MenuItemSettingsClick(MenuItemSettings);
     SetForegroundWindow(Handle());  // also when the window was shown already
   });
+}
+
+// The sender waits for the answer only, as for the hand-over message.
+void TMainForm::WMCopyData(ui::TMessage& m) {
+  const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(m.LParam);
+  if (ending_ || !data || data->dwData != app::kFolderMenuCopyTag || !data->lpData) return;
+  const auto* text = static_cast<const wchar_t*>(data->lpData);
+  ShowFolderMenu(std::wstring(text, wcsnlen(text, data->cbData / sizeof(wchar_t))));
+  m.Result = app::kHandOverAnswer;
+}
+
+void TMainForm::ShowFolderMenu(const std::wstring& folder) {
+  if (!FolderMenus)
+    FolderMenus = std::make_unique<app::TFolderMenus>(*this, options_, *TrayMenu, [this] {
+      MenuItemSettingsClick(MenuItemSettings);
+      SetForegroundWindow(Handle());
+    });
+  FolderMenus->Request(folder);
 }
 
 // As a click on the icon, wherever the cursor is; a second press while the

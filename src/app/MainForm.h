@@ -39,7 +39,8 @@ class TTimer;
 }  // namespace ui
 namespace app {
 class InstanceLock;
-}
+class TFolderMenus;
+}  // namespace app
 class TAboutPage;
 class TLinksPage;
 class TOptionsPage;
@@ -102,8 +103,12 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   void WMInitMenuPopup(HMENU menu);            // menu engine: InitMenuPopup
   void WMRButtonDown();                        // menu engine: ShowSelectedItemContextMenu
   void WMHandOver(ui::TMessage& m);            // a later start's action (app/SingleInstance.h)
+  void WMCopyData(ui::TMessage& m);            // a later start's folder menu (app::kFolderMenuCopyTag)
   void WMHotKey(int id);                       // the menu's hot key: the tray menu at the cursor
   void WMShowWindow(bool showing);             // EnsurePages before the first showing
+
+  // A folder's menu at the cursor (app/FolderMenus.h, made on first need).
+  void ShowFolderMenu(const std::wstring& folder);
 
   // A change of the links folder, seen by Watcher: the Links page and the
   // Links submenu show the folder as it is now.
@@ -139,6 +144,10 @@ class TMainForm : public ui::TForm, public TTrayMenuHost, public TSettingsHost {
   // The tray menu engine; it holds M and
   // the fixed items by reference and goes before them.
   std::unique_ptr<TTrayMenu> TrayMenu;
+  // The folder menus' engine and owner window, made at the first request;
+  // it reads the options record and the measuring canvas and goes before
+  // them.
+  std::unique_ptr<app::TFolderMenus> FolderMenus;
 
   ui::TPageControl* PageControl = nullptr;
   ui::TTabSheet* TabSheetLinks = nullptr;

@@ -14,6 +14,7 @@ constexpr const wchar_t* kFormClass = L"PathwickForm";
 constexpr const wchar_t* kSwitchList =
     L"Pathwick knows these switches:\n"
     L"/menu\tshows the tray menu\n"
+    L"/menu <folder>\tshows that folder's menu (a full path, a shell: name or a ::{...} name)\n"
     L"/settings\tshows the settings window\n"
     L"/exit\tends Pathwick";
 
@@ -27,10 +28,21 @@ std::wstring Lower(std::wstring s) {
 CommandLine ParseArguments(const std::vector<std::wstring>& args) {
   CommandLine result;
   if (args.empty()) return result;
-  if (args.size() > 1) {
+  const auto menu_switch = [](const std::wstring& arg) { return Lower(arg) == L"/menu" || Lower(arg) == L"-menu"; };
+  if (args.size() > 2 || (args.size() == 2 && !menu_switch(args[0]))) {
     std::wstring all;
     for (const auto& a : args) all += (all.empty() ? L"" : L" ") + a;
     result.error = L"Pathwick takes one switch at a time, not \"" + all + L"\".\n\n" + kSwitchList;
+    return result;
+  }
+  if (args.size() == 2 && menu_switch(args[0])) {
+    if (!IsMenuFolderForm(args[1])) {
+      result.error = L"Pathwick takes a full path, a shell: name or a ::{...} name after /menu, not \"" + args[1] +
+                     L"\" (in \"" + args[0] + L" " + args[1] + L"\").\n\n" + kSwitchList;
+      return result;
+    }
+    result.action = Action::FolderMenu;
+    result.folder = args[1];
     return result;
   }
   const std::wstring& arg = args.front();
@@ -49,6 +61,15 @@ CommandLine ParseArguments(const std::vector<std::wstring>& args) {
   }
   result.error = L"Pathwick does not know the switch \"" + arg + L"\".\n\n" + kSwitchList;
   return result;
+}
+
+bool IsMenuFolderForm(const std::wstring& text) {
+  auto letter = [](wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); };
+  // A drive's full path, or a share's.
+  if (text.size() >= 3 && letter(text[0]) && text[1] == L':' && (text[2] == L'\\' || text[2] == L'/')) return true;
+  if (text.size() > 2 && text[0] == L'\\' && text[1] == L'\\' && text[2] != L'\\') return true;
+  if (text.size() > 6 && Lower(text.substr(0, 6)) == L"shell:") return true;
+  return text.size() > 2 && text[0] == L':' && text[1] == L':';
 }
 
 std::vector<std::wstring> ProcessArguments() {
@@ -124,8 +145,12 @@ void InstanceLock::Leave() {
 
 bool InstanceLock::OtherStillReady() const { return !ready_ || WaitForSingleObject(ready_.get(), 0) == WAIT_OBJECT_0; }
 
-bool HandOver(Action action, const InstanceLock* found, DWORD timeout_ms) {
+bool HandOver(Action action, const InstanceLock* found, DWORD timeout_ms, const std::wstring& folder) {
   if (action == Action::Start) action = Action::Settings;
+  COPYDATASTRUCT data{};
+  data.dwData = kFolderMenuCopyTag;
+  data.cbData = static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t));
+  data.lpData = const_cast<wchar_t*>(folder.c_str());
   const UINT message = HandOverMessage();
   for (HWND hwnd = FindWindowExW(nullptr, nullptr, kFormClass, nullptr); hwnd;
        hwnd = FindWindowExW(nullptr, hwnd, kFormClass, nullptr)) {
@@ -138,10 +163,12 @@ bool HandOver(Action action, const InstanceLock* found, DWORD timeout_ms) {
     // The running instance may then bring its window to the front.
     AllowSetForegroundWindow(pid);
     DWORD_PTR answer = 0;
-    if (SendMessageTimeoutW(hwnd, message, static_cast<WPARAM>(action), 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, timeout_ms,
-                            &answer) &&
-        answer == static_cast<DWORD_PTR>(kHandOverAnswer))
-      return true;
+    const bool sent = action == Action::FolderMenu
+                          ? SendMessageTimeoutW(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
+                                                SMTO_ABORTIFHUNG | SMTO_BLOCK, timeout_ms, &answer)
+                          : SendMessageTimeoutW(hwnd, message, static_cast<WPARAM>(action), 0,
+                                                SMTO_ABORTIFHUNG | SMTO_BLOCK, timeout_ms, &answer);
+    if (sent && answer == static_cast<DWORD_PTR>(kHandOverAnswer)) return true;
   }
   return false;
 }

@@ -32,16 +32,24 @@ namespace app {
 
 // What the command line asks for. For a running instance a plain start means
 // "show the settings window"; with none running it starts into the tray.
-enum class Action { Start = 0, Settings = 1, Menu = 2, Exit = 3 };
+// FolderMenu is "/menu <folder>": that folder's menu.
+enum class Action { Start = 0, Settings = 1, Menu = 2, Exit = 3, FolderMenu = 4 };
 
 struct CommandLine {
   Action action = Action::Start;
-  std::wstring error;  // why the command line is refused; empty when it is not
+  std::wstring folder;  // the folder of FolderMenu, as given
+  std::wstring error;   // why the command line is refused; empty when it is not
 };
 
 // The arguments after the program's name. One switch at most: "/menu",
-// "/settings" or "/exit", in any case, with "/" or "-" in front.
+// "/settings" or "/exit", in any case, with "/" or "-" in front; "/menu" may
+// be followed by a folder (IsMenuFolderForm), and by nothing else.
 CommandLine ParseArguments(const std::vector<std::wstring>& args);
+// Whether text names a folder in a form "/menu <folder>" takes: a full path
+// ("C:\x", "\\server\share"), a shell: name ("shell:Downloads") or a
+// parsing name ("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}"). A relative path
+// is refused: the running copy's working folder is not the asker's.
+bool IsMenuFolderForm(const std::wstring& text);
 // This process's arguments, without the program's name.
 std::vector<std::wstring> ProcessArguments();
 
@@ -54,8 +62,9 @@ constexpr int kExitNoAnswer = 3;
 constexpr int kExitCrashed = 4;
 
 // The registered message of the hand-over: WPARAM the action code (Settings,
-// Menu or Exit), LPARAM 0 from another process, kHandOverRun when the form
-// runs the action from its own queue.
+// Menu or Exit; a folder menu comes as WM_COPYDATA, kFolderMenuCopyTag),
+// LPARAM 0 from another process, kHandOverRun when the form runs the action
+// from its own queue.
 UINT HandOverMessage();
 constexpr LPARAM kHandOverRun = 1;
 constexpr LRESULT kHandOverAnswer = 0x5057;  // "PW"
@@ -97,9 +106,16 @@ class InstanceLock {
   bool other_running_ = false;
 };
 
+// The hand-over of a folder menu carries the folder's name: WM_COPYDATA
+// with this tag and the name, with its terminating zero, as its data. The
+// main form answers it with kHandOverAnswer, as the hand-over message.
+constexpr ULONG_PTR kFolderMenuCopyTag = 0x50574D46;  // "PWMF"
+
 // Asks the running instance's main form for the action (a plain start asks
-// for the settings window); true when one answered within timeout_ms. With
-// found, nothing is sent once that instance has left (InstanceLock::Leave).
-bool HandOver(Action action, const InstanceLock* found = nullptr, DWORD timeout_ms = 3000);
+// for the settings window; FolderMenu carries folder); true when one
+// answered within timeout_ms. With found, nothing is sent once that
+// instance has left (InstanceLock::Leave).
+bool HandOver(Action action, const InstanceLock* found = nullptr, DWORD timeout_ms = 3000,
+              const std::wstring& folder = std::wstring());
 
 }  // namespace app

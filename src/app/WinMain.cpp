@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "app/FolderMenus.h"
 #include "app/MainForm.h"
 #include "app/SingleInstance.h"
 #include "ui/Application.h"
@@ -22,9 +23,19 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     MessageBoxW(nullptr, command.error.c_str(), L"Pathwick", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
     return app::kExitRefused;
   }
+  // A folder menu's folder is refused here, before anything runs or is
+  // asked of the running copy.
+  if (command.action == app::Action::FolderMenu) {
+    ui::OleInit ole;
+    const app::TMenuFolder folder = app::ResolveMenuFolder(command.folder);
+    if (!folder.List) {
+      MessageBoxW(nullptr, folder.Refusal.c_str(), L"Pathwick", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+      return app::kExitRefused;
+    }
+  }
   app::InstanceLock instance;
   if (instance.OtherRunning()) {
-    if (app::HandOver(command.action, &instance)) return 0;
+    if (app::HandOver(command.action, &instance, 3000, command.folder)) return 0;
     if (!instance.TakeOver()) {
       MessageBoxW(nullptr, L"Pathwick is already running, but it does not answer.", L"Pathwick",
                   MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
@@ -47,7 +58,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     instance.Ready();
     // A switch of the first start runs as a later start's would, once the
     // loop has put the program into the tray.
-    if (command.action != app::Action::Start)
+    if (command.action == app::Action::FolderMenu)
+      form->ShowFolderMenu(command.folder);
+    else if (command.action != app::Action::Start)
       PostMessageW(form->Handle(), app::HandOverMessage(), static_cast<WPARAM>(command.action), app::kHandOverRun);
     app.Run();
     form->GiveUpInstance();  // also after a quit request from elsewhere

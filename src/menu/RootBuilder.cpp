@@ -226,3 +226,29 @@ void TRootBuilder::BuildRootMenu() {
 
   host_.MakeOwnerDrawn(root);
 }
+
+// The entries are made where every folder fill makes them, in a folder item
+// of their own, so that the top level behaves as any folder's submenu: its
+// continuations own no walk but name the kept item, its subfolders fill when
+// they open, its files run in their folder. The item is kept until the next
+// build has cleared the top level.
+void TRootBuilder::BuildFolderRoot(const SharedPidl& folder) {
+  ClearRootMenu();
+  folder_source_.reset();
+  if (!folder) return;
+  SHFILEINFOW info{};
+  SHGetFileInfoW(reinterpret_cast<LPCWSTR>(folder.get()), 0, &info, sizeof info,
+                 SHGFI_PIDL | SHGFI_DISPLAYNAME | (options_.ShowIcons ? SHGFI_SYSICONINDEX | SHGFI_SMALLICON : 0));
+  auto source = std::make_unique<TFolderItem>(info.szDisplayName);
+  source->ItemIdList = folder;
+  source->Add(PlaceholderItem());
+  host_.FillFolderItem(source.get());
+  ui::TMenuItem* root = tray_menu_.Items();
+  for (int at = 0; source->Count() > 0; ++at) root->Insert(at, source->Remove(source->Item(0)));
+  folder_source_ = std::move(source);
+  if (TShellObjectItem* open = items_.MenuItemOpenFolder) {
+    open->ItemIdList = folder;
+    if (options_.ShowIcons) open->SetIcons(info.iIcon, info.iIcon);
+  }
+  host_.MakeOwnerDrawn(root);
+}

@@ -16,6 +16,7 @@
 #include <shlobj.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "menu/MenuItems.h"
@@ -32,6 +33,10 @@ class TRootBuilderHost {
   virtual void MakeOwnerDrawn(ui::TMenuItem* item) = 0;
   // A click on a top-level item of the desktop.
   virtual void MenuItemObjectClick(ui::TMenuItem* sender) = 0;
+  // Fills a folder item's submenu as its opening does, through the folder
+  // filler, waiting for its read to end (or to fail); only a folder's menu
+  // asks (BuildFolderRoot).
+  virtual void FillFolderItem(TFolderItem*) {}
 
  protected:
   ~TRootBuilderHost() = default;
@@ -48,6 +53,17 @@ class TRootBuilder {
   // BuildRootMenu builds the top level anew.
   void ClearRootMenu();
   void BuildRootMenu();
+  // A folder's menu: the top level is the folder's entries, filled as a
+  // folder item's submenu is (subfolders, files, "There is more...", or the
+  // one "Empty..." or "Not available" entry), above the fixed tail, whose
+  // "Open folder" item is given the folder. The entries are filled into a
+  // folder item of the folder that the builder keeps (the owner of the
+  // top level's continuations and of their kept walk) and then moved to the
+  // top level.
+  void BuildFolderRoot(const SharedPidl& folder);
+  // The folder item a folder's menu was last built from; null for the tray
+  // menu.
+  TFolderItem* FolderSource() const { return folder_source_.get(); }
 
   // Icons on first need. Set before the first build, the builds of the top
   // level and of the Links submenu leave their icons (and the tray's picture
@@ -86,4 +102,7 @@ class TRootBuilder {
   SharedPidl deferred_drives_list_;  // My Computer, for its icons
   bool icons_asked_ = false;
   int observer_id_ = 0;
+  // The folder of a folder's menu; replaced only once the top level that
+  // names it (its continuations' Owner) has been cleared.
+  std::unique_ptr<TFolderItem> folder_source_;
 };

@@ -75,6 +75,17 @@ TTrayMenuItems CreateFixedItems(ui::TPopupMenu& M) {
   return items;
 }
 
+TTrayMenuItems CreateFolderMenuItems(ui::TPopupMenu& M) {
+  TTrayMenuItems items;
+  using Kind = TFixedItem::Kind;
+  items.Separator = AddFixed(M, Kind::Separator, L"-", L"Separator");
+  auto open = std::make_unique<TShellObjectItem>(L"Open folder");
+  open->Name = L"MenuItemOpenFolder";
+  items.MenuItemOpenFolder = static_cast<TShellObjectItem*>(M.Items()->Add(std::move(open)));
+  items.MenuItemSettings = AddFixed(M, Kind::Settings, L"Settings", L"MenuItemSettings");
+  return items;
+}
+
 TTrayMenu::TTrayMenu(TTrayMenuHost& host, ui::TPopupMenu& M, const TTrayMenuItems& items, const TOptionsType& options)
     : host_(host),
       tray_menu_(M),
@@ -82,13 +93,45 @@ TTrayMenu::TTrayMenu(TTrayMenuHost& host, ui::TPopupMenu& M, const TTrayMenuItem
       root_(*this, M, items, options),
       filler_(*this, M, options),
       links_(*this, items.MenuItemLinks, options),
-      item_menus_(*this, M) {}
+      item_menus_(*this, M) {
+  if (items.MenuItemOpenFolder)
+    items.MenuItemOpenFolder->OnClick = [this](ui::TMenuItem* sender) { host_.MenuItemObjectClick(sender); };
+}
 
 TTrayMenu::~TTrayMenu() = default;
 
 void TTrayMenu::BuildRootMenu() {
   root_.BuildRootMenu();
   item_menus_.SetSelected(tray_menu_.Items());
+}
+
+void TTrayMenu::BuildFolderMenu(const SharedPidl& folder) {
+  root_.BuildFolderRoot(folder);
+  item_menus_.SetSelected(tray_menu_.Items());
+}
+
+// The top level of a folder's menu is on screen at once: its read is waited
+// for (up to kTopLevelWaitMs) rather than shown as "Reading...", which only
+// a submenu can replace once the read has ended.
+void TTrayMenu::FillFolderItem(TFolderItem* item) {
+  TFolderReads& reads = filler_.Reads();
+  const DWORD wait = reads.WaitMs;
+  reads.WaitMs = std::max(wait, std::min<DWORD>(kTopLevelWaitMs, reads.LimitMs));
+  try {
+    filler_.Fill(item);
+  } catch (...) {
+    reads.WaitMs = wait;
+    throw;
+  }
+  reads.WaitMs = wait;
+  // Not ended within the limit: the top level says so.
+  if (filler_.Reading(item)) {
+    reads.Forget(item->Command());
+    if (auto* placeholder = dynamic_cast<TPlaceholderItem*>(item->Count() ? item->Item(0) : nullptr)) {
+      placeholder->SetState(TPlaceholderItem::State::NotAvailable);
+      placeholder->Hint = ui::SysErrorMessage(ERROR_TIMEOUT);
+    }
+  }
 }
 
 void TTrayMenu::InitMenuPopup(HMENU menu) {

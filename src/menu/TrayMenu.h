@@ -113,6 +113,15 @@ class TTrayMenu : private TFolderFillerHost,
   // selected then but the root.
   void ClearRootMenu() { root_.ClearRootMenu(); }
   void BuildRootMenu();
+  // The top level of a folder's menu (TRootBuilder::BuildFolderRoot), for an
+  // engine whose M has the folder menu's tail (CreateFolderMenuItems): the
+  // folder's entries, filled through the folder filler, and nothing
+  // selected but the root.
+  void BuildFolderMenu(const SharedPidl& folder);
+  // How long the build of a folder's menu waits for its folder's read; a
+  // read that takes longer shows "Not available" (a timeout) as its one
+  // entry.
+  static constexpr DWORD kTopLevelWaitMs = 5000;
 
   // Icons on first need (TRootBuilder::IconsOnFirstNeed), set before the
   // first build, for the builds of the top level and of the Links submenu.
@@ -190,6 +199,7 @@ class TTrayMenu : private TFolderFillerHost,
   bool IconsDeferred() override { return root_.IconsDeferred(); }
   void DeferIcon(TTrayItem* item, std::function<void()> give) override { root_.DeferIcon(item, std::move(give)); }
   HWND OwnerWindow() override { return host_.OwnerWindow(); }
+  void FillFolderItem(TFolderItem* item) override;
 
   // The item of M with this command identifier, or null.
   ui::TMenuItem* TrayMenuItem(UINT id) const;

@@ -29,14 +29,22 @@ class TTrayMenuHost : public TMenuPainterHost {
   ~TTrayMenuHost() = default;
 };
 
-// The fixed tail of the tray menu, below the shell's objects.
+// The fixed tail of the tray menu, below the shell's objects. A folder's
+// menu has a tail of its own: the separator, "Open folder" (an object item of
+// the folder itself, given its list by each build) and "Settings"; no Links,
+// no Exit.
 struct TTrayMenuItems {
   TFixedItem* Separator = nullptr;
   TFixedItem* MenuItemLinks = nullptr;
   TFixedItem* MenuItemSettings = nullptr;
   TFixedItem* MenuItemExit = nullptr;
+  TShellObjectItem* MenuItemOpenFolder = nullptr;
 };
 
 // Adds "-", "Links", "Settings" and "Exit" to M; the caller wires the clicks
 // of Settings and Exit.
 TTrayMenuItems CreateFixedItems(ui::TPopupMenu& M);
+// Adds "-", "Open folder" and "Settings" to the M of a folder's menu; the
+// engine wires "Open folder" (the folder's default action), the caller
+// "Settings".
+TTrayMenuItems CreateFolderMenuItems(ui::TPopupMenu& M);
