@@ -2,8 +2,7 @@
 // context menu (the Apps key on the highlighted entry of the tray menu, then
 // the command, the menu's last line) asks where with the system's save
 // dialog, once every menu has closed, and writes the shortcut there; the
-// shortcut, started as the shell starts it, opens the folder's menu (with
-// PW_TEST_MENU_SWITCH defined, in a build whose program takes /menu). Menus
+// shortcut, started as the shell starts it, opens the folder's menu. Menus
 // of another process cannot be read under Wine: what is seen is the popup
 // windows, the dialog and its controls, and the file written.
 #include <windows.h>
@@ -155,7 +154,6 @@ TEST(ProgramTaskbarMenu, TheFolderItemsCommandWritesTheShortcut) {
   EXPECT_TRUE(FileThere(link.IconPath)) << ui::ToUtf8(link.IconPath);
 }
 
-#ifdef PW_TEST_MENU_SWITCH
 // Started as the shell starts it (its target with its arguments), the
 // shortcut has Pathwick pop the folder's menu: its first entry is the
 // folder's one subfolder, whose submenu opens. It needs the /menu switch
@@ -205,6 +203,5 @@ TEST(ProgramTaskbarMenu, TheShortcutStartedOpensTheFoldersMenu) {
   SaveScreenshot(L"program_taskbar_menu_started");
   for (HWND popup : OpenPopupMenus(thread)) PostKey(popup, VK_ESCAPE);
 }
-#endif
 
 }  // namespace
