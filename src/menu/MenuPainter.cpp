@@ -160,9 +160,15 @@ RECT TMenuPainter::ApplicationIconRect(const ui::TMenuItem* item, const RECT& it
   if (!fixed || !fixed->ShowsApplicationIcon()) return RECT{};
   // The two rows, from "Settings"' top: drawn from either item, the icon
   // lands on the same spot. Its top margin is what the rows leave, up to
-  // the caption's own; it never reaches past the bottom of "Exit".
-  const int rows_top = fixed->ItemKind == TFixedItem::Kind::Exit ? item_rect.top - ItemHeight : item_rect.top;
-  const int span = 2 * ItemHeight;
+  // the caption's own; it never reaches past the bottom of "Exit". A
+  // "Settings" with no "Exit" below it (a folder menu's) has its own row.
+  const bool exit = fixed->ItemKind == TFixedItem::Kind::Exit;
+  const ui::TMenuItem* parent = item->Parent();
+  const int next = item->MenuIndex() + 1;
+  const auto* below = parent && next < parent->Count() ? dynamic_cast<const TFixedItem*>(parent->Item(next)) : nullptr;
+  const bool two_rows = exit || (below && below->ItemKind == TFixedItem::Kind::Exit);
+  const int rows_top = exit ? item_rect.top - ItemHeight : item_rect.top;
+  const int span = (two_rows ? 2 : 1) * ItemHeight;
   const int size = (std::max)(1, (std::min)(ApplicationIconSize(), span - 2 * ui::ScaleForDpi(2, dpi_)));
   const int top = rows_top + (std::min)(ui::ScaleForDpi(4, dpi_), span - size);
   const int right = item_rect.right - 1;

@@ -133,6 +133,28 @@ TEST(FolderRootTest, TheTopLevelIsTheFoldersEntriesAboveItsOwnTail) {
   EXPECT_EQ(host.TrayPictures, 0) << "a folder's menu leaves the tray icon alone";
 }
 
+// With no "Exit" below it, the program's icon beside "Settings" keeps to
+// Settings' own row, the menu's last: it is never drawn past the menu's
+// bottom, whatever the rows' height.
+TEST(FolderRootTest, TheIconBesideSettingsStaysInsideItsRow) {
+  TempDir folder(L"pwroot");
+  folder.MakeFile(L"a.txt");
+  FolderMenuHost host;
+  host.Engine->BuildFolderMenu(ListOf(folder.Path()));
+  const ui::TMenuItem* settings = host.M->Items()->Item(host.M->Items()->Count() - 1);
+  ASSERT_EQ(settings, host.Fixed.MenuItemSettings);
+  TMenuPainter& painter = host.Engine->Painter();
+  for (const int height : {painter.ComputeItemHeight(), 12}) {
+    SCOPED_TRACE(height);
+    painter.ItemHeight = height;
+    const RECT row{0, 100, 200, 100 + height};
+    const RECT icon = painter.ApplicationIconRect(settings, row);
+    EXPECT_GT(icon.bottom, icon.top) << "the icon is drawn";
+    EXPECT_GE(icon.top, row.top);
+    EXPECT_LE(icon.bottom, row.bottom);
+  }
+}
+
 // A folder of more entries than a menu holds: the top level ends in "There
 // is more...", whose submenu goes on where the top level stopped, and a
 // subfolder of the top level fills when it opens; a click on a file of the
