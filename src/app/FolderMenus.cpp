@@ -1,5 +1,6 @@
 #include "app/FolderMenus.h"
 
+#include <process.h>
 #include <shlobj.h>
 #include <shobjidl.h>
 
@@ -10,6 +11,7 @@
 #include "ui/Application.h"
 #include "ui/Com.h"
 #include "ui/Errors.h"
+#include "ui/Strings.h"
 
 namespace app {
 namespace {
@@ -105,6 +107,10 @@ TMenuFolder ResolveMenuFolder(const std::wstring& folder) {
     result.Refusal = by_name ? Quoted(folder) + L" is not a folder the shell knows." : CannotBeRead(folder, parsed);
     return result;
   }
+  // A folder that hangs stops this thread at a plain lookup inside it, before
+  // the bind and the listing, which would hold up every other listing of the
+  // process under Wine (ProbeFolder).
+  if (wchar_t path[MAX_PATH] = {}; SHGetPathFromIDListW(list.get(), path)) ProbeFolder(path);
   ui::ComPtr<IShellFolder> desktop;
   ui::OleCheck(SHGetDesktopFolder(desktop.GetAddressOf()));
   ui::ComPtr<IShellFolder> shell_folder;
@@ -129,6 +135,37 @@ TMenuFolder ResolveMenuFolder(const std::wstring& folder) {
   return result;
 }
 
+// One resolve on its thread: what it was asked, and its answer, read by the
+// user-interface thread once the thread has posted its end.
+struct TFolderMenus::TResolve {
+  std::wstring Folder;
+  TMenuFolder Result;
+  HWND Window = nullptr;
+  UINT Message = 0;
+};
+
+namespace {
+
+unsigned __stdcall ResolveThread(void* arg) {
+  std::unique_ptr<std::shared_ptr<TFolderMenus::TResolve>> share(
+      static_cast<std::shared_ptr<TFolderMenus::TResolve>*>(arg));
+  TFolderMenus::TResolve& resolve = **share;
+  try {
+    ui::OleInit ole;
+    resolve.Result = ResolveMenuFolder(resolve.Folder);
+  } catch (const std::exception& e) {
+    resolve.Result = TMenuFolder{};
+    resolve.Result.Refusal = ui::FromUtf8(e.what());
+  } catch (...) {
+    resolve.Result = TMenuFolder{};
+    resolve.Result.Refusal = L"\"" + resolve.Folder + L"\" cannot be read.";
+  }
+  PostMessageW(resolve.Window, resolve.Message, 0, reinterpret_cast<LPARAM>(&resolve));
+  return 0;
+}
+
+}  // namespace
+
 TFolderMenus::TFolderMenus(TMenuPainterHost& shared, const TOptionsType& options, TTrayMenu& tray_menu,
                            std::function<void()> show_settings)
     : shared_(shared),
@@ -148,6 +185,7 @@ TFolderMenus::TFolderMenus(TMenuPainterHost& shared, const TOptionsType& options
     PostShow();
   };
   show_message_ = RegisterWindowMessageW(L"Pathwick.FolderMenu.7c1e94d2");
+  resolved_message_ = RegisterWindowMessageW(L"Pathwick.FolderMenu.Resolved.7c1e94d2");
 
   ui::TForm& w = *window_;
   w.OnDrawItem = [this](DRAWITEMSTRUCT& dis) {
@@ -172,6 +210,7 @@ TFolderMenus::TFolderMenus(TMenuPainterHost& shared, const TOptionsType& options
   w.OnSettingChange = [this](UINT action, const wchar_t* area) { engine_->SettingChange(action, area); };
   w.OnSysColorChange = [this] { engine_->FollowColourScheme(); };
   w.SetMessageHandler(show_message_, [this](ui::TMessage&) { ShowPending(); });
+  w.SetMessageHandler(resolved_message_, [this](ui::TMessage& m) { Resolved(m.LParam); });
   watches_.OnTick = [this] { WatchTick(); };
 
   engine_->UpdateMeasures();
@@ -226,10 +265,41 @@ void TFolderMenus::ShowPending() {
     return;
   }
   posted_ = false;
-  const std::wstring folder = std::move(pending_);
+  auto resolve = std::make_shared<TResolve>();
+  resolve->Folder = std::move(pending_);
   pending_.clear();
-  const TMenuFolder resolved = ResolveMenuFolder(folder);
+  resolve->Window = window_->Handle();
+  resolve->Message = resolved_message_;
+  auto* share = new std::shared_ptr<TResolve>(resolve);
+  auto thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &ResolveThread, share, 0, nullptr));
+  if (!thread) {
+    const DWORD error = GetLastError();
+    delete share;
+    ui::Application().ShowError(L"Cannot show the menu of \"" + resolve->Folder + L"\": " + ui::SysErrorMessage(error));
+    return;
+  }
+  // Never waited for: the thread ends on its own, holding its share.
+  ui::UniqueKernelHandle detached(thread);
+  resolving_ = std::move(resolve);
+}
+
+void TFolderMenus::Resolved(LPARAM which) {
+  // Only the last resolve asked for counts (each thread posts its own once,
+  // after its answer); a request since, or a menu opened meanwhile (the tray
+  // menu by a click), is the later wish, and the answer goes.
+  ++resolves_ended_;
+  if (!resolving_ || reinterpret_cast<LPARAM>(resolving_.get()) != which) return;
+  std::shared_ptr<TResolve> resolve = std::move(resolving_);
+  if (!pending_.empty() || posted_ || engine_->TrayMenuOpen() || tray_menu_.TrayMenuOpen()) return;
+  if (DialogOpen()) {
+    pending_ = resolve->Folder;
+    dialog_wait_->SetEnabled(true);
+    return;
+  }
+  const std::wstring& folder = resolve->Folder;
+  const TMenuFolder& resolved = resolve->Result;
   if (!resolved.List) {
+    refresh_ = false;
     ui::Application().ShowError(resolved.Refusal);
     return;
   }

@@ -5,7 +5,11 @@
 // The start that asks resolves the folder first (ResolveMenuFolder), so that
 // a folder that is not there is refused by that start, with exit code 2,
 // before the running copy hears of it; the running copy resolves it again
-// when it pops the menu (it may have gone meanwhile).
+// when it pops the menu (it may have gone meanwhile), on a thread of its own:
+// resolving lists the folder, and a folder that never answers (an offline
+// share) holds up that thread only, never the menus, the tray icon or the
+// settings window. A later request while one resolves wins; the earlier
+// result is dropped when it comes.
 //
 // The menu is a second engine (menu/TrayMenu.h) with its own popup menu M,
 // its own tail ("Open folder", "Settings") and its own hidden owner window,
@@ -77,6 +81,11 @@ class TFolderMenus : private TTrayMenuHost {
   // The engine, and how many folder menus have been shown, for tests.
   TTrayMenu& Engine() { return *engine_; }
   int Shown() const { return shown_; }
+  // How many resolves have ended, shown or dropped, for tests.
+  int ResolvesEnded() const { return resolves_ended_; }
+
+  // A resolve on its thread (FolderMenus.cpp).
+  struct TResolve;
 
  private:
   // The menu engine's host.
@@ -89,6 +98,9 @@ class TFolderMenus : private TTrayMenuHost {
 
   // The posted message: the noted folder's menu, when nothing is in the way.
   void ShowPending();
+  // The resolve of the folder last asked for has ended (a message its thread
+  // posts): its menu is shown, unless another request came meanwhile.
+  void Resolved(LPARAM which);
   void PostShow();
   // The watch's tick: a changed top level on screen is shown anew.
   void WatchTick();
@@ -102,13 +114,16 @@ class TFolderMenus : private TTrayMenuHost {
   std::unique_ptr<TTrayMenu> engine_;  // holds M and the items by reference
   ui::TTimer* dialog_wait_ = nullptr;  // looks again while a dialog box is open
   UINT show_message_ = 0;
-  std::wstring pending_;        // the folder asked for last, not yet shown
-  std::wstring shown_folder_;   // the folder of the menu on screen, as asked for
-  POINT shown_at_{};            // and where it was asked for
-  bool refresh_ = false;        // the pending request is a refresh: at shown_at_
-  TOpenFolderWatches watches_;  // the top level's folder, while on screen
-  bool posted_ = false;         // a ShowPending message is on its way
+  UINT resolved_message_ = 0;
+  std::shared_ptr<TResolve> resolving_;  // the resolve under way, if any
+  std::wstring pending_;                 // the folder asked for last, not yet shown
+  std::wstring shown_folder_;            // the folder of the menu on screen, as asked for
+  POINT shown_at_{};                     // and where it was asked for
+  bool refresh_ = false;                 // the pending request is a refresh: at shown_at_
+  TOpenFolderWatches watches_;           // the top level's folder, while on screen
+  bool posted_ = false;                  // a ShowPending message is on its way
   int shown_ = 0;
+  int resolves_ended_ = 0;
 };
 
 }  // namespace app

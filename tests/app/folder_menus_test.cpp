@@ -3,7 +3,7 @@
 // through the taskbar seam), and one menu at a time: a request closes the
 // menu open (a folder's or the tray menu), a flood of requests shows the
 // last folder once, and a dialog box of the program holds a request until
-// it has gone.
+// it has gone; a folder that never answers holds up nothing.
 #include <windows.h>
 #include <shellapi.h>
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "app/FolderMenus.h"
 #include "menu/menu_host.h"
 #include "support/helpers.h"
+#include "support/hung_folders.h"
 #include "ui/Screen.h"
 #include "ui/Strings.h"
 
@@ -295,3 +296,42 @@ TEST_F(FolderMenusTest, TheTopLevelOnScreenFollowsItsFolder) {
 }
 
 }  // namespace
+
+// A folder that never answers (an offline share): asking for its menu holds
+// up nothing here, since the folder is resolved on a thread of its own; a
+// later request shows its folder's menu, and the hung folder's answer, when
+// it comes at last, shows no menu of its own.
+TEST_F(FolderMenusTest, AHungFolderHoldsUpNothingAndALaterRequestWins) {
+  HungFolders hung;
+  ASSERT_EQ(hung.Error(), "");
+  ASSERT_TRUE(hung.MakeDir(L"share"));
+  ASSERT_TRUE(hung.MakeFile(L"share\\inside.txt"));
+  ASSERT_TRUE(hung.Hang(L"share"));
+  SetCursorPos(60, 60);
+  const int shown = menus_->Shown();
+  const int ended = menus_->ResolvesEnded();
+  menus_->Request(hung.Served(L"share"));
+  // This thread goes on while the folder hangs: its own posted messages come.
+  ASSERT_TRUE(WaitPostedHandled());
+  ASSERT_TRUE(WaitPostedHandled());
+  EXPECT_FALSE(menus_->MenuOpen());
+  EXPECT_EQ(menus_->ResolvesEnded(), ended) << "the hung folder's resolve is still waiting";
+
+  std::vector<std::wstring> seen;
+  WhenReady look([&] { return menus_->MenuOpen() && !OpenPopupMenus().empty(); },
+                 [&] {
+                   seen = ShownTopLevel();
+                   EndMenu();
+                 });
+  menus_->Request(first_.Path());
+  ASSERT_TRUE(WaitFor([&] { return look.Done() && !menus_->MenuOpen(); }, 10000));
+  EXPECT_EQ(seen, std::vector<std::wstring>{L"first.txt"});
+
+  // Released, the hung folder's resolve ends: its answer is dropped.
+  WhenReady closer([&] { return menus_->MenuOpen(); }, [] { EndMenu(); });
+  ASSERT_TRUE(hung.Release(L"share"));
+  ASSERT_TRUE(WaitFor([&] { return menus_->ResolvesEnded() == ended + 2; }, 20000));
+  ASSERT_TRUE(WaitPostedHandled());
+  EXPECT_FALSE(closer.Done()) << "no menu for the folder asked for first";
+  EXPECT_EQ(menus_->Shown() - shown, 1);
+}
