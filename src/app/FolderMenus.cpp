@@ -160,11 +160,30 @@ unsigned __stdcall ResolveThread(void* arg) {
     resolve.Result = TMenuFolder{};
     resolve.Result.Refusal = L"\"" + resolve.Folder + L"\" cannot be read.";
   }
-  PostMessageW(resolve.Window, resolve.Message, 0, reinterpret_cast<LPARAM>(&resolve));
+  if (resolve.Window) PostMessageW(resolve.Window, resolve.Message, 0, reinterpret_cast<LPARAM>(&resolve));
   return 0;
 }
 
 }  // namespace
+
+TMenuFolder ResolveMenuFolderWithin(const std::wstring& folder, DWORD wait_ms) {
+  auto resolve = std::make_shared<TFolderMenus::TResolve>();
+  resolve->Folder = folder;
+  auto* share = new std::shared_ptr<TFolderMenus::TResolve>(resolve);
+  ui::UniqueKernelHandle thread(
+      reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &ResolveThread, share, 0, nullptr)));
+  if (!thread) {
+    delete share;
+    return ResolveMenuFolder(folder);
+  }
+  if (WaitForSingleObject(thread.get(), wait_ms) != WAIT_OBJECT_0) {
+    // Left to end on its own, holding its share, or to go with the process.
+    TMenuFolder refused;
+    refused.Refusal = Quoted(folder) + L" does not answer.";
+    return refused;
+  }
+  return resolve->Result;
+}
 
 TFolderMenus::TFolderMenus(TMenuPainterHost& shared, const TOptionsType& options, TTrayMenu& tray_menu,
                            std::function<void()> show_settings)

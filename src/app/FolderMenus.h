@@ -60,6 +60,11 @@ struct TMenuFolder {
 // be listed: a path must exist and be a folder; any name must be one the
 // shell's parser takes, name a folder, and let its entries be listed.
 TMenuFolder ResolveMenuFolder(const std::wstring& folder);
+// How long the start that asks for a folder's menu waits for the folder.
+constexpr DWORD kMenuFolderWaitMs = 5000;
+// The same on a thread of its own, waited for at most wait_ms: a folder that
+// does not answer by then (an offline share) is refused as not answering.
+TMenuFolder ResolveMenuFolderWithin(const std::wstring& folder, DWORD wait_ms);
 
 class TFolderMenus : private TTrayMenuHost {
  public:

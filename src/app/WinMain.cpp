@@ -27,7 +27,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // asked of the running copy.
   if (command.action == app::Action::FolderMenu) {
     ui::OleInit ole;
-    const app::TMenuFolder folder = app::ResolveMenuFolder(command.folder);
+    const app::TMenuFolder folder = app::ResolveMenuFolderWithin(command.folder, app::kMenuFolderWaitMs);
     if (!folder.List) {
       MessageBoxW(nullptr, folder.Refusal.c_str(), L"Pathwick", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
       return app::kExitRefused;

@@ -17,6 +17,7 @@
 
 #include "app/SingleInstance.h"
 #include "support/helpers.h"
+#include "support/hung_folders.h"
 #include "ui/Strings.h"
 
 using namespace testsupport;
@@ -233,6 +234,11 @@ TEST_F(FolderMenuProgramTest, AFolderThatCannotBeShownIsRefusedByTheStartThatAsk
   TempDir temp(L"pwfmp");
   const std::wstring file = temp.MakeFile(L"a file.txt");
   const std::wstring missing = temp.Path() + L"\\no such folder";
+  HungFolders hung;
+  ASSERT_EQ(hung.Error(), "");
+  ASSERT_TRUE(hung.MakeDir(L"share"));
+  ASSERT_TRUE(hung.Hang(L"share"));
+  const std::wstring hung_share = hung.Served(L"share");
   struct Case {
     const char* name;
     std::wstring folder;
@@ -242,6 +248,7 @@ TEST_F(FolderMenuProgramTest, AFolderThatCannotBeShownIsRefusedByTheStartThatAsk
       {"a file", file, Quoted(file) + L" is not a folder."},
       {"unknown shell name", L"shell:NoSuchKnownFolder", L"\"shell:NoSuchKnownFolder\""},
       {"relative", L"Projects\\pw", L"\"Projects\\pw\""},
+      {"a folder that never answers", hung_share, Quoted(hung_share) + L" does not answer."},
   };
   ASSERT_TRUE(Start());
   for (const Case& c : cases) {
