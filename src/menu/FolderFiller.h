@@ -54,6 +54,10 @@ class TFolderFillerHost {
   // Whether an item's context menu is open: a refresh of a submenu on screen
   // waits until it has closed.
   virtual bool ItemContextMenuOpen() { return false; }
+  // The folder item whose entries are the top level of M (a folder's menu),
+  // which owns the top level's continuations and their walk; null for the
+  // tray menu.
+  virtual TFolderItem* RootFolder() { return nullptr; }
 
  protected:
   ~TFolderFillerHost() = default;

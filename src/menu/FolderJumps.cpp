@@ -30,6 +30,8 @@ Portion PortionOf(ui::TMenuItem* item) {
   size_t objects = 0, folder_items = 0;
   for (int i = 0; i < item->Count(); ++i) {
     const ui::TMenuItem* child = item->Item(i);
+    // A folder's menu ends its folder's entries with a separator and its tail.
+    if (child->IsLine()) break;
     if (!dynamic_cast<const TShellObjectItem*>(child)) continue;
     ++objects;
     // A folder's own fill shows its subfolders (folder items) first.
@@ -186,6 +188,7 @@ TFolderFiller::TOffScreenMatch TFolderFiller::FindOffScreen(ui::TMenuItem* item,
   if (wanted.empty()) return match;
   auto* continuation = dynamic_cast<TContinuationItem*>(item);
   TFolderItem* owner = continuation ? continuation->Owner : dynamic_cast<TFolderItem*>(item);
+  if (!owner && item == tray_menu_.Items()) owner = host_.RootFolder();
   if (!owner) return match;
   FolderSource source = SourceOf(owner);
   TKeptListing* kept = owner->Kept.get();

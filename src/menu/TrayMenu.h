@@ -193,6 +193,7 @@ class TTrayMenu : private TFolderFillerHost,
   int MaxItems() override { return painter_.MaxItems; }
   void MenuItemObjectClick(ui::TMenuItem* sender) override { host_.MenuItemObjectClick(sender); }
   bool ItemContextMenuOpen() override { return item_menus_.ItemMenuOpen(); }
+  TFolderItem* RootFolder() override { return root_.FolderSource(); }
   void SetTrayPicture(const ui::TIcon& icon) override { host_.SetTrayPicture(icon); }
   HIMAGELIST SmallImages() override { return host_.SmallImages(); }
   void MenuItemALinkClick(ui::TMenuItem* sender) override { host_.MenuItemALinkClick(sender); }

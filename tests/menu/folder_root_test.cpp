@@ -133,6 +133,38 @@ TEST(FolderRootTest, TheTopLevelIsTheFoldersEntriesAboveItsOwnTail) {
   EXPECT_EQ(host.TrayPictures, 0) << "a folder's menu leaves the tray icon alone";
 }
 
+// Type-ahead at the top level of a folder's menu looks through the whole
+// folder, as in a folder submenu: a name past the top level's last entry is
+// found in the folder's walk (the first entry after those shown, and the
+// last), one the top level shows is not found again, and the tail ("Open
+// folder", "Settings") is no part of the folder.
+TEST(FolderRootTest, TypeAheadAtTheTopLevelFindsTheEntriesItDoesNotShow) {
+  TempDir dir(L"pwroot");
+  dir.MakeDir(L"sub");
+  for (int i = 1; i <= 40; ++i) dir.MakeFile(Numbered(L"file", i, L".txt"));
+  FolderMenuHost host;
+  host.Engine->BuildFolderMenu(ListOf(dir.Path()));
+  ASSERT_EQ(Entries(*host.M, host.Fixed).back(), menutext::ThereIsMore);
+  struct Case {
+    const wchar_t* typed;
+    int matches;
+    size_t first;  // in the folder's shown order: sub, file001, ...
+  } cases[] = {
+      {L"file028", 1, 28},
+      {L"file040", 1, 40},
+      {L"file03", 2, 30},
+      {L"file002", 0, 0},
+      {L"open", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ui::ToUtf8(c.typed));
+    const TFolderFiller::TOffScreenMatch match =
+        host.Engine->Filler().FindOffScreen(host.M->Items(), c.typed, typeahead::MatchKind::Prefix);
+    EXPECT_EQ(match.matches, c.matches);
+    if (c.matches > 0) EXPECT_EQ(match.first, c.first);
+  }
+}
+
 // With no "Exit" below it, the program's icon beside "Settings" keeps to
 // Settings' own row, the menu's last: it is never drawn past the menu's
 // bottom, whatever the rows' height.
