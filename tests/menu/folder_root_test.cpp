@@ -150,11 +150,7 @@ TEST(FolderRootTest, TypeAheadAtTheTopLevelFindsTheEntriesItDoesNotShow) {
     int matches;
     size_t first;  // in the folder's shown order: sub, file001, ...
   } cases[] = {
-      {L"file028", 1, 28},
-      {L"file040", 1, 40},
-      {L"file03", 2, 30},
-      {L"file002", 0, 0},
-      {L"open", 0, 0},
+      {L"file028", 1, 28}, {L"file040", 1, 40}, {L"file03", 2, 30}, {L"file002", 0, 0}, {L"open", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ui::ToUtf8(c.typed));
