@@ -55,7 +55,6 @@ void InitializeApplication() {
 }
 
 TMainForm::TMainForm(ui::TComponent* owner) : ui::TForm(owner, L"Pathwick", 459, 314) {
-
   ui::WindowDC screen(nullptr);
   measuring_dc_.reset(CreateCompatibleDC(screen.get()));
   measuring_canvas_.SetHandle(measuring_dc_.get());
@@ -538,7 +537,11 @@ void TMainForm::WMCopyData(ui::TMessage& m) {
   const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(m.LParam);
   if (ending_ || !data || data->dwData != app::kFolderMenuCopyTag || !data->lpData) return;
   const auto* text = static_cast<const wchar_t*>(data->lpData);
-  ShowFolderMenu(std::wstring(text, wcsnlen(text, data->cbData / sizeof(wchar_t))));
+  const std::wstring folder(text, wcsnlen(text, data->cbData / sizeof(wchar_t)));
+  // Only what the command line takes: a relative path would be taken from
+  // this copy's current folder.
+  if (!app::IsMenuFolderForm(folder)) return;
+  ShowFolderMenu(folder);
   m.Result = app::kHandOverAnswer;
 }
 
