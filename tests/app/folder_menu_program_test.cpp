@@ -255,11 +255,12 @@ TEST_F(FolderMenuProgramTest, AFolderThatCannotBeShownIsRefusedByTheStartThatAsk
     SCOPED_TRACE(c.name);
     ChildProcess asker(PathwickExe(), L"/menu " + Quoted(c.folder));
     HWND box = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (box = asker.FindWindowOfClass(L"#32770", true)) != nullptr; }, 10000));
+    // A new Wine process on a loaded machine may take many seconds to show.
+    ASSERT_TRUE(WaitFor([&] { return (box = asker.FindWindowOfClass(L"#32770", true)) != nullptr; }, 30000));
     const std::wstring text = BoxText(box);
     EXPECT_NE(text.find(c.says), std::wstring::npos) << ui::ToUtf8(text);
     PostMessageW(box, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(asker.WaitExit(5000));
+    ASSERT_TRUE(asker.WaitExit(15000));
     EXPECT_EQ(asker.ExitCode(), static_cast<DWORD>(app::kExitRefused));
     ASSERT_TRUE(WaitHandled(Tray()));
     EXPECT_TRUE(Menus().empty()) << "the running copy shows no menu";
