@@ -164,18 +164,27 @@ unsigned __stdcall ResolveThread(void* arg) {
   return 0;
 }
 
+// Starts resolve's thread, which holds a share of it until it ends; null when
+// no thread could be made (GetLastError says why).
+ui::UniqueKernelHandle StartResolve(const std::shared_ptr<TFolderMenus::TResolve>& resolve) {
+  auto* share = new std::shared_ptr<TFolderMenus::TResolve>(resolve);
+  ui::UniqueKernelHandle thread(
+      reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &ResolveThread, share, 0, nullptr)));
+  if (!thread) {
+    const DWORD error = GetLastError();
+    delete share;
+    SetLastError(error);
+  }
+  return thread;
+}
+
 }  // namespace
 
 TMenuFolder ResolveMenuFolderWithin(const std::wstring& folder, DWORD wait_ms) {
   auto resolve = std::make_shared<TFolderMenus::TResolve>();
   resolve->Folder = folder;
-  auto* share = new std::shared_ptr<TFolderMenus::TResolve>(resolve);
-  ui::UniqueKernelHandle thread(
-      reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &ResolveThread, share, 0, nullptr)));
-  if (!thread) {
-    delete share;
-    return ResolveMenuFolder(folder);
-  }
+  ui::UniqueKernelHandle thread = StartResolve(resolve);
+  if (!thread) return ResolveMenuFolder(folder);
   if (WaitForSingleObject(thread.get(), wait_ms) != WAIT_OBJECT_0) {
     // Left to end on its own, holding its share, or to go with the process.
     TMenuFolder refused;
@@ -289,16 +298,12 @@ void TFolderMenus::ShowPending() {
   pending_.clear();
   resolve->Window = window_->Handle();
   resolve->Message = resolved_message_;
-  auto* share = new std::shared_ptr<TResolve>(resolve);
-  auto thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &ResolveThread, share, 0, nullptr));
-  if (!thread) {
-    const DWORD error = GetLastError();
-    delete share;
-    ui::Application().ShowError(L"Cannot show the menu of \"" + resolve->Folder + L"\": " + ui::SysErrorMessage(error));
+  // Never waited for: the thread ends on its own, holding its share.
+  if (!StartResolve(resolve)) {
+    ui::Application().ShowError(L"Cannot show the menu of \"" + resolve->Folder + L"\": " +
+                                ui::SysErrorMessage(GetLastError()));
     return;
   }
-  // Never waited for: the thread ends on its own, holding its share.
-  ui::UniqueKernelHandle detached(thread);
   resolving_ = std::move(resolve);
 }
 
